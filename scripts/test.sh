@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Install what is missing, build, and run every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh RelWithDebInfo
+cd build/RelWithDebInfo
+ctest --output-on-failure -j "$(nproc)"

@@ -1,0 +1,28 @@
+#pragma once
+// JSON values of the whole system: key order of objects is kept everywhere.
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace dorv::core {
+
+using Json = nlohmann::ordered_json;
+
+// The layout of every project file: indent 4, ASCII only, no final line break.
+std::string dump_project_json(const Json& value);
+
+// Parses text; a syntax error names `source` after the reader's own message
+// (the reader's byte position stays in its message).
+Json parse_json(const std::string& text, const std::string& source);
+
+// Reads and parses a whole file; errors name the file.
+Json read_json_file(const std::filesystem::path& path);
+
+// Reads a whole file as bytes; throws std::system_error naming the file.
+std::string read_file(const std::filesystem::path& path);
+
+// Shortest decimal text that reads back as the same double (like Python's repr).
+std::string shortest_double(double value);
+
+}  // namespace dorv::core

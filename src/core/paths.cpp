@@ -1,0 +1,64 @@
+#include "core/paths.hpp"
+
+#include <vector>
+
+namespace dorv::core {
+
+std::filesystem::path normalize_lexically(const std::filesystem::path& path) {
+  return std::filesystem::path(normalize_lexically(path.string(), host_os()));
+}
+
+std::string normalize_lexically(const std::string& path, Os os) {
+  if (path.empty()) return ".";
+  const bool windows = os == Os::windows;
+  auto is_sep = [&](char c) { return c == '/' || (windows && c == '\\'); };
+  const char sep = windows ? '\\' : '/';
+
+  std::string prefix;  // drive or UNC/long-path prefix, kept as is
+  std::size_t i = 0;
+  if (windows) {
+    if (path.rfind("\\\\?\\", 0) == 0) {
+      prefix = "\\\\?\\";
+      i = 4;
+    }
+    if (path.size() >= i + 2 && path[i + 1] == ':' && std::isalpha(static_cast<unsigned char>(path[i]))) {
+      prefix += path.substr(i, 2);
+      i += 2;
+    }
+  }
+  bool absolute = i < path.size() && is_sep(path[i]);
+  std::vector<std::string> parts;
+  std::string part;
+  auto flush = [&] {
+    if (part.empty() || part == ".") {
+    } else if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") parts.pop_back();
+      else if (!absolute) parts.push_back("..");
+    } else {
+      parts.push_back(part);
+    }
+    part.clear();
+  };
+  for (; i < path.size(); ++i) {
+    if (is_sep(path[i])) flush();
+    else part += path[i];
+  }
+  flush();
+  std::string out = prefix;
+  if (absolute) out += sep;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k) out += sep;
+    out += parts[k];
+  }
+  if (out.empty()) out = ".";
+  return out;
+}
+
+std::string long_path(const std::string& path, Os os) {
+  if (os != Os::windows) return path;
+  static const std::string prefix = "\\\\?\\";
+  if (path.size() > 255 && path.rfind(prefix, 0) != 0) return prefix + path;
+  return path;
+}
+
+}  // namespace dorv::core
