@@ -1,0 +1,12 @@
+#include "cli/commands.hpp"
+
+namespace dorv::cli {
+
+std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app) {
+  std::vector<std::unique_ptr<Command>> commands;
+  // One line per command: commands.push_back(std::make_unique<X>(app.add_subcommand(...)));
+  (void)app;
+  return commands;
+}
+
+}  // namespace dorv::cli

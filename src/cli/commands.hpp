@@ -1,0 +1,14 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/command.hpp"
+
+namespace dorv::cli {
+
+// Every sub-command of `dorv`, declared on `app`.
+std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app);
+
+}  // namespace dorv::cli
