@@ -1,0 +1,214 @@
+#pragma once
+// The local database: a project folder tree loaded into Container and Asset
+// objects with inherited metadata and notes, queried with the filter, and
+// written back one object file at a time.
+//
+// Objects are shared: the tree holds its children and Assets, the
+// collections hold every object of their kind, and an object reloaded later
+// keeps the objects a collection already holds alive. A loaded database is
+// read-only unless inserted into, replaced or reloaded, so it may be queried
+// from several threads at once.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/json.hpp"
+#include "core/paths.hpp"
+#include "core/records.hpp"
+#include "store/filter.hpp"
+
+namespace dorv::store {
+
+class LocalContainer;
+struct LoadContext;
+
+// ---- Object files of a folder -------------------------------------------------
+
+// "_container.json" or "_asset.json": the folder's single object file. Throws
+// DorvError "{count} object file(s) found. Must have one and only one".
+std::string get_object_file(const std::string& folder);
+// The parsed object file; a JSON error names the file.
+Json load_object_file(const std::string& folder);
+// "container" or "asset", from the object file's name.
+std::string get_kind(const std::string& folder);
+
+// ---- Objects --------------------------------------------------------------------
+
+class LocalObject : public Queryable, public std::enable_shared_from_this<LocalObject> {
+ public:
+  ~LocalObject() override = default;
+  LocalObject(const LocalObject&) = delete;
+  LocalObject& operator=(const LocalObject&) = delete;
+
+  // Normalised folder path; also the id.
+  const std::string& path() const { return path_; }
+  const std::string& id() const { return path_; }
+  // "container" or "asset".
+  const std::string& kind() const { return kind_; }
+  // The parent Container, or null for a root (or when the parent is gone).
+  std::shared_ptr<LocalContainer> parent() const { return parent_.lock(); }
+  // The parent's id, or JSON null.
+  const Json& parent_id() const { return parent_id_; }
+  // The object file's map after loading (name defaulted, metadata merged, file resolved).
+  const Json& meta() const { return meta_; }
+  // Keys of `metadata` as the object's own file holds them, in file order.
+  const std::vector<std::string>& own_metadata_keys() const { return own_metadata_keys_; }
+  // Note maps {title, created, content}.
+  const Json& notes() const { return notes_; }
+
+  // Folders from this object's own outward while each holds exactly one object file.
+  const std::vector<std::string>& get_ancestors() const { return ancestors_; }
+  const std::string& get_project_root() const { return ancestors_.back(); }
+  // Metadata of the object and its ancestors, nearest values winning.
+  const Json& inherited_metadata() const;
+
+  // Loads the object again from its folder, with the same parent. A Container
+  // gets its whole subtree as new objects.
+  virtual void reload();
+
+  // ---- Mapping view ----
+  // Keys of `meta` in order, then `_id`, `notes`, `parent` (and for a
+  // Container `assets`, `children`, `scripts`), each only when `meta` lacks it.
+  std::vector<std::string> keys() const;
+  std::size_t size() const { return keys().size(); }
+  bool contains(const std::string& key) const { return find(key) != nullptr; }
+  // The value under `key`; a missing key throws core::KeyError.
+  const Json& at(const std::string& key) const;
+  const Json* find(const std::string& key) const override;
+  // The mapping view as one JSON object, keys in view order.
+  Json to_json() const;
+
+ protected:
+  LocalObject() = default;
+  // Loads meta, metadata, notes (and for an Asset `file`) from `folder`.
+  void load_base(const std::string& folder, const std::shared_ptr<LocalContainer>& parent,
+                 const std::string& kind, const LoadContext& context);
+  virtual std::vector<std::string> extra_keys() const { return {}; }
+  virtual const Json* find_extra(const std::string&) const { return nullptr; }
+  friend struct Loader;
+
+  std::string path_;
+  std::string kind_;
+  std::weak_ptr<LocalContainer> parent_;
+  Json parent_id_;
+  Json id_json_;
+  Json meta_ = Json::object();
+  std::vector<std::string> own_metadata_keys_;
+  Json notes_ = Json::array();
+  std::vector<std::string> ancestors_;
+};
+
+class LocalAsset final : public LocalObject {
+ public:
+  // Loads the Asset in `folder`; `parent` is required (TypeError when null).
+  static std::shared_ptr<LocalAsset> open(const std::string& folder, const std::shared_ptr<LocalContainer>& parent);
+  void reload() override;
+
+ private:
+  LocalAsset() = default;
+  friend struct Loader;
+};
+
+class LocalContainer final : public LocalObject {
+ public:
+  // Loads the Container in `folder` with its whole subtree; `parent` may be null.
+  static std::shared_ptr<LocalContainer> open(const std::string& folder,
+                                              const std::shared_ptr<LocalContainer>& parent = nullptr);
+  void reload() override;
+
+  const std::vector<std::shared_ptr<LocalContainer>>& children() const { return children_; }
+  const std::vector<std::shared_ptr<LocalAsset>>& assets() const { return assets_; }
+  // Association maps of `_scripts.json`, `script` resolved to a path.
+  const Json& scripts() const { return scripts_; }
+  bool is_root() const { return parent_id_.is_null(); }
+
+ protected:
+  std::vector<std::string> extra_keys() const override;
+  const Json* find_extra(const std::string& key) const override;
+
+ private:
+  LocalContainer() = default;
+  friend struct Loader;
+
+  std::vector<std::shared_ptr<LocalContainer>> children_;
+  std::vector<std::shared_ptr<LocalAsset>> assets_;
+  Json scripts_ = Json::array();
+  Json children_ids_ = Json::array();
+  Json asset_ids_ = Json::array();
+};
+
+// ---- Collections and the database ---------------------------------------------
+
+class LocalCollection {
+ public:
+  using ObjectPtr = std::shared_ptr<LocalObject>;
+
+  // `kind` is "container" or "asset", else DorvError "Invalid collection type.".
+  LocalCollection(std::shared_ptr<LocalContainer> root, const std::string& kind);
+  // Loads `root` as a Container without parent.
+  LocalCollection(const std::string& root, const std::string& kind);
+
+  const std::shared_ptr<LocalContainer>& root() const { return root_; }
+  const std::string& kind() const { return kind_; }
+  // Every object of the kind in pre-order (plus those inserted since).
+  const std::vector<ObjectPtr>& objects() const { return objects_; }
+
+  std::vector<ObjectPtr> find(const Query& query = {}) const;
+  ObjectPtr find_one(const Query& query = {}) const;  // null when none matches
+  ObjectPtr find_by_id(const std::string& id) const;  // null when absent
+
+  // `path` is relative to the root's folder (or absolute). Properties are a
+  // JSON map or a Resource record.
+  ObjectPtr insert_one(const std::string& path, const Json& properties = Json::object());
+  ObjectPtr insert_one(const std::string& path, const core::Resource& properties);
+  // Returns the reloaded object, or null when it inserted (upsert) or the
+  // collection does not hold the object.
+  ObjectPtr replace_one(const std::string& path, const Json& properties, bool upsert = false);
+  ObjectPtr replace_one(const std::string& path, const core::Resource& properties, bool upsert = false);
+
+ private:
+  std::string folder_of(const std::string& path) const;
+  std::shared_ptr<LocalContainer> root_;
+  std::string kind_;
+  std::vector<ObjectPtr> objects_;
+};
+
+class LocalDB {
+ public:
+  // Loads the tree at `root` once; from then on a snapshot.
+  explicit LocalDB(std::string root);
+
+  // The root exactly as given.
+  const std::string& root() const { return root_; }
+  const std::shared_ptr<LocalContainer>& root_container() const { return containers_.root(); }
+  LocalCollection& containers() { return containers_; }
+  const LocalCollection& containers() const { return containers_; }
+  LocalCollection& assets() { return assets_; }
+  const LocalCollection& assets() const { return assets_; }
+
+  // The Container whose id is `id`, or null.
+  std::shared_ptr<LocalContainer> find_container(const std::string& id) const;
+  // Resolves a stored path with the database-level rule (root form against
+  // the project root, relative against `root`).
+  std::string parse_path(const std::string& path) const;
+
+ private:
+  std::string root_;
+  LocalCollection containers_;
+  LocalCollection assets_;
+};
+
+// ---- Path rules (pure; the platform is a parameter) ---------------------------
+
+// Resolves a stored path: "root:"/"ROOT:" as first component means the
+// project root followed by the later components; otherwise relative to
+// `folder` (an absolute path stands for itself). Normalised lexically.
+std::string resolve_stored_path(const std::string& stored, const std::string& folder,
+                                const std::string& project_root, core::Os os);
+
+// An Asset's `file` as loaded: null when missing, null or "", else resolved
+// and given the long-path prefix on Windows.
+Json resolve_asset_file(const Json& file, const std::string& folder, const std::string& project_root,
+                        core::Os os);
+
+}  // namespace dorv::store
