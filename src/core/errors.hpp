@@ -10,6 +10,8 @@ namespace dorv::core {
 class KeyError : public std::out_of_range {
  public:
   explicit KeyError(const std::string& key) : std::out_of_range(key), key_(key) {}
+  // A message that also says where the key was missing.
+  KeyError(const std::string& key, const std::string& message) : std::out_of_range(message), key_(key) {}
   const std::string& key() const { return key_; }
 
  private:

@@ -50,15 +50,14 @@ class Criterion {
   struct Operator;
   using Operators = std::vector<Operator>;
 
-  // A plain JSON value, compared as a whole (an array here is not a list criterion).
-  Criterion(Json value = nullptr);  // NOLINT: implicit on purpose, values are the common case
+  // The JSON form of a criterion: an array is a list (of values), an object a
+  // map of operators (operands: arrays are lists, anything else values), any
+  // other value is compared for equality.
+  Criterion(Json value = nullptr);  // NOLINT: implicit on purpose, JSON values are the common case
   static Criterion list(std::vector<Criterion> elements);
   static Criterion operators(Operators operators);
   static Criterion predicate(Predicate predicate);
   static Criterion pattern(PatternPtr pattern);
-  // JSON form of a criterion: an object is a map of operators, an array a
-  // list, anything else a value. Operands: arrays become lists, others values.
-  static Criterion from_json(const Json& value);
 
   Kind kind() const { return kind_; }
   const Json& value() const { return value_; }
@@ -66,6 +65,9 @@ class Criterion {
   const Operators& operator_list() const { return operators_; }
   const Predicate& predicate_function() const { return predicate_; }
   const PatternPtr& pattern_object() const { return pattern_; }
+  // True when the criterion holds no predicate or pattern; `value()` is then
+  // its whole JSON form (for lists and operator maps too).
+  bool is_plain_json() const { return plain_json_; }
 
   // How the criterion shows in error messages, the way Python prints values:
   // 5, 'x', [1, 2], {'a': None}.
@@ -74,6 +76,7 @@ class Criterion {
  private:
   Kind kind_ = Kind::value;
   Json value_;
+  bool plain_json_ = true;
   std::vector<Criterion> elements_;
   Operators operators_;
   Predicate predicate_;

@@ -20,7 +20,6 @@
 namespace dorv::store {
 
 class LocalContainer;
-struct LoadContext;
 
 // ---- Object files of a folder -------------------------------------------------
 
@@ -64,7 +63,7 @@ class LocalObject : public Queryable, public std::enable_shared_from_this<LocalO
 
   // Loads the object again from its folder, with the same parent. A Container
   // gets its whole subtree as new objects.
-  virtual void reload();
+  virtual void reload() = 0;
 
   // ---- Mapping view ----
   // Keys of `meta` in order, then `_id`, `notes`, `parent` (and for a
@@ -80,9 +79,6 @@ class LocalObject : public Queryable, public std::enable_shared_from_this<LocalO
 
  protected:
   LocalObject() = default;
-  // Loads meta, metadata, notes (and for an Asset `file`) from `folder`.
-  void load_base(const std::string& folder, const std::shared_ptr<LocalContainer>& parent,
-                 const std::string& kind, const LoadContext& context);
   virtual std::vector<std::string> extra_keys() const { return {}; }
   virtual const Json* find_extra(const std::string&) const { return nullptr; }
   friend struct Loader;

@@ -1,0 +1,34 @@
+#include "store/folder_listing.hpp"
+
+#include "core/errors.hpp"
+
+namespace dorv::store {
+namespace fs = std::filesystem;
+
+void throw_object_file_count(int count) {
+  throw core::DorvError(std::to_string(count) + " object file(s) found. Must have one and only one");
+}
+
+std::string FolderListing::object_file() const {
+  if (object_file_count() != 1) throw_object_file_count(object_file_count());
+  return has_container_file ? container_file_name : asset_file_name;
+}
+
+FolderListing list_folder(const fs::path& folder) {
+  FolderListing listing;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    // A name counts whatever it names, as in a plain listing.
+    if (name == container_file_name) listing.has_container_file = true;
+    else if (name == asset_file_name) listing.has_asset_file = true;
+    else if (name == scripts_file_name) listing.has_scripts_file = true;
+    std::error_code error;  // a dangling link is not a folder
+    if (entry.is_directory(error)) {
+      if (name == notes_folder_name) listing.has_notes_folder = true;
+      listing.folders.push_back(entry);
+    }
+  }
+  return listing;
+}
+
+}  // namespace dorv::store

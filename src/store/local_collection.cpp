@@ -1,0 +1,127 @@
+// Collections of one kind of object over a loaded tree, and the database that
+// holds the two of them.
+#include <filesystem>
+
+#include "core/errors.hpp"
+#include "store/folder_listing.hpp"
+#include "store/local.hpp"
+#include "store/object_file.hpp"
+
+namespace dorv::store {
+namespace fs = std::filesystem;
+
+namespace {
+
+void collect(const std::shared_ptr<LocalContainer>& container, bool containers,
+             std::vector<LocalCollection::ObjectPtr>& out) {
+  if (containers) out.push_back(container);
+  else out.insert(out.end(), container->assets().begin(), container->assets().end());
+  for (const auto& child : container->children()) collect(child, containers, out);
+}
+
+const std::string& checked_kind(const std::string& kind) {
+  if (kind != "container" && kind != "asset") throw core::DorvError("Invalid collection type.");
+  return kind;
+}
+
+// The kind is checked before the tree is loaded.
+std::shared_ptr<LocalContainer> open_root(const std::string& root, const std::string& kind) {
+  checked_kind(kind);
+  return LocalContainer::open(root);
+}
+
+std::string with_article(const std::string& kind) { return (kind == "asset" ? "an " : "a ") + kind; }
+
+}  // namespace
+
+LocalCollection::LocalCollection(std::shared_ptr<LocalContainer> root, const std::string& kind)
+    : kind_(checked_kind(kind)) {
+  if (!root) throw core::TypeError("A collection needs a root Container");
+  root_ = std::move(root);
+  collect(root_, kind_ == "container", objects_);
+}
+
+LocalCollection::LocalCollection(const std::string& root, const std::string& kind)
+    : LocalCollection(open_root(root, kind), kind) {}
+
+std::vector<LocalCollection::ObjectPtr> LocalCollection::find(const Query& query) const {
+  return filter(query, objects_);
+}
+
+LocalCollection::ObjectPtr LocalCollection::find_one(const Query& query) const {
+  for (const auto& object : objects_) {
+    if (matches(query, *object)) return object;
+  }
+  return nullptr;
+}
+
+LocalCollection::ObjectPtr LocalCollection::find_by_id(const std::string& id) const {
+  for (const auto& object : objects_) {
+    if (object->id() == id) return object;
+  }
+  return nullptr;
+}
+
+std::string LocalCollection::folder_of(const std::string& path) const {
+  return core::normalize_lexically(fs::path(root_->path()) / path).string();
+}
+
+LocalCollection::ObjectPtr LocalCollection::insert_one(const std::string& path, const Json& properties) {
+  const std::string folder = folder_of(path);
+  if (!fs::exists(folder)) fs::create_directory(folder);
+  const int count = list_folder(folder).object_file_count();
+  if (count == 1) throw core::DorvError("Object " + path + " already exists.");
+  // Writing into a folder that holds both object files would overwrite one
+  // of them and then fail to load; refuse before writing.
+  if (count == 2) throw_object_file_count(count);
+  write_object_file(folder, kind_, properties);
+  ObjectPtr object;
+  if (kind_ == "container") object = LocalContainer::open(folder, root_);
+  else object = LocalAsset::open(folder, root_);
+  objects_.push_back(object);
+  return object;
+}
+
+LocalCollection::ObjectPtr LocalCollection::insert_one(const std::string& path, const core::Resource& properties) {
+  return insert_one(path, core::resource_json(properties));
+}
+
+LocalCollection::ObjectPtr LocalCollection::replace_one(const std::string& path, const Json& properties,
+                                                        bool upsert) {
+  const std::string folder = folder_of(path);
+  if (!fs::exists(folder)) {
+    if (!upsert) throw core::DorvError("Object " + path + " does not exists.");
+    insert_one(path, properties);
+    return nullptr;
+  }
+  const FolderListing listing = list_folder(folder);
+  listing.object_file();  // refuses none or both
+  const std::string existing = listing.has_container_file ? "container" : "asset";
+  if (existing != kind_) {
+    throw core::DorvError("Object " + folder + " is " + with_article(existing) + ", not " + with_article(kind_) +
+                          ".");
+  }
+  write_object_file(folder, kind_, properties);
+  ObjectPtr object = find_by_id(folder);
+  if (object) object->reload();
+  return object;
+}
+
+LocalCollection::ObjectPtr LocalCollection::replace_one(const std::string& path, const core::Resource& properties,
+                                                        bool upsert) {
+  return replace_one(path, core::resource_json(properties), upsert);
+}
+
+LocalDB::LocalDB(std::string root)
+    : root_(std::move(root)), containers_(LocalContainer::open(root_), "container"),
+      assets_(containers_.root(), "asset") {}
+
+std::shared_ptr<LocalContainer> LocalDB::find_container(const std::string& id) const {
+  return std::static_pointer_cast<LocalContainer>(containers_.find_by_id(id));
+}
+
+std::string LocalDB::parse_path(const std::string& path) const {
+  return resolve_stored_path(path, root_, root_container()->get_project_root(), core::host_os());
+}
+
+}  // namespace dorv::store
