@@ -99,15 +99,15 @@ struct Loader {
     object.meta_ = read_object_file(file);
     Json& meta = object.meta_;
     if (!meta.contains("metadata")) meta["metadata"] = Json::object();
-    const Json& own = *metadata_of(meta, file);
-    object.own_metadata_keys_.clear();
-    for (const auto& [key, value] : own.items()) object.own_metadata_keys_.push_back(key);
-
     auto name = meta.find("name");
     if (name == meta.end() || name->is_null() || (name->is_string() && name->get_ref<const std::string&>().empty())) {
       meta["name"] = fs::path(path).filename().string();
     }
 
+    // Taken after the last insertion into `meta`, which may move its values.
+    const Json& own = *metadata_of(meta, file);
+    object.own_metadata_keys_.clear();
+    for (const auto& [key, value] : own.items()) object.own_metadata_keys_.push_back(key);
     Json merged = inherited;
     overlay(merged, own);
     meta["metadata"] = std::move(merged);

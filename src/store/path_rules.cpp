@@ -28,13 +28,14 @@ bool is_absolute(const std::string& path, core::Os os) {
 // `base` joined with `relative`, the way the platform joins paths.
 std::string join(const std::string& base, const std::string& relative, core::Os os) {
   if (relative.empty()) return base;
-  if (is_absolute(relative, os)) return relative;
   const char separator = os == core::Os::windows ? '\\' : '/';
   if (os == core::Os::windows) {
-    // "\x" keeps the base's drive; "D:x" names its own drive.
-    if (is_separator(relative[0], os)) return has_drive(base, os) ? base.substr(0, 2) + relative : relative;
+    // "\x" keeps the base's drive; "D:x" names its own drive; "\\server" stands alone.
+    const bool unc = relative.size() > 1 && is_separator(relative[0], os) && is_separator(relative[1], os);
+    if (is_separator(relative[0], os) && !unc) return has_drive(base, os) ? base.substr(0, 2) + relative : relative;
     if (has_drive(relative, os)) return relative;
   }
+  if (is_absolute(relative, os)) return relative;
   if (base.empty()) return relative;
   return is_separator(base.back(), os) ? base + relative : base + separator + relative;
 }

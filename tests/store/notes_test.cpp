@@ -1,0 +1,91 @@
+// Notes: title, created text, content decoding and line endings.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "project_fixture.hpp"
+#include "store/local.hpp"
+#include "store/notes.hpp"
+
+namespace dorv::store {
+namespace {
+
+using testing::ProjectFolder;
+namespace fs = std::filesystem;
+
+std::chrono::system_clock::time_point local_time(int year, int month, int day, int hour, int minute, int second) {
+  std::tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  parts.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&parts));
+}
+
+TEST(Notes, CreatedTextShowsMicrosecondsOnlyWhenNotZero) {
+  const auto whole = local_time(2021, 3, 4, 15, 6, 7);
+  EXPECT_EQ(note_time_text(whole), "2021-03-04 15:06:07");
+  EXPECT_EQ(note_time_text(whole + std::chrono::microseconds(123456)), "2021-03-04 15:06:07.123456");
+  EXPECT_EQ(note_time_text(whole + std::chrono::microseconds(5)), "2021-03-04 15:06:07.000005");
+  // Below a microsecond rounds to the nearest one.
+  EXPECT_EQ(note_time_text(whole + std::chrono::nanoseconds(400)), "2021-03-04 15:06:07");
+}
+
+TEST(Notes, TextDecoding) {
+  struct Case {
+    std::string bytes;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"plain\n", "plain\n"},
+      {"a\r\nb\rc\n", "a\nb\nc\n"},
+      {"\r\r\n", "\n\n"},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+      {"latin \xe9", std::nullopt},
+      {"\xc0\xaf", std::nullopt},          // overlong
+      {"\xed\xa0\x80", std::nullopt},      // surrogate
+      {"\xf4\x90\x80\x80", std::nullopt},  // above U+10FFFF
+      {"cut \xe2\x82", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode_note_text(c.bytes), c.text) << c.bytes;
+}
+
+TEST(Notes, ReadFromTheNotesFolder) {
+  ProjectFolder project;
+  project.container("");
+  project.write("_notes/results.txt", "line 1\r\nline 2");
+  project.write("_notes/a.b.md", "x");
+  project.write("_notes/binary.dat", "\xff\xfe");
+  fs::create_directories(project.path() / "_notes" / "folder.txt");
+  fs::create_directory_symlink(project.path() / "missing", project.path() / "_notes" / "dangling");
+  const auto modified = local_time(2021, 3, 4, 15, 6, 7) + std::chrono::microseconds(250);
+  fs::last_write_time(project.path() / "_notes" / "a.b.md",
+                      std::chrono::file_clock::from_sys(modified));
+
+  const Json notes = LocalDB(project.str()).root_container()->at("notes");
+  ASSERT_EQ(notes.size(), 3u);  // the folder and the dangling link are skipped
+  std::map<std::string, Json> by_title;
+  for (const Json& note : notes) {
+    EXPECT_EQ(note.size(), 3u);
+    EXPECT_EQ(note.begin().key(), "title");
+    by_title[note["title"]] = note;
+  }
+  EXPECT_EQ(by_title.at("results")["content"], "line 1\nline 2");
+  EXPECT_EQ(by_title.at("a.b")["content"], "x");
+  EXPECT_EQ(by_title.at("a.b")["created"], "2021-03-04 15:06:07.000250");
+  EXPECT_EQ(by_title.at("binary")["content"], nullptr);
+}
+
+TEST(Notes, AssetsHaveNotesToo) {
+  ProjectFolder project;
+  project.container("");
+  project.asset("a", {{"file", "x"}});
+  project.write("a/_notes/n.txt", "hello");
+  EXPECT_EQ(LocalDB(project.str()).assets().objects().at(0)->at("notes").at(0)["content"], "hello");
+}
+
+}  // namespace
+}  // namespace dorv::store

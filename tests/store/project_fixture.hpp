@@ -1,0 +1,77 @@
+#pragma once
+// A throw-away project folder for store tests.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/json.hpp"
+#include "core/paths.hpp"
+
+namespace dorv::store::testing {
+
+namespace fs = std::filesystem;
+using core::Json;
+
+class ProjectFolder {
+ public:
+  ProjectFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    path_ = fs::temp_directory_path() / ("dorv-store-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    // Ids are normalised paths; the temporary folder may hold links.
+    path_ = fs::canonical(path_);
+  }
+  ~ProjectFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ProjectFolder(const ProjectFolder&) = delete;
+  ProjectFolder& operator=(const ProjectFolder&) = delete;
+
+  const fs::path& path() const { return path_; }
+  std::string str(const std::string& relative = "") const {
+    return relative.empty() ? path_.string() : (path_ / relative).string();
+  }
+
+  // Writes a file (folders made as needed) and returns its path.
+  fs::path write(const std::string& relative, const std::string& text) const {
+    fs::path file = path_ / relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+  }
+  fs::path container(const std::string& relative, const Json& content = Json::object()) const {
+    return write(join(relative, "_container.json"), content.dump());
+  }
+  fs::path asset(const std::string& relative, const Json& content = Json::object()) const {
+    return write(join(relative, "_asset.json"), content.dump());
+  }
+  fs::path scripts(const std::string& relative, const Json& entries) const {
+    return write(join(relative, "_scripts.json"), entries.dump());
+  }
+  // Every file below the folder whose name starts with a dot (temporary files).
+  std::vector<std::string> dot_files() const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(path_)) {
+      if (entry.path().filename().string().rfind('.', 0) == 0) out.push_back(entry.path().string());
+    }
+    return out;
+  }
+
+ private:
+  static std::string join(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
+  }
+  fs::path path_;
+};
+
+}  // namespace dorv::store::testing
