@@ -20,6 +20,7 @@ Regex::Regex(std::string pattern, RegexOptions options) : pattern_(std::move(pat
   if (options.ignore_case) flags |= PCRE2_CASELESS;
   if (options.dot_all) flags |= PCRE2_DOTALL;
   if (options.multiline) flags |= PCRE2_MULTILINE;
+  if (options.anchored) flags |= PCRE2_ANCHORED;
   int error = 0;
   PCRE2_SIZE offset = 0;
   code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern_.data()), pattern_.size(), flags, &error,

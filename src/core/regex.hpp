@@ -21,6 +21,8 @@ struct RegexOptions {
   bool ignore_case = false;
   bool dot_all = false;
   bool multiline = false;
+  // The match must start at the beginning of the text (it need not reach its end).
+  bool anchored = false;
 };
 
 class Regex final : public Pattern {

@@ -1,0 +1,182 @@
+#include "controller/paths.hpp"
+
+#include <filesystem>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "controller/text.hpp"
+#include "core/errors.hpp"
+
+namespace dorv::controller {
+
+namespace {
+
+constexpr std::string_view kRootPrefix = "root:";
+
+bool is_separator(char c, core::Os os) { return c == '/' || (os == core::Os::windows && c == '\\'); }
+
+char separator(core::Os os) { return os == core::Os::windows ? '\\' : '/'; }
+
+bool has_drive(const std::string& path, std::size_t at) {
+  return path.size() >= at + 2 && path[at + 1] == ':' && std::isalpha(static_cast<unsigned char>(path[at]));
+}
+
+// The part of a root-form path after "root:" and at most one "/".
+std::string root_rest(const std::string& path) {
+  std::string rest = path.substr(kRootPrefix.size());
+  if (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+  return rest;
+}
+
+// Leading separators would make the rest absolute and lose the root; the rest
+// is always taken as relative to the root.
+std::string without_leading_separators(std::string rest, core::Os os) {
+  std::size_t i = 0;
+  while (i < rest.size() && is_separator(rest[i], os)) ++i;
+  return rest.substr(i);
+}
+
+std::string make_absolute(const std::string& path, core::Os os) {
+  if (is_absolute_path(path, os) || os != core::host_os()) return path;
+  return std::filesystem::absolute(std::filesystem::path(path)).string();
+}
+
+struct SplitPath {
+  std::string prefix;  // drive or long-path prefix (Windows)
+  std::vector<std::string> parts;
+};
+
+SplitPath split_absolute(const std::string& path, core::Os os) {
+  std::string normal = core::normalize_lexically(path, os);
+  SplitPath out;
+  std::size_t i = 0;
+  if (os == core::Os::windows) {
+    if (normal.rfind("\\\\?\\", 0) == 0) i = 4;
+    if (has_drive(normal, i)) i += 2;
+    out.prefix = normal.substr(0, i);
+  }
+  std::string part;
+  for (; i < normal.size(); ++i) {
+    if (is_separator(normal[i], os)) {
+      if (!part.empty()) out.parts.push_back(part);
+      part.clear();
+    } else {
+      part += normal[i];
+    }
+  }
+  if (!part.empty()) out.parts.push_back(part);
+  return out;
+}
+
+}  // namespace
+
+bool is_absolute_path(const std::string& path, core::Os os) {
+  if (path.empty()) return false;
+  if (os == core::Os::posix) return path.front() == '/';
+  // Windows: rooted after an optional drive ("C:\x", "\x", "\\server\share").
+  std::size_t i = has_drive(path, 0) ? 2 : 0;
+  return i < path.size() && is_separator(path[i], os);
+}
+
+std::string join_path(const std::string& parent, const std::string& child, core::Os os) {
+  if (is_absolute_path(child, os) || parent.empty()) return child;
+  if (is_separator(parent.back(), os)) return parent + child;
+  return parent + separator(os) + child;
+}
+
+std::string relative_path(const std::string& file, const std::string& start, core::Os os) {
+  SplitPath to = split_absolute(make_absolute(file, os), os);
+  SplitPath from = split_absolute(make_absolute(start, os), os);
+  const bool windows = os == core::Os::windows;
+  auto same = [&](const std::string& a, const std::string& b) { return windows ? ascii_lower(a) == ascii_lower(b) : a == b; };
+  if (!same(to.prefix, from.prefix)) {
+    throw core::ValueError("path is on mount '" + to.prefix + "', start on mount '" + from.prefix + "'");
+  }
+  std::size_t common = 0;
+  while (common < to.parts.size() && common < from.parts.size() && same(to.parts[common], from.parts[common])) {
+    ++common;
+  }
+  std::string out;
+  auto append = [&](const std::string& part) {
+    if (!out.empty()) out += separator(os);
+    out += part;
+  };
+  for (std::size_t k = common; k < from.parts.size(); ++k) append("..");
+  for (std::size_t k = common; k < to.parts.size(); ++k) append(to.parts[k]);
+  return out.empty() ? "." : out;
+}
+
+std::string file_name(const std::string& path, core::Os os) {
+  std::size_t end = path.size();
+  while (end > 0 && is_separator(path[end - 1], os)) --end;
+  std::size_t start = end;
+  while (start > 0 && !is_separator(path[start - 1], os)) --start;
+  return path.substr(start, end - start);
+}
+
+std::string parent_path(const std::string& path, core::Os os) {
+  std::size_t end = path.size();
+  while (end > 0 && is_separator(path[end - 1], os)) --end;
+  while (end > 0 && !is_separator(path[end - 1], os)) --end;
+  if (end == 0) return "";
+  std::size_t keep = end;
+  while (keep > 1 && is_separator(path[keep - 1], os)) --keep;
+  std::string parent = path.substr(0, keep);
+  // "C:" alone names a drive's current folder; its root is "C:\".
+  if (os == core::Os::windows && parent.size() == 2 && has_drive(parent, 0)) parent += '\\';
+  return parent;
+}
+
+PathType path_type(const std::string& path, core::Os os) {
+  if (starts_with_ignoring_case(path, kRootPrefix)) return PathType::root;
+  if (is_absolute_path(path, os)) return PathType::absolute;
+  return PathType::relative;
+}
+
+std::string absolute_file_path(const std::string& path, const std::string& parent, const std::string& root,
+                               core::Os os) {
+  switch (path_type(path, os)) {
+    case PathType::absolute:
+      return path;
+    case PathType::relative:
+      if (parent.empty()) throw std::runtime_error("Path calculation requires parent path.");
+      return core::normalize_lexically(make_absolute(join_path(parent, path, os), os), os);
+    case PathType::root:
+      if (root.empty()) throw std::runtime_error("Path calculation requires root path.");
+      return core::normalize_lexically(
+          make_absolute(join_path(root, without_leading_separators(root_rest(path), os), os), os), os);
+  }
+  return path;
+}
+
+std::string normalize_path(const std::string& path, core::Os os) {
+  if (path_type(path, os) != PathType::root) return core::normalize_lexically(path, os);
+  std::string rest = core::normalize_lexically(without_leading_separators(root_rest(path), os), os);
+  return std::string(kRootPrefix) + separator(os) + rest;
+}
+
+std::string convert_path_to_type(const std::string& path, PathType kind, const std::string& parent,
+                                 const std::string& root, core::Os os) {
+  const PathType current = path_type(path, os);
+  if (current == kind) return normalize_path(path, os);
+  if (current == PathType::relative && parent.empty()) {
+    throw std::runtime_error("Can not convert path, parent requried.");
+  }
+  if (current == PathType::root && root.empty()) throw std::runtime_error("Can not convert path, root is required.");
+  std::string file = current == PathType::absolute ? path : absolute_file_path(path, parent, root, os);
+  file = core::normalize_lexically(file, os);
+  switch (kind) {
+    case PathType::absolute:
+      return file;
+    case PathType::relative:
+      if (parent.empty()) throw std::runtime_error("Can not convert path, parent required.");
+      return relative_path(file, parent, os);
+    case PathType::root:
+      if (root.empty()) throw std::runtime_error("Can not convert path, root is required.");
+      return std::string(kRootPrefix) + "/" + relative_path(file, root, os);
+  }
+  return file;
+}
+
+}  // namespace dorv::controller

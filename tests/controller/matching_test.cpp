@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "controller/common_fields.hpp"
+#include "controller/matching.hpp"
+#include "core/errors.hpp"
+#include "core/regex.hpp"
+
+namespace dorv::controller {
+namespace {
+
+using core::Json;
+
+Json resource(const char* name, Json tags, Json metadata) {
+  return Json{{"name", name}, {"type", "exp"}, {"tags", std::move(tags)}, {"metadata", std::move(metadata)}};
+}
+
+TEST(StringMatches, PlainWordsExactlyOtherwiseRegexAtTheStart) {
+  struct Case { const char* reference; const char* value; bool matches; } cases[] = {
+      {"exp_1", "exp_1", true},   {"exp_1", "exp_10", false}, {"exp_1.*", "exp_10", true},
+      {"run-1", "run-1", true},   {"run.*", "running", true}, {"un.*", "run", false},
+      {"", "anything", true},     {"Müller", "Müller2", false}, {"a|b", "b", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(string_matches(c.reference, c.value), c.matches) << c.reference;
+}
+
+TEST(ResourceMatches, EveryCriterion) {
+  const Json a = resource("exp_1", {"a", "b"}, {{"temperature", 20}, {"mass", 5}});
+  const Json b = resource("exp_10", {"a", "b", "c"}, {{"mass", 5}, {"temp", 3}, {"deep", {{"x", "yes"}}}});
+  using C = ResourceSearchCriteria;
+  using M = MatchCriteria;
+  struct Case { const char* what; MatchMap map; bool a, b; } cases[] = {
+      {"empty map", {}, true, true},
+      {"name exact", {{"name", Json("exp_1")}}, true, false},
+      {"name regex", {{"name", Json("exp_1.*")}}, true, true},
+      {"tags equals ignores order", {{"tags", C(Json{"b", "a"}, M::equals)}}, true, false},
+      {"tags contains", {{"tags", C(Json{"b", "a"}, M::contains)}}, true, true},
+      {"tags contains text is a search", {{"tags", C(Json("^c"), M::contains)}}, false, true},
+      {"keys_contains plain", {{"metadata", C(Json("temp"), M::keys_contains)}}, false, true},
+      {"keys_contains regex", {{"metadata", C(Json("temp.*"), M::keys_contains)}}, true, true},
+      {"keys_equals count", {{"metadata", C(Json{"mass", "temp.*"}, M::keys_equals)}}, true, false},
+      {"contains object", {{"metadata", C(Json{{"mass", 5}}, M::contains)}}, true, true},
+      {"equals object", {{"metadata", C(Json{{"mass", 5}}, M::equals)}}, false, false},
+      {"dotted key", {{"metadata.mass", Json(5)}}, true, true},
+      {"dotted missing", {{"metadata.temp", Json(3)}}, false, true},
+      {"dotted missing under contains", {{"metadata.nothing", C(Json("x"), M::contains)}}, false, false},
+      {"dotted deep regex", {{"metadata.deep.x", Json("y.s")}}, false, true},
+      {"contains number never", {{"metadata", C(Json(5), M::contains)}}, false, false},
+      {"all entries must match", {{"name", Json("exp_1")}, {"tags", C(Json{"c"}, M::contains)}}, false, false},
+      {"nested criteria", {{"metadata", C(MatchMap{{"deep", C(Json("x"), M::keys_equals)}}, M::contains)}}, false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(resource_matches(a, c.map), c.a) << c.what;
+    EXPECT_EQ(resource_matches(b, c.map), c.b) << c.what;
+  }
+}
+
+TEST(ResourceMatches, InvalidRegexAndMatchTypeAreErrors) {
+  const Json r = resource("x", Json::array(), Json::object());
+  EXPECT_THROW(resource_matches(r, {{"name", Json("(unclosed")}}), core::RegexError);
+  MatchMap bad{{"name", ResourceSearchCriteria(Json("x"), static_cast<MatchCriteria>(42))}};
+  try {
+    resource_matches(r, bad);
+    FAIL();
+  } catch (const core::ValueError& e) {
+    EXPECT_STREQ(e.what(), "Invalid match type");
+  }
+}
+
+TEST(FilterResources, KeepsInputOrder) {
+  std::vector<Json> all{resource("b1", Json::array(), Json::object()), resource("a", Json::array(), Json::object()),
+                        resource("b2", Json::array(), Json::object())};
+  auto kept = filter_resources(all, {{"name", Json("b.*")}});
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0]["name"], "b1");
+  EXPECT_EQ(kept[1]["name"], "b2");
+}
+
+TEST(CommonValues, FirstListOrderWithRepeats) {
+  EXPECT_EQ(common_values({Json{"a", "b", "c"}, Json{"c", "a"}}), (Json{"a", "c"}));
+  EXPECT_EQ(common_values({Json{"a", "a", "b"}, Json{"a"}}), (Json{"a", "a"}));
+  EXPECT_EQ(common_values({Json{1, 2}}), (Json{1, 2}));
+  EXPECT_EQ(common_values({}), Json::array());
+}
+
+TEST(CommonFields, SharedEntriesOfTheSameType) {
+  EXPECT_EQ(common_fields({Json{{"x", 1}, {"y", 2}}, Json{{"x", 1}, {"y", 3}}}), (Json{{"x", 1}}));
+  EXPECT_EQ(common_fields({Json{{"x", 1}}, Json{{"x", "1"}}}), Json::object());
+  EXPECT_EQ(common_fields({Json{{"x", 1}}, Json{{"x", 1.0}}}), Json::object());  // whole number vs float
+  EXPECT_EQ(common_fields({Json{{"x", -1}, {"n", 1}}, Json{{"x", -1}, {"n", 1}}}), (Json{{"x", -1}, {"n", 1}}));
+  Json left{{"tags", {"a", "b"}}, {"metadata", {{"m", 1}, {"k", {"p"}}}}, {"empty", {"z"}}};
+  Json right{{"tags", {"b"}}, {"metadata", {{"m", 1}, {"k", {"q"}}}}, {"empty", {"w"}}};
+  EXPECT_EQ(common_fields({left, right}), (Json{{"tags", {"b"}}, {"metadata", {{"m", 1}}}}));
+  Json keys = common_fields({left, Json{{"empty", 1}, {"tags", 2}}}, true);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (Json{"empty", "tags"}));
+  EXPECT_EQ(common_fields({}, true), Json::array());
+  EXPECT_EQ(common_fields({left}), left);
+}
+
+}  // namespace
+}  // namespace dorv::controller
