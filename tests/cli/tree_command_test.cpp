@@ -1,0 +1,98 @@
+// `dorv tree`: the text tree, the JSON document, and the failure report of a
+// broken project.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "../store/project_fixture.hpp"
+#include "cli/tree_command.hpp"
+#include "core/errors.hpp"
+
+namespace dorv::cli {
+namespace {
+
+using core::Json;
+using store::testing::ProjectFolder;
+
+class TreeCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    project.container("", {{"name", "Study"}});
+    project.scripts("", Json::array({{{"script", "s.py"}}}));
+    project.container("site", {{"name", "Site"}});
+    project.scripts("site", Json::array({{{"script", "a.py"}}, {{"script", "b.py"}}}));
+    project.asset("site/one", {{"file", "x.csv"}});
+    project.container("site/day", {{"metadata", {{"d", 1}}}});
+    project.asset("site/day/two", {{"file", "root:/y.csv"}});
+  }
+
+  // Runs `tree` in-process with the given extra arguments.
+  std::string run_tree(std::vector<std::string> extra) {
+    CLI::App app;
+    std::ostringstream out;
+    TreeCommand command(app.add_subcommand("tree"), out);
+    std::vector<std::string> args = {"tree", "-r", project.str()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::reverse(args.begin(), args.end());  // CLI11 takes arguments last first
+    app.parse(args);
+    return out.str();
+  }
+
+  ProjectFolder project;
+};
+
+TEST_F(TreeCommandTest, PrintsOneIndentedLinePerContainer) {
+  EXPECT_EQ(run_tree({}),
+            "Study  (0 assets, 1 script)\n"
+            "  Site  (1 asset, 2 scripts)\n"
+            "    day  (1 asset, 0 scripts)\n");
+}
+
+TEST_F(TreeCommandTest, JsonHoldsEveryContainerAndAssetInPreOrder) {
+  const Json document = Json::parse(run_tree({"--json"}));
+  ASSERT_EQ(document.size(), 2u);
+  const Json& containers = document.at("containers");
+  const Json& assets = document.at("assets");
+  ASSERT_EQ(containers.size(), 3u);
+  ASSERT_EQ(assets.size(), 2u);
+  EXPECT_EQ(containers[0]["_id"], project.str());
+  EXPECT_EQ(containers[2]["_id"], project.str("site/day"));
+  EXPECT_EQ(containers[1]["scripts"][1]["script"], project.str("site/b.py"));
+  EXPECT_EQ(containers[1]["children"], Json::array({project.str("site/day")}));
+  EXPECT_EQ(assets[0]["_id"], project.str("site/one"));
+  EXPECT_EQ(assets[1]["file"], project.str("y.csv"));
+  EXPECT_EQ(assets[1]["metadata"], Json({{"d", 1}}));
+  EXPECT_EQ(assets[1]["parent"], project.str("site/day"));
+}
+
+TEST_F(TreeCommandTest, BrokenObjectFileFailsWithAOneLineReportAndStatusOne) {
+  const auto broken = project.write("site/day/_container.json", "{\"name\": \"day\",");
+  const std::string out = project.str("out.txt"), err = project.str("err.txt");
+  const std::string command =
+      std::string("'") + DORV_EXE + "' tree -r '" + project.str() + "' >'" + out + "' 2>'" + err + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(core::read_file(out), "");
+  const std::string report = core::read_file(err);
+  EXPECT_EQ(report.rfind("JSONDecodeError: ", 0), 0u) << report;
+  EXPECT_NE(report.find(" of " + broken.string() + "\n"), std::string::npos) << report;
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+}
+
+TEST_F(TreeCommandTest, RootWithoutObjectFileIsReported) {
+  project.write("_asset.json", "{}");
+  try {
+    run_tree({});
+    FAIL() << "no error";
+  } catch (const core::DorvError& e) {
+    EXPECT_STREQ(e.what(), "2 object file(s) found. Must have one and only one");
+  }
+}
+
+}  // namespace
+}  // namespace dorv::cli
