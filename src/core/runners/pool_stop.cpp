@@ -1,0 +1,91 @@
+#include "core/runners/pool_stop.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <uv.h>
+
+#include "core/runners/default_script_error.hpp"
+
+namespace dorv::core::runners {
+
+struct PoolStop::State {
+  std::mutex mutex;
+  bool installed = false;
+  bool requested = false;
+  std::vector<std::shared_ptr<WorkerPool>> active;
+};
+
+PoolStop::State& PoolStop::state() const {
+  // Never destroyed: the signal thread may still run while the process exits.
+  static State* state = new State;
+  return *state;
+}
+
+PoolStop& PoolStop::instance() {
+  static PoolStop* stop = new PoolStop;
+  return *stop;
+}
+
+void exit_now(int status) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+void PoolStop::install() {
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.installed) return;
+  s.installed = true;
+  // The loop and its handles live as long as the process.
+  auto* loop = new uv_loop_t;
+  uv_loop_init(loop);
+  for (int signum : {SIGINT, SIGTERM}) {
+    auto* handle = new uv_signal_t;
+    uv_signal_init(loop, handle);
+    uv_signal_start(handle, [](uv_signal_t*, int) { PoolStop::instance().stop(); }, signum);
+  }
+  std::thread([loop] { uv_run(loop, UV_RUN_DEFAULT); }).detach();
+}
+
+bool PoolStop::requested() const {
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.requested;
+}
+
+void PoolStop::stop() {
+  State& s = state();
+  std::vector<std::shared_ptr<WorkerPool>> pools;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.requested) return;
+    s.requested = true;
+    pools = s.active;
+    print_line("\nWrapping up, please wait...");
+    if (pools.empty()) exit_now(0);
+  }
+  for (auto& pool : pools) pool->shutdown(false, true);
+}
+
+PoolStop::Activation::Activation(std::shared_ptr<WorkerPool> pool) : pool_(std::move(pool)) {
+  State& s = PoolStop::instance().state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.active.push_back(pool_);
+  if (s.requested) pool_->shutdown(false, true);
+}
+
+PoolStop::Activation::~Activation() {
+  State& s = PoolStop::instance().state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  std::erase(s.active, pool_);
+  if (s.requested) exit_now(0);
+}
+
+}  // namespace dorv::core::runners

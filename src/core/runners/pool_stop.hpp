@@ -1,0 +1,46 @@
+#pragma once
+// The stop procedure of pooled thread-pool evaluations, process-wide: on
+// SIGINT or SIGTERM print "\nWrapping up, please wait...", cancel every
+// queued subtree evaluation, refuse new ones, and end the program with
+// status 0 once the running ones have ended.
+#include <memory>
+
+#include "core/runners/worker_pool.hpp"
+
+namespace dorv::core::runners {
+
+class PoolStop {
+ public:
+  static PoolStop& instance();
+
+  // Installs the signal handlers once; they stay for the rest of the process.
+  void install();
+  bool requested() const;
+
+  // While an owning evaluation is active it ends the program itself (see
+  // Activation); with none active a signal ends the program at once.
+  class Activation {
+   public:
+    explicit Activation(std::shared_ptr<WorkerPool> pool);
+    // Ends the program with status 0 when a stop was requested meanwhile.
+    ~Activation();
+    Activation(const Activation&) = delete;
+    Activation& operator=(const Activation&) = delete;
+
+   private:
+    std::shared_ptr<WorkerPool> pool_;
+  };
+
+  // The stop procedure itself (the signal handlers call it).
+  void stop();
+
+ private:
+  PoolStop() = default;
+  struct State;
+  State& state() const;
+};
+
+// Flushes the standard streams and ends the process with `status` at once.
+[[noreturn]] void exit_now(int status);
+
+}  // namespace dorv::core::runners
