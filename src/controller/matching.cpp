@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controller/parser/standard_resource.hpp"
 #include "core/errors.hpp"
 #include "core/regex.hpp"
 
@@ -137,6 +138,19 @@ std::vector<Json> filter_resources(const std::vector<Json>& resources, const Mat
   std::vector<Json> out;
   for (const auto& resource : resources) {
     if (resource_matches(resource, search)) out.push_back(resource);
+  }
+  return out;
+}
+
+bool resource_matches(const StandardResource& resource, const MatchMap& match) {
+  return resource_matches(resource.asdict(), match);
+}
+
+std::vector<const StandardResource*> filter_resources(const std::vector<const StandardResource*>& resources,
+                                                      const MatchMap& search) {
+  std::vector<const StandardResource*> out;
+  for (const auto* resource : resources) {
+    if (resource_matches(*resource, search)) out.push_back(resource);
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/parser/standard_resource.hpp"
 #include "controller/search_criteria.hpp"
 #include "core/json.hpp"
 
@@ -19,5 +20,10 @@ bool string_matches(const std::string& reference, const std::string& value);
 bool resource_matches(const core::Json& resource, const MatchMap& match);
 
 std::vector<core::Json> filter_resources(const std::vector<core::Json>& resources, const MatchMap& search);
+
+// Parser objects are matched through their dictionary view.
+bool resource_matches(const StandardResource& resource, const MatchMap& match);
+std::vector<const StandardResource*> filter_resources(const std::vector<const StandardResource*>& resources,
+                                                      const MatchMap& search);
 
 }  // namespace dorv::controller

@@ -1,0 +1,14 @@
+#pragma once
+// Reading resource files: errors name the file in front of their message,
+// "[{path}] {message}", keeping their kind.
+#include <string>
+
+#include "core/json.hpp"
+
+namespace dorv::controller {
+
+// JSON errors become JsonError with the prefix; read errors keep their
+// std::system_error and code, with the prefix only when `prefix_read_errors`.
+core::Json parse_json_file(const std::string& path, bool prefix_read_errors);
+
+}  // namespace dorv::controller

@@ -1,0 +1,115 @@
+#include "controller/parser/container.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+
+#include <QString>
+
+#include "controller/dorv_error.hpp"
+#include "controller/parser/dorv_parser.hpp"
+#include "core/json.hpp"
+
+namespace dorv::controller {
+
+namespace fs = std::filesystem;
+using core::Json;
+
+namespace {
+
+std::string sort_key(const Json& name) {
+  const std::string text = name.is_string() ? name.get<std::string>() : name.dump();
+  return QString::fromStdString(text).toLower().toStdString();
+}
+
+}  // namespace
+
+Container::Container(std::string id, bool with_children)
+    : StandardResource(std::move(id)), children_flag_(with_children) {
+  require_container();
+  load(with_children);
+}
+
+void Container::require_container() const {
+  if (DorvParser::object_type(id()) != Resource::container) throw DorvError(id() + " is not a Container.");
+}
+
+void Container::load(bool with_children) {
+  children_flag_ = with_children;
+  load_scripts();
+  load_entries(with_children, /*keep_children=*/false);
+}
+
+void Container::load_scripts() {
+  scripts = Json::array();
+  const fs::path file = fs::path(id()) / "_scripts.json";
+  if (fs::exists(file)) scripts = Json::parse(core::read_file(file));
+}
+
+void Container::load_entries(bool with_children, bool keep_children) {
+  assets.clear();
+  std::set<std::string> kept;
+  if (keep_children) {
+    for (const auto& child : children) kept.insert(child->id());
+  } else {
+    children.clear();
+    child_paths.clear();
+  }
+  for (const auto& entry : fs::directory_iterator(id())) {
+    const std::string path = entry.path().string();
+    auto kind = DorvParser::object_type(path);
+    if (kind == Resource::container) {
+      if (!with_children) {
+        child_paths.push_back(path);
+      } else if (!kept.count(path)) {
+        children.push_back(std::make_unique<Container>(path, true));
+        children.back()->parent = this;
+      }
+    } else if (kind == Resource::asset) {
+      assets.push_back(std::make_unique<Asset>(path));
+      assets.back()->parent = this;
+    }
+  }
+  std::stable_sort(assets.begin(), assets.end(),
+                   [](const auto& a, const auto& b) { return sort_key(a->name) < sort_key(b->name); });
+}
+
+void Container::reload(bool with_children) {
+  read_resource();
+  require_container();
+  if (!children_flag_ || with_children) {
+    load(children_flag_);
+    return;
+  }
+  load_scripts();
+  load_entries(/*with_children=*/true, /*keep_children=*/true);
+}
+
+Container& Container::descendant_from_path(const std::vector<std::size_t>& positions) {
+  Container* current = this;
+  for (std::size_t position : positions) {
+    if (!current->children_flag_) throw std::out_of_range("Children of " + current->id() + " are not loaded");
+    if (position >= current->children.size()) throw std::out_of_range("list index out of range");
+    current = current->children[position].get();
+  }
+  return *current;
+}
+
+Json Container::asdict() const {
+  Json view = StandardResource::asdict();
+  Json child_view = Json::array();
+  if (children_flag_) {
+    for (const auto& child : children) child_view.push_back(child->id());
+  } else {
+    for (const auto& path : child_paths) child_view.push_back(path);
+  }
+  Json asset_view = Json::array();
+  for (const auto& asset : assets) asset_view.push_back(asset->id());
+  view["children"] = child_view;
+  view["assets"] = asset_view;
+  view["scripts"] = scripts;
+  return view;
+}
+
+}  // namespace dorv::controller

@@ -1,0 +1,55 @@
+#include "controller/parser/standard_resource.hpp"
+
+#include <filesystem>
+
+#include "controller/dorv_error.hpp"
+#include "controller/json_file.hpp"
+#include "controller/parser/container.hpp"
+#include "controller/parser/dorv_parser.hpp"
+
+namespace dorv::controller {
+
+namespace fs = std::filesystem;
+using core::Json;
+
+StandardResource::StandardResource(std::string id) : id_(std::move(id)) { read_resource(); }
+
+void StandardResource::read_resource() {
+  name = "";
+  type = "";
+  description = "";
+  tags = Json::array();
+  metadata = Json::object();
+  notes.clear();
+  auto file = DorvParser::resource_file_path(id_);
+  if (!file) throw DorvError(id_ + " is not a Dorv resource.");
+  resource_file_ = *file;
+  content_ = parse_json_file(resource_file_, /*prefix_read_errors=*/true);
+  if (content_.is_object()) {
+    for (auto [key, field] : {std::pair{"name", &name}, {"type", &type}, {"description", &description},
+                              {"tags", &tags}, {"metadata", &metadata}}) {
+      if (auto it = content_.find(key); it != content_.end()) *field = *it;
+    }
+  }
+  const fs::path notes_folder = fs::path(id_) / "_notes";
+  if (fs::is_directory(notes_folder)) {
+    for (const auto& entry : fs::directory_iterator(notes_folder)) {
+      if (entry.is_regular_file()) notes.emplace_back(entry.path().string());
+    }
+  }
+}
+
+Json StandardResource::asdict() const {
+  Json note_views = Json::array();
+  for (const auto& note : notes) note_views.push_back(note.asdict());
+  return Json{{"_id", id_},
+              {"name", name},
+              {"type", type},
+              {"tags", tags},
+              {"description", description},
+              {"metadata", metadata},
+              {"notes", note_views},
+              {"parent", parent ? Json(parent->id()) : Json(nullptr)}};
+}
+
+}  // namespace dorv::controller

@@ -1,0 +1,23 @@
+#include "controller/resource_files.hpp"
+
+#include "controller/paths.hpp"
+
+namespace dorv::controller {
+
+std::string resource_file_name(Resource kind) {
+  switch (kind) {
+    case Resource::script: return "_scripts.json";
+    case Resource::notes: return "_notes";
+    default: return "_" + std::string(enum_value(kind)) + ".json";
+  }
+}
+
+std::optional<Resource> kind_of_file_name(const std::string& path) {
+  const std::string name = file_name(path);
+  for (Resource kind : enum_members<Resource>()) {
+    if (resource_file_name(kind) == name) return kind;
+  }
+  return std::nullopt;
+}
+
+}  // namespace dorv::controller

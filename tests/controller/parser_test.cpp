@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "controller/dorv_error.hpp"
+#include "controller/matching.hpp"
+#include "controller/parser/dorv_parser.hpp"
+#include "controller/values/json_error.hpp"
+#include "core/errors.hpp"
+#include "temp_project.hpp"
+
+namespace dorv::controller {
+namespace {
+
+using core::Json;
+namespace fs = std::filesystem;
+
+class Parser : public testing::TempProject {};
+
+template <typename Error, typename F>
+void expect_message(F&& call, const std::string& message) {
+  try {
+    call();
+    ADD_FAILURE() << "no error, expected " << message;
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), message);
+  }
+}
+
+TEST_F(Parser, ClassifiesPathsAndNamesFiles) {
+  EXPECT_EQ(DorvParser::resource_file(Resource::script), "_scripts.json");
+  EXPECT_EQ(DorvParser::resource_file(Resource::notes), "_notes");
+  EXPECT_EQ(DorvParser::resource_file(Resource::container), "_container.json");
+  EXPECT_EQ(DorvParser::type_of_resource_file("/p/_asset.json"), Resource::asset);
+  EXPECT_EQ(DorvParser::type_of_resource_file("/p/_notes"), Resource::notes);
+  EXPECT_FALSE(DorvParser::type_of_resource_file("/p/data.csv"));
+
+  const std::string c = container("c");
+  const std::string a = asset("a");
+  const std::string both = container("both");
+  write("both/_asset.json", "{}");
+  const std::string file = write("data.csv", "1");
+  EXPECT_EQ(DorvParser::object_type(c), Resource::container);
+  EXPECT_EQ(DorvParser::object_type(a), Resource::asset);
+  EXPECT_FALSE(DorvParser::object_type(file));
+  EXPECT_FALSE(DorvParser::object_type(folder("plain")));
+  expect_message<DorvError>([&] { DorvParser::object_type(both); }, "More than one resource type found.");
+  EXPECT_EQ(DorvParser::resource_file_path(c), c + "/_container.json");
+  EXPECT_EQ(DorvParser::resource_file_path(c + "/_scripts.json"), c + "/_scripts.json");
+  EXPECT_FALSE(DorvParser::resource_file_path(at("plain")));
+  EXPECT_EQ(DorvParser::container_scripts_path(c), c + "/_scripts.json");
+  expect_message<DorvError>([&] { DorvParser::container_scripts_path(a); }, a + " is not a Container.");
+}
+
+TEST_F(Parser, ParsesAProjectTree) {
+  container("p", {{"name", "Root"}, {"tags", nullptr}, {"metadata", {{"k", 1}}}, {"extra", true}});
+  container("p/child", {{"name", "Child"}});
+  asset("p/child/deep", {{"name", "deep"}});
+  asset("p/b", {{"name", "b"}, {"file", "b.csv"}, {"creator_type", ""}});
+  asset("p/A", {{"name", "A"}, {"creator", "me"}, {"creator_type", "script"}});
+  asset("p/c", {{"name", "c"}});
+  asset("p/b2", {{"name", "B"}});
+  folder("p/plain");
+  write_json("p/_scripts.json", Json::array({{{"script", "s.py"}, {"priority", 1}}}));
+  write("p/_notes/todo.md", "buy milk");
+  folder("p/_notes/sub");
+
+  auto root = DorvParser::parse_as_project(at("p"));
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->name, "Root");
+  EXPECT_TRUE(root->tags.is_null());  // stored values are not checked
+  EXPECT_EQ(root->description, "");
+  EXPECT_EQ(root->scripts, Json::array({{{"script", "s.py"}, {"priority", 1}}}));
+  ASSERT_EQ(root->children.size(), 1u);
+  EXPECT_EQ(root->children[0]->parent, root.get());
+  EXPECT_EQ(root->children[0]->assets.size(), 1u);
+  std::vector<std::string> names;
+  for (const auto& asset : root->assets) names.push_back(asset->name.get<std::string>());
+  // By lower-case name; equal names keep listing order, which tests cannot fix.
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[0], "A");
+  EXPECT_TRUE((names[1] == "b" && names[2] == "B") || (names[1] == "B" && names[2] == "b"));
+  EXPECT_EQ(names[3], "c");
+  EXPECT_EQ(root->assets[0]->creator_type, CreatorType::script);
+  EXPECT_EQ(root->assets[0]->creator, "me");
+  EXPECT_EQ(root->assets[0]->parent, root.get());
+  const Asset& b = **std::find_if(root->assets.begin(), root->assets.end(), [](auto& a) { return a->name == "b"; });
+  EXPECT_EQ(b.creator_type, CreatorType::user);
+  EXPECT_EQ(b.file, "b.csv");
+  EXPECT_TRUE(root->assets[3]->file.is_null());
+
+  ASSERT_EQ(root->notes.size(), 1u);
+  EXPECT_EQ(root->notes[0].title(), "todo.md");
+  EXPECT_EQ(root->notes[0].content(), "buy milk");
+  write("p/_notes/todo.md", "bought");
+  EXPECT_EQ(root->notes[0].content(), "bought");  // read anew
+
+  Json view = root->asdict();
+  std::vector<std::string> keys;
+  for (const auto& [key, unused] : view.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"_id", "name", "type", "tags", "description", "metadata", "notes", "parent",
+                                            "children", "assets", "scripts"}));
+  EXPECT_EQ(view["children"], Json::array({at("p/child")}));
+  EXPECT_EQ(view["notes"][0]["content"], "bought");
+  EXPECT_EQ(root->children[0]->asdict()["parent"], at("p"));
+  Json asset_view = b.asdict();
+  EXPECT_EQ(asset_view["creator_type"], "user");
+  EXPECT_EQ(asset_view.size(), 11u);
+
+  // Search and select matches parser objects through their views.
+  std::vector<const StandardResource*> all;
+  for (const auto& asset : root->assets) all.push_back(asset.get());
+  auto kept = filter_resources(all, {{"name", Json("[bB]")}});
+  EXPECT_EQ(kept.size(), 2u);
+}
+
+TEST_F(Parser, OnlyContainerFoldersParseAsProjects) {
+  EXPECT_FALSE(DorvParser::parse_as_project(asset("a")));
+  EXPECT_FALSE(DorvParser::parse_as_project(folder("plain")));
+  const std::string a = at("a");
+  expect_message<DorvError>([&] { Container c(a); }, a + " is not a Container.");
+  const std::string plain = at("plain");
+  expect_message<DorvError>([&] { Asset x(plain); }, plain + " is not a Dorv resource.");
+}
+
+TEST_F(Parser, RefusalsAndPrefixedReadErrors) {
+  container("p");
+  write("p/bad/_asset.json", "{not json");
+  EXPECT_THROW(DorvParser::parse_as_project(at("p")), JsonError);
+  try {
+    Asset x(at("p/bad"));
+    FAIL();
+  } catch (const JsonError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("[" + at("p/bad/_asset.json") + "] ", 0), 0u) << e.what();
+  }
+  fs::remove_all(at("p/bad"));
+  asset("p/robot", {{"creator_type", "robot"}});
+  expect_message<core::ValueError>([&] { DorvParser::parse_as_project(at("p")); }, "'robot' is not a valid CreatorType");
+  fs::remove_all(at("p/robot"));
+  container("p/both");
+  write("p/both/_asset.json", "{}");
+  expect_message<DorvError>([&] { DorvParser::parse_as_project(at("p")); }, "More than one resource type found.");
+  fs::remove_all(at("p/both"));
+  write("p/_scripts.json", "[oops");
+  EXPECT_THROW(DorvParser::parse_as_project(at("p")), Json::parse_error);  // unprefixed
+}
+
+TEST_F(Parser, LoadsChildrenAsPathsWhenAsked) {
+  container("p");
+  container("p/x");
+  Container shallow(at("p"), false);
+  EXPECT_FALSE(shallow.children_loaded());
+  EXPECT_TRUE(shallow.children.empty());
+  EXPECT_EQ(shallow.child_paths, std::vector<std::string>{at("p/x")});
+  EXPECT_THROW(shallow.descendant_from_path({0}), std::out_of_range);
+  EXPECT_EQ(shallow.asdict()["children"], Json::array({at("p/x")}));
+}
+
+TEST_F(Parser, DescendantFromPositions) {
+  container("p");
+  container("p/only");
+  container("p/only/a");
+  auto root = DorvParser::parse_as_project(at("p"));
+  EXPECT_EQ(&root->descendant_from_path({}), root.get());
+  EXPECT_EQ(root->descendant_from_path({0, 0}).id(), at("p/only/a"));
+  EXPECT_THROW(root->descendant_from_path({1}), std::out_of_range);
+  EXPECT_THROW(root->descendant_from_path({0, 0, 0}), std::out_of_range);
+}
+
+TEST_F(Parser, ReloadInItsThreeCases) {
+  container("p", {{"name", "old"}});
+  container("p/kept", {{"name", "kept"}});
+  container("p/gone");
+  auto root = DorvParser::parse_as_project(at("p"));
+  auto& kept = root->descendant_from_path({0}).id() == at("p/kept") ? *root->children[0] : *root->children[1];
+  Container* kept_address = &kept;
+
+  // Objects, without children: own fields, Assets and new folders; kept children untouched.
+  write_json("p/_container.json", {{"name", "new"}});
+  write_json("p/kept/_container.json", {{"name", "changed on disk"}});
+  fs::remove_all(at("p/gone"));
+  container("p/fresh");
+  container("p/fresh/inner");
+  asset("p/data", {{"name", "data"}});
+  root->reload();
+  EXPECT_EQ(root->name, "new");
+  ASSERT_EQ(root->children.size(), 3u);
+  EXPECT_EQ(root->children[2]->id(), at("p/fresh"));  // appended
+  EXPECT_EQ(root->children[2]->parent, root.get());
+  EXPECT_EQ(root->children[2]->children.size(), 1u);  // with its subtree
+  EXPECT_EQ(kept_address->name, "kept");
+  EXPECT_EQ(root->assets.size(), 1u);
+  bool gone_listed = false;
+  for (const auto& child : root->children) gone_listed |= child->id() == at("p/gone");
+  EXPECT_TRUE(gone_listed);
+
+  // Objects, with children: the whole subtree anew.
+  root->reload(true);
+  EXPECT_EQ(root->children.size(), 2u);
+
+  // Paths: rebuilt with paths; the parent link stays.
+  Container& child = *root->children[0];
+  child.reload(true);
+  EXPECT_EQ(child.parent, root.get());
+  Container shallow(at("p"), false);
+  container("p/later");
+  shallow.reload(true);
+  EXPECT_FALSE(shallow.children_loaded());
+  EXPECT_EQ(shallow.child_paths.size(), 3u);
+
+  // An Asset rebuilt from its id keeps its parent.
+  write_json("p/data/_asset.json", {{"name", "renamed"}, {"creator_type", "script"}});
+  Asset& data = *root->assets[0];
+  data.reload();
+  EXPECT_EQ(data.name, "renamed");
+  EXPECT_EQ(data.creator_type, CreatorType::script);
+  EXPECT_EQ(data.parent, root.get());
+}
+
+}  // namespace
+}  // namespace dorv::controller
