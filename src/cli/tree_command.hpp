@@ -28,5 +28,7 @@ void write_tree_text(const store::LocalContainer& root, std::ostream& out);
 
 // {"containers": [...], "assets": [...]}: every mapping view in pre-order.
 core::Json tree_json(const store::LocalDB& db);
+// The same document, indent 4, written as it is produced.
+void write_tree_json(const store::LocalDB& db, std::ostream& out);
 
 }  // namespace dorv::cli

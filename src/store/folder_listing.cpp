@@ -1,6 +1,7 @@
 #include "store/folder_listing.hpp"
 
 #include "core/errors.hpp"
+#include "core/paths.hpp"
 
 namespace dorv::store {
 namespace fs = std::filesystem;
@@ -15,9 +16,11 @@ std::string FolderListing::object_file() const {
 }
 
 FolderListing list_folder(const fs::path& folder) {
+  const char* separators = core::host_os() == core::Os::windows ? "/\\" : "/";
   FolderListing listing;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
+    const std::string full = entry.path().string();
+    const std::string name = full.substr(full.find_last_of(separators) + 1);
     // A name counts whatever it names, as in a plain listing.
     if (name == container_file_name) listing.has_container_file = true;
     else if (name == asset_file_name) listing.has_asset_file = true;

@@ -56,8 +56,8 @@ class LocalObject : public Queryable, public std::enable_shared_from_this<LocalO
   const Json& notes() const { return notes_; }
 
   // Folders from this object's own outward while each holds exactly one object file.
-  const std::vector<std::string>& get_ancestors() const { return ancestors_; }
-  const std::string& get_project_root() const { return ancestors_.back(); }
+  std::vector<std::string> get_ancestors() const;
+  const std::string& get_project_root() const;
   // Metadata of the object and its ancestors, nearest values winning.
   const Json& inherited_metadata() const;
 
@@ -91,7 +91,8 @@ class LocalObject : public Queryable, public std::enable_shared_from_this<LocalO
   Json meta_ = Json::object();
   std::vector<std::string> own_metadata_keys_;
   Json notes_ = Json::array();
-  std::vector<std::string> ancestors_;
+  // The ancestor list after the object's own folder; siblings share one list.
+  std::shared_ptr<const std::vector<std::string>> ancestors_above_;
 };
 
 class LocalAsset final : public LocalObject {

@@ -15,7 +15,17 @@
 namespace dorv::store {
 namespace fs = std::filesystem;
 
+using Ancestors = std::shared_ptr<const std::vector<std::string>>;
+
 namespace {
+
+constexpr const char* os_separators() { return core::host_os() == core::Os::windows ? "/\\" : "/"; }
+
+// The last component of a normalised path.
+std::string last_name(const std::string& path) {
+  const auto cut = path.find_last_of(os_separators());
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
 
 // The `metadata` map of an object file's content; null when the file has none.
 const Json* metadata_of(const Json& content, const fs::path& file) {
@@ -39,7 +49,7 @@ bool has_name(const fs::path& folder, const char* name) {
 // The folders above `path` that belong to its ancestor list (nearest first)
 // and their merged metadata.
 struct Surroundings {
-  std::vector<std::string> ancestors;
+  std::shared_ptr<std::vector<std::string>> ancestors = std::make_shared<std::vector<std::string>>();
   Json metadata = Json::object();
 };
 
@@ -54,7 +64,7 @@ Surroundings surroundings_of(const std::string& path) {
     const bool container = has_name(parent, container_file_name);
     const bool asset = has_name(parent, asset_file_name);
     if (container == asset) break;
-    out.ancestors.push_back(parent.string());
+    out.ancestors->push_back(parent.string());
     files.push_back(parent / (container ? container_file_name : asset_file_name));
     current = parent;
   }
@@ -87,7 +97,7 @@ struct Loader {
   }
 
   void load_base(LocalObject& object, const std::string& path, const std::shared_ptr<LocalContainer>& parent,
-                 const char* kind, const FolderListing& listing, const std::vector<std::string>& ancestors_above,
+                 const char* kind, const FolderListing& listing, const Ancestors& ancestors_above,
                  const Json& inherited) {
     object.path_ = path;
     object.kind_ = kind;
@@ -101,7 +111,7 @@ struct Loader {
     if (!meta.contains("metadata")) meta["metadata"] = Json::object();
     auto name = meta.find("name");
     if (name == meta.end() || name->is_null() || (name->is_string() && name->get_ref<const std::string&>().empty())) {
-      meta["name"] = fs::path(path).filename().string();
+      meta["name"] = last_name(path);
     }
 
     // Taken after the last insertion into `meta`, which may move its values.
@@ -114,14 +124,11 @@ struct Loader {
 
     object.notes_ = listing.has_notes_folder ? read_notes(fs::path(path) / notes_folder_name) : Json::array();
 
-    object.ancestors_.clear();
-    object.ancestors_.reserve(ancestors_above.size() + 1);
-    object.ancestors_.push_back(path);
-    object.ancestors_.insert(object.ancestors_.end(), ancestors_above.begin(), ancestors_above.end());
+    object.ancestors_above_ = ancestors_above;
   }
 
   void load_asset(LocalAsset& asset, const std::string& path, const std::shared_ptr<LocalContainer>& parent,
-                  const FolderListing& listing, const std::vector<std::string>& ancestors_above,
+                  const FolderListing& listing, const Ancestors& ancestors_above,
                   const Json& inherited) {
     load_base(asset, path, parent, "asset", listing, ancestors_above, inherited);
     Json& meta = asset.meta_;
@@ -142,7 +149,7 @@ struct Loader {
 
   void load_container(LocalContainer& container, const std::string& path,
                       const std::shared_ptr<LocalContainer>& parent, const FolderListing& listing,
-                      const std::vector<std::string>& ancestors_above, const Json& inherited) {
+                      const Ancestors& ancestors_above, const Json& inherited) {
     load_base(container, path, parent, "container", listing, ancestors_above, inherited);
     container.children_.clear();
     container.assets_.clear();
@@ -152,22 +159,31 @@ struct Loader {
     // The loader of a subtree needs this object as a shared parent.
     auto self = std::static_pointer_cast<LocalContainer>(container.shared_from_this());
     const Json& metadata = container.meta_["metadata"];
+    Ancestors above;  // made on the first child, shared by all
     trail.push_back(path);
     for (const fs::directory_entry& entry : listing.folders) {
-      const std::string name = entry.path().filename().string();
+      const std::string name = last_name(entry.path().string());
       if (name.empty() || name[0] == '.') continue;
       if (closes_cycle(entry)) continue;
       FolderListing sub = list_folder(entry.path());
       if (sub.object_file_count() != 1) continue;
-      const std::string child_path = core::normalize_lexically(fs::path(path) / name).string();
+      // A listed name is a single component, so the joined path stays normalised.
+      const std::string child_path = path + static_cast<char>(fs::path::preferred_separator) + name;
+      if (!above) {
+        auto list = std::make_shared<std::vector<std::string>>();
+        list->reserve(container.ancestors_above_->size() + 1);
+        list->push_back(path);
+        list->insert(list->end(), container.ancestors_above_->begin(), container.ancestors_above_->end());
+        above = std::move(list);
+      }
       if (sub.has_container_file) {
         auto child = std::shared_ptr<LocalContainer>(new LocalContainer());
-        load_container(*child, child_path, self, sub, container.ancestors_, metadata);
+        load_container(*child, child_path, self, sub, above, metadata);
         container.children_ids_.push_back(child_path);
         container.children_.push_back(std::move(child));
       } else {
         auto asset = std::shared_ptr<LocalAsset>(new LocalAsset());
-        load_asset(*asset, child_path, self, sub, container.ancestors_, metadata);
+        load_asset(*asset, child_path, self, sub, above, metadata);
         container.asset_ids_.push_back(child_path);
         container.assets_.push_back(std::move(asset));
       }
@@ -197,6 +213,16 @@ struct Loader {
 // ---- LocalObject ------------------------------------------------------------
 
 const Json& LocalObject::inherited_metadata() const { return meta_.at("metadata"); }
+
+std::vector<std::string> LocalObject::get_ancestors() const {
+  std::vector<std::string> out{path_};
+  if (ancestors_above_) out.insert(out.end(), ancestors_above_->begin(), ancestors_above_->end());
+  return out;
+}
+
+const std::string& LocalObject::get_project_root() const {
+  return ancestors_above_ && !ancestors_above_->empty() ? ancestors_above_->back() : path_;
+}
 
 std::vector<std::string> LocalObject::keys() const {
   std::vector<std::string> out;

@@ -53,7 +53,11 @@ TEST_F(TreeCommandTest, PrintsOneIndentedLinePerContainer) {
 }
 
 TEST_F(TreeCommandTest, JsonHoldsEveryContainerAndAssetInPreOrder) {
-  const Json document = Json::parse(run_tree({"--json"}));
+  project.write("site/_notes/n.md", "caf\xc3\xa9\n");
+  const std::string text = run_tree({"--json"});
+  // Streamed output is the document dumped with indent 4.
+  EXPECT_EQ(text, tree_json(store::LocalDB(project.str())).dump(4) + "\n");
+  const Json document = Json::parse(text);
   ASSERT_EQ(document.size(), 2u);
   const Json& containers = document.at("containers");
   const Json& assets = document.at("assets");
