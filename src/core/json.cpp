@@ -2,8 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <system_error>
 
 namespace dorv::core {
@@ -22,14 +21,31 @@ Json parse_json(const std::string& text, const std::string& source) {
 }
 
 std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw std::system_error(errno ? errno : ENOENT, std::generic_category(),
-                            "Could not read " + path.string());
+  // Plain C stdio: loading a project reads tens of thousands of small files,
+  // where stream set-up costs more than the reading.
+#ifdef _WIN32
+  std::FILE* file = _wfopen(path.c_str(), L"rb");
+#else
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
+  if (!file) {
+    throw std::system_error(errno ? errno : ENOENT, std::generic_category(), "Could not read " + path.string());
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+  std::setvbuf(file, nullptr, _IONBF, 0);  // reads go straight into `buffer`
+  std::string content;
+  char buffer[16384];
+  std::size_t count;
+  do {  // a short count means end of file or an error
+    count = std::fread(buffer, 1, sizeof buffer, file);
+    content.append(buffer, count);
+  } while (count == sizeof buffer);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) {
+    throw std::system_error(error ? error : EIO, std::generic_category(), "Could not read " + path.string());
+  }
+  return content;
 }
 
 Json read_json_file(const std::filesystem::path& path) {

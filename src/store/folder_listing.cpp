@@ -34,4 +34,20 @@ FolderListing list_folder(const fs::path& folder) {
   return listing;
 }
 
+bool name_present(const fs::path& folder, const char* name) {
+  std::error_code error;
+  return fs::symlink_status(folder / name, error).type() != fs::file_type::not_found && !error;
+}
+
+FolderListing probe_folder(const fs::path& folder) {
+  FolderListing probe;
+  probe.has_container_file = name_present(folder, container_file_name);
+  probe.has_asset_file = name_present(folder, asset_file_name);
+  if (probe.object_file_count() != 1) return probe;
+  if (probe.has_container_file) return list_folder(folder);
+  std::error_code error;
+  probe.has_notes_folder = fs::is_directory(folder / notes_folder_name, error);
+  return probe;
+}
+
 }  // namespace dorv::store

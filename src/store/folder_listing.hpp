@@ -27,6 +27,13 @@ struct FolderListing {
 
 FolderListing list_folder(const std::filesystem::path& folder);
 
+// Whether the folder holds an entry of that name (of any type).
+bool name_present(const std::filesystem::path& folder, const char* name);
+
+// What the loader needs of a sub-folder with the fewest file-system calls:
+// its object files; a full listing for a Container; the notes folder of an Asset.
+FolderListing probe_folder(const std::filesystem::path& folder);
+
 // The refusal for a folder with no or two object files.
 [[noreturn]] void throw_object_file_count(int count);
 

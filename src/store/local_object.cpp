@@ -41,11 +41,6 @@ void overlay(Json& merged, const Json& inner) {
   for (const auto& [key, value] : inner.items()) merged[key] = value;
 }
 
-bool has_name(const fs::path& folder, const char* name) {
-  std::error_code error;
-  return fs::symlink_status(folder / name, error).type() != fs::file_type::not_found && !error;
-}
-
 // The folders above `path` that belong to its ancestor list (nearest first)
 // and their merged metadata.
 struct Surroundings {
@@ -61,8 +56,8 @@ Surroundings surroundings_of(const std::string& path) {
   for (;;) {
     fs::path parent = current.parent_path();
     if (parent == current || parent.empty()) break;
-    const bool container = has_name(parent, container_file_name);
-    const bool asset = has_name(parent, asset_file_name);
+    const bool container = name_present(parent, container_file_name);
+    const bool asset = name_present(parent, asset_file_name);
     if (container == asset) break;
     out.ancestors->push_back(parent.string());
     files.push_back(parent / (container ? container_file_name : asset_file_name));
@@ -165,7 +160,7 @@ struct Loader {
       const std::string name = last_name(entry.path().string());
       if (name.empty() || name[0] == '.') continue;
       if (closes_cycle(entry)) continue;
-      FolderListing sub = list_folder(entry.path());
+      FolderListing sub = probe_folder(entry.path());
       if (sub.object_file_count() != 1) continue;
       // A listed name is a single component, so the joined path stays normalised.
       const std::string child_path = path + static_cast<char>(fs::path::preferred_separator) + name;
