@@ -1,0 +1,202 @@
+#include "controller/resource_ops/create.hpp"
+
+#include <ctime>
+#include <filesystem>
+
+#include "controller/dorv_error.hpp"
+#include "controller/paths.hpp"
+#include "controller/resource_ops/classify.hpp"
+#include "controller/resource_ops/ids.hpp"
+#include "controller/resource_ops/move_file.hpp"
+#include "controller/resource_ops/properties.hpp"
+#include "controller/resource_ops/reading.hpp"
+#include "controller/text.hpp"
+#include "core/atomic_write.hpp"
+#include "core/errors.hpp"
+
+namespace dorv::controller {
+
+namespace fs = std::filesystem;
+using core::Json;
+
+namespace {
+
+std::string now_text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+  return buffer;
+}
+
+Json object_or_empty(const Json& properties) {
+  if (properties.is_null()) return Json::object();
+  if (!properties.is_object()) throw core::TypeError("Resource properties must be a JSON object");
+  return properties;
+}
+
+bool is_numbered_variant(const std::string& path, const std::string& candidate) {
+  const std::string name = file_name(path);
+  const std::string base = file_name(candidate) + "-";
+  if (name.size() <= base.size() || name.compare(0, base.size(), base) != 0) return false;
+  if (name[base.size()] == '0') return false;
+  for (std::size_t i = base.size(); i < name.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
+}
+
+// The folder's name after the chosen property; returns the path it ends at.
+std::string rename_after(const std::string& path, const Json& properties, const std::string& property) {
+  auto it = properties.find(property);
+  if (it == properties.end() || !it->is_string() || trim(it->get<std::string>()).empty()) return path;
+  const std::string name = it->get<std::string>();
+  const std::string parent = parent_path(path);
+  const std::string candidate = get_id(parent, name, Json::object(), /*unique=*/false);
+  if (candidate == path) return path;
+  std::error_code ignored;
+  const bool candidate_taken = fs::exists(fs::symlink_status(candidate, ignored));
+  if (candidate_taken && fs::equivalent(candidate, path, ignored)) {
+    // Only the letter case differs, on a file system that ignores it.
+    fs::rename(path, candidate);
+    return candidate;
+  }
+  if (candidate_taken && is_numbered_variant(path, candidate)) return path;
+  const std::string target = get_id(parent, name, Json::object(), /*unique=*/true);
+  fs::rename(path, target);
+  return target;
+}
+
+bool inside(const std::string& file, const std::string& folder) {
+  return file.size() > folder.size() && file.compare(0, folder.size(), folder) == 0 &&
+         (file[folder.size()] == '/' || file[folder.size()] == '\\');
+}
+
+std::string rebased(const std::string& file, const std::string& from, const std::string& to) {
+  return inside(file, from) ? to + file.substr(from.size()) : file;
+}
+
+void make_resource_folder(const std::string& id, Resource kind, const Json& properties) {
+  fs::create_directory(id);
+  to_resource(id, kind, properties);
+}
+
+std::optional<std::string> text_of(const Json& value) {
+  if (value.is_string() && !value.get<std::string>().empty()) return value.get<std::string>();
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string to_resource(const std::string& path, Resource kind, const Json& given, RenameChoice rename_folder) {
+  const Json properties = object_or_empty(given);
+  std::error_code ignored;
+  if (!fs::is_directory(path, ignored)) throw DorvError("Only directories can be made resources.");
+  auto current = resource_type(path);
+  if (current && *current != kind) throw DorvError("Resource is already of a different kind.");
+
+  Json object = {{"created", now_text()}, {"name", ""},       {"type", ""},
+                 {"description", ""},     {"tags", Json::array()}, {"metadata", Json::object()}};
+  if (kind == Resource::asset) object["file"] = "";
+  for (const auto& [key, value] : properties.items()) object[key] = value;
+  object = sanitize_properties(object);
+
+  const std::string file = path_of_resource(path, kind);
+  bool rename = rename_folder.field().has_value();
+  if (rename) {
+    // Renaming applies to saving an existing resource; a bad file stops here,
+    // before anything is written.
+    try {
+      parse_resource_file(file);
+    } catch (const std::system_error& error) {
+      if (error.code() != std::errc::no_such_file_or_directory) throw;
+      rename = false;
+    }
+  }
+  core::write_file_atomic(file, core::dump_project_json(object));
+  if (!rename) return path;
+  return rename_after(path, properties, rename_folder.property());
+}
+
+std::string to_container(const std::string& path, const Json& properties, RenameChoice rename_folder) {
+  return to_resource(path, Resource::container, properties, rename_folder);
+}
+
+std::string add_resource(const std::string& parent, Resource kind, const std::optional<std::string>& name,
+                         const Json& properties) {
+  const std::string id = get_id(parent, name, object_or_empty(properties));
+  make_resource_folder(id, kind, properties);
+  return id;
+}
+
+std::string add_child(const std::string& parent, const std::optional<std::string>& name, const Json& properties) {
+  return add_resource(parent, Resource::container, name, properties);
+}
+
+std::string to_asset(const std::string& path, const Json& given, MoveChoice move_file, PathType path_type,
+                     const std::string& root, RenameChoice rename_folder) {
+  Json properties = object_or_empty(given);
+  if (!properties.contains("file")) throw core::KeyError("file", "Asset properties need a file");
+  const MoveAssetFile move = move_file.member();
+  const auto source = text_of(properties["file"]);
+
+  std::optional<std::string> absolute_source;
+  if (move != MoveAssetFile::false_) {
+    if (source) {
+      absolute_source = *calculate_asset_file_path(source, PathType::absolute, path, root);
+      refuse_replacing_other_file(*absolute_source, join_path(path, file_name(*absolute_source)), move);
+      properties["file"] = file_name(*absolute_source);
+    }
+  } else {
+    auto stored = calculate_asset_file_path(source, path_type, path, root);
+    properties["file"] = stored ? Json(*stored) : Json(nullptr);
+  }
+
+  const std::string id = to_resource(path, Resource::asset, properties, rename_folder);
+
+  if (id != path && move == MoveAssetFile::false_ && path_type != PathType::relative && source) {
+    // A file recorded inside the folder by absolute or root path follows the
+    // folder to its new name.
+    const std::string stored = properties["file"].get<std::string>();
+    if (path_type == PathType::absolute || !root.empty()) {
+      const std::string absolute = convert_path_to_type(stored, PathType::absolute, id, root);
+      if (inside(absolute, path)) {
+        const std::string file = path_of_resource(id, Resource::asset);
+        Json written = parse_resource_file(file);
+        written["file"] = convert_path_to_type(rebased(absolute, path, id), path_type, id, root);
+        core::write_file_atomic(file, core::dump_project_json(written));
+      }
+    }
+  }
+  if (move != MoveAssetFile::false_ && absolute_source) {
+    move_file_by_type(rebased(*absolute_source, path, id), properties["file"].get<std::string>(), id, root, move);
+  }
+  return id;
+}
+
+std::string add_asset(const std::string& parent, const std::optional<std::string>& name, const Json& given,
+                      MoveChoice move_file, PathType path_type, const std::string& root) {
+  Json properties = object_or_empty(given);
+  // One id for the folder, the recorded path and the move: a drawn UUID is
+  // drawn once.
+  const std::string id = get_id(parent, name, properties);
+  if (!properties.contains("file")) throw core::KeyError("file", "Asset properties need a file");
+  const MoveAssetFile move = move_file.member();
+  const auto source = text_of(properties["file"]);
+  if (move != MoveAssetFile::false_) {
+    if (source) properties["file"] = file_name(*source);
+  } else {
+    auto stored = calculate_asset_file_path(source, path_type, id, root);
+    properties["file"] = stored ? Json(*stored) : Json(nullptr);
+  }
+  make_resource_folder(id, Resource::asset, properties);
+  if (source) move_file_by_type(*source, properties["file"].get<std::string>(), id, root, move);
+  return id;
+}
+
+}  // namespace dorv::controller

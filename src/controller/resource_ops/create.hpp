@@ -1,0 +1,46 @@
+#pragma once
+// Making folders Containers and Assets, and adding new ones.
+#include <optional>
+#include <string>
+
+#include "controller/enums.hpp"
+#include "controller/resource_ops/choices.hpp"
+#include "core/json.hpp"
+
+namespace dorv::controller {
+
+// Writes the resource file of a folder: defaults (created, name, type,
+// description, tags, metadata, and file for an Asset), the properties on
+// top, cleaned. With a rename choice and an existing resource file, the
+// folder then takes the name of the chosen property (unique among its
+// siblings) and the new path is returned. An empty chosen property, or a
+// folder already named as a numbered variant of it (B-1 beside B), keeps the
+// folder's name.
+// Refusals: DorvError "Only directories can be made resources.", "Resource is
+// already of a different kind.", "More than one resource type found.".
+std::string to_resource(const std::string& path, Resource kind, const core::Json& properties = core::Json::object(),
+                        RenameChoice rename_folder = false);
+
+std::string to_container(const std::string& path, const core::Json& properties = core::Json::object(),
+                         RenameChoice rename_folder = false);
+
+// A new folder get_id(parent, name, properties) made a resource of the kind.
+std::string add_resource(const std::string& parent, Resource kind, const std::optional<std::string>& name = std::nullopt,
+                         const core::Json& properties = core::Json::object());
+
+std::string add_child(const std::string& parent, const std::optional<std::string>& name = std::nullopt,
+                      const core::Json& properties = core::Json::object());
+
+// Makes a folder an Asset of the data file named by the properties' `file`
+// (required: core::KeyError). With `move` or `copy` the file lands in the
+// folder and is recorded by name; with `false` it stays and is recorded in
+// the requested form.
+std::string to_asset(const std::string& path, const core::Json& properties = core::Json::object(),
+                     MoveChoice move_file = MoveAssetFile::move, PathType path_type = PathType::relative,
+                     const std::string& root = "", RenameChoice rename_folder = false);
+
+std::string add_asset(const std::string& parent, const std::optional<std::string>& name = std::nullopt,
+                      const core::Json& properties = core::Json::object(), MoveChoice move_file = MoveAssetFile::move,
+                      PathType path_type = PathType::relative, const std::string& root = "");
+
+}  // namespace dorv::controller

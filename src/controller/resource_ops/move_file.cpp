@@ -1,0 +1,64 @@
+#include "controller/resource_ops/move_file.hpp"
+
+#include <filesystem>
+
+#include "controller/dorv_error.hpp"
+#include "controller/paths.hpp"
+#include "controller/resource_ops/file_copy.hpp"
+
+namespace dorv::controller {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool present(const fs::path& path) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ignored;
+  return fs::equivalent(a, b, ignored);
+}
+
+}  // namespace
+
+std::optional<std::string> calculate_asset_file_path(const std::optional<std::string>& file, PathType path_type,
+                                                     const std::string& parent, const std::string& root) {
+  if (!file || file->empty()) return std::nullopt;
+  return convert_path_to_type(*file, path_type, parent, root);
+}
+
+std::string prefix_path_if_needed(const std::string& path, core::Os os) { return core::long_path(path, os); }
+
+void refuse_replacing_other_file(const std::string& source, const std::string& target, MoveAssetFile move) {
+  if (move == MoveAssetFile::false_) return;
+  // A missing source fails in the move itself, with the file system's error.
+  if (present(target) && present(source) && !same_file(source, target)) {
+    throw DorvError("Can not " + std::string(enum_name(move)) + " " + source + " to " + target +
+                    ": a different file is already there.");
+  }
+}
+
+void move_file_by_type(const std::string& file, const std::string& to, const std::string& asset_id,
+                       const std::string& root, MoveChoice move) {
+  const MoveAssetFile how = move.member();
+  if (how == MoveAssetFile::false_) return;
+  auto source = calculate_asset_file_path(file, PathType::absolute, asset_id, root);
+  auto target = calculate_asset_file_path(to, PathType::absolute, asset_id, root);
+  if (!source || !target) return;
+  const fs::path from = prefix_path_if_needed(*source);
+  const fs::path into = prefix_path_if_needed(*target);
+  refuse_replacing_other_file(from.string(), into.string(), how);
+  if (present(into) && same_file(from, into)) return;
+  if (how == MoveAssetFile::move) {
+    move_path(from, into);
+  } else if (fs::is_directory(from)) {
+    copy_tree_keeping_times(from, into);
+  } else {
+    copy_file_keeping_times(from, into);
+  }
+}
+
+}  // namespace dorv::controller

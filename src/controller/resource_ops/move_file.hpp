@@ -1,0 +1,33 @@
+#pragma once
+// Moving or copying an Asset's data file into place.
+#include <optional>
+#include <string>
+
+#include "controller/enums.hpp"
+#include "controller/resource_ops/choices.hpp"
+#include "core/paths.hpp"
+
+namespace dorv::controller {
+
+// The file path in the given form relative to `parent` or the root; absent
+// for an absent or empty file.
+std::optional<std::string> calculate_asset_file_path(const std::optional<std::string>& file,
+                                                     PathType path_type = PathType::relative,
+                                                     const std::string& parent = "", const std::string& root = "");
+
+// Moves or copies `file` to `to`, both resolved against the Asset folder (or
+// the root for the root form); nothing for `false` or an empty file. A
+// different file already at the target is never replaced: DorvError naming
+// both paths, before anything changes. Moving a file onto itself, or copying
+// it there, does nothing.
+void move_file_by_type(const std::string& file, const std::string& to, const std::string& asset_id,
+                       const std::string& root, MoveChoice move = MoveAssetFile::move);
+
+// On Windows, a path of 256 characters or more gets the long-path prefix.
+std::string prefix_path_if_needed(const std::string& path, core::Os os = core::host_os());
+
+// The refusal of move_file_by_type on its own, for callers that check before
+// writing anything.
+void refuse_replacing_other_file(const std::string& source, const std::string& target, MoveAssetFile move);
+
+}  // namespace dorv::controller

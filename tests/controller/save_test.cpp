@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <QStandardPaths>
+
+#include "controller/dorv_error.hpp"
+#include "controller/resource_ops.hpp"
+#include "core/errors.hpp"
+#include "core/json.hpp"
+#include "temp_project.hpp"
+
+namespace dorv::controller {
+namespace {
+
+using core::Json;
+namespace fs = std::filesystem;
+
+class Save : public testing::TempProject {};
+
+TEST_F(Save, UpdateMergesOverStoredProperties) {
+  const std::string c = container("p/c", {{"created", "2020-01-01 00:00:00"}, {"name", "C"}, {"custom", {1, 2}}});
+  EXPECT_EQ(update_resource(c, {{"description", "  about "}, {"tags", {"x", "x"}}}), c);
+  Json written = read_json(c + "/_container.json");
+  EXPECT_EQ(written["created"], "2020-01-01 00:00:00");
+  EXPECT_EQ(written["custom"], (Json{1, 2}));
+  EXPECT_EQ(written["description"], "about");
+  EXPECT_EQ(written["tags"], Json{"x"});
+  SaveOptions renaming;
+  renaming.rename_folder = FolderNameField::name;
+  EXPECT_EQ(update_resource(c, {{"name", "Renamed"}}, renaming), at("p/Renamed"));
+
+  const std::string a = asset("p/a", {{"name", "a"}, {"file", "data.csv"}, {"creator", "me"}});
+  write("p/a/data.csv", "1");
+  update_resource(a, {{"type", "raw"}});
+  written = read_json(a + "/_asset.json");
+  EXPECT_EQ(written["creator"], "me");
+  EXPECT_EQ(written["type"], "raw");
+  EXPECT_EQ(written["file"], "data.csv");
+  EXPECT_THROW(update_resource(folder("plain"), {{"x", 1}}), DorvError);
+}
+
+TEST_F(Save, DispatchesOnTheKind) {
+  const std::string c = container("c");
+  EXPECT_FALSE(save_resource(c, Json{{{"script", "s.py"}}}, Resource::script));
+  EXPECT_EQ(read_json(c + "/_scripts.json"), (Json{{{"script", "s.py"}, {"priority", 0}, {"autorun", true}}}));
+  const std::string note = write("c/_notes/n.md", "old text that is longer");
+  EXPECT_FALSE(save_resource(note, {{"content", "new"}}, Resource::note));
+  EXPECT_EQ(read(note), "new");
+  for (Resource kind : {Resource::standard_resource, Resource::notes}) {
+    try {
+      save_resource(c, Json::object(), kind);
+      FAIL();
+    } catch (const core::ValueError& e) {
+      EXPECT_STREQ(e.what(), "Invalid resource type.");
+    }
+  }
+}
+
+TEST_F(Save, ExcludeRenamesOrTrashes) {
+  const std::string x = container("p/X");
+  container("p/X/child");
+  exclude_tree(x);
+  EXPECT_FALSE(fs::exists(x));
+  EXPECT_TRUE(fs::is_regular_file(at("p/X-removed/_container-removed.json")));
+  EXPECT_FALSE(resource_type(at("p/X-removed")));
+  EXPECT_TRUE(fs::exists(at("p/X-removed/child/_container.json")));
+  // Excluded again under the same name: a numbered folder, never inside the old one.
+  container("p/X");
+  exclude_tree(x);
+  EXPECT_TRUE(fs::is_regular_file(at("p/X-removed-1/_container-removed.json")));
+  EXPECT_FALSE(fs::exists(at("p/X-removed/X")));
+
+  const std::string a = asset("p/a");
+  try {
+    exclude_tree(a);
+    FAIL();
+  } catch (const DorvError& e) {
+    EXPECT_EQ(std::string(e.what()), a + " is not a Container.");
+  }
+
+}
+
+TEST_F(Save, ExcludeToTheTrash) {
+  // The trash and the working folder live in this test's folder.
+  struct Restore {
+    fs::path working = fs::current_path();
+    ~Restore() {
+      ::unsetenv("XDG_DATA_HOME");
+      fs::current_path(working);
+    }
+  } restore;
+  fs::current_path(folder("cwd"));
+  const std::string share = folder("home/share");
+  ::setenv("XDG_DATA_HOME", share.c_str(), 1);
+  const std::string doomed = container("p/doomed");
+  exclude_tree(doomed, true);
+  EXPECT_FALSE(fs::exists(doomed));
+  EXPECT_TRUE(fs::exists(share + "/Trash/files/doomed/_container.json"));
+
+  // No trash to be had: refused, and the folder stays where it was.
+  const std::string file = write("home/file", "");
+  ::setenv("XDG_DATA_HOME", (file + "/share").c_str(), 1);
+  const std::string kept = container("p/kept");
+  try {
+    exclude_tree(kept, true);
+    ADD_FAILURE() << "no error";
+  } catch (const DorvError& e) {
+    EXPECT_EQ(std::string(e.what()), "Could not move " + kept + " to the trash.");
+  }
+  EXPECT_TRUE(fs::exists(kept + "/_container.json"));
+  EXPECT_FALSE(fs::exists(at("cwd/files/kept")));
+}
+
+TEST_F(Save, DuplicateCopiesWithoutAssets) {
+  const std::string run = container("p/run", {{"created", "2020-01-01 00:00:00"}, {"name", "Run 1"}, {"k", 1}});
+  asset("p/run/a1");
+  asset("p/run/a2");
+  container("p/run/child");
+  asset("p/run/child/deep");
+  write("p/run/loose.csv", "1");
+  write("p/run/_notes/n.md", "note");
+  write_json("p/run/_scripts.json", Json::array({{{"script", "s.py"}, {"priority", 0}, {"autorun", true}}}));
+  const auto old_time = fs::last_write_time(run + "/loose.csv") - std::chrono::hours(5);
+  fs::last_write_time(run + "/loose.csv", old_time);
+
+  const std::string copy = duplicate_tree(run);
+  EXPECT_EQ(copy, at("p/Run_1_(copy)"));
+  Json written = read_json(copy + "/_container.json");
+  EXPECT_EQ(written["name"], "Run 1 (copy)");
+  EXPECT_EQ(written["created"], "2020-01-01 00:00:00");
+  EXPECT_EQ(written["k"], 1);
+  EXPECT_FALSE(fs::exists(copy + "/a1"));
+  EXPECT_FALSE(fs::exists(copy + "/a2"));
+  EXPECT_FALSE(fs::exists(copy + "/child/deep"));
+  EXPECT_TRUE(fs::exists(copy + "/child/_container.json"));
+  EXPECT_EQ(fs::last_write_time(copy + "/loose.csv"), old_time);
+  EXPECT_EQ(read(copy + "/_notes/n.md"), "note");
+  EXPECT_TRUE(fs::exists(copy + "/_scripts.json"));
+  EXPECT_TRUE(fs::exists(run + "/a1/_asset.json"));  // the original is untouched
+
+  EXPECT_EQ(duplicate_tree(run, false), at("p/Run_1_(copy)-1"));
+  EXPECT_TRUE(fs::exists(at("p/Run_1_(copy)-1/a1/_asset.json")));
+}
+
+}  // namespace
+}  // namespace dorv::controller
