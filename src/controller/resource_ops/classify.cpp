@@ -33,6 +33,8 @@ std::string resource_file_id(Resource kind) { return resource_file_name(kind); }
 std::optional<Resource> type_of_resource_file(const std::string& path) { return kind_of_file_name(path); }
 
 std::optional<Resource> resource_type(const std::string& path) {
+  // An empty path would look into the working folder.
+  if (path.empty()) return std::nullopt;
   std::vector<Resource> candidates;
   if (file_name(path) == resource_file_name(Resource::notes)) {
     candidates.push_back(Resource::notes);
