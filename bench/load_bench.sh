@@ -27,23 +27,28 @@ trap 'rm -f "$files"' EXIT
 find "$project" -type f \( -name _container.json -o -name _asset.json -o -path '*/_notes/*' \) -print0 >"$files"
 count="$(tr -cd '\0' <"$files" | wc -c)"
 
-now() { date +%s.%N; }
-best_of() {  # best wall time in seconds of running "$@" $runs times
-  local best="" start end took
+# Best wall time and best CPU time (user + system) of running "$@" $runs
+# times, in seconds: "WALL CPU". CPU time is steadier on a busy machine.
+best_of() {
+  local best_wall="" best_cpu="" line wall cpu
   "$@"  # warm-up
   for _ in $(seq "$runs"); do
-    start="$(now)"; "$@"; end="$(now)"
-    took="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')"
-    if [ -z "$best" ] || awk -v t="$took" -v b="$best" 'BEGIN { exit !(t < b) }'; then best="$took"; fi
+    line="$({ TIMEFORMAT='%R %U %S'; time "$@"; } 2>&1)"
+    wall="$(awk '{ print $1 }' <<<"$line")"
+    cpu="$(awk '{ printf "%.3f", $2 + $3 }' <<<"$line")"
+    if [ -z "$best_wall" ] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then best_wall="$wall"; fi
+    if [ -z "$best_cpu" ] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then best_cpu="$cpu"; fi
   done
-  echo "$best"
+  echo "$best_wall $best_cpu"
 }
 load() { "$dorv" tree -r "$project" --json >/dev/null; }
 read_all() { xargs -0 cat <"$files" >/dev/null; }
 
-load_time="$(best_of load)"
-cat_time="$(best_of read_all)"
+read -r load_wall load_cpu <<<"$(best_of load)"
+read -r cat_wall cat_cpu <<<"$(best_of read_all)"
 printf 'project:  %s (%s object and note files)\n' "$project" "$count"
-printf 'load:     %.3f s  (dorv tree --json > /dev/null)\n' "$load_time"
-printf 'cat:      %.3f s  (every object and note file once)\n' "$cat_time"
-awk -v l="$load_time" -v c="$cat_time" 'BEGIN { printf "ratio:    %.2f  (goal: 3 or less)\n", l / c }'
+printf '          wall s   cpu s\n'
+printf 'load:     %6.3f  %6.3f  (dorv tree -r PROJECT --json > /dev/null)\n' "$load_wall" "$load_cpu"
+printf 'cat:      %6.3f  %6.3f  (every object and note file once)\n' "$cat_wall" "$cat_cpu"
+awk -v lw="$load_wall" -v cw="$cat_wall" -v lc="$load_cpu" -v cc="$cat_cpu" \
+  'BEGIN { printf "ratio:    %6.2f  %6.2f  (goal: 3 or less)\n", lw / cw, lc / cc }'

@@ -124,6 +124,22 @@ TEST_F(CollectionTest, ReplaceRefusesFoldersWithoutOneObjectFileOfItsKind) {
   EXPECT_FALSE(fs::exists(project.path() / "data/_container.json"));
 }
 
+TEST_F(CollectionTest, FailedWriteLeavesNoTemporaryFile) {
+  LocalDB db(project.str());
+  // The name is there (so the folder counts as an Asset) but cannot be replaced by a file.
+  fs::create_directories(project.path() / "blocked" / "_asset.json" / "inside");
+  EXPECT_ANY_THROW(db.assets().replace_one("blocked", Json{{"name", "x"}}));
+  EXPECT_TRUE(fs::is_directory(project.path() / "blocked" / "_asset.json" / "inside"));
+  EXPECT_TRUE(project.dot_files().empty());
+}
+
+TEST_F(CollectionTest, RecordThatTheResourceWriterRefusesWritesNothing) {
+  LocalDB db(project.str());
+  core::Container record(Json{{"scripts", Json::array({{{"script", "a.py"}}})}});
+  EXPECT_THROW(db.containers().replace_one("existing", record), core::TypeError);
+  EXPECT_EQ(core::read_json_file(project.path() / "existing/_container.json"), Json({{"name", "Old"}}));
+}
+
 TEST_F(CollectionTest, ReloadOfAContainerLoadsItsSubtreeAnew) {
   LocalDB db(project.str());
   auto root = db.root_container();
