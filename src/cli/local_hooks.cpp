@@ -1,0 +1,28 @@
+#include "cli/local_hooks.hpp"
+
+#include <filesystem>
+
+#include "core/errors.hpp"
+#include "core/paths.hpp"
+
+namespace dorv::cli {
+
+core::runners::GetContainer local_get_container(std::shared_ptr<const store::LocalDB> db) {
+  return [db](const std::string& id) -> core::runners::ContainerSource {
+    const std::string normalised = core::normalize_lexically(id, core::host_os());
+    auto container = db->find_container(normalised);
+    if (!container) throw core::DorvError("Could not find Container at " + normalised + ".");
+    return container->to_json();
+  };
+}
+
+core::runners::GetScriptInfo local_get_script_info(std::shared_ptr<const store::LocalDB> db) {
+  return [db](const core::Json& script) {
+    if (!script.is_string()) throw core::TypeError("A script association's script must be a path, not " + script.dump());
+    const std::filesystem::path joined = std::filesystem::path(db->root()) / script.get<std::string>();
+    const std::string path = core::normalize_lexically(joined.string(), core::host_os());
+    return std::make_pair(path, path);
+  };
+}
+
+}  // namespace dorv::cli

@@ -1,0 +1,90 @@
+#include "cli/progress_display.hpp"
+
+#include <cstdio>
+#include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#define DORV_ISATTY _isatty
+#define DORV_FILENO _fileno
+#else
+#include <unistd.h>
+#define DORV_ISATTY isatty
+#define DORV_FILENO fileno
+#endif
+
+namespace dorv::cli {
+
+bool is_terminal(std::FILE* stream) { return DORV_ISATTY(DORV_FILENO(stream)) != 0; }
+
+ProgressDisplay::ProgressDisplay(std::FILE* stream) : stream_(stream), ticker_([this] { tick(); }) {}
+
+ProgressDisplay::~ProgressDisplay() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  ticker_.join();
+  std::fputs("\r\x1b[K", stream_);
+  std::fflush(stream_);
+}
+
+void ProgressDisplay::set_total(std::size_t total) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    total_ = total;
+  }
+  draw();
+}
+
+core::runners::ScriptEvents ProgressDisplay::events() {
+  core::runners::ScriptEvents events;
+  events.started = [this] {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++running_;
+    }
+    draw();
+  };
+  events.ended = [this](bool failed) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (running_ > 0) --running_;
+      ++done_;
+      if (failed) ++failed_;
+    }
+    draw();
+  };
+  return events;
+}
+
+std::string ProgressDisplay::line() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  char elapsed[32];
+  std::snprintf(elapsed, sizeof elapsed, "%.1f s", seconds);
+  return "Scripts " + std::to_string(done_) + "/" + std::to_string(total_) + " done, " + std::to_string(running_) +
+         " running, " + std::to_string(failed_) + " failed, " + elapsed;
+}
+
+void ProgressDisplay::draw() {
+  const std::string text = "\r\x1b[K" + line();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stopping_) return;
+  std::fputs(text.c_str(), stream_);
+  std::fflush(stream_);
+}
+
+void ProgressDisplay::tick() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_) {
+    if (wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) break;
+    lock.unlock();
+    draw();
+    lock.lock();
+  }
+}
+
+}  // namespace dorv::cli

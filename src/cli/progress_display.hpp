@@ -1,0 +1,48 @@
+#pragma once
+// One line of progress on a terminal's standard error while scripts run:
+// "Scripts 3/10 done, 2 running, 0 failed, 4.2 s". Redrawn on every script
+// event and a few times a second; cleared at the end.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "core/runners/script_events.hpp"
+
+namespace dorv::cli {
+
+class ProgressDisplay {
+ public:
+  explicit ProgressDisplay(std::FILE* stream);
+  ~ProgressDisplay();
+  ProgressDisplay(const ProgressDisplay&) = delete;
+  ProgressDisplay& operator=(const ProgressDisplay&) = delete;
+
+  void set_total(std::size_t total);
+  // Events that feed the display; safe from any thread.
+  core::runners::ScriptEvents events();
+
+  // The line as drawn now.
+  std::string line() const;
+
+ private:
+  void draw();
+  void tick();
+
+  std::FILE* stream_;
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::size_t total_ = 0;
+  std::size_t done_ = 0;
+  std::size_t running_ = 0;
+  std::size_t failed_ = 0;
+  std::thread ticker_;
+};
+
+// True when the stream is a terminal (never for a captured stream).
+bool is_terminal(std::FILE* stream);
+
+}  // namespace dorv::cli

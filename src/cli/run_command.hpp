@@ -1,0 +1,57 @@
+#pragma once
+// `dorv run`: evaluates a project's analysis scripts bottom-up with the
+// build's evaluator back-end. `--dry-run` prints the evaluation plan and
+// runs nothing.
+#include <iostream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/backend.hpp"
+#include "cli/command.hpp"
+#include "core/json.hpp"
+#include "core/runners/evaluation_plan.hpp"
+
+namespace dorv::cli {
+
+class Run final : public Command {
+ public:
+  // The options declared are those of `backend`.
+  explicit Run(CLI::App* sub, Backend backend = build_backend(), std::ostream& out = std::cout);
+  void run() override;
+
+  // The root made absolute, and the options `run` gets for the parsed
+  // command line; integer values that do not read as integers throw here.
+  std::string root() const;
+  core::Json run_options() const;
+
+ private:
+  // Absent when the option is not on the command line; an empty inner value
+  // when it stands without one.
+  std::optional<std::optional<std::string>> optional_value(const CLI::Option* option,
+                                                           const std::vector<std::string>& values) const;
+
+  Backend backend_;
+  std::ostream& out_;
+  std::string root_ = ".";
+  std::string scripts_;
+  bool ignore_errors_ = false;
+  bool verbose_ = false;
+  bool dry_run_ = false;
+  bool asynchronous_ = false;
+  std::vector<std::string> tasks_;
+  std::vector<std::string> multithread_;
+  std::vector<std::string> multiprocess_;
+  CLI::Option* tasks_option_ = nullptr;
+  CLI::Option* multithread_option_ = nullptr;
+  CLI::Option* multiprocess_option_ = nullptr;
+};
+
+// Without a value `-t` allows this many tasks.
+inline constexpr long long default_tasks = 16;
+
+// The plan as text: each Container in finishing order, its groups beneath.
+void write_plan(const std::vector<core::runners::PlannedContainer>& plan, std::ostream& out);
+
+}  // namespace dorv::cli

@@ -1,0 +1,132 @@
+// `dorv run` options for each back-end: what each declares, its help
+// texts, and the options `run` receives for a command line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "cli/optional_int_arg.hpp"
+#include "cli/run_command.hpp"
+#include "core/errors.hpp"
+
+namespace dorv::cli {
+namespace {
+
+using core::Json;
+
+// Parses a command line without running the command.
+struct Parsed {
+  explicit Parsed(Backend backend, std::vector<std::string> args) : command(app.add_subcommand("run"), backend) {
+    command.parser()->callback(nullptr);
+    args.insert(args.begin(), "run");
+    std::reverse(args.begin(), args.end());  // CLI11 takes arguments last first
+    app.parse(args);
+  }
+  CLI::App app;
+  cli::Run command;
+};
+
+TEST(RunCommand, EachBackEndDeclaresItsOwnOptionsWithTheirHelp) {
+  const std::pair<std::string, std::string> shared[] = {
+      {"--root", "Path or ID of the root Container."},
+      {"--scripts", "List of scripts to run. Exclude for all."},
+      {"--ignore-errors", "Ignore exceptions, continuing evaluation."},
+      {"--verbose", "Print evaluation information."},
+  };
+  const std::pair<std::string, std::string> thread_pool[] = {
+      {"--multithread", "Execute tree using multiple threads. CAUTION: May lock system, can not force quit."},
+      {"--async", "Execute tree asynchronously. CAUTION: May lock system, can not force quit."},
+      {"--multiprocess", "Execute tree using multiple processes. CAUTION: May lock system, can not force quit."},
+  };
+  const std::string tasks_help =
+      "Limit the number of concurrent tasks. If flag is not provided no limit is used. If flag is provided but no "
+      "value is given, default values is 16.";
+  for (Backend backend : {Backend::async, Backend::multithread}) {
+    CLI::App app;
+    cli::Run run(app.add_subcommand("run"), backend);
+    for (const auto& [name, help] : shared) EXPECT_EQ(run.parser()->get_option(name)->get_description(), help);
+    EXPECT_EQ(run.parser()->get_option("-r")->get_name(), "--root");
+    if (backend == Backend::async) {
+      EXPECT_EQ(run.parser()->get_option("-t")->get_description(), tasks_help);
+      EXPECT_EQ(run.parser()->get_option_no_throw("--multithread"), nullptr);
+    } else {
+      for (const auto& [name, help] : thread_pool) EXPECT_EQ(run.parser()->get_option(name)->get_description(), help);
+      EXPECT_EQ(run.parser()->get_option_no_throw("--tasks"), nullptr);
+    }
+  }
+}
+
+TEST(RunCommand, ConcurrentOptions) {
+  const std::pair<std::vector<std::string>, Json> cases[] = {
+      {{}, Json{{"scripts", nullptr}, {"tasks", nullptr}, {"ignore_errors", false}, {"verbose", false}}},
+      {{"-t"}, Json{{"scripts", nullptr}, {"tasks", 16}, {"ignore_errors", false}, {"verbose", false}}},
+      {{"-t", "--verbose"}, Json{{"scripts", nullptr}, {"tasks", 16}, {"ignore_errors", false}, {"verbose", true}}},
+      {{"--tasks", "3", "--ignore-errors"},
+       Json{{"scripts", nullptr}, {"tasks", 3}, {"ignore_errors", true}, {"verbose", false}}},
+      {{"-t", "0", "--scripts", "[\"a.py\"]"},
+       Json{{"scripts", {"a.py"}}, {"tasks", 0}, {"ignore_errors", false}, {"verbose", false}}},
+  };
+  for (const auto& [args, expected] : cases) {
+    Parsed parsed(Backend::async, args);
+    EXPECT_EQ(parsed.command.run_options(), expected) << args.size();
+  }
+}
+
+TEST(RunCommand, ThreadPoolOptions) {
+  const Json defaults = {{"scripts", nullptr}, {"ignore_errors", false}, {"multithread", false},
+                         {"asynchronous", false}, {"multiprocess", false}, {"verbose", false}};
+  auto with = [&](const Json& changes) {
+    Json options = defaults;
+    options.update(changes);
+    return options;
+  };
+  const std::pair<std::vector<std::string>, Json> cases[] = {
+      {{}, defaults},
+      {{"--multithread"}, with({{"multithread", true}})},
+      {{"--multithread", "4"}, with({{"multithread", 4}})},
+      {{"--multithread", "--verbose"}, with({{"multithread", true}, {"verbose", true}})},
+      {{"--multiprocess", "0", "--async"}, with({{"multiprocess", 0}, {"asynchronous", true}})},
+      {{"--scripts", ""}, defaults},
+  };
+  for (const auto& [args, expected] : cases) {
+    Parsed parsed(Backend::multithread, args);
+    EXPECT_EQ(parsed.command.run_options(), expected) << Json(args).dump();
+  }
+}
+
+TEST(RunCommand, IntegerOptionsThatAreNotIntegersFail) {
+  const std::pair<Backend, std::vector<std::string>> cases[] = {
+      {Backend::async, {"-t", "many"}},
+      {Backend::multithread, {"--multithread", "2.5"}},
+      {Backend::multithread, {"--multiprocess", "x"}},
+  };
+  for (const auto& [backend, args] : cases) {
+    Parsed parsed(backend, args);
+    try {
+      parsed.command.run_options();
+      ADD_FAILURE() << args[1];
+    } catch (const core::ValueError& e) {
+      EXPECT_EQ(e.what(), "invalid literal for int() with base 10: '" + args[1] + "'");
+    }
+  }
+}
+
+TEST(RunCommand, RootIsMadeAbsolute) {
+  Parsed defaulted(Backend::multithread, {});
+  EXPECT_EQ(defaulted.command.root(), std::filesystem::absolute(".").string());
+  Parsed given(Backend::multithread, {"-r", "proj/a"});
+  EXPECT_EQ(given.command.root(), (std::filesystem::current_path() / "proj/a").string());
+}
+
+TEST(OptionalIntArg, AbsentBareOrInteger) {
+  EXPECT_EQ(parse_optional_int_arg(std::nullopt), false);
+  EXPECT_EQ(parse_optional_int_arg(std::optional<std::string>()), true);
+  EXPECT_EQ(parse_optional_int_arg(std::optional<std::string>("7")), 7);
+  EXPECT_EQ(parse_int(" -1_000 "), -1000);
+  for (const char* bad : {"", "1.0", "0x10", "1__0", "_1", "99999999999999999999"}) {
+    EXPECT_THROW(parse_int(bad), core::ValueError) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace dorv::cli
