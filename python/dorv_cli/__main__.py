@@ -1,0 +1,5 @@
+import sys
+
+from dorv_cli import main
+
+sys.exit(main())
