@@ -1,0 +1,26 @@
+#include "cli/app.hpp"
+
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/command.hpp"
+#include "cli/commands.hpp"
+#include "cli/program.hpp"
+
+namespace dorv::cli {
+
+int dorv_main(const std::vector<std::string>& args) {
+  CLI::App app{"Dorv: organise a local data project and run its analysis.", "dorv"};
+  app.set_version_flag("--version", "dorv 0.6.2");
+  app.require_subcommand(1);
+  std::vector<std::unique_ptr<Command>> commands = make_commands(app);
+  // The parser takes argv's form: mutable texts and a terminating null.
+  std::vector<std::string> texts = args.empty() ? std::vector<std::string>{"dorv"} : args;
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  return run_program(app, static_cast<int>(texts.size()), argv.data());
+}
+
+}  // namespace dorv::cli
