@@ -14,8 +14,10 @@ from . import _dorv_cli
 __all__ = ["__version__", "main"]
 
 # Signals whose Python-level handling would differ from the dorv program's:
-# Python turns SIGINT into KeyboardInterrupt and ignores SIGPIPE and SIGXFSZ.
-_NATIVE_SIGNALS = [getattr(signal, name) for name in ("SIGINT", "SIGPIPE", "SIGXFSZ") if hasattr(signal, name)]
+# Python turns SIGINT into KeyboardInterrupt (unless it was ignored when the
+# process started: then it stays ignored, as it would for the program) and
+# ignores SIGPIPE and SIGXFSZ.
+_PYTHON_HANDLERS = {"SIGINT": (signal.default_int_handler,), "SIGPIPE": (signal.SIG_IGN,), "SIGXFSZ": (signal.SIG_IGN,)}
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
@@ -27,7 +29,10 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     # The C++ side installs its own handlers while it runs; until then the
     # signals behave as they do for the dorv program.
     previous = {}
-    for number in _NATIVE_SIGNALS:
+    for name, python_handlers in _PYTHON_HANDLERS.items():
+        number = getattr(signal, name, None)
+        if number is None or signal.getsignal(number) not in python_handlers:
+            continue
         try:
             previous[number] = signal.signal(number, signal.SIG_DFL)
         except ValueError:  # not the main thread: leave the handlers alone
