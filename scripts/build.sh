@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Configures and builds into build/<type>: scripts/build.sh [Release|RelWithDebInfo|Debug] [cmake args...]
+# Configures and builds into build/<type>, then installs the Python packages
+# dorv and dorv_cli for the interpreter that `python` names on the PATH:
+#   scripts/build.sh [Release|RelWithDebInfo|Debug] [cmake args...]
+# (-DPython_EXECUTABLE=/path/to/python or -DDORV_PYTHON_SITE=/folder among
+# the cmake args choose another interpreter or folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 type="${1:-Release}"
 shift || true
+# The interpreter itself, not a launcher such as a pyenv shim.
+python_exe="$(python -c 'import sys; print(sys.executable)')"
 cmake -S . -B "build/$type" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
-  -DPython_EXECUTABLE="$(command -v python)" "$@" >/dev/null
+  -DPython_EXECUTABLE="$python_exe" "$@" >/dev/null
 cmake --build "build/$type"
+cmake --install "build/$type" --component python >/dev/null

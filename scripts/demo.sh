@@ -4,4 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh Release
+build/Release/src/cli/dorv run -r examples/demo
 build/Release/src/cli/dorv tree -r examples/demo

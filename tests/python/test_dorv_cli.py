@@ -1,0 +1,42 @@
+"""`python -m dorv_cli` is the dorv program: same output, report and status."""
+import unittest
+
+from support import DORV_EXE, ProjectTestCase
+
+
+class ModuleMatchesProgram(ProjectTestCase):
+    def setUp(self):
+        super().setUp()
+        self.container("R", {"name": "R"}, scripts=[{"script": "fails.py"}])
+        self.container("R/C", {"name": "C"}, scripts=[{"script": "../ok.py"}])
+        self.write("R/ok.py", "print('ok ran')\n")
+        self.write("R/fails.py", "import sys\nsys.stderr.write('bad input\\n')\nsys.exit(3)\n")
+
+    def both(self, *args):
+        program = self.run_process([DORV_EXE, *args])
+        module = self.run_process(["python", "-m", "dorv_cli", *args])
+        return program, module
+
+    def assertSameRun(self, program, module):
+        self.assertEqual(module.returncode, program.returncode)
+        self.assertEqual(module.stdout, program.stdout)
+        self.assertEqual(module.stderr, program.stderr)
+
+    def test_failure_report_and_status(self):
+        program, module = self.both("run", "-r", "R")
+        self.assertEqual(program.returncode, 1)
+        self.assertIn("subprocess.CalledProcessError: Command '[" + self.path("R") + '] python "'
+                      + self.path("R/fails.py") + '"', program.stderr)
+        self.assertIn("bad input", program.stderr)
+        self.assertTrue(program.stderr.rstrip().endswith("returned non-zero exit status 3."), program.stderr)
+        self.assertSameRun(program, module)
+
+    def test_other_failures_options_and_success(self):
+        for args in (["run", "-r", "missing"], ["run", "-r", "R", "--multithread", "x"], ["--version"],
+                     ["run", "-r", "R/C"], ["run", "-r", "R", "--ignore-errors"], ["nonsense"]):
+            with self.subTest(args=args):
+                self.assertSameRun(*self.both(*args))
+
+
+if __name__ == "__main__":
+    unittest.main()
