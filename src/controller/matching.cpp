@@ -1,6 +1,7 @@
 #include "controller/matching.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "controller/parser/standard_resource.hpp"
 #include "core/errors.hpp"
@@ -67,9 +68,13 @@ bool contains(const Json& value, const Json& reference) {
     const std::string& text = reference.get_ref<const std::string&>();
     if (value.is_string()) return string_matches(text, value.get<std::string>());
     if (value.is_array()) {
-      core::Regex pattern(text);
-      return std::any_of(value.begin(), value.end(),
-                         [&](const Json& item) { return item.is_string() && pattern.search(item.get<std::string>()); });
+      // Compiled at the first text item: a list without texts never reads the expression.
+      std::optional<core::Regex> pattern;
+      return std::any_of(value.begin(), value.end(), [&](const Json& item) {
+        if (!item.is_string()) return false;
+        if (!pattern) pattern.emplace(text);
+        return pattern->search(item.get<std::string>());
+      });
     }
     return false;
   }

@@ -141,7 +141,7 @@ std::string add_child(const std::string& parent, const std::optional<std::string
 std::string to_asset(const std::string& path, const Json& given, MoveChoice move_file, PathType path_type,
                      const std::string& root, RenameChoice rename_folder) {
   Json properties = object_or_empty(given);
-  if (!properties.contains("file")) throw core::KeyError("file", "Asset properties need a file");
+  if (!properties.contains("file")) throw core::KeyError("file");
   const MoveAssetFile move = move_file.member();
   const auto source = text_of(properties["file"]);
 
@@ -185,7 +185,7 @@ std::string add_asset(const std::string& parent, const std::optional<std::string
   // One id for the folder, the recorded path and the move: a drawn UUID is
   // drawn once.
   const std::string id = get_id(parent, name, properties);
-  if (!properties.contains("file")) throw core::KeyError("file", "Asset properties need a file");
+  if (!properties.contains("file")) throw core::KeyError("file");
   const MoveAssetFile move = move_file.member();
   const auto source = text_of(properties["file"]);
   if (move != MoveAssetFile::false_) {
