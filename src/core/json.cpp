@@ -15,8 +15,21 @@ Json parse_json(const std::string& text, const std::string& source) {
   try {
     return Json::parse(text);
   } catch (const Json::parse_error& e) {
-    throw Json::parse_error::create(e.id, e.byte, std::string(e.what()) + " of " + source,
-                                    static_cast<const Json*>(nullptr));
+    // The reader's text is "[name] parse error at line L, column C: reason"; the
+    // re-created error states the byte itself, so keep the reason and the
+    // line and column once.
+    std::string text = e.what();
+    std::string where, reason = text;
+    const std::string at = "parse error at ";
+    if (auto start = text.find(at); start != std::string::npos) {
+      start += at.size();
+      if (auto colon = text.find(": ", start); colon != std::string::npos) {
+        where = text.substr(start, colon - start);
+        reason = text.substr(colon + 2);
+      }
+    }
+    if (!where.empty()) reason += " at " + where;
+    throw Json::parse_error::create(e.id, e.byte, reason + " of " + source, static_cast<const Json*>(nullptr));
   }
 }
 

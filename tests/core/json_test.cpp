@@ -17,6 +17,8 @@ TEST(ProjectJson, ParseErrorNamesTheSourceAndKeepsThePosition) {
   } catch (const Json::parse_error& e) {
     std::string text = e.what();
     EXPECT_NE(text.find(" of /p/_container.json"), std::string::npos) << text;
+    EXPECT_NE(text.find("line 1, column 7"), std::string::npos) << text;
+    EXPECT_EQ(text.find("parse error", text.find("parse error") + 1), std::string::npos) << text;
     EXPECT_EQ(e.byte, 7u);
   }
 }
