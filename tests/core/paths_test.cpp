@@ -15,6 +15,8 @@ TEST(NormalizeLexically, CollapsesLikeTheFormatExpects) {
       {"C:/data/./x/../y", Os::windows, "C:\\data\\y"},
       {"C:\\data\\\\y\\", Os::windows, "C:\\data\\y"},
       {"\\\\?\\C:\\a\\..\\b", Os::windows, "\\\\?\\C:\\b"},
+      {"\\\\server\\share\\a\\..\\b", Os::windows, "\\\\server\\share\\b"},
+      {"//server/share/./c", Os::windows, "\\\\server\\share\\c"},
   };
   for (const auto& c : cases) EXPECT_EQ(dorv::core::normalize_lexically(c.in, c.os), c.out) << c.in;
 }
