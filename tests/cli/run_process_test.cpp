@@ -141,6 +141,23 @@ TEST_P(RunProcess, ScriptPathsCannotInjectShellCommands) {
   EXPECT_FALSE(std::filesystem::exists("canary"));
 }
 
+TEST(DorvProgram, RunsTheProjectWithTheBuildsBackEnd) {
+  RunProject project;
+  project.container("");
+  project.container("child");
+  project.script("parent");
+  project.script("child");
+  project.associate("", {{"parent", 0}});
+  project.associate("child", {{"child", 0}});
+  ChildRun child({DORV_EXE, "run", "-r", project.str()}, project.folder().path());
+  EXPECT_EQ(child.wait(), 0) << child.err();
+  EXPECT_EQ(child.err(), "");
+  EXPECT_EQ(project.started(), (std::vector<std::string>{"child", "parent"}));
+  ChildRun help({DORV_EXE, "run", "--help"}, project.folder().path());
+  EXPECT_EQ(help.wait(), 0);
+  EXPECT_NE(help.out().find(build_backend() == Backend::async ? "--tasks" : "--multithread"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, RunProcess, ::testing::Values(Backend::multithread, Backend::async),
                          [](const auto& info) { return backend_name(info.param); });
 
