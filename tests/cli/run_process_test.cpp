@@ -177,9 +177,15 @@ TEST_P(StopOnSignal, WrapsUpAndStartsNothingMore) {
   }
   project.associate("", {{"root", 0}});
   project.script("root");
-  // The thread-pool back-end lets running subtrees finish; the concurrent one
-  // passes the signal on, which ends these scripts.
-  const std::string body = backend == Backend::async ? "time.sleep(60)" : "time.sleep(0.5)";
+  // The thread-pool back-end lets running subtrees finish (here once the test
+  // releases them, after the stop); the concurrent one passes the signal on,
+  // which ends these scripts.
+  const std::string release = project.str("release");
+  const std::string body = backend == Backend::async
+                               ? "time.sleep(60)"
+                               : "deadline = time.time() + 30\n"
+                                 "while not os.path.exists(" + testing::python_text(release) + ") and time.time() < deadline:\n"
+                                 "    time.sleep(0.01)";
   for (const char* name : {"a", "b", "c"}) project.script(name, body);
   std::vector<std::string> args = {DORV_RUN_FIXTURE, backend_name(backend), "run", "-r", project.str()};
   if (backend == Backend::multithread) args.insert(args.end(), {"--multithread", "1"});
@@ -189,6 +195,8 @@ TEST_P(StopOnSignal, WrapsUpAndStartsNothingMore) {
     ASSERT_TRUE(eventually([&] { return project.started().size() == 3; }));
   }
   child.signal(signum);
+  ASSERT_TRUE(eventually([&] { return child.out().find("Wrapping up") != std::string::npos; }));
+  std::ofstream(release) << "go";
   EXPECT_EQ(child.wait(), 0) << child.err();
   EXPECT_NE(child.out().find("\nWrapping up, please wait...\n"), std::string::npos) << child.out();
   EXPECT_FALSE(project.logged("start root"));
