@@ -1,5 +1,6 @@
 #include "core/runners/pool_stop.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
