@@ -98,5 +98,15 @@ TEST_F(TreeCommandTest, RootWithoutObjectFileIsReported) {
   }
 }
 
+TEST_F(TreeCommandTest, MissingRootNamesThePathInItsReport) {
+  const std::string missing = project.str("no-such-folder");
+  const std::string err = project.str("err.txt");
+  const std::string command = std::string("'") + DORV_EXE + "' tree -r '" + missing + "' 2>'" + err + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(core::read_file(err), "OSError: [Errno 2] No such file or directory: '" + missing + "'\n");
+}
+
 }  // namespace
 }  // namespace dorv::cli
