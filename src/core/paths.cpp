@@ -53,13 +53,13 @@ std::string normalize_lexically(const std::string& path, Os os) {
     else part += path[i];
   }
   flush();
+  if (prefix.empty() && !absolute && parts.empty()) return std::string(1, '.');
   std::string out = prefix;
   if (absolute) out += sep;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     if (k) out += sep;
     out += parts[k];
   }
-  if (out.empty()) out = ".";
   return out;
 }
 

@@ -94,8 +94,10 @@ TEST_P(RunProcess, IgnoredErrorsPrintOnStandardOutputAndTheRunSucceeds) {
   ChildRun child = start({"--ignore-errors"});
   EXPECT_EQ(child.wait(), 0);
   EXPECT_EQ(child.err(), "");
-  EXPECT_NE(child.out().find("[" + project.str() + "] python \"" + project.str("scripts/bad.py") + "\"\noops\n"),
-            std::string::npos);
+  std::string expected = "[";
+  expected += project.str();
+  expected += "] python \"" + project.str("scripts/bad.py") + "\"\noops\n";
+  EXPECT_NE(child.out().find(expected), std::string::npos);
   EXPECT_TRUE(project.logged("end after"));
 }
 
