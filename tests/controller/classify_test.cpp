@@ -14,18 +14,9 @@ namespace dorv::controller {
 namespace {
 
 using core::Json;
+using testing::expect_message;
 
 class Classify : public testing::TempProject {};
-
-template <typename Error, typename F>
-void expect_message(F&& call, const std::string& message) {
-  try {
-    call();
-    ADD_FAILURE() << "no error, expected " << message;
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), message);
-  }
-}
 
 TEST_F(Classify, KindsOfPaths) {
   const std::string c = container("c");

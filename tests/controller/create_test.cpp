@@ -19,6 +19,7 @@ namespace dorv::controller {
 namespace {
 
 using core::Json;
+using testing::expect_message;
 namespace fs = std::filesystem;
 
 class Create : public testing::TempProject {
@@ -37,16 +38,6 @@ class Create : public testing::TempProject {
     return names;
   }
 };
-
-template <typename Error, typename F>
-void expect_message(F&& call, const std::string& message) {
-  try {
-    call();
-    ADD_FAILURE() << "no error, expected " << message;
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), message);
-  }
-}
 
 TEST_F(Create, ToContainerWritesDefaultsInOrder) {
   const std::string f = folder("f");

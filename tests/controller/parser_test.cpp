@@ -16,19 +16,10 @@ namespace dorv::controller {
 namespace {
 
 using core::Json;
+using testing::expect_message;
 namespace fs = std::filesystem;
 
 class Parser : public testing::TempProject {};
-
-template <typename Error, typename F>
-void expect_message(F&& call, const std::string& message) {
-  try {
-    call();
-    ADD_FAILURE() << "no error, expected " << message;
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), message);
-  }
-}
 
 TEST_F(Parser, ClassifiesPathsAndNamesFiles) {
   EXPECT_EQ(DorvParser::resource_file(Resource::script), "_scripts.json");

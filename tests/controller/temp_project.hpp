@@ -69,4 +69,15 @@ class TempProject : public ::testing::Test {
   fs::path root_;
 };
 
+// Runs `call` and expects it to throw `Error` with exactly `message`.
+template <typename Error, typename F>
+void expect_message(F&& call, const std::string& message) {
+  try {
+    call();
+    ADD_FAILURE() << "no error, expected " << message;
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), message);
+  }
+}
+
 }  // namespace dorv::controller::testing

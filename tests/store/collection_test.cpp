@@ -9,17 +9,9 @@
 namespace dorv::store {
 namespace {
 
+using testing::message_of;
 using testing::ProjectFolder;
 namespace fs = std::filesystem;
-
-std::string message_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 class CollectionTest : public ::testing::Test {
  protected:

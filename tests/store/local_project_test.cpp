@@ -15,17 +15,9 @@
 namespace dorv::store {
 namespace {
 
+using testing::message_of;
 using testing::ProjectFolder;
 namespace fs = std::filesystem;
-
-std::string message_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 void set_or_unset(const char* name, const std::optional<std::string>& value) {
   if (value) ::setenv(name, value->c_str(), 1);

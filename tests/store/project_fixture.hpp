@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "core/json.hpp"
@@ -73,5 +74,15 @@ class ProjectFolder {
   }
   fs::path path_;
 };
+
+// The message of the error `action` throws, or "" when it throws none.
+inline std::string message_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
 
 }  // namespace dorv::store::testing
