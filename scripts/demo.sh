@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh Release
+scripts/build.sh Release -DDORV_BUILD_TESTS=OFF   # the tests have their own command
 build/Release/src/cli/dorv run -r examples/demo
 build/Release/src/cli/dorv tree -r examples/demo
