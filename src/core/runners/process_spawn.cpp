@@ -80,15 +80,15 @@ void close_all(uv_loop_t* loop) {
 
 ProcessResult run_script_process(const ShellInvocation& invocation, Environment env,
                                  const std::function<void()>& on_start) {
-  SpawnSpec spec(invocation, std::move(env));
+  SpawnSpec launch(invocation, std::move(env));
   uv_loop_t loop;
-  if (int err = uv_loop_init(&loop); err != 0) throw_spawn_error(spec.file(), err);
+  if (int err = uv_loop_init(&loop); err != 0) throw_spawn_error(launch.file(), err);
 
   // One pipe takes both output streams, so the output keeps their order.
   uv_file fds[2];
   if (int err = uv_pipe(fds, UV_NONBLOCK_PIPE, 0); err != 0) {
     uv_loop_close(&loop);
-    throw_spawn_error(spec.file(), err);
+    throw_spawn_error(launch.file(), err);
   }
   CombinedRun run;
   uv_stdio_container_t stdio[3];
@@ -98,7 +98,7 @@ ProcessResult run_script_process(const ShellInvocation& invocation, Environment 
   stdio[1].data.fd = fds[1];
   stdio[2].flags = UV_INHERIT_FD;
   stdio[2].data.fd = fds[1];
-  uv_process_options_t options = spec.options(on_exit, stdio, 3);
+  uv_process_options_t options = launch.options(on_exit, stdio, 3);
   run.process.data = &run;
   const int spawned = uv_spawn(&loop, &run.process, &options);
   uv_fs_t close_req;
@@ -108,7 +108,7 @@ ProcessResult run_script_process(const ShellInvocation& invocation, Environment 
     uv_fs_close(&loop, &close_req, fds[0], nullptr);
     uv_fs_req_cleanup(&close_req);
     close_all(&loop);
-    throw_spawn_error(spec.file(), spawned);
+    throw_spawn_error(launch.file(), spawned);
   }
   if (on_start) on_start();
 

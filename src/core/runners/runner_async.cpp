@@ -86,9 +86,9 @@ class ProcessRun final : public Operation {
   void start() {
     auto self = shared_from_this();
     if (finished()) return;
-    std::optional<SpawnSpec> spec;
+    std::optional<SpawnSpec> launch;
     try {
-      spec.emplace(script_invocation(script_path_, host_os()), create_dorv_env(container_id_, script_id_));
+      launch.emplace(script_invocation(script_path_, host_os()), create_dorv_env(container_id_, script_id_));
     } catch (...) {
       finish(Outcome::fail(std::current_exception()));
       return;
@@ -105,7 +105,7 @@ class ProcessRun final : public Operation {
     stdio[1].data.stream = reinterpret_cast<uv_stream_t*>(&out_);
     stdio[2].flags = static_cast<uv_stdio_flags>(UV_CREATE_PIPE | UV_WRITABLE_PIPE);
     stdio[2].data.stream = reinterpret_cast<uv_stream_t*>(&err_);
-    uv_process_options_t options = spec->options(on_exit, stdio, 3);
+    uv_process_options_t options = launch->options(on_exit, stdio, 3);
     const int spawned = uv_spawn(state_.loop, &process_, &options);
     keep_alive_ = self;
     open_handles_ = 3;
@@ -117,7 +117,7 @@ class ProcessRun final : public Operation {
         uv_close(handle, on_close);
       }
       try {
-        throw_spawn_error(spec->file(), spawned);
+        throw_spawn_error(launch->file(), spawned);
       } catch (...) {
         finish(Outcome::fail(std::current_exception()));
       }
