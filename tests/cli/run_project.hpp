@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "../core/runners/script_log.hpp"
 #include "../store/project_fixture.hpp"
 #include "core/json.hpp"
 
@@ -25,12 +26,7 @@ namespace dorv::cli::testing {
 
 using core::Json;
 
-inline std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using dorv::test::read_text;
 
 inline std::string python_text(const std::string& text) {
   std::string out = "'";
@@ -70,19 +66,8 @@ class RunProject {
     folder_.scripts(relative, entries);
   }
 
-  std::vector<std::string> log() const {
-    std::vector<std::string> lines;
-    std::istringstream in(read_text(log_path()));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  std::vector<std::string> started() const {
-    std::vector<std::string> names;
-    for (const auto& line : log()) {
-      if (line.rfind("start ", 0) == 0) names.push_back(line.substr(6));
-    }
-    return names;
-  }
+  std::vector<std::string> log() const { return dorv::test::read_log(log_path()); }
+  std::vector<std::string> started() const { return dorv::test::started_in(log()); }
   bool logged(const std::string& record) const {
     const auto lines = log();
     return std::find(lines.begin(), lines.end(), record) != lines.end();

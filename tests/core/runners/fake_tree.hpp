@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "script_log.hpp"
 #include "core/json.hpp"
 #include "core/records.hpp"
 #include "core/runners/hooks.hpp"
@@ -43,13 +44,6 @@ class TempDir {
 inline void write_text(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
-}
-
-inline std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
 }
 
 struct ScriptSpec {
@@ -109,21 +103,10 @@ class FakeTree {
   }
 
   // The log lines in the order they were written.
-  std::vector<std::string> log() const {
-    std::vector<std::string> lines;
-    std::istringstream in(read_text(log_));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> log() const { return read_log(log_); }
 
   // Names of the scripts in the order they started.
-  std::vector<std::string> started() const {
-    std::vector<std::string> names;
-    for (const auto& line : log()) {
-      if (line.rfind("start ", 0) == 0) names.push_back(line.substr(6));
-    }
-    return names;
-  }
+  std::vector<std::string> started() const { return started_in(log()); }
 
   // The largest number of scripts between their start and end records at once.
   int max_overlap() const {
