@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "controller/json_equal.hpp"
+
 namespace dorv::controller {
 
 using core::Json;
@@ -25,9 +27,8 @@ Json common_values(const std::vector<Json>& lists) {
   if (lists.size() == 1) return lists.front();
   Json out = Json::array();
   for (const auto& item : lists.front()) {
-    bool everywhere = std::all_of(lists.begin() + 1, lists.end(), [&](const Json& list) {
-      return std::find(list.begin(), list.end(), item) != list.end();
-    });
+    bool everywhere =
+        std::all_of(lists.begin() + 1, lists.end(), [&](const Json& list) { return json_holds(list, item); });
     if (everywhere) out.push_back(item);
   }
   return out;
@@ -61,7 +62,8 @@ Json common_fields(const std::vector<Json>& maps, bool keys_only) {
     } else if (values.front().is_array()) {
       Json common = common_values(values);
       if (!common.empty()) out[key] = common;
-    } else if (std::all_of(values.begin(), values.end(), [&](const Json& v) { return v == values.front(); })) {
+    } else if (std::all_of(values.begin(), values.end(),
+                           [&](const Json& v) { return json_equal(v, values.front()); })) {
       out[key] = values.front();
     }
   }

@@ -7,8 +7,9 @@
 
 namespace dorv::controller {
 
-// The items of the first list found in every other list, in the first list's
-// order (its repeats kept). One list gives that list; none gives an empty list.
+// The items of the first list found (json_equal) in every other list, in the
+// first list's order (its repeats kept). One list gives that list; none gives
+// an empty list.
 core::Json common_values(const std::vector<core::Json>& lists);
 
 // The entries present, with equal values, in every map: objects intersected

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "controller/json_equal.hpp"
 #include "controller/parser/standard_resource.hpp"
 #include "core/errors.hpp"
 #include "core/regex.hpp"
@@ -12,8 +13,6 @@ namespace dorv::controller {
 using core::Json;
 
 namespace {
-
-bool holds(const Json& list, const Json& item) { return std::find(list.begin(), list.end(), item) != list.end(); }
 
 // The value at a dotted key, or null when a part is missing.
 const Json* look_up(const Json& resource, const std::string& key) {
@@ -33,7 +32,7 @@ const Json* look_up(const Json& resource, const std::string& key) {
 
 bool item_matches_key(const Json& item, const std::string& key) {
   if (item.is_string()) return string_matches(item.get<std::string>(), key);
-  return item == Json(key);
+  return json_equal(item, Json(key));
 }
 
 bool keys_match(const Json& value, const Json& reference, bool exact) {
@@ -52,9 +51,9 @@ bool equals(const Json& value, const Json& reference) {
   if (reference.is_string()) return value.is_string() && string_matches(reference.get<std::string>(), value.get<std::string>());
   if (reference.is_array()) {
     return value.is_array() && value.size() == reference.size() &&
-           std::all_of(reference.begin(), reference.end(), [&](const Json& item) { return holds(value, item); });
+           std::all_of(reference.begin(), reference.end(), [&](const Json& item) { return json_holds(value, item); });
   }
-  return value == reference;
+  return json_equal(value, reference);
 }
 
 MatchMap as_match_map(const Json& object) {
@@ -80,7 +79,7 @@ bool contains(const Json& value, const Json& reference) {
   }
   if (reference.is_array()) {
     return value.is_array() &&
-           std::all_of(reference.begin(), reference.end(), [&](const Json& item) { return holds(value, item); });
+           std::all_of(reference.begin(), reference.end(), [&](const Json& item) { return json_holds(value, item); });
   }
   if (reference.is_object()) return value.is_object() && resource_matches(value, as_match_map(reference));
   return false;

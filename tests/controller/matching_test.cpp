@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "controller/common_fields.hpp"
+#include "controller/json_equal.hpp"
 #include "controller/matching.hpp"
 #include "core/errors.hpp"
 #include "core/regex.hpp"
@@ -66,6 +67,61 @@ TEST(ResourceMatches, InvalidRegexAndMatchTypeAreErrors) {
   }
 }
 
+// Python's equality, as the store's filter uses it.
+TEST(JsonEqual, KeyOrderNumbersAndBooleans) {
+  struct Case { const char* what; Json a, b; bool equal; } cases[] = {
+      {"reordered object", Json{{"mass", 5}, {"temp", 3}}, Json{{"temp", 3}, {"mass", 5}}, true},
+      {"nested reordered object", Json{{"x", {{"a", 1}, {"b", 2}}}}, Json{{"x", {{"b", 2}, {"a", 1}}}}, true},
+      {"objects in lists", Json::array({{{"a", 1}, {"b", 2}}}), Json::array({{{"b", 2}, {"a", 1}}}), true},
+      {"lists keep order", Json{1, 2}, Json{2, 1}, false},
+      {"extra key", Json{{"a", 1}}, Json{{"a", 1}, {"b", 2}}, false},
+      {"same keys other value", Json{{"a", 1}}, Json{{"a", 2}}, false},
+      {"whole number and float", Json(1), Json(1.0), true},
+      {"float with a fraction", Json(1), Json(1.5), false},
+      {"negative and unsigned", Json(-1), Json(1u), false},
+      {"true is 1", Json(true), Json(1), true},
+      {"false is 0.0", Json(false), Json(0.0), true},
+      {"true is not 2", Json(true), Json(2), false},
+      {"booleans inside objects", Json{{"flag", 1}}, Json{{"flag", true}}, true},
+      {"text is no number", Json("1"), Json(1), false},
+      {"null is not false", Json(nullptr), Json(false), false},
+      {"empty object is not empty list", Json::object(), Json::array(), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json_equal(c.a, c.b), c.equal) << c.what;
+    EXPECT_EQ(json_equal(c.b, c.a), c.equal) << c.what << " (swapped)";
+  }
+}
+
+// Objects stored in one key order and searched in another are the same value.
+TEST(ResourceMatches, ObjectsEqualWhateverTheirKeyOrder) {
+  const Json stored = resource("r", {"a"}, {{"mass", 5}, {"temp", 3}, {"runs", {{{"id", 1}, {"ok", true}}, "x"}},
+                                            {"count", 2}, {"flag", true}});
+  using C = ResourceSearchCriteria;
+  using M = MatchCriteria;
+  struct Case { const char* what; MatchMap map; bool matches; } cases[] = {
+      {"equals reordered object", {{"metadata", C(Json{{"temp", 3}, {"runs", {{{"ok", true}, {"id", 1}}, "x"}},
+                                                       {"flag", true}, {"count", 2}, {"mass", 5}},
+                                                  M::equals)}},
+       true},
+      {"bare reordered object", {{"metadata.runs", Json{{{"ok", true}, {"id", 1}}, "x"}}}, true},
+      {"equals list with reordered object item", {{"metadata.runs", C(Json{"x", {{"ok", true}, {"id", 1}}}, M::equals)}},
+       true},
+      {"contains reordered object item", {{"metadata.runs", C(Json::array({{{"ok", true}, {"id", 1}}}), M::contains)}},
+       true},
+      {"contains other object item", {{"metadata.runs", C(Json::array({{{"ok", false}, {"id", 1}}}), M::contains)}},
+       false},
+      {"contains object then equals reordered", {{"metadata", C(Json{{"runs", {{{"ok", true}, {"id", 1}}, "x"}}},
+                                                               M::contains)}},
+       true},
+      {"float equals whole number", {{"metadata.count", Json(2.0)}}, true},
+      {"1 equals true", {{"metadata.flag", Json(1)}}, true},
+      {"contains item equal as numbers", {{"metadata.runs", C(Json::array({{{"ok", 1}, {"id", 1.0}}}), M::contains)}},
+       true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resource_matches(stored, c.map), c.matches) << c.what;
+}
+
 TEST(FilterResources, KeepsInputOrder) {
   std::vector<Json> all{resource("b1", Json::array(), Json::object()), resource("a", Json::array(), Json::object()),
                         resource("b2", Json::array(), Json::object())};
@@ -80,6 +136,21 @@ TEST(CommonValues, FirstListOrderWithRepeats) {
   EXPECT_EQ(common_values({Json{"a", "a", "b"}, Json{"a"}}), (Json{"a", "a"}));
   EXPECT_EQ(common_values({Json{1, 2}}), (Json{1, 2}));
   EXPECT_EQ(common_values({}), Json::array());
+}
+
+TEST(CommonValues, ItemsEqualWhateverTheirKeyOrder) {
+  const Json ab{{"a", 1}, {"b", 2}};
+  const Json ba{{"b", 2}, {"a", 1}};
+  struct Case { const char* what; std::vector<Json> lists; Json common; } cases[] = {
+      {"reordered object", {Json{ab, "x"}, Json{"y", ba}}, Json::array({ab})},
+      {"object nested in a list item", {Json::array({Json::array({ab})}), Json::array({Json::array({ba})})},
+       Json::array({Json::array({ab})})},
+      {"whole number and float", {Json{1, 2}, Json{1.0}}, Json{1}},
+      {"true and 1", {Json{true}, Json{1}}, Json{true}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(common_values(c.lists), c.common) << c.what;
+  // The bulk editors' prefill keeps such lists instead of dropping them.
+  EXPECT_EQ(common_fields({Json{{"runs", {ab}}}, Json{{"runs", {ba}}}}), (Json{{"runs", {ab}}}));
 }
 
 TEST(CommonFields, SharedEntriesOfTheSameType) {
