@@ -122,6 +122,28 @@ TEST(ResourceMatches, ObjectsEqualWhateverTheirKeyOrder) {
   for (const auto& c : cases) EXPECT_EQ(resource_matches(stored, c.map), c.matches) << c.what;
 }
 
+TEST(Search, OneCompiledSearchOverManyResources) {
+  const Search search({{"name", Json("exp_.*")},
+                       {"tags", ResourceSearchCriteria(Json("^[bc]"), MatchCriteria::contains)},
+                       {"metadata", ResourceSearchCriteria(Json("temp.*"), MatchCriteria::keys_contains)}});
+  struct Case { Json resource; bool matches; } cases[] = {
+      {resource("exp_1", {"b"}, {{"temperature", 1}}), true},
+      {resource("exp_2", {"a"}, {{"temperature", 1}}), false},
+      {resource("exp_3", {"c"}, {{"mass", 1}}), false},
+      {resource("other", {"b"}, {{"temp", 1}}), false},
+      {resource("exp_4", {"a", "c"}, {{"temp", 1}}), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(search.matches(c.resource), c.matches) << c.resource.dump();
+  std::vector<Json> all;
+  for (const auto& c : cases) all.push_back(c.resource);
+  EXPECT_EQ(filter_resources(all, search).size(), 2u);
+
+  // An expression that does not compile fails at every use, not only the first.
+  const Search invalid({{"name", Json("(unclosed")}});
+  EXPECT_THROW(invalid.matches(cases[0].resource), core::RegexError);
+  EXPECT_THROW(invalid.matches(cases[1].resource), core::RegexError);
+}
+
 TEST(FilterResources, KeepsInputOrder) {
   std::vector<Json> all{resource("b1", Json::array(), Json::object()), resource("a", Json::array(), Json::object()),
                         resource("b2", Json::array(), Json::object())};

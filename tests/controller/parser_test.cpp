@@ -66,7 +66,7 @@ TEST_F(Parser, ParsesAProjectTree) {
   EXPECT_EQ(root->description, "");
   EXPECT_EQ(root->scripts, Json::array({{{"script", "s.py"}, {"priority", 1}}}));
   ASSERT_EQ(root->children.size(), 1u);
-  EXPECT_EQ(root->children[0]->parent, root.get());
+  EXPECT_EQ(root->children[0]->parent(), root.get());
   EXPECT_EQ(root->children[0]->assets.size(), 1u);
   std::vector<std::string> names;
   for (const auto& asset : root->assets) names.push_back(asset->name.get<std::string>());
@@ -77,7 +77,7 @@ TEST_F(Parser, ParsesAProjectTree) {
   EXPECT_EQ(names[3], "c");
   EXPECT_EQ(root->assets[0]->creator_type, CreatorType::script);
   EXPECT_EQ(root->assets[0]->creator, "me");
-  EXPECT_EQ(root->assets[0]->parent, root.get());
+  EXPECT_EQ(root->assets[0]->parent(), root.get());
   const Asset& b = **std::find_if(root->assets.begin(), root->assets.end(), [](auto& a) { return a->name == "b"; });
   EXPECT_EQ(b.creator_type, CreatorType::user);
   EXPECT_EQ(b.file, "b.csv");
@@ -180,7 +180,7 @@ TEST_F(Parser, ReloadInItsThreeCases) {
   EXPECT_EQ(root->name, "new");
   ASSERT_EQ(root->children.size(), 3u);
   EXPECT_EQ(root->children[2]->id(), at("p/fresh"));  // appended
-  EXPECT_EQ(root->children[2]->parent, root.get());
+  EXPECT_EQ(root->children[2]->parent(), root.get());
   EXPECT_EQ(root->children[2]->children.size(), 1u);  // with its subtree
   EXPECT_EQ(kept_address->name, "kept");
   EXPECT_EQ(root->assets.size(), 1u);
@@ -195,7 +195,7 @@ TEST_F(Parser, ReloadInItsThreeCases) {
   // Paths: rebuilt with paths; the parent link stays.
   Container& child = *root->children[0];
   child.reload(true);
-  EXPECT_EQ(child.parent, root.get());
+  EXPECT_EQ(child.parent(), root.get());
   Container shallow(at("p"), false);
   container("p/later");
   shallow.reload(true);
@@ -208,7 +208,78 @@ TEST_F(Parser, ReloadInItsThreeCases) {
   data.reload();
   EXPECT_EQ(data.name, "renamed");
   EXPECT_EQ(data.creator_type, CreatorType::script);
-  EXPECT_EQ(data.parent, root.get());
+  EXPECT_EQ(data.parent(), root.get());
+}
+
+TEST_F(Parser, ViewIsKeptUntilReload) {
+  container("p", {{"name", "old"}});
+  asset("p/a", {{"name", "a"}});
+  write("p/_notes/n.md", "first");
+  auto root = DorvParser::parse_as_project(at("p"));
+  const Json& first = root->asdict();
+  EXPECT_EQ(&root->asdict(), &first);  // made once, not per match
+  EXPECT_EQ(first["notes"][0]["content"], "first");
+
+  write_json("p/_container.json", {{"name", "new"}});
+  write("p/_notes/n.md", "second");
+  root->reload();
+  EXPECT_EQ(root->asdict()["name"], "new");
+  EXPECT_EQ(root->asdict()["notes"][0]["content"], "second");
+  EXPECT_TRUE(resource_matches(*root, {{"name", Json("new")}}));
+
+  container("p/late");
+  root->load();
+  EXPECT_EQ(root->asdict()["children"], Json::array({at("p/late")}));
+
+  Asset& a = *root->assets[0];
+  EXPECT_EQ(a.asdict()["name"], "a");
+  write_json("p/a/_asset.json", {{"name", "b"}});
+  a.reload();
+  EXPECT_EQ(a.asdict()["name"], "b");
+}
+
+// Widgets keep the objects they show; an ancestor's reload must not leave them dangling.
+TEST_F(Parser, HeldDescendantsOutliveTheirAncestorsReload) {
+  container("p", {{"name", "root"}});
+  container("p/mid", {{"name", "mid"}});
+  container("p/mid/leaf", {{"name", "leaf"}, {"metadata", {{"k", 1}}}});
+  asset("p/mid/leaf/data", {{"name", "data"}});
+  auto root = DorvParser::parse_as_project(at("p"));
+  std::shared_ptr<Container> leaf = root->children[0]->children[0];
+  std::shared_ptr<Asset> data = leaf->assets[0];
+  std::shared_ptr<Container> mid = root->children[0];
+
+  root->reload(true);  // builds mid, leaf and data anew
+  ASSERT_EQ(root->children.size(), 1u);
+  EXPECT_NE(root->children[0], mid);
+  EXPECT_EQ(root->children[0]->parent(), root.get());
+  // Dropped by root, but still held: readable, and detached from the tree.
+  EXPECT_EQ(mid->parent(), nullptr);
+  EXPECT_TRUE(mid->asdict()["parent"].is_null());
+  EXPECT_EQ(leaf->parent(), mid.get());
+
+  // The last holder of mid lets go: leaf's link is cleared, not left dangling.
+  mid.reset();
+  EXPECT_EQ(leaf->parent(), nullptr);
+  EXPECT_EQ(leaf->name, "leaf");
+  EXPECT_EQ(leaf->metadata, (Json{{"k", 1}}));
+  EXPECT_TRUE(resource_matches(*leaf, {{"metadata.k", Json(1)}}));
+  EXPECT_EQ(data->parent(), leaf.get());
+  EXPECT_EQ(data->asdict()["parent"], at("p/mid/leaf"));
+
+  // Held objects still reload from disk.
+  write_json("p/mid/leaf/_container.json", {{"name", "renamed"}});
+  leaf->reload();
+  EXPECT_EQ(leaf->name, "renamed");
+  EXPECT_NE(leaf->assets[0], data);
+  EXPECT_EQ(data->parent(), nullptr);
+  EXPECT_EQ(data->name, "data");
+
+  // Destroying the whole tree detaches what is still held.
+  std::shared_ptr<Container> child = root->children[0];
+  root.reset();
+  EXPECT_EQ(child->parent(), nullptr);
+  EXPECT_EQ(child->children[0]->parent(), child.get());
 }
 
 }  // namespace

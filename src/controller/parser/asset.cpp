@@ -31,8 +31,8 @@ void Asset::reload() {
   read_asset_fields();
 }
 
-Json Asset::asdict() const {
-  Json view = StandardResource::asdict();
+Json Asset::make_view() const {
+  Json view = StandardResource::make_view();
   view["file"] = file;
   view["creator"] = creator;
   view["creator_type"] = enum_value(creator_type);

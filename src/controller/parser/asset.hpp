@@ -19,8 +19,10 @@ class Asset : public StandardResource {
   CreatorType creator_type = CreatorType::user;
 
   void reload() override;
+
+ protected:
   // The resource's view, then file, creator, creator_type.
-  core::Json asdict() const override;
+  core::Json make_view() const override;
 
  private:
   void read_asset_fields();

@@ -31,11 +31,17 @@ Container::Container(std::string id, bool with_children)
   load(with_children);
 }
 
+Container::~Container() {
+  for (const auto& child : children) child->set_parent(nullptr);
+  for (const auto& asset : assets) asset->set_parent(nullptr);
+}
+
 void Container::require_container() const {
   if (DorvParser::object_type(id()) != Resource::container) throw DorvError(id() + " is not a Container.");
 }
 
 void Container::load(bool with_children) {
+  forget_view();
   children_flag_ = with_children;
   load_scripts();
   load_entries(with_children, /*keep_children=*/false);
@@ -48,11 +54,14 @@ void Container::load_scripts() {
 }
 
 void Container::load_entries(bool with_children, bool keep_children) {
+  // Dropped objects that someone still holds must not point back here.
+  for (const auto& asset : assets) asset->set_parent(nullptr);
   assets.clear();
   std::set<std::string> kept;
   if (keep_children) {
     for (const auto& child : children) kept.insert(child->id());
   } else {
+    for (const auto& child : children) child->set_parent(nullptr);
     children.clear();
     child_paths.clear();
   }
@@ -63,12 +72,12 @@ void Container::load_entries(bool with_children, bool keep_children) {
       if (!with_children) {
         child_paths.push_back(path);
       } else if (!kept.count(path)) {
-        children.push_back(std::make_unique<Container>(path, true));
-        children.back()->parent = this;
+        children.push_back(std::make_shared<Container>(path, true));
+        children.back()->set_parent(this);
       }
     } else if (kind == Resource::asset) {
-      assets.push_back(std::make_unique<Asset>(path));
-      assets.back()->parent = this;
+      assets.push_back(std::make_shared<Asset>(path));
+      assets.back()->set_parent(this);
     }
   }
   std::stable_sort(assets.begin(), assets.end(),
@@ -96,8 +105,8 @@ Container& Container::descendant_from_path(const std::vector<std::size_t>& posit
   return *current;
 }
 
-Json Container::asdict() const {
-  Json view = StandardResource::asdict();
+Json Container::make_view() const {
+  Json view = StandardResource::make_view();
   Json child_view = Json::array();
   if (children_flag_) {
     for (const auto& child : children) child_view.push_back(child->id());

@@ -1,6 +1,8 @@
 #pragma once
 // A Container of the desktop's project tree with its Assets, scripts and,
-// when loaded with children, its whole subtree.
+// when loaded with children, its whole subtree. Children and Assets are
+// shared (see standard_resource.hpp): keep their shared_ptr to hold one
+// across a reload of this Container or an ancestor.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -15,13 +17,15 @@ class Container : public StandardResource {
  public:
   // Refuses a folder that is no Container with DorvError "{id} is not a Container.".
   explicit Container(std::string id, bool children = true);
+  // Detaches the children and Assets that others still hold.
+  ~Container() override;
 
   // Child Containers as objects (loaded with children) ...
-  std::vector<std::unique_ptr<Container>> children;
+  std::vector<std::shared_ptr<Container>> children;
   // ... or as folder paths (loaded without).
   std::vector<std::string> child_paths;
   // Assets directly inside, by lower-case name (stable).
-  std::vector<std::unique_ptr<Asset>> assets;
+  std::vector<std::shared_ptr<Asset>> assets;
   // `_scripts.json` as stored; empty when the file is missing.
   core::Json scripts = core::Json::array();
 
@@ -41,8 +45,9 @@ class Container : public StandardResource {
   // Out of range, or children loaded as paths: std::out_of_range.
   Container& descendant_from_path(const std::vector<std::size_t>& positions);
 
+ protected:
   // The resource's view, then children (ids or paths), assets (ids), scripts.
-  core::Json asdict() const override;
+  core::Json make_view() const override;
 
  private:
   void require_container() const;

@@ -39,9 +39,9 @@ core::Json DorvParser::parse_resource_file(const std::string& path) {
   return parse_json_file(path, /*prefix_read_errors=*/true);
 }
 
-std::unique_ptr<Container> DorvParser::parse_as_project(const std::string& path) {
+std::shared_ptr<Container> DorvParser::parse_as_project(const std::string& path) {
   if (object_type(path) != Resource::container) return nullptr;
-  return std::make_unique<Container>(path, true);
+  return std::make_shared<Container>(path, true);
 }
 
 }  // namespace dorv::controller

@@ -25,8 +25,9 @@ struct DorvParser {
   // a Container." for any other folder.
   static std::string container_scripts_path(const std::string& path);
   static core::Json parse_resource_file(const std::string& path);
-  // The Container with its whole subtree; null for anything but a Container folder.
-  static std::unique_ptr<Container> parse_as_project(const std::string& path);
+  // The Container with its whole subtree; null for anything but a Container
+  // folder. Shared, like every Container of the tree.
+  static std::shared_ptr<Container> parse_as_project(const std::string& path);
 };
 
 }  // namespace dorv::controller

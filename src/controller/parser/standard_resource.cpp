@@ -15,6 +15,7 @@ using core::Json;
 StandardResource::StandardResource(std::string id) : id_(std::move(id)) { read_resource(); }
 
 void StandardResource::read_resource() {
+  view_.reset();
   name = "";
   type = "";
   description = "";
@@ -39,7 +40,17 @@ void StandardResource::read_resource() {
   }
 }
 
-Json StandardResource::asdict() const {
+void StandardResource::set_parent(Container* parent) {
+  parent_ = parent;
+  view_.reset();
+}
+
+const Json& StandardResource::asdict() const {
+  if (!view_) view_ = make_view();
+  return *view_;
+}
+
+Json StandardResource::make_view() const {
   Json note_views = Json::array();
   for (const auto& note : notes) note_views.push_back(note.asdict());
   return Json{{"_id", id_},
@@ -49,7 +60,7 @@ Json StandardResource::asdict() const {
               {"description", description},
               {"metadata", metadata},
               {"notes", note_views},
-              {"parent", parent ? Json(parent->id()) : Json(nullptr)}};
+              {"parent", parent_ ? Json(parent_->id()) : Json(nullptr)}};
 }
 
 }  // namespace dorv::controller
