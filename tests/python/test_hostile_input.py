@@ -98,7 +98,7 @@ class DeepValues(InProcess):
                 with self.assertRaisesRegex(ValueError, message):
                     dorv.Asset(metadata=value)
                 with self.assertRaisesRegex(ValueError, message):
-                    dorv.filter({"v": 1}, [value])
+                    dorv.filter({"v": 1}, [{"v": value}])
         self.assertFalse(os.path.exists(self.path("P/refused")))
 
     def test_deep_criteria(self):
@@ -308,12 +308,8 @@ class UndecodableFiles(InProcess):
         self.write("P/a/_notes/ok.txt", "fine")
         with open(self.path("P/a/_notes/latin1.txt"), "wb") as f:
             f.write(b"m\xfcnchen")
-        notes = {os.path.basename(n["_id"]) if "_id" in n else n["title"]: n
-                 for n in self.project().find_asset({"name": "a"})["notes"]}
-        self.assertEqual(notes["ok"]["content"] if "ok" in notes else notes["ok.txt"]["content"], "fine")
-        latin = notes.get("latin1") or notes.get("latin1.txt")
-        self.assertIsNone(latin["content"])
-
+        notes = {n["title"]: n["content"] for n in self.project().find_asset({"name": "a"})["notes"]}
+        self.assertEqual(notes, {"ok": "fine", "latin1": None})
 
 if __name__ == "__main__":
     unittest.main()
