@@ -42,7 +42,7 @@ def self_containing_map():
 
 
 class InProcess(ProjectTestCase):
-    """A project P (Container with Assets a and b) opened in this process;
+    """A project P (Container with Assets a, tagged x, and b, tagged y) opened in this process;
     working directory and environment are restored afterwards."""
 
     def setUp(self):
@@ -55,8 +55,8 @@ class InProcess(ProjectTestCase):
         os.environ["DORV_SCRIPT_ID"] = "/scripts/s.py"
         os.chdir(self.base)
         self.container("P", {"name": "P"})
-        self.asset("P/a", {"name": "a", "file": "a.csv"})
-        self.asset("P/b", {"name": "b", "file": "b.csv"})
+        self.asset("P/a", {"name": "a", "file": "a.csv", "tags": ["x"]})
+        self.asset("P/b", {"name": "b", "file": "b.csv", "tags": ["y"]})
 
     @staticmethod
     def restore(cwd, saved):
@@ -124,9 +124,9 @@ class ReentrantQueries(InProcess):
         project = self.project()
         added = []
 
-        def adds(name):
+        def adds(value):  # the name b or its tag y
             added.append(project.add_asset({"name": f"new-{len(added)}"}))
-            return name == "b"
+            return value in ("b", "y")
 
         def replaces(name):
             project.add_asset({"name": name, "file": f"{name}.txt"})  # reloads the object being judged
@@ -138,7 +138,7 @@ class ReentrantQueries(InProcess):
         cases = [
             # (label, find, query, names expected)
             ("add during find_assets", project.find_assets, {"name": adds}, ["b"]),
-            ("add during a list criterion", project.find_assets, {"tags": [adds]}, []),
+            ("add during a list criterion", project.find_assets, {"tags": [adds]}, ["b"]),
             ("add during find_asset", project.find_asset, {"name": adds}, "b"),
             ("replace during find_assets", project.find_assets, {"name": replaces}, ["a", "b"]),
             ("nested find", project.find_assets, {"name": finds}, ["a"]),
