@@ -7,7 +7,7 @@ from typing import Any, List, Mapping, MutableMapping, Optional, Union
 from . import _dorv
 from ._dorv import Asset, Container, DorvError
 
-PathLike = Union[str, "os.PathLike[str]"]
+PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 Query = Mapping[str, Any]
 
 _PACKAGE_DIR = os.path.normcase(os.path.dirname(os.path.abspath(__file__)))
@@ -105,6 +105,16 @@ class DorvProject(DorvInterface):
 
     The project is a snapshot taken at construction; Assets added through
     :meth:`add_asset` join it.
+
+    Threads may share one project: its finds and :meth:`add_asset` hold the
+    project's own lock and take turns. A query's callables run inside the
+    find and may use the project again (a find sees the Assets as they were
+    when it started), but must not wait for another thread that uses it.
+    Constructions run one at a time, as each changes the working directory.
+
+    Paths cross as Python's ``os`` functions give them: folder names that
+    are not UTF-8 come back with surrogate escapes, and such paths are taken
+    as `root`, `dev_root`, `_id` and query values.
     """
 
     def __init__(self, root: Optional[PathLike] = None, dev_root: Optional[PathLike] = None) -> None:
@@ -172,6 +182,10 @@ class DorvProject(DorvInterface):
         With `overwrite` an existing Asset is replaced; without it an
         existing one is refused with "Object {_id} already exists.". The data
         file itself is not created: write it at the returned path.
+
+        Raises ValueError, before writing, for text that a project file
+        cannot hold (a lone surrogate: not UTF-8), for a value that holds
+        itself and for one nested deeper than 512 levels.
         """
         caller = None if "DORV_SCRIPT_ID" in os.environ else _calling_script()
         return self._project.add_asset(asset, _optional_path(_id), overwrite, caller)

@@ -1,6 +1,7 @@
 #include "json_convert.hpp"
 
 #include <climits>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "core/records.hpp"
@@ -9,11 +10,7 @@ namespace dorv::python {
 
 namespace {
 
-// Deeper than any real document; a list that holds itself stops here
-// instead of exhausting the stack.
-constexpr int max_depth = 500;
-
-std::string type_name(py::handle value) { return py::str(py::type::handle_of(value).attr("__name__")); }
+py::handle mapping_type;
 
 Json integer(py::handle value) {
   int overflow = 0;
@@ -31,7 +28,7 @@ Json integer(py::handle value) {
 }
 
 std::string key_text(py::handle key) {
-  if (py::isinstance<py::str>(key)) return key.cast<std::string>();
+  if (py::isinstance<py::str>(key)) return text_from_python(key);
   // Python's json writes these keys as text.
   if (key.is_none()) return "null";
   if (py::isinstance<py::bool_>(key)) return key.cast<bool>() ? "true" : "false";
@@ -40,42 +37,53 @@ std::string key_text(py::handle key) {
   throw core::TypeError("keys must be str, int, float, bool or None, not " + type_name(key));
 }
 
-Json convert(py::handle value, int depth) {
-  if (depth > max_depth) throw core::ValueError("Circular reference detected");
-  if (value.is_none()) return nullptr;
-  if (py::isinstance<py::bool_>(value)) return value.cast<bool>();
-  if (py::isinstance<py::int_>(value)) return integer(value);
-  if (py::isinstance<py::float_>(value)) return value.cast<double>();
-  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
-  if (py::isinstance<core::BaseObject>(value)) return core::base_object_json(value.cast<const core::BaseObject&>());
-  if (py::isinstance<py::dict>(value)) {
+// The lists and maps from the top down to the value being converted: a value
+// met again on its own path holds itself, and the path's length is the depth.
+class Converter {
+ public:
+  Json convert(py::handle value) {
+    if (value.is_none()) return nullptr;
+    if (py::isinstance<py::bool_>(value)) return value.cast<bool>();
+    if (py::isinstance<py::int_>(value)) return integer(value);
+    if (py::isinstance<py::float_>(value)) return value.cast<double>();
+    if (py::isinstance<py::str>(value)) return text_from_python(value);
+    if (py::isinstance<core::BaseObject>(value)) return core::base_object_json(value.cast<const core::BaseObject&>());
+    const bool is_dict = py::isinstance<py::dict>(value);
+    const bool is_list = !is_dict && (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value));
+    if (!is_dict && !is_list && !is_mapping(value)) {
+      throw core::TypeError("Object of type " + type_name(value) + " is not JSON serializable");
+    }
+    Enter enter(path_, value);
+    if (is_list) {
+      Json out = Json::array();
+      for (py::handle item : value) out.push_back(convert(item));
+      return out;
+    }
     Json out = Json::object();
-    for (auto [key, item] : value.cast<py::dict>()) out[key_text(key)] = convert(item, depth + 1);
+    if (is_dict) {
+      for (auto [key, item] : value.cast<py::dict>()) out[key_text(key)] = convert(item);
+    } else {
+      for (py::handle key : value) out[key_text(key)] = convert(value[key]);
+    }
     return out;
   }
-  if (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
-    Json out = Json::array();
-    for (py::handle item : value) out.push_back(convert(item, depth + 1));
-    return out;
-  }
-  if (is_mapping(value)) {
-    Json out = Json::object();
-    for (py::handle key : value) out[key_text(key)] = convert(value[key], depth + 1);
-    return out;
-  }
-  throw core::TypeError("Object of type " + type_name(value) + " is not JSON serializable");
-}
 
-}  // namespace
+ private:
+  struct Enter {
+    Enter(std::vector<PyObject*>& path, py::handle value) : path_(path) {
+      for (PyObject* outer : path) {
+        if (outer == value.ptr()) throw core::ValueError("Circular reference detected");
+      }
+      if (path.size() >= static_cast<std::size_t>(core::max_json_depth)) throw core::ValueError(too_deep_message());
+      path.push_back(value.ptr());
+    }
+    ~Enter() { path_.pop_back(); }
+    std::vector<PyObject*>& path_;
+  };
+  std::vector<PyObject*> path_;
+};
 
-bool is_mapping(py::handle value) {
-  static py::handle mapping = py::object(py::module_::import("collections.abc").attr("Mapping")).release();
-  return py::isinstance(value, mapping);
-}
-
-Json to_json(py::handle value) { return convert(value, 0); }
-
-py::object from_json(const Json& value) {
+py::object python_value(const Json& value, int depth) {
   switch (value.type()) {
     case Json::value_t::null:
     case Json::value_t::discarded:
@@ -89,15 +97,17 @@ py::object from_json(const Json& value) {
     case Json::value_t::number_float:
       return py::float_(value.get<double>());
     case Json::value_t::string:
-      return py::str(value.get_ref<const std::string&>());
+      return text_to_python(value.get_ref<const std::string&>());
     case Json::value_t::array: {
+      if (depth >= core::max_json_depth) throw core::ValueError(too_deep_message());
       py::list out(value.size());
-      for (std::size_t i = 0; i < value.size(); ++i) out[i] = from_json(value[i]);
+      for (std::size_t i = 0; i < value.size(); ++i) out[i] = python_value(value[i], depth + 1);
       return out;
     }
     case Json::value_t::object: {
+      if (depth >= core::max_json_depth) throw core::ValueError(too_deep_message());
       py::dict out;
-      for (const auto& [key, item] : value.items()) out[py::str(key)] = from_json(item);
+      for (const auto& [key, item] : value.items()) out[text_to_python(key)] = python_value(item, depth + 1);
       return out;
     }
     case Json::value_t::binary: {
@@ -106,6 +116,70 @@ py::object from_json(const Json& value) {
     }
   }
   return py::none();
+}
+
+void check_text(const std::string& text) {
+  PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
+  if (decoded != nullptr) {
+    Py_DECREF(decoded);
+    return;
+  }
+  PyErr_Clear();
+  throw core::ValueError("Text " + std::string(py::repr(text_to_python(text))) +
+                         " holds a lone surrogate (an undecodable byte); project files hold UTF-8 text only");
+}
+
+}  // namespace
+
+std::string too_deep_message() {
+  return "Value nests deeper than " + std::to_string(core::max_json_depth) + " levels, the limit of JSON values";
+}
+
+std::string type_name(py::handle value) { return py::str(py::type::handle_of(value).attr("__name__")); }
+
+void load_python_types() {
+  mapping_type = py::object(py::module_::import("collections.abc").attr("Mapping")).release();
+}
+
+bool is_mapping(py::handle value) { return py::isinstance(value, mapping_type); }
+
+Json to_json(py::handle value) { return Converter().convert(value); }
+
+py::object from_json(const Json& value) { return python_value(value, 0); }
+
+py::str text_to_python(std::string_view bytes) {
+  PyObject* text = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogateescape");
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
+std::string text_from_python(py::handle text) {
+  PyObject* bytes = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape");
+  if (bytes == nullptr) {
+    PyErr_Clear();
+    throw core::ValueError("Text " + std::string(py::repr(text)) + " holds a surrogate that stands for no byte");
+  }
+  py::bytes owned = py::reinterpret_steal<py::bytes>(bytes);
+  return std::string(owned);
+}
+
+std::optional<std::string> path_from_python(py::handle path) {
+  if (path.is_none()) return std::nullopt;
+  py::object fspath = py::module_::import("os").attr("fsencode")(path);
+  return std::string(fspath.cast<py::bytes>());
+}
+
+void check_writable(const Json& value) {
+  if (value.is_string()) {
+    check_text(value.get_ref<const std::string&>());
+  } else if (value.is_array()) {
+    for (const Json& item : value) check_writable(item);
+  } else if (value.is_object()) {
+    for (const auto& [key, item] : value.items()) {
+      check_text(key);
+      check_writable(item);
+    }
+  }
 }
 
 }  // namespace dorv::python

@@ -17,7 +17,12 @@ struct PythonQuery {
   bool calls_python = false;
 };
 
-// None is the empty query; anything but a mapping with text keys is a TypeError.
+// None is the empty query; anything but a mapping with text keys is a
+// TypeError. A criterion that holds itself, or nests deeper than
+// core::max_json_depth, is a ValueError. Needs the GIL.
 PythonQuery to_query(py::handle search);
+
+// Imports the pattern type, once, while the module loads.
+void load_query_types();
 
 }  // namespace dorv::python

@@ -1,5 +1,8 @@
 #include "records_binding.hpp"
 
+#include <optional>
+#include <string>
+
 #include <pybind11/stl.h>
 
 #include "core/errors.hpp"
@@ -21,6 +24,17 @@ py::object lookup(const BaseObject& record, const std::string& name) {
   return from_json(record.at(name));
 }
 
+// A property name as the records hold it; nothing for a key that no
+// property can have (not a text, or a text with no bytes behind it).
+std::optional<std::string> property_name(const py::object& key) {
+  if (!py::isinstance<py::str>(key)) return std::nullopt;
+  try {
+    return text_from_python(key);
+  } catch (const core::ValueError&) {
+    return std::nullopt;
+  }
+}
+
 // Values given as a mapping and/or keywords, keywords last.
 Json values_of(const py::object& values, const py::kwargs& keywords) {
   Json out = Json::object();
@@ -28,7 +42,7 @@ Json values_of(const py::object& values, const py::kwargs& keywords) {
     if (!is_mapping(values)) throw core::TypeError("Record values must be a map");
     out = to_json(values);
   }
-  for (auto [key, value] : keywords) out[key.cast<std::string>()] = to_json(value);
+  for (auto [key, value] : keywords) out[text_from_python(key)] = to_json(value);
   return out;
 }
 
@@ -51,23 +65,26 @@ void bind_records(py::module_& module) {
       .def(
           "__getitem__",
           [](const BaseObject& self, const py::object& key) {
-            if (!py::isinstance<py::str>(key)) {
+            const auto name = property_name(key);
+            if (!name || !self.contains(*name)) {
               PyErr_SetObject(PyExc_KeyError, key.ptr());
               throw py::error_already_set();
             }
-            return lookup(self, key.cast<std::string>());
+            return lookup(self, *name);
           },
           py::arg("name"))
       .def(
           "get",
           [](const BaseObject& self, const py::object& key, const py::object& fallback) -> py::object {
-            if (!py::isinstance<py::str>(key) || !self.contains(key.cast<std::string>())) return fallback;
-            return lookup(self, key.cast<std::string>());
+            const auto name = property_name(key);
+            if (!name || !self.contains(*name)) return fallback;
+            return lookup(self, *name);
           },
           py::arg("name"), py::arg("default") = py::none(), "The value of a property, or `default`.")
       .def("__contains__",
            [](const BaseObject& self, const py::object& key) {
-             return py::isinstance<py::str>(key) && self.contains(key.cast<std::string>());
+             const auto name = property_name(key);
+             return name && self.contains(*name);
            })
       .def("__iter__", [](const BaseObject& self) { return py::iter(py::cast(self.properties())); })
       .def("__len__", &BaseObject::size)

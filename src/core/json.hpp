@@ -9,6 +9,11 @@ namespace dorv::core {
 
 using Json = nlohmann::ordered_json;
 
+// Deepest nesting of arrays and objects accepted from any outside source
+// (project files, Python values): deeper values would overflow the stack of
+// the recursive copies, comparisons and writers.
+inline constexpr int max_json_depth = 512;
+
 // The layout of every project file: indent 4, ASCII only, no final line break.
 std::string dump_project_json(const Json& value);
 
