@@ -7,6 +7,7 @@
 
 #include "core/errors.hpp"
 #include "core/paths.hpp"
+#include "store/asset_id.hpp"
 #include "store/uuid4.hpp"
 
 namespace dorv::store {
@@ -159,7 +160,9 @@ std::string DorvProject::add_asset(Json& asset, const std::optional<std::string>
   else if (caller) asset["creator"] = *caller;
   else asset["creator"] = nullptr;
 
-  const std::string folder = core::normalize_lexically(fs::path(root_) / id).string();
+  // Refused before anything is written: an id must name folders below the
+  // root that loading reads back as this Asset.
+  const std::string folder = asset_folder(root_, id, core::host_os());
   LocalDB& db = database();
   if (overwrite) db.assets().replace_one(id, asset, /*upsert=*/true);
   else db.assets().insert_one(id, asset);
