@@ -30,7 +30,9 @@ void check_writable(const Json& value, const std::string& key, int depth, const 
   }
   if (!value.is_structured()) return;
   if (depth > core::max_json_depth) {
-    throw core::ValueError("Cannot write " + file.string() + ": " + key + " is nested deeper than " +
+    // The whole key would repeat the nesting; its first part finds the value.
+    throw core::ValueError("Cannot write " + file.string() + ": " + key.substr(0, key.find_first_of(".[")) +
+                           " is nested deeper than " +
                            std::to_string(core::max_json_depth) + " levels");
   }
   if (value.is_object()) {

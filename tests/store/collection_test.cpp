@@ -210,6 +210,21 @@ TEST_F(CollectionTest, NumbersJsonCannotHoldAreRefusedNamingTheKey) {
   }
 }
 
+// Nesting is limited as for every JSON value read from outside.
+TEST_F(CollectionTest, RecordsNestedBeyondTheLimitAreRefused) {
+  const auto nested = [](int levels) {  // the record itself is the first level
+    Json value = Json::array();
+    for (int i = 2; i < levels; ++i) value = Json::array({value});
+    return Json{{"deep", value}};
+  };
+  LocalDB db(project.str());
+  EXPECT_NO_THROW(db.assets().insert_one("deepest", nested(core::max_json_depth)));
+  EXPECT_EQ(message_of([&] { db.assets().insert_one("deeper", nested(core::max_json_depth + 1)); }),
+            "Cannot write " + project.str("deeper/_asset.json") + ": deep is nested deeper than 512 levels");
+  EXPECT_THROW(db.assets().insert_one("deeper", nested(core::max_json_depth + 1)), core::ValueError);
+  EXPECT_FALSE(fs::exists(project.path() / "deeper"));
+}
+
 TEST_F(CollectionTest, PathsWithANulCharacterAreRefused) {
   LocalDB db(project.str());
   const std::string path("new\0x", 5);
