@@ -154,15 +154,16 @@ std::string DorvProject::add_asset(Json& asset, const std::optional<std::string>
   else if (file) id = *file;
   else id = new_uuid4();
 
+  // Refused before the map is changed or anything is written: an id must
+  // name folders below the root that loading reads back as this Asset.
+  const std::string folder = asset_folder(root_, id, core::host_os());
+
   if (!file) asset["file"] = id;
   asset["creator_type"] = "script";
   if (auto script = environment_value(script_id_variable)) asset["creator"] = *script;
   else if (caller) asset["creator"] = *caller;
   else asset["creator"] = nullptr;
 
-  // Refused before anything is written: an id must name folders below the
-  // root that loading reads back as this Asset.
-  const std::string folder = asset_folder(root_, id, core::host_os());
   LocalDB& db = database();
   if (overwrite) db.assets().replace_one(id, asset, /*upsert=*/true);
   else db.assets().insert_one(id, asset);

@@ -248,6 +248,7 @@ TEST_F(DorvProjectTest, AddAssetRefusesWhatWouldBreakTheProject) {
   }
   Json outside = {{"name", "../y"}};
   EXPECT_THROW(p.add_asset(outside), core::ValueError);
+  EXPECT_EQ(outside, Json({{"name", "../y"}}));  // a refused id leaves the map as it was
   // Nothing was written anywhere.
   for (const char* name : {"C/bad", "C/n", "x", "y", "C/.hidden", "C/_notes"}) {
     EXPECT_FALSE(fs::exists(project.path() / name)) << name;
