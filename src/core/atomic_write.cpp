@@ -1,46 +1,99 @@
 #include "core/atomic_write.hpp"
 
-#include <cstdio>
-#include <fstream>
+#include <fcntl.h>
+
+#include <cerrno>
 #include <random>
 #include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "core/errors.hpp"
 
 namespace dorv::core {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Fresh randomness on every call: an engine seeded once would hand processes
+// forked after the seeding (scripts that use multiprocessing) the same names.
 std::string random_suffix() {
-  static thread_local std::mt19937_64 engine{std::random_device{}()};
+  std::random_device device;
+  std::mt19937_64 engine((std::uint64_t(device()) << 32) ^ device());
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string s;
   for (int i = 0; i < 10; ++i) s += digits[engine() % 36];
   return s;
 }
+
+// Creates `path` only when no file of that name exists, so two writers can
+// never share a temporary file. -1 with errno set on failure.
+int create_exclusive(const fs::path& path) {
+#ifdef _WIN32
+  return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+}
+
+bool write_all(int fd, std::string_view content) {
+  while (!content.empty()) {
+#ifdef _WIN32
+    const int chunk = content.size() > (1u << 30) ? (1 << 30) : int(content.size());
+    const int written = ::_write(fd, content.data(), unsigned(chunk));
+#else
+    const ssize_t written = ::write(fd, content.data(), content.size());
+#endif
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    content.remove_prefix(std::size_t(written));
+  }
+  return true;
+}
+
+int close_file(int fd) {
+#ifdef _WIN32
+  return ::_close(fd);
+#else
+  return ::close(fd);
+#endif
+}
+
+[[noreturn]] void throw_write_error(int error, const fs::path& temp) {
+  throw std::system_error(error ? error : EIO, std::generic_category(), "Could not write " + temp.string());
+}
+
 }  // namespace
 
 void write_file_atomic(const fs::path& target, std::string_view content) {
+  // The file system would read the path only up to the NUL: another file.
+  if (target.native().find(fs::path::value_type(0)) != fs::path::string_type::npos) {
+    throw ValueError("The path " + target.string().substr(0, target.string().find('\0')) +
+                     "... holds a NUL character");
+  }
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   fs::path temp;
-  for (int attempt = 0;; ++attempt) {
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
     temp = folder / ("." + target.filename().string() + "." + random_suffix() + ".tmp");
-    if (!fs::exists(temp)) break;
+    fd = create_exclusive(temp);
+    if (fd >= 0) break;
+    if (errno != EEXIST) throw_write_error(errno, temp);
     if (attempt > 100) throw std::runtime_error("Could not create a temporary file in " + folder.string());
   }
   try {
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      if (!out) {
-        throw std::system_error(errno ? errno : EACCES, std::generic_category(),
-                                "Could not write " + temp.string());
-      }
-      out.write(content.data(), static_cast<std::streamsize>(content.size()));
-      out.flush();
-      if (!out) {
-        throw std::system_error(errno ? errno : EIO, std::generic_category(),
-                                "Could not write " + temp.string());
-      }
-    }
+    const bool written = write_all(fd, content);
+    const int error = errno;
+    if (close_file(fd) != 0 && written) throw_write_error(errno, temp);
+    if (!written) throw_write_error(error, temp);
     fs::rename(temp, target);
   } catch (...) {
     std::error_code ignored;

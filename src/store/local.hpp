@@ -159,12 +159,15 @@ class LocalCollection {
   ObjectPtr insert_one(const std::string& path, const Json& properties = Json::object());
   ObjectPtr insert_one(const std::string& path, const core::Resource& properties);
   // Returns the reloaded object, or null when it inserted (upsert) or the
-  // collection does not hold the object.
+  // collection does not hold the object. With `upsert`, a folder without an
+  // object file is taken as a new object.
   ObjectPtr replace_one(const std::string& path, const Json& properties, bool upsert = false);
   ObjectPtr replace_one(const std::string& path, const core::Resource& properties, bool upsert = false);
 
  private:
   std::string folder_of(const std::string& path) const;
+  // Writes the object file of a new object into `folder`, loads the object and appends it.
+  ObjectPtr add_new(const std::string& folder, const std::string& text);
   std::shared_ptr<LocalContainer> root_;
   std::string kind_;
   std::vector<ObjectPtr> objects_;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/errors.hpp"
+#include "store/asset_id.hpp"
 #include "store/folder_listing.hpp"
 #include "store/local.hpp"
 #include "store/object_file.hpp"
@@ -31,6 +32,10 @@ std::shared_ptr<LocalContainer> open_root(const std::string& root, const std::st
 }
 
 std::string with_article(const std::string& kind) { return (kind == "asset" ? "an " : "a ") + kind; }
+
+[[noreturn]] void refuse_object_file_count(int count, const std::string& folder) {
+  throw core::DorvError(std::to_string(count) + " object file(s) found. Must have one and only one in " + folder);
+}
 
 }  // namespace
 
@@ -63,23 +68,35 @@ LocalCollection::ObjectPtr LocalCollection::find_by_id(const std::string& id) co
 }
 
 std::string LocalCollection::folder_of(const std::string& path) const {
+  // The file system would read the path only up to the NUL: another folder.
+  if (path.find('\0') != std::string::npos) {
+    throw core::ValueError("The object path " + quoted_id(path) + " must not contain a NUL character");
+  }
   return core::normalize_lexically(fs::path(root_->path()) / path).string();
 }
 
-LocalCollection::ObjectPtr LocalCollection::insert_one(const std::string& path, const Json& properties) {
-  const std::string folder = folder_of(path);
-  if (!fs::exists(folder)) fs::create_directory(folder);
-  const int count = list_folder(folder).object_file_count();
-  if (count == 1) throw core::DorvError("Object " + path + " already exists.");
-  // Writing into a folder that holds both object files would overwrite one
-  // of them and then fail to load; refuse before writing.
-  if (count == 2) throw_object_file_count(count);
-  write_object_file(folder, kind_, properties);
+LocalCollection::ObjectPtr LocalCollection::add_new(const std::string& folder, const std::string& text) {
+  write_object_text(folder, kind_, text);
   ObjectPtr object;
   if (kind_ == "container") object = LocalContainer::open(folder, root_);
   else object = LocalAsset::open(folder, root_);
   objects_.push_back(object);
   return object;
+}
+
+// Every refusal of the record comes before the folder is made. No lock is
+// taken: another process may make the same folder or object file at any
+// moment, and the later write wins.
+LocalCollection::ObjectPtr LocalCollection::insert_one(const std::string& path, const Json& properties) {
+  const std::string folder = folder_of(path);
+  const std::string text = object_file_text(folder, kind_, properties);
+  fs::create_directory(folder);  // an existing folder is no fault
+  const int count = list_folder(folder).object_file_count();
+  if (count == 1) throw core::DorvError("Object " + path + " already exists.");
+  // Writing into a folder that holds both object files would overwrite one
+  // of them and then fail to load; refuse before writing.
+  if (count == 2) refuse_object_file_count(count, folder);
+  return add_new(folder, text);
 }
 
 LocalCollection::ObjectPtr LocalCollection::insert_one(const std::string& path, const core::Resource& properties) {
@@ -89,19 +106,23 @@ LocalCollection::ObjectPtr LocalCollection::insert_one(const std::string& path, 
 LocalCollection::ObjectPtr LocalCollection::replace_one(const std::string& path, const Json& properties,
                                                         bool upsert) {
   const std::string folder = folder_of(path);
-  if (!fs::exists(folder)) {
-    if (!upsert) throw core::DorvError("Object " + path + " does not exists.");
-    insert_one(path, properties);
+  const std::string text = object_file_text(folder, kind_, properties);
+  if (upsert) fs::create_directory(folder);  // an existing folder is no fault
+  else if (!fs::exists(folder)) throw core::DorvError("Object " + path + " does not exists.");
+  const FolderListing listing = list_folder(folder);
+  const int count = listing.object_file_count();
+  if (count == 0 && upsert) {
+    // A new object, or a folder an interrupted write left without its file.
+    add_new(folder, text);
     return nullptr;
   }
-  const FolderListing listing = list_folder(folder);
-  listing.object_file();  // refuses none or both
+  if (count != 1) refuse_object_file_count(count, folder);
   const std::string existing = listing.has_container_file ? "container" : "asset";
   if (existing != kind_) {
     throw core::DorvError("Object " + folder + " is " + with_article(existing) + ", not " + with_article(kind_) +
                           ".");
   }
-  write_object_file(folder, kind_, properties);
+  write_object_text(folder, kind_, text);
   ObjectPtr object = find_by_id(folder);
   if (object) object->reload();
   return object;

@@ -10,6 +10,7 @@
 #include "store/folder_listing.hpp"
 #include "store/local.hpp"
 #include "store/notes.hpp"
+#include "store/object_content.hpp"
 #include "store/object_file.hpp"
 
 namespace dorv::store {
@@ -102,6 +103,7 @@ struct Loader {
 
     const fs::path file = fs::path(path) / listing.object_file();
     object.meta_ = read_object_file(file);
+    check_object_content(object.meta_, kind, file);
     Json& meta = object.meta_;
     if (!meta.contains("metadata")) meta["metadata"] = Json::object();
     auto name = meta.find("name");

@@ -7,6 +7,7 @@
 
 #include "core/errors.hpp"
 #include "core/paths.hpp"
+#include "store/asset_id.hpp"
 #include "store/uuid4.hpp"
 
 namespace dorv::store {
@@ -153,13 +154,16 @@ std::string DorvProject::add_asset(Json& asset, const std::optional<std::string>
   else if (file) id = *file;
   else id = new_uuid4();
 
+  // Refused before the map is changed or anything is written: an id must
+  // name folders below the root that loading reads back as this Asset.
+  const std::string folder = asset_folder(root_, id, core::host_os());
+
   if (!file) asset["file"] = id;
   asset["creator_type"] = "script";
   if (auto script = environment_value(script_id_variable)) asset["creator"] = *script;
   else if (caller) asset["creator"] = *caller;
   else asset["creator"] = nullptr;
 
-  const std::string folder = core::normalize_lexically(fs::path(root_) / id).string();
   LocalDB& db = database();
   if (overwrite) db.assets().replace_one(id, asset, /*upsert=*/true);
   else db.assets().insert_one(id, asset);

@@ -1,12 +1,50 @@
 #include "store/object_file.hpp"
 
+#include <cmath>
+
 #include "core/atomic_write.hpp"
 #include "core/errors.hpp"
 #include "store/folder_listing.hpp"
 #include "store/local.hpp"
+#include "store/object_content.hpp"
 
 namespace dorv::store {
 namespace fs = std::filesystem;
+
+namespace {
+
+fs::path object_file_path(const fs::path& folder, const std::string& kind) { return folder / ("_" + kind + ".json"); }
+
+std::string child_key(const std::string& key, const std::string& name) {
+  return key.empty() ? name : key + "." + name;
+}
+
+// The writer would turn NaN and infinities into null, and nesting beyond the
+// limit could not be read back.
+void check_writable(const Json& value, const std::string& key, int depth, const fs::path& file) {
+  if (value.is_number_float() && !std::isfinite(value.get<double>())) {
+    const double number = value.get<double>();
+    const std::string text = std::isnan(number) ? "nan" : (number < 0 ? "-inf" : "inf");
+    throw core::ValueError("Cannot write " + file.string() + ": " + key + " is " + text +
+                           ", and JSON has no NaN or infinite numbers");
+  }
+  if (!value.is_structured()) return;
+  if (depth > core::max_json_depth) {
+    // The whole key would repeat the nesting; its first part finds the value.
+    throw core::ValueError("Cannot write " + file.string() + ": " + key.substr(0, key.find_first_of(".[")) +
+                           " is nested deeper than " +
+                           std::to_string(core::max_json_depth) + " levels");
+  }
+  if (value.is_object()) {
+    for (const auto& [name, item] : value.items()) check_writable(item, child_key(key, name), depth + 1, file);
+  } else {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      check_writable(value[i], key + "[" + std::to_string(i) + "]", depth + 1, file);
+    }
+  }
+}
+
+}  // namespace
 
 std::string get_object_file(const std::string& folder) { return list_folder(folder).object_file(); }
 
@@ -26,11 +64,26 @@ Json read_object_file(const fs::path& file) {
   return content;
 }
 
-void write_object_file(const fs::path& folder, const std::string& kind, const Json& properties) {
+std::string object_file_text(const fs::path& folder, const std::string& kind, const Json& properties) {
   if (!properties.is_object()) {
     throw core::TypeError("Properties of " + folder.string() + " must be a map, not " + python_repr(properties));
   }
-  core::write_file_atomic(folder / ("_" + kind + ".json"), core::dump_project_json(properties));
+  const fs::path file = object_file_path(folder, kind);
+  check_writable(properties, "", 1, file);
+  check_object_content(properties, kind, file);
+  try {
+    return core::dump_project_json(properties);
+  } catch (const Json::type_error& e) {  // text that is not UTF-8
+    throw core::ValueError("Cannot write " + file.string() + ": " + e.what());
+  }
+}
+
+void write_object_text(const fs::path& folder, const std::string& kind, const std::string& text) {
+  core::write_file_atomic(object_file_path(folder, kind), text);
+}
+
+void write_object_file(const fs::path& folder, const std::string& kind, const Json& properties) {
+  write_object_text(folder, kind, object_file_text(folder, kind, properties));
 }
 
 }  // namespace dorv::store

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
 #include "core/atomic_write.hpp"
+#include "core/errors.hpp"
 #include "core/json.hpp"
 
 namespace fs = std::filesystem;
@@ -49,4 +53,44 @@ TEST(AtomicWrite, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
 TEST(AtomicWrite, MissingFolderIsAnError) {
   TempDir dir;
   EXPECT_ANY_THROW(dorv::core::write_file_atomic(dir.path / "nope" / "x.json", "x"));
+}
+
+// Processes forked after a write (as Python's multiprocessing forks scripts)
+// must not pick the same temporary files.
+TEST(AtomicWrite, ForkedWritersOfOneFileNeverShareATemporaryFile) {
+  TempDir dir;
+  const fs::path target = dir.path / "_asset.json";
+  dorv::core::write_file_atomic(target, "parent");
+  constexpr int writers = 4;
+  std::vector<pid_t> children;
+  for (int i = 0; i < writers; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      int failed = 0;
+      const std::string text = "writer " + std::to_string(i);
+      for (int n = 0; n < 200; ++n) {
+        try {
+          dorv::core::write_file_atomic(target, text);
+          if (dorv::core::read_file(target).rfind("writer ", 0) != 0) ++failed;
+        } catch (const std::exception&) {
+          ++failed;
+        }
+      }
+      ::_exit(failed == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid;
+  }
+  EXPECT_EQ(entries(dir.path), 1u);
+}
+
+// The file system would read the path only up to the NUL, which names another file.
+TEST(AtomicWrite, PathWithANulCharacterIsRefused) {
+  TempDir dir;
+  EXPECT_THROW(dorv::core::write_file_atomic(dir.path / std::string("a\0b", 3), "x"), dorv::core::ValueError);
+  EXPECT_EQ(entries(dir.path), 0u);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <regex>
 #include <set>
 
@@ -194,10 +195,65 @@ TEST_F(DorvProjectTest, AddAssetTwiceReplacesOrRefuses) {
   EXPECT_EQ(message_of([&] { p.add_asset(third, std::nullopt, false); }), "Object fit already exists.");
   EXPECT_EQ(core::read_json_file(project.path() / "fit/_asset.json")["file"], "fit.csv");
 
-  // With overwrite, a folder without an object file is refused by the store.
+}
+
+// An interrupted add_asset can leave its folder without an object file; the
+// next add_asset of that name takes the folder over.
+TEST_F(DorvProjectTest, AddAssetTakesOverAFolderWithoutObjectFile) {
+  DorvProject p(project.str());
   fs::create_directories(project.path() / "plain");
-  Json fourth = {{"name", "plain"}};
-  EXPECT_EQ(message_of([&] { p.add_asset(fourth); }), "0 object file(s) found. Must have one and only one");
+  Json asset = {{"name", "plain"}};
+  EXPECT_EQ(p.add_asset(asset), project.str("plain/plain"));
+  EXPECT_EQ(core::read_json_file(project.path() / "plain/_asset.json")["file"], "plain");
+  EXPECT_EQ(p.find_asset(query_from_json({{"name", "plain"}}))->at("_id"), project.str("plain"));
+  fs::create_directories(project.path() / "plain2");
+  Json again = {{"name", "plain2"}};
+  EXPECT_NO_THROW(p.add_asset(again, std::nullopt, false));
+  EXPECT_NO_THROW(DorvProject(project.str()).find_assets());
+}
+
+// What would break the project, or land outside it, is refused before
+// anything is written, and the project keeps loading.
+TEST_F(DorvProjectTest, AddAssetRefusesWhatWouldBreakTheProject) {
+  DorvProject p(project.str("C"));
+  struct Case {
+    Json asset;
+    std::optional<std::string> id;
+    std::string message;
+  };
+  const std::string nul("a\0b", 3);
+  const std::vector<Case> cases = {
+      {{{"metadata", "oops"}}, "bad", "The metadata of " + project.str("C/bad/_asset.json") + " must be a map"},
+      {{{"name", "n"}, {"metadata", {{"t", std::numeric_limits<double>::quiet_NaN()}}}}, std::nullopt,
+       "Cannot write " + project.str("C/n/_asset.json") + ": metadata.t is nan, and JSON has no NaN or infinite numbers"},
+      {{{"name", "../x"}}, std::nullopt,
+       "Invalid Asset id \"../x\": a folder name must not be \".\" or \"..\"."},
+      {{{"name", "n"}}, project.str("x"),
+       "Invalid Asset id \"" + project.str("x") + "\": it must be a path below the root Container, not an absolute path."},
+      {{{"file", "/abs/x.csv"}}, std::nullopt,
+       "Invalid Asset id \"/abs/x.csv\": it must be a path below the root Container, not an absolute path."},
+      {{{"name", ".hidden"}}, std::nullopt,
+       "Invalid Asset id \".hidden\": a folder name must not begin with \".\": such folders are never loaded."},
+      {{{"name", "_notes"}}, std::nullopt,
+       "Invalid Asset id \"_notes\": \"_notes\" is reserved for the project's own files."},
+      {{{"name", nul}}, std::nullopt,
+       "Invalid Asset id \"a\\x00b\": a folder name must not contain a NUL character."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    for (bool overwrite : {true, false}) {
+      Json asset = c.asset;
+      EXPECT_EQ(message_of([&] { p.add_asset(asset, c.id, overwrite); }), c.message);
+    }
+  }
+  Json outside = {{"name", "../y"}};
+  EXPECT_THROW(p.add_asset(outside), core::ValueError);
+  EXPECT_EQ(outside, Json({{"name", "../y"}}));  // a refused id leaves the map as it was
+  // Nothing was written anywhere.
+  for (const char* name : {"C/bad", "C/n", "x", "y", "C/.hidden", "C/_notes"}) {
+    EXPECT_FALSE(fs::exists(project.path() / name)) << name;
+  }
+  EXPECT_EQ(DorvProject(project.str()).find_assets().size(), 2u);
 }
 
 TEST_F(DorvProjectTest, AddAssetRefusesWhatCannotNameAFolderBeforeWriting) {

@@ -1,0 +1,17 @@
+#pragma once
+// What loading requires of an object file's content. The loader checks each
+// file it reads with it, and the writers check a record with it before they
+// write anything, so a write never leaves a project that fails to load.
+#include <filesystem>
+#include <string>
+
+#include "core/json.hpp"
+
+namespace dorv::store {
+
+// Throws TypeError naming `file` (the object file's path) when `content`
+// is not a map, its `metadata` is not a map, or, for kind "asset", its
+// `file` is neither null nor a text.
+void check_object_content(const core::Json& content, const std::string& kind, const std::filesystem::path& file);
+
+}  // namespace dorv::store
