@@ -8,10 +8,10 @@
 namespace dorv::cli {
 
 void write_failure_report(std::ostream& out, const std::exception& error) {
-  if (dynamic_cast<const core::runners::ScriptFailure*>(&error) != nullptr) {
+  if (auto failure = dynamic_cast<const core::runners::ScriptFailure*>(&error)) {
     out << "Traceback (most recent call last):\n"
         << "  File \"dorv\", in run\n"
-        << "subprocess.CalledProcessError: " << error.what() << std::endl;
+        << "subprocess.CalledProcessError: " << failure->text() << std::endl;
     return;
   }
   if (auto fs_error = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {

@@ -1,6 +1,8 @@
 #include "cli/local_hooks.hpp"
 
 #include <filesystem>
+#include <string>
+#include <unordered_map>
 
 #include "core/errors.hpp"
 #include "core/paths.hpp"
@@ -8,11 +10,16 @@
 namespace dorv::cli {
 
 core::runners::GetContainer local_get_container(std::shared_ptr<const store::LocalDB> db) {
-  return [db](const std::string& id) -> core::runners::ContainerSource {
+  // Indexed once: an evaluation looks up every Container, and a scan per
+  // lookup made wide trees quadratic. The database is a snapshot.
+  using Index = std::unordered_map<std::string, store::LocalCollection::ObjectPtr>;
+  auto index = std::make_shared<Index>();
+  for (const auto& object : db->containers().objects()) index->emplace(object->id(), object);
+  return [db, index](const std::string& id) -> core::runners::ContainerSource {
     const std::string normalised = core::normalize_lexically(id, core::host_os());
-    auto container = db->find_container(normalised);
-    if (!container) throw core::DorvError("Could not find Container at " + normalised + ".");
-    return container->to_json();
+    const auto found = index->find(normalised);
+    if (found == index->end()) throw core::DorvError("Could not find Container at " + normalised + ".");
+    return found->second->to_json();
   };
 }
 

@@ -3,7 +3,9 @@
 // command-line options end to end, for both back-ends.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fstream>
 
 #include "cli/backend.hpp"
 #include "core/regex.hpp"
@@ -55,6 +57,93 @@ TEST_P(RunProcess, ScriptFailureReportMatchesWhatTheDesktopParses) {
   EXPECT_EQ(inner[2], script);
   EXPECT_NE(inner[3].find("ValueError: boom"), std::string::npos);
   EXPECT_EQ(inner[4], "returned non-zero exit status 2.");
+}
+
+TEST_P(RunProcess, FailureReportCarriesOutputBytesWithTheirLength) {
+  // Output that a C string would cut short: a NUL byte, and one at the very end.
+  const struct {
+    const char* body;
+    std::string output;
+  } cases[] = {{R"(sys.stderr.write('before\x00after\n'))", std::string("before\0after\n", 13)},
+               {R"(sys.stderr.write('tail\x00'))", std::string("tail\0", 5)}};
+  project.container("");
+  for (const auto& c : cases) {
+    project.script("bad", std::string(c.body) + "; sys.exit(2)");
+    project.associate("", {{"bad", 0}});
+    ChildRun child = start({});
+    ASSERT_EQ(child.wait(), 1);
+    const std::string tail = "\"\n" + c.output + "\n' returned non-zero exit status 2.\n";
+    const std::string err = child.err();
+    ASSERT_GE(err.size(), tail.size()) << err;
+    EXPECT_EQ(err.substr(err.size() - tail.size()), tail) << err;
+  }
+}
+
+TEST_P(RunProcess, AbsurdPoolSizesAreRefusedBeforeAnyScript) {
+  project.container("");
+  project.container("a");
+  project.script("ok");
+  project.associate("a", {{"ok", 0}});
+  if (GetParam() == Backend::async) {
+    // A limit is a count, not threads: any size works.
+    ChildRun child = start({"-t", "40000"});
+    EXPECT_EQ(child.wait(), 0) << child.err();
+    EXPECT_TRUE(project.logged("end ok"));
+    return;
+  }
+  ChildRun child = start({"--multithread", "40000"});
+  EXPECT_EQ(child.wait(), 1);
+  EXPECT_EQ(child.err(), "ValueError: max_workers must be at most 1024, not 40000\n");
+  EXPECT_TRUE(project.started().empty());
+  ChildRun largest = start({"--multithread", "1024"});
+  EXPECT_EQ(largest.wait(), 0) << largest.err();
+  EXPECT_TRUE(project.logged("end ok"));
+}
+
+TEST_P(RunProcess, FailureReportKeepsTheHeadAndTailOfLongOutput) {
+  project.container("");
+  // 3 MiB between a first and a last line; more than the report keeps.
+  project.script("loud", "sys.stderr.write('first\\n' + 'x' * (3 << 20) + '\\nlast\\n'); sys.exit(2)");
+  project.associate("", {{"loud", 0}});
+  ChildRun child = start({});
+  ASSERT_EQ(child.wait(), 1);
+  const std::string err = child.err();
+  EXPECT_LT(err.size(), (std::size_t(2) << 20) + 4096);
+  EXPECT_NE(err.find("\"\nfirst\nxxx"), std::string::npos);
+  const std::size_t left_out = (3 << 20) + 12 - (std::size_t(2) << 20);
+  EXPECT_NE(err.find("x\n[" + std::to_string(left_out) + " bytes of output left out]\nxxx"), std::string::npos);
+  const std::string tail = "xxx\nlast\n\n' returned non-zero exit status 2.\n";
+  ASSERT_GE(err.size(), tail.size());
+  EXPECT_EQ(err.substr(err.size() - tail.size()), tail);
+}
+
+TEST_P(RunProcess, AScriptIsDoneWhenItsProcessEnds) {
+  // Something the script leaves running keeps its output pipes open.
+  project.container("");
+  const std::string release = project.str("release");
+  const std::string sleeper = project.script("sleeper", "deadline = time.time() + 30\n"
+                                                        "while not os.path.exists(" + testing::python_text(release) +
+                                                        ") and time.time() < deadline:\n"
+                                                        "    time.sleep(0.05)");
+  for (const int status : {0, 3}) {
+    project.script("starts_sleeper", "import subprocess\n"
+                                     "subprocess.Popen([sys.executable, " + testing::python_text(sleeper) + "])\n"
+                                     "sys.stderr.write('kept\\n'); sys.stderr.flush()\n"
+                                     "sys.exit(" + std::to_string(status) + ")");
+    project.associate("", {{"starts_sleeper", 0}});
+    std::filesystem::remove(release);
+    std::filesystem::remove(project.log_path());
+    ChildRun child = start({"--ignore-errors"});
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_TRUE(project.logged("start starts_sleeper"));
+    EXPECT_FALSE(project.logged("end sleeper")) << "the run waited for the script's leftover";
+    // Output written before the script ended still counts: it fails the
+    // concurrent back-end's run and is what a failure shows.
+    const bool reported = GetParam() == Backend::async || status != 0;
+    EXPECT_EQ(child.out().find("\"\nkept\n") != std::string::npos, reported) << status << child.out();
+    std::ofstream(release) << "go";
+    EXPECT_TRUE(eventually([&] { return project.logged("end sleeper"); }));
+  }
 }
 
 TEST_P(RunProcess, SuccessWritesNothingOnStandardError) {
@@ -216,6 +305,112 @@ INSTANTIATE_TEST_SUITE_P(BothBackEnds, StopOnSignal,
                          [](const auto& info) {
                            return std::string(backend_name(std::get<0>(info.param))) +
                                   (std::get<1>(info.param) == SIGTERM ? "_SIGTERM" : "_SIGINT");
+                         });
+
+}  // namespace
+}  // namespace dorv::cli
+
+namespace dorv::cli {
+namespace {
+
+using testing::ChildRun;
+using testing::eventually;
+using testing::RunProject;
+
+// A script that records its process id and then outlives any test unless
+// it is killed; `ignore_term`: it ignores SIGTERM.
+std::string stubborn_body(const RunProject& project, bool ignore_term) {
+  return std::string(ignore_term ? "import signal\nsignal.signal(signal.SIGTERM, signal.SIG_IGN)\n" : "") +
+         "rec('pid ' + str(os.getpid()))\n"
+         "deadline = time.time() + 60\n"
+         "while not os.path.exists(" + testing::python_text(project.str("release")) + ") and time.time() < deadline:\n"
+         "    time.sleep(0.05)";
+}
+
+// The process id the script recorded, or 0.
+pid_t recorded_pid(const RunProject& project) {
+  for (const auto& line : project.log()) {
+    if (line.rfind("pid ", 0) == 0) return static_cast<pid_t>(std::stol(line.substr(4)));
+  }
+  return 0;
+}
+
+bool process_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// After "Wrapping up", a second signal ends even a script that ignores the
+// first: SIGTERM, then SIGKILL after the grace time, status 130.
+class SecondSignal : public ::testing::TestWithParam<std::tuple<Backend, int>> {
+ protected:
+  RunProject project;
+};
+
+TEST_P(SecondSignal, TerminatesTheRunningScriptsAndEnds130) {
+  const auto [backend, second] = GetParam();
+  project.container("");
+  project.container("a");
+  project.associate("a", {{"a", 0}});
+  project.associate("", {{"root", 0}});
+  project.script("root");
+  project.script("a", stubborn_body(project, true));
+  std::vector<std::string> args = {DORV_RUN_FIXTURE, backend_name(backend), "run", "-r", project.str()};
+  if (backend == Backend::multithread) args.insert(args.end(), {"--multithread", "2"});
+  ::setenv("DORV_TEST_KILL_GRACE_MS", "200", 1);
+  ChildRun child(args, project.folder().path());
+  ::unsetenv("DORV_TEST_KILL_GRACE_MS");
+  ASSERT_TRUE(eventually([&] { return recorded_pid(project) != 0; }));
+  const pid_t script = recorded_pid(project);
+  child.signal(SIGTERM);
+  ASSERT_TRUE(eventually([&] { return child.out().find("Wrapping up") != std::string::npos; }));
+  child.signal(second);
+  EXPECT_EQ(child.wait(), 130) << child.err();
+  EXPECT_TRUE(process_gone(script)) << "the script was left running";
+  EXPECT_FALSE(project.logged("start root"));
+  EXPECT_EQ(child.err(), "");
+  std::ofstream(project.str("release")) << "go";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, SecondSignal,
+                         ::testing::Combine(::testing::Values(Backend::multithread, Backend::async),
+                                            ::testing::Values(SIGTERM, SIGINT)),
+                         [](const auto& info) {
+                           return std::string(backend_name(std::get<0>(info.param))) +
+                                  (std::get<1>(info.param) == SIGTERM ? "_SIGTERM" : "_SIGINT");
+                         });
+
+// A sequential run passes the signal on to the running script, reaps it and
+// ends as the signal ends a program; no script is left running.
+class SequentialSignal : public ::testing::TestWithParam<std::tuple<int, bool>> {
+ protected:
+  RunProject project;
+};
+
+TEST_P(SequentialSignal, ReachesTheScriptWhichIsReapedBeforeTheRunEnds) {
+  const auto [signum, ignore_term] = GetParam();
+  project.container("");
+  project.container("a");
+  project.associate("a", {{"a", 0}});
+  project.associate("", {{"root", 0}});
+  project.script("root");
+  project.script("a", stubborn_body(project, ignore_term));
+  ::setenv("DORV_TEST_KILL_GRACE_MS", "200", 1);
+  ChildRun child({DORV_RUN_FIXTURE, "multithread", "run", "-r", project.str()}, project.folder().path());
+  ::unsetenv("DORV_TEST_KILL_GRACE_MS");
+  ASSERT_TRUE(eventually([&] { return recorded_pid(project) != 0; }));
+  const pid_t script = recorded_pid(project);
+  child.signal(signum);
+  EXPECT_EQ(child.wait(), 128 + signum) << child.err();
+  EXPECT_TRUE(process_gone(script)) << "the script was left running";
+  EXPECT_FALSE(project.logged("start root"));
+  EXPECT_EQ(child.out(), "");
+  std::ofstream(project.str("release")) << "go";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SequentialSignal,
+                         ::testing::Values(std::make_tuple(SIGTERM, false), std::make_tuple(SIGINT, false),
+                                           std::make_tuple(SIGTERM, true)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == SIGTERM ? "SIGTERM" : "SIGINT") +
+                                  (std::get<1>(info.param) ? "_ignored" : "");
                          });
 
 }  // namespace

@@ -1,6 +1,10 @@
 // `dorv` with the run command of a chosen back-end, so tests cover both
 // back-ends' command lines whatever the build's choice:
 //   dorv_run_fixture multithread|async run [OPTIONS]
+// DORV_TEST_KILL_GRACE_MS in the environment shortens the time a script
+// asked to end gets before SIGKILL.
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -8,11 +12,15 @@
 
 #include "cli/program.hpp"
 #include "cli/run_command.hpp"
+#include "core/runners/running_scripts.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: dorv_run_fixture multithread|async run [OPTIONS]\n";
     return 2;
+  }
+  if (const char* grace = std::getenv("DORV_TEST_KILL_GRACE_MS")) {
+    dorv::core::runners::set_kill_grace(std::chrono::milliseconds(std::atoll(grace)));
   }
   const auto backend = std::strcmp(argv[1], "async") == 0 ? dorv::cli::Backend::async : dorv::cli::Backend::multithread;
   CLI::App app{"Run fixture", "dorv"};

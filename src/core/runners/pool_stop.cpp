@@ -11,6 +11,7 @@
 #include <uv.h>
 
 #include "core/runners/default_script_error.hpp"
+#include "core/runners/running_scripts.hpp"
 
 namespace dorv::core::runners {
 
@@ -18,6 +19,9 @@ struct PoolStop::State {
   std::mutex mutex;
   bool installed = false;
   bool requested = false;
+  bool terminating = false;
+  int sequential = 0;
+  bool pooled = false;  // a pooled evaluation ran: its handlers stay in charge
   std::vector<std::shared_ptr<WorkerPool>> active;
 };
 
@@ -50,7 +54,7 @@ void PoolStop::install() {
   for (int signum : {SIGINT, SIGTERM}) {
     auto* handle = new uv_signal_t;
     uv_signal_init(loop, handle);
-    uv_signal_start(handle, [](uv_signal_t*, int) { PoolStop::instance().stop(); }, signum);
+    uv_signal_start(handle, [](uv_signal_t*, int number) { PoolStop::instance().stop(number); }, signum);
   }
   std::thread([loop] { uv_run(loop, UV_RUN_DEFAULT); }).detach();
 }
@@ -61,12 +65,38 @@ bool PoolStop::requested() const {
   return s.requested;
 }
 
-void PoolStop::stop() {
+namespace {
+// Ends the program as `signum` would have without a handler.
+[[noreturn]] void exit_by_signal(int signum) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::signal(signum, SIG_DFL);
+  std::raise(signum);
+  std::_Exit(128 + signum);
+}
+}  // namespace
+
+void PoolStop::stop(int signum) {
   State& s = state();
   std::vector<std::shared_ptr<WorkerPool>> pools;
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.requested) return;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (s.terminating) return;
+    if (!s.pooled && s.sequential == 0) exit_by_signal(signum);
+    if (s.sequential > 0 && s.active.empty()) {
+      s.terminating = true;
+      lock.unlock();
+      running_scripts::terminate(signum);
+      exit_by_signal(signum);
+    }
+    if (s.requested) {
+      // A second signal: the running scripts are not waited for any more.
+      s.terminating = true;
+      lock.unlock();
+      running_scripts::terminate(SIGTERM);
+      exit_now(130);
+    }
     s.requested = true;
     pools = s.active;
     print_line("\nWrapping up, please wait...");
@@ -79,6 +109,7 @@ PoolStop::Activation::Activation(std::shared_ptr<WorkerPool> pool) : pool_(std::
   State& s = PoolStop::instance().state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.active.push_back(pool_);
+  s.pooled = true;
   if (s.requested) pool_->shutdown(false, true);
 }
 
@@ -86,7 +117,19 @@ PoolStop::Activation::~Activation() {
   State& s = PoolStop::instance().state();
   std::lock_guard<std::mutex> lock(s.mutex);
   std::erase(s.active, pool_);
-  if (s.requested) exit_now(0);
+  if (s.requested) exit_now(s.terminating ? 130 : 0);
+}
+
+PoolStop::Sequential::Sequential() {
+  State& s = PoolStop::instance().state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  ++s.sequential;
+}
+
+PoolStop::Sequential::~Sequential() {
+  State& s = PoolStop::instance().state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  --s.sequential;
 }
 
 }  // namespace dorv::core::runners

@@ -1,8 +1,11 @@
 #pragma once
-// The stop procedure of pooled thread-pool evaluations, process-wide: on
+// The stop procedure of thread-pool evaluations, process-wide. Pooled: on
 // SIGINT or SIGTERM print "\nWrapping up, please wait...", cancel every
 // queued subtree evaluation, refuse new ones, and end the program with
-// status 0 once the running ones have ended.
+// status 0 once the running ones have ended; a second signal terminates the
+// running scripts (SIGTERM, SIGKILL after kill_grace()), reaps them and
+// ends the program with status 130. Sequential: the signal goes on to the
+// running script, which is reaped; then the program ends by that signal.
 #include <memory>
 
 #include "core/runners/worker_pool.hpp"
@@ -31,8 +34,17 @@ class PoolStop {
     std::shared_ptr<WorkerPool> pool_;
   };
 
+  // Marks a sequential evaluation on the main thread while it lasts.
+  class Sequential {
+   public:
+    Sequential();
+    ~Sequential();
+    Sequential(const Sequential&) = delete;
+    Sequential& operator=(const Sequential&) = delete;
+  };
+
   // The stop procedure itself (the signal handlers call it).
-  void stop();
+  void stop(int signum);
 
  private:
   PoolStop() = default;

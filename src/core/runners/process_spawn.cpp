@@ -1,8 +1,15 @@
 #include "core/runners/process_spawn.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <system_error>
 
+#ifndef _WIN32
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+#include "core/runners/running_scripts.hpp"
 #include "core/runners/script_failure.hpp"
 
 namespace dorv::core::runners {
@@ -27,6 +34,10 @@ uv_process_options_t SpawnSpec::options(uv_exit_cb on_exit, uv_stdio_container_t
   options.stdio = stdio;
   options.stdio_count = stdio_count;
   options.flags = UV_PROCESS_WINDOWS_HIDE;
+#ifndef _WIN32
+  // A session, and so a process group, of its own: a stop signals the group.
+  options.flags |= UV_PROCESS_DETACHED;
+#endif
   if (verbatim_) options.flags |= UV_PROCESS_WINDOWS_VERBATIM_ARGUMENTS;
   return options;
 }
@@ -36,11 +47,32 @@ void throw_spawn_error(const std::string& file, int uv_error) {
                           "Could not start " + file + " (" + uv_strerror(uv_error) + ")");
 }
 
+void drain_pipe(uv_pipe_t* pipe, OutputCapture& into) {
+#ifndef _WIN32
+  uv_os_fd_t fd;
+  if (uv_fileno(reinterpret_cast<uv_handle_t*>(pipe), &fd) != 0) return;
+  int pending = 0;
+  if (::ioctl(fd, FIONREAD, &pending) != 0) return;
+  char buffer[65536];
+  while (pending > 0) {
+    const ssize_t n = ::read(fd, buffer, std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(pending)));
+    if (n <= 0) return;
+    into.append(buffer, static_cast<std::size_t>(n));
+    pending -= static_cast<int>(n);
+  }
+#else
+  (void)pipe;
+  (void)into;
+#endif
+}
+
 namespace {
 struct CombinedRun {
+  explicit CombinedRun(std::optional<std::size_t> keep) : output(keep) {}
   uv_process_t process{};
   uv_pipe_t reader{};
-  std::string output;
+  bool reading = false;
+  OutputCapture output;
   bool exited = false;
   long long exit_status = 0;
   int term_signal = 0;
@@ -55,7 +87,10 @@ void on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
   auto* run = static_cast<CombinedRun*>(stream->data);
   if (nread > 0) run->output.append(buf->base, static_cast<std::size_t>(nread));
   delete[] buf->base;
-  if (nread < 0) uv_close(reinterpret_cast<uv_handle_t*>(stream), nullptr);
+  if (nread < 0 && run->reading) {
+    run->reading = false;
+    uv_close(reinterpret_cast<uv_handle_t*>(stream), nullptr);
+  }
 }
 
 void on_exit(uv_process_t* process, int64_t exit_status, int term_signal) {
@@ -64,6 +99,15 @@ void on_exit(uv_process_t* process, int64_t exit_status, int term_signal) {
   run->exit_status = exit_status;
   run->term_signal = term_signal;
   uv_close(reinterpret_cast<uv_handle_t*>(process), nullptr);
+#ifndef _WIN32
+  // The script is done when its process ends, even when something it left
+  // running still holds the pipe: take what is there and stop reading.
+  if (run->reading) {
+    run->reading = false;
+    drain_pipe(&run->reader, run->output);
+    uv_close(reinterpret_cast<uv_handle_t*>(&run->reader), nullptr);
+  }
+#endif
 }
 
 void close_all(uv_loop_t* loop) {
@@ -79,7 +123,7 @@ void close_all(uv_loop_t* loop) {
 }  // namespace
 
 ProcessResult run_script_process(const ShellInvocation& invocation, Environment env,
-                                 const std::function<void()>& on_start) {
+                                 const std::function<void()>& on_start, std::optional<std::size_t> keep_output) {
   SpawnSpec launch(invocation, std::move(env));
   uv_loop_t loop;
   if (int err = uv_loop_init(&loop); err != 0) throw_spawn_error(launch.file(), err);
@@ -90,7 +134,7 @@ ProcessResult run_script_process(const ShellInvocation& invocation, Environment 
     uv_loop_close(&loop);
     throw_spawn_error(launch.file(), err);
   }
-  CombinedRun run;
+  CombinedRun run(keep_output);
   uv_stdio_container_t stdio[3];
   stdio[0].flags = UV_INHERIT_FD;
   stdio[0].data.fd = 0;
@@ -100,7 +144,11 @@ ProcessResult run_script_process(const ShellInvocation& invocation, Environment 
   stdio[2].data.fd = fds[1];
   uv_process_options_t options = launch.options(on_exit, stdio, 3);
   run.process.data = &run;
-  const int spawned = uv_spawn(&loop, &run.process, &options);
+  int spawned = 0;
+  running_scripts::start([&] {
+    spawned = uv_spawn(&loop, &run.process, &options);
+    return spawned == 0 ? run.process.pid : 0;
+  });
   uv_fs_t close_req;
   uv_fs_close(&loop, &close_req, fds[1], nullptr);
   uv_fs_req_cleanup(&close_req);
@@ -112,13 +160,16 @@ ProcessResult run_script_process(const ShellInvocation& invocation, Environment 
   }
   if (on_start) on_start();
 
+  const int pid = run.process.pid;
   uv_pipe_init(&loop, &run.reader, 0);
   run.reader.data = &run;
   uv_pipe_open(&run.reader, fds[0]);
+  run.reading = true;
   uv_read_start(reinterpret_cast<uv_stream_t*>(&run.reader), on_alloc, on_read);
   uv_run(&loop, UV_RUN_DEFAULT);
   close_all(&loop);
-  return ProcessResult{returncode_of(run.exit_status, run.term_signal), std::move(run.output)};
+  running_scripts::ended(pid);
+  return ProcessResult{returncode_of(run.exit_status, run.term_signal), run.output.take()};
 }
 
 }  // namespace dorv::core::runners

@@ -1,12 +1,15 @@
 #pragma once
 // Starting script processes through libuv.
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <uv.h>
 
 #include "core/runners/dorv_env.hpp"
+#include "core/runners/output_capture.hpp"
 #include "core/runners/script_command.hpp"
 
 namespace dorv::core::runners {
@@ -39,9 +42,16 @@ struct ProcessResult {
 
 // Runs the script to its end on a loop of its own, standard error joined
 // into standard output, standard input and working directory inherited.
-// Calls `on_start` once the process runs. Spawn failures throw
-// std::system_error.
+// The script is done when its process ends: output still arriving from
+// processes it left behind is not waited for. `keep_output` bounds the
+// output kept (OutputCapture). Calls `on_start` once the process runs.
+// Spawn failures throw std::system_error. The script is known to
+// running_scripts while it runs.
 ProcessResult run_script_process(const ShellInvocation& invocation, Environment env,
-                                 const std::function<void()>& on_start = {});
+                                 const std::function<void()>& on_start = {},
+                                 std::optional<std::size_t> keep_output = std::nullopt);
+
+// Adds to `into` what `pipe` holds right now, without waiting for more (POSIX).
+void drain_pipe(uv_pipe_t* pipe, OutputCapture& into);
 
 }  // namespace dorv::core::runners

@@ -14,6 +14,9 @@
 #include "core/runners/logging.hpp"
 #include "core/runners/main_thread.hpp"
 #include "core/runners/options.hpp"
+#include "core/runners/output_capture.hpp"
+#include "core/runners/pool_stop.hpp"
+#include "core/runners/running_scripts.hpp"
 #include "core/runners/process_spawn.hpp"
 #include "core/runners/script_command.hpp"
 #include "core/runners/script_failure.hpp"
@@ -24,9 +27,6 @@ namespace dorv::core::runners::runner_async {
 
 namespace {
 void log(const std::string& message) { log_info(async_logger_name, message); }
-
-// Scripts that ignore SIGTERM at the end of an evaluation get SIGKILL after this.
-constexpr uint64_t kill_grace_ms = 5000;
 
 class ProcessRun;
 }  // namespace
@@ -48,7 +48,9 @@ struct LoopState {
   void install_signals();
   void on_signal(int signum);
   void stop(int signum);
+  void force_exit();
   void process_ended(int pid);
+  void start_kill_timer();
   void terminate_processes();
   void close();
   void note_internal_error();
@@ -67,6 +69,7 @@ struct LoopState {
   // Set by a stop and at the end of an evaluation: no new script starts.
   bool closing = false;
   bool stop_started = false;
+  bool forced = false;  // a second signal: end the program once the scripts are reaped
   bool stop_waiting = false;
   std::set<int> stop_pids;
   int closing_handles = 0;
@@ -78,10 +81,14 @@ namespace {
 // ---------------------------------------------------------------- run_script
 class ProcessRun final : public Operation {
  public:
+  // `whole_stdout`: keep all of standard output (its values are parsed),
+  // else only what a report could show. Error output is always bounded.
   ProcessRun(LoopState& state, std::string script_id, std::string script_path, std::string container_id,
-             Continuation done)
+             bool whole_stdout, Continuation done)
       : Operation(std::move(done)), state_(state), script_id_(std::move(script_id)),
-        script_path_(std::move(script_path)), container_id_(std::move(container_id)) {}
+        script_path_(std::move(script_path)), container_id_(std::move(container_id)),
+        stdout_(whole_stdout ? std::nullopt : std::optional<std::size_t>(report_output_keep)),
+        stderr_(report_output_keep) {}
 
   void start() {
     auto self = shared_from_this();
@@ -130,7 +137,7 @@ class ProcessRun final : public Operation {
     uv_read_start(reinterpret_cast<uv_stream_t*>(&err_), on_alloc, on_read);
   }
 
-  const std::string& output() const { return stdout_; }
+  const std::string& output() const { return stdout_text_; }
   uv_process_t* process() { return &process_; }
 
   // Closes what is still open (pipes that a leftover grandchild keeps open).
@@ -159,9 +166,15 @@ class ProcessRun final : public Operation {
     if (nread > 0) (is_out ? run->stdout_ : run->stderr_).append(buf->base, static_cast<std::size_t>(nread));
     delete[] buf->base;
     if (nread >= 0) return;
-    (is_out ? run->out_done_ : run->err_done_) = true;
-    uv_close(reinterpret_cast<uv_handle_t*>(stream), on_close);
+    run->close_pipe(is_out);
     run->maybe_complete();
+  }
+
+  void close_pipe(bool is_out) {
+    bool& done = is_out ? out_done_ : err_done_;
+    if (done) return;
+    done = true;
+    uv_close(reinterpret_cast<uv_handle_t*>(is_out ? &out_ : &err_), on_close);
   }
 
   static void on_exit(uv_process_t* process, int64_t exit_status, int term_signal) {
@@ -169,6 +182,15 @@ class ProcessRun final : public Operation {
     run->exited_ = true;
     run->returncode_ = returncode_of(exit_status, term_signal);
     uv_close(reinterpret_cast<uv_handle_t*>(process), on_close);
+#ifndef _WIN32
+    // The script is done when its process ends, even when something it left
+    // running still holds a pipe: take what is there and stop reading.
+    for (bool is_out : {true, false}) {
+      if ((is_out ? run->out_done_ : run->err_done_)) continue;
+      drain_pipe(is_out ? &run->out_ : &run->err_, is_out ? run->stdout_ : run->stderr_);
+      run->close_pipe(is_out);
+    }
+#endif
     run->state_.processes.erase(run->pid_);
     run->state_.process_ended(run->pid_);
     run->maybe_complete();
@@ -188,10 +210,11 @@ class ProcessRun final : public Operation {
     auto self = shared_from_this();
     // Any error output is a failure, whatever the status; SIGINT is a cancellation.
     const bool failed = !stderr_.empty();
+    stdout_text_ = stdout_.take();
     state_.events().notify_ended(failed && returncode_ != -SIGINT);
     if (failed) {
       finish(Outcome::fail(std::make_exception_ptr(
-          ScriptFailure(returncode_, failure_command_text(container_id_, script_path_), stderr_))));
+          ScriptFailure(returncode_, failure_command_text(container_id_, script_path_), stderr_.take()))));
     } else {
       finish(Outcome::ok());
     }
@@ -212,8 +235,9 @@ class ProcessRun final : public Operation {
   bool err_done_ = false;
   bool completed_ = false;
   int returncode_ = 0;
-  std::string stdout_;
-  std::string stderr_;
+  OutputCapture stdout_;
+  OutputCapture stderr_;
+  std::string stdout_text_;
 };
 
 // ------------------------------------------------------------- script task
@@ -258,7 +282,7 @@ class ScriptTask final : public Operation {
       clock_.emplace();
     }
     process_ = std::make_shared<ProcessRun>(state_, script_id_, script_path_, container_id_,
-                                            [this, self](const Outcome& outcome) { process_done(outcome); });
+                                            static_cast<bool>(state_.hooks().assets_added), [this, self](const Outcome& outcome) { process_done(outcome); });
     process_->start();
   }
 
@@ -616,7 +640,10 @@ void LoopState::install_signals() {
 }
 
 void LoopState::on_signal(int signum) {
-  if (stop_started) return;
+  if (stop_started) {
+    if (!forced) force_exit();
+    return;
+  }
   stop_started = true;
   closing = true;
   silence_logger(async_logger_name);
@@ -626,7 +653,7 @@ void LoopState::on_signal(int signum) {
 void LoopState::stop(int signum) {
   print_line("\nWrapping up, please wait...");
   for (const auto& [pid, process] : processes) {
-    if (uv_kill(pid, signum) == 0) stop_pids.insert(pid);
+    if (signal_script(pid, signum) == 0) stop_pids.insert(pid);
   }
   stop_waiting = true;
   if (stop_pids.empty()) {
@@ -635,16 +662,17 @@ void LoopState::stop(int signum) {
   }
 }
 
-void LoopState::process_ended(int pid) {
-  if (!stop_waiting || stop_pids.erase(pid) == 0 || !stop_pids.empty()) return;
-  stop_waiting = false;
-  post([this] { cancel_all(); });
+// A second signal: the running scripts are not waited for any more.
+void LoopState::force_exit() {
+  forced = true;
+  closing = true;
+  if (processes.empty()) exit_now(130);
+  for (const auto& [pid, process] : processes) signal_script(pid, SIGTERM);
+  start_kill_timer();
 }
 
-void LoopState::terminate_processes() {
-  closing = true;
-  if (processes.empty()) return;
-  for (const auto& [pid, process] : processes) uv_process_kill(process->process(), SIGTERM);
+void LoopState::start_kill_timer() {
+  if (kill_timer_started) return;
   uv_timer_init(loop, &kill_timer);
   kill_timer.data = this;
   kill_timer_started = true;
@@ -653,10 +681,24 @@ void LoopState::terminate_processes() {
       [](uv_timer_t* timer) {
         auto* state = static_cast<LoopState*>(timer->data);
 #ifdef SIGKILL
-        for (const auto& [pid, process] : state->processes) uv_process_kill(process->process(), SIGKILL);
+        for (const auto& [pid, process] : state->processes) signal_script(pid, SIGKILL);
 #endif
       },
-      kill_grace_ms, 0);
+      static_cast<uint64_t>(kill_grace().count()), 0);
+}
+
+void LoopState::process_ended(int pid) {
+  if (forced && processes.empty()) exit_now(130);
+  if (!stop_waiting || stop_pids.erase(pid) == 0 || !stop_pids.empty()) return;
+  stop_waiting = false;
+  post([this] { cancel_all(); });
+}
+
+void LoopState::terminate_processes() {
+  closing = true;
+  if (processes.empty()) return;
+  for (const auto& [pid, process] : processes) signal_script(pid, SIGTERM);
+  start_kill_timer();
   while (!processes.empty()) uv_run(loop, UV_RUN_ONCE);
   uv_timer_stop(&kill_timer);
 }
@@ -757,7 +799,7 @@ OperationPtr Runner::run_script(uv_loop_t* loop, const std::string& script_id, c
   LoopState& state = attach(loop);
   // The continuation reads the output of the run it belongs to.
   auto holder = std::make_shared<std::weak_ptr<ProcessRun>>();
-  auto run = std::make_shared<ProcessRun>(state, script_id, script_path, container_id,
+  auto run = std::make_shared<ProcessRun>(state, script_id, script_path, container_id, true,
                                           [holder, done](const Outcome& outcome) {
                                             auto process = holder->lock();
                                             done(outcome, outcome.done() && process ? process->output() : std::string());

@@ -8,6 +8,7 @@
 #include "core/runners/logging.hpp"
 #include "core/runners/main_thread.hpp"
 #include "core/runners/options.hpp"
+#include "core/runners/output_capture.hpp"
 #include "core/runners/pool_stop.hpp"
 #include "core/runners/process_spawn.hpp"
 #include "core/runners/script_command.hpp"
@@ -61,11 +62,18 @@ void Runner::eval_tree(const std::string& root, const EvalOptions& options) {
   }
   if (truthy(options.asynchronous)) throw DorvError("Asynchronous evaluation is not yet implemented.");
 
+  // Sequential on the main thread: a signal reaches the running script,
+  // which is reaped before the program ends.
+  std::optional<PoolStop::Sequential> sequential;
   if (pooled) {
     eval_children(container, options, !options.pool && on_main_thread());
   } else if (!is_false(options.multiprocess)) {
     throw DorvError("Multiprocess evaluation is not yet implemented.");
   } else {
+    if (on_main_thread()) {
+      PoolStop::instance().install();
+      sequential.emplace();
+    }
     EvalOptions child = options;
     child.asynchronous = false;
     child.multiprocess = false;
@@ -145,7 +153,9 @@ void Runner::eval_scripts(const Container& container, const EvalOptions& options
     std::string output;
     events_.notify_started();
     try {
-      output = run_script(script_id, script_path, container_id);
+      // Values are parsed from the whole output; otherwise only a report may show it.
+      output = run_script(script_id, script_path, container_id,
+                          hooks_.assets_added ? std::nullopt : std::optional<std::size_t>(report_output_keep));
     } catch (const std::exception& error) {
       events_.notify_ended(true);
       hooks_.script_error(error, script_id, container, options.ignore_errors);
@@ -159,11 +169,13 @@ void Runner::eval_scripts(const Container& container, const EvalOptions& options
 }
 
 std::string Runner::run_script(const std::string& script_id, const std::string& script_path,
-                               const std::string& container_id) const {
-  ProcessResult result =
-      run_script_process(script_invocation(script_path, host_os()), create_dorv_env(container_id, script_id));
+                               const std::string& container_id, std::optional<std::size_t> keep_output) const {
+  ProcessResult result = run_script_process(script_invocation(script_path, host_os()),
+                                            create_dorv_env(container_id, script_id), {}, keep_output);
   if (result.returncode != 0) {
-    throw ScriptFailure(result.returncode, failure_command_text(container_id, script_path), std::move(result.output));
+    // Output captured whole (for its values) is cut down here; bounded output already is.
+    throw ScriptFailure(result.returncode, failure_command_text(container_id, script_path),
+                        keep_output ? std::move(result.output) : bounded_output(std::move(result.output)));
   }
   return std::move(result.output);
 }

@@ -2,7 +2,9 @@
 // The thread-pool evaluator: walks a Container tree depth-first on the
 // calling thread, or evaluates child subtrees on a pool of worker threads,
 // running every script to its end before the Container's next one.
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,8 +53,11 @@ class Runner {
 
   // Runs one script process to its end; returns its output (standard error
   // joined in) or throws ScriptFailure when the exit status is not 0.
+  // `keep_output` bounds the output kept (OutputCapture); a failure's output
+  // is always bounded.
   std::string run_script(const std::string& script_id, const std::string& script_path,
-                         const std::string& container_id) const;
+                         const std::string& container_id,
+                         std::optional<std::size_t> keep_output = std::nullopt) const;
 
  private:
   void eval_children(const Container& container, const EvalOptions& options, bool owner_on_main_thread);

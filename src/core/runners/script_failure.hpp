@@ -21,6 +21,9 @@ class ScriptFailure : public std::exception {
   // "Command '{cmd}' returned non-zero exit status N." or
   // "Command '{cmd}' died with <Signals.SIGTERM: 15>."
   const char* what() const noexcept override { return text_.c_str(); }
+  // The same text with its length: the output in it may hold NUL bytes,
+  // where what() would end.
+  const std::string& text() const { return text_; }
 
  private:
   int returncode_;

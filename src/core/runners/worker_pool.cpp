@@ -1,6 +1,8 @@
 #include "core/runners/worker_pool.hpp"
 
 #include <algorithm>
+#include <string>
+#include <system_error>
 
 #include "core/errors.hpp"
 
@@ -20,10 +22,31 @@ std::exception_ptr WorkerPool::Job::error() const {
   return error_;
 }
 
-WorkerPool::WorkerPool(long long size) {
+WorkerPool::WorkerPool(long long size) : size_(0) {
   if (size < 1) throw ValueError("max_workers must be greater than 0");
-  threads_.reserve(static_cast<std::size_t>(size));
-  for (long long i = 0; i < size; ++i) threads_.emplace_back([this] { work_loop(); });
+  if (size > max_workers_limit) {
+    throw ValueError("max_workers must be at most " + std::to_string(max_workers_limit) + ", not " +
+                     std::to_string(size));
+  }
+  size_ = static_cast<std::size_t>(size);
+}
+
+std::size_t WorkerPool::threads_started() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return threads_.size();
+}
+
+void WorkerPool::start_worker_if_needed() {
+  if (queue_.size() <= idle_ || threads_.size() >= size_) return;
+  try {
+    threads_.emplace_back([this] { work_loop(); });
+  } catch (const std::system_error& error) {
+    // Out of threads: the workers there are take the job when they come free.
+    if (threads_.empty()) {
+      queue_.pop_back();
+      throw DorvError(std::string("Could not start a worker thread: ") + error.what());
+    }
+  }
 }
 
 WorkerPool::~WorkerPool() {
@@ -45,6 +68,7 @@ std::shared_ptr<WorkerPool::Job> WorkerPool::submit(std::function<void()> work) 
     std::lock_guard<std::mutex> lock(mutex_);
     if (shut_down_) throw DorvError("cannot schedule new futures after shutdown");
     queue_.push_back(job);
+    start_worker_if_needed();
   }
   work_ready_.notify_one();
   return job;
@@ -71,7 +95,9 @@ void WorkerPool::work_loop() {
   current_pool = this;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    ++idle_;
     work_ready_.wait(lock, [this] { return shut_down_ || !queue_.empty(); });
+    --idle_;
     if (queue_.empty()) return;  // shut down and nothing left to run
     std::shared_ptr<Job> job = queue_.front();
     queue_.pop_front();

@@ -60,6 +60,28 @@ TEST(WorkerPool, ShutdownCancelsQueuedJobsAndRefusesNewOnes) {
   EXPECT_EQ(running->state(), WorkerPool::State::finished);
 }
 
+TEST(WorkerPool, StartsNoMoreThreadsThanJobsNeed) {
+  // (size, jobs submitted together, most threads that may start)
+  const struct {
+    long long size;
+    int jobs;
+    std::size_t most;
+  } cases[] = {{64, 3, 3}, {max_workers_limit, 1, 1}, {2, 5, 2}};
+  for (const auto& c : cases) {
+    WorkerPool pool(c.size);
+    EXPECT_EQ(pool.threads_started(), 0u) << c.size;
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::vector<std::shared_ptr<WorkerPool::Job>> jobs;
+    for (int i = 0; i < c.jobs; ++i) jobs.push_back(pool.submit([gate] { gate.wait(); }));
+    EXPECT_LE(pool.threads_started(), c.most) << c.size;
+    EXPECT_GE(pool.threads_started(), 1u) << c.size;
+    release.set_value();
+    pool.wait(jobs);
+    for (const auto& job : jobs) EXPECT_EQ(job->state(), WorkerPool::State::finished) << c.size;
+  }
+}
+
 TEST(WorkerPool, FailuresAreKeptAndSizeMustBePositive) {
   WorkerPool pool(2);
   auto job = pool.submit([] { throw ValueError("bad"); });
@@ -71,6 +93,12 @@ TEST(WorkerPool, FailuresAreKeptAndSizeMustBePositive) {
     FAIL();
   } catch (const ValueError& e) {
     EXPECT_STREQ(e.what(), "max_workers must be greater than 0");
+  }
+  try {
+    WorkerPool absurd(40000);
+    FAIL();
+  } catch (const ValueError& e) {
+    EXPECT_EQ(std::string(e.what()), "max_workers must be at most " + std::to_string(max_workers_limit) + ", not 40000");
   }
 }
 
