@@ -73,7 +73,7 @@ LocalCollection::ObjectPtr LocalCollection::insert_one(const std::string& path, 
   if (count == 1) throw core::DorvError("Object " + path + " already exists.");
   // Writing into a folder that holds both object files would overwrite one
   // of them and then fail to load; refuse before writing.
-  if (count == 2) throw_object_file_count(count);
+  if (count == 2) throw_object_file_count(count, folder);
   write_object_file(folder, kind_, properties);
   ObjectPtr object;
   if (kind_ == "container") object = LocalContainer::open(folder, root_);

@@ -94,7 +94,7 @@ TEST_F(TreeCommandTest, RootWithoutObjectFileIsReported) {
     run_tree({});
     FAIL() << "no error";
   } catch (const core::DorvError& e) {
-    EXPECT_STREQ(e.what(), "2 object file(s) found. Must have one and only one");
+    EXPECT_EQ(e.what(), "2 object file(s) found. Must have one and only one: " + project.str());
   }
 }
 

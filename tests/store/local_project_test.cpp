@@ -122,7 +122,8 @@ TEST_F(DorvProjectTest, RelativeRootsResolveAgainstTheFirstWorkingDirectory) {
 }
 
 TEST_F(DorvProjectTest, LoadFailuresPassThrough) {
-  EXPECT_EQ(message_of([] { DorvProject p("."); }), "0 object file(s) found. Must have one and only one");
+  EXPECT_EQ(message_of([] { DorvProject p("."); }),
+            "0 object file(s) found. Must have one and only one: " + start_dir.string());
 }
 
 TEST_F(DorvProjectTest, AddAssetWritesTheObjectFileInKeyOrder) {
@@ -197,7 +198,8 @@ TEST_F(DorvProjectTest, AddAssetTwiceReplacesOrRefuses) {
   // With overwrite, a folder without an object file is refused by the store.
   fs::create_directories(project.path() / "plain");
   Json fourth = {{"name", "plain"}};
-  EXPECT_EQ(message_of([&] { p.add_asset(fourth); }), "0 object file(s) found. Must have one and only one");
+  EXPECT_EQ(message_of([&] { p.add_asset(fourth); }),
+            "0 object file(s) found. Must have one and only one: " + project.str("plain"));
 }
 
 TEST_F(DorvProjectTest, AddAssetRefusesWhatCannotNameAFolderBeforeWriting) {
