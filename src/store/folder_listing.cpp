@@ -38,7 +38,7 @@ std::string FolderListing::object_file() const {
 FolderListing list_folder(const fs::path& folder) {
   const char* separators = core::host_os() == core::Os::windows ? "/\\" : "/";
   FolderListing listing;
-  listing.folder = folder;
+  listing.folder = folder.string();
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     const std::string full = entry.path().string();
     const std::string name = full.substr(full.find_last_of(separators) + 1);
@@ -55,7 +55,7 @@ FolderListing list_folder(const fs::path& folder) {
     }
     if (is_folder) {
       if (name == notes_folder_name) listing.has_notes_folder = true;
-      listing.folders.push_back(entry);
+      listing.folders.push_back(name);
     }
   }
   return listing;
@@ -70,7 +70,7 @@ bool name_present(const fs::path& folder, const char* name) {
 
 FolderListing probe_folder(const fs::path& folder) {
   FolderListing probe;
-  probe.folder = folder;
+  probe.folder = folder.string();
   probe.has_container_file = name_present(folder, container_file_name);
   probe.has_asset_file = name_present(folder, asset_file_name);
   if (probe.object_file_count() != 1) return probe;

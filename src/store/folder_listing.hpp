@@ -17,14 +17,16 @@ inline constexpr const char* asset_file_name = "_asset.json";
 inline constexpr const char* scripts_file_name = "_scripts.json";
 inline constexpr const char* notes_folder_name = "_notes";
 
+// Paths are kept as plain text: a path object holds one allocation per
+// component, and the listings along a deep tree's path are alive together.
 struct FolderListing {
-  std::filesystem::path folder;
+  std::string folder;
   bool has_container_file = false;
   bool has_asset_file = false;
   bool has_scripts_file = false;
   bool has_notes_folder = false;
-  // Sub-folders (links to folders included) in listing order.
-  std::vector<std::filesystem::directory_entry> folders;
+  // Names of the sub-folders (links to folders included) in listing order.
+  std::vector<std::string> folders;
 
   int object_file_count() const { return int(has_container_file) + int(has_asset_file); }
   // "_container.json" or "_asset.json"; DorvError naming the folder unless exactly one is present.

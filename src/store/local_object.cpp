@@ -173,15 +173,14 @@ struct Loader {
     auto self = std::static_pointer_cast<LocalContainer>(container.shared_from_this());
     const Json& metadata = container.meta_["metadata"];
     Ancestors above;  // made on the first child, shared by all
-    for (const fs::directory_entry& entry : listing.folders) {
-      const std::string name = last_name(entry.path().string());
+    for (const std::string& name : listing.folders) {
       if (name.empty() || name[0] == '.') continue;
-      FolderListing sub = probe_folder(entry.path());
-      if (sub.object_file_count() != 1) continue;
-      // Reached before through a link, or a link back up the tree.
-      if (!loaded.insert(folder_identity(entry.path())).second) continue;
       // A listed name is a single component, so the joined path stays normalised.
       const std::string child_path = path + static_cast<char>(fs::path::preferred_separator) + name;
+      FolderListing sub = probe_folder(child_path);
+      if (sub.object_file_count() != 1) continue;
+      // Reached before through a link, or a link back up the tree.
+      if (!loaded.insert(folder_identity(child_path)).second) continue;
       if (!above) above = std::make_shared<const AncestorLink>(path, container.ancestors_above_);
       if (sub.has_container_file) {
         auto child = std::shared_ptr<LocalContainer>(new LocalContainer());

@@ -98,6 +98,21 @@ TEST_F(TreeCommandTest, RootWithoutObjectFileIsReported) {
   }
 }
 
+TEST_F(TreeCommandTest, RootsThatNameNoContainerAreReportedNamingThem) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "DorvError: Invalid root '': an empty path names no folder\n"},
+      {project.str("site/one"), "DorvError: Object " + project.str("site/one") + " is an asset, not a container.\n"},
+  };
+  const std::string err = project.str("err.txt");
+  for (const auto& [root, report] : cases) {
+    const std::string command = std::string("'") + DORV_EXE + "' tree -r '" + root + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(core::read_file(err), report);
+  }
+}
+
 TEST_F(TreeCommandTest, MissingRootNamesThePathInItsReport) {
   const std::string missing = project.str("no-such-folder");
   const std::string err = project.str("err.txt");
