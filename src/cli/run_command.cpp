@@ -46,7 +46,7 @@ std::optional<std::optional<std::string>> Run::optional_value(const CLI::Option*
   return std::optional<std::string>(values.back());
 }
 
-std::string Run::root() const { return std::filesystem::absolute(std::filesystem::path(root_)).string(); }
+std::string Run::root() const { return store::absolute_root(root_); }
 
 core::Json Run::run_options() const {
   core::Json options = core::Json::object();

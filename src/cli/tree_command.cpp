@@ -33,7 +33,7 @@ TreeCommand::TreeCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(
 
 void TreeCommand::run() {
   // Ids are absolute paths whatever form the root was given in.
-  const store::LocalDB db(fs::absolute(fs::path(root_)).string());
+  const store::LocalDB db(store::absolute_root(root_));
   if (json_) {
     write_tree_json(db, out_);
   } else {

@@ -5,13 +5,71 @@
 #include <cstdio>
 #include <system_error>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "core/errors.hpp"
+
 namespace dorv::core {
+
+namespace {
+
+// Byte offset of the first bracket that opens a level deeper than
+// max_json_depth, or npos. Only brackets outside strings count; in valid JSON
+// a quote inside a string is always escaped.
+std::size_t too_deep_at(const std::string& text) {
+  int depth = 0;
+  bool in_string = false;
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    switch (c) {
+      case '"': in_string = true; break;
+      case '[':
+      case '{':
+        if (++depth > max_json_depth) return i;
+        break;
+      case ']':
+      case '}': --depth; break;
+      default: break;
+    }
+  }
+  return std::string::npos;
+}
+
+// "line L, column C" of a byte offset, counted as the reader counts them.
+std::string line_and_column(const std::string& text, std::size_t offset) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') ++line, column = 1;
+    else ++column;
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
 
 std::string dump_project_json(const Json& value) {
   return value.dump(4, ' ', /*ensure_ascii=*/true);
 }
 
 Json parse_json(const std::string& text, const std::string& source) {
+  // Refused before parsing: deeper values would overflow the stack of the
+  // recursive copies and writers that handle them later.
+  if (const std::size_t at = too_deep_at(text); at != std::string::npos) {
+    throw Json::parse_error::create(101, at + 1,
+                                    "nesting deeper than " + std::to_string(max_json_depth) + " levels at " +
+                                        line_and_column(text, at) + " of " + source,
+                                    static_cast<const Json*>(nullptr));
+  }
   try {
     return Json::parse(text);
   } catch (const Json::parse_error& e) {
@@ -34,16 +92,19 @@ Json parse_json(const std::string& text, const std::string& source) {
 }
 
 std::string read_file(const std::filesystem::path& path) {
-  // Plain C stdio: loading a project reads tens of thousands of small files,
-  // where stream set-up costs more than the reading.
+  const auto failed = [&](int error) {
+    return std::system_error(error ? error : EIO, std::generic_category(), "Could not read " + path.string());
+  };
+  const auto refuse_size = [&] {
+    return DorvError("The file " + path.string() + " is larger than " +
+                     std::to_string(max_project_file_size >> 20) + " MiB");
+  };
 #ifdef _WIN32
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) throw DorvError("Not a regular file: " + path.string());
+  if (std::filesystem::file_size(path, error) > max_project_file_size) throw refuse_size();
   std::FILE* file = _wfopen(path.c_str(), L"rb");
-#else
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
-  if (!file) {
-    throw std::system_error(errno ? errno : ENOENT, std::generic_category(), "Could not read " + path.string());
-  }
+  if (!file) throw failed(errno ? errno : ENOENT);
   std::setvbuf(file, nullptr, _IONBF, 0);  // reads go straight into `buffer`
   std::string content;
   char buffer[16384];
@@ -52,13 +113,44 @@ std::string read_file(const std::filesystem::path& path) {
     count = std::fread(buffer, 1, sizeof buffer, file);
     content.append(buffer, count);
   } while (count == sizeof buffer);
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
+  const bool broken = std::ferror(file) != 0;
   std::fclose(file);
-  if (failed) {
-    throw std::system_error(error ? error : EIO, std::generic_category(), "Could not read " + path.string());
-  }
+  if (broken) throw failed(EIO);
   return content;
+#else
+  // Plain system calls: loading a project reads tens of thousands of small
+  // files, where stream set-up costs more than the reading. Opened without
+  // blocking, so a pipe waiting for a writer is refused instead of waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw failed(errno ? errno : ENOENT);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw failed(errno);
+  // A device or pipe may never end; a huge file is no project file.
+  if (!S_ISREG(info.st_mode)) throw DorvError("Not a regular file: " + path.string());
+  if (static_cast<std::uintmax_t>(info.st_size) > max_project_file_size) throw refuse_size();
+  // One byte more than the size, so a file that grew since is read on to its end.
+  std::string content(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  std::size_t used = 0;
+  for (;;) {
+    if (used == content.size()) {
+      if (content.size() > max_project_file_size) throw refuse_size();
+      content.resize(content.size() * 2);
+    }
+    const ssize_t count = ::read(fd, content.data() + used, content.size() - used);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw failed(errno);
+    }
+    if (count == 0) break;
+    used += static_cast<std::size_t>(count);
+  }
+  content.resize(used);
+  return content;
+#endif
 }
 
 Json read_json_file(const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
 #pragma once
 // JSON values of the whole system: key order of objects is kept everywhere.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -24,7 +25,12 @@ Json parse_json(const std::string& text, const std::string& source);
 // Reads and parses a whole file; errors name the file.
 Json read_json_file(const std::filesystem::path& path);
 
-// Reads a whole file as bytes; throws std::system_error naming the file.
+// Largest project file read (object files, `_scripts.json`, notes).
+inline constexpr std::uintmax_t max_project_file_size = std::uintmax_t(64) << 20;
+
+// Reads a whole regular file as bytes; throws std::system_error naming the
+// file when it cannot be read, DorvError naming it when it is not a regular
+// file (a device, a pipe, a folder) or larger than max_project_file_size.
 std::string read_file(const std::filesystem::path& path);
 
 // Shortest decimal text that reads back as the same double (like Python's repr).

@@ -1,23 +1,44 @@
 #include "store/folder_listing.hpp"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <cerrno>
+
 #include "core/errors.hpp"
 #include "core/paths.hpp"
 
 namespace dorv::store {
 namespace fs = std::filesystem;
 
-void throw_object_file_count(int count) {
-  throw core::DorvError(std::to_string(count) + " object file(s) found. Must have one and only one");
+namespace {
+
+// Errors that mean "nothing there" rather than "cannot look".
+bool names_nothing(const std::error_code& error) {
+  return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
+[[noreturn]] void throw_unreadable(const fs::path& folder, const std::error_code& error) {
+  throw fs::filesystem_error("Cannot read the folder", folder, error);
+}
+
+}  // namespace
+
+void throw_object_file_count(int count, const fs::path& folder) {
+  throw core::DorvError(std::to_string(count) + " object file(s) found. Must have one and only one: " +
+                        folder.string());
 }
 
 std::string FolderListing::object_file() const {
-  if (object_file_count() != 1) throw_object_file_count(object_file_count());
+  if (object_file_count() != 1) throw_object_file_count(object_file_count(), folder);
   return has_container_file ? container_file_name : asset_file_name;
 }
 
 FolderListing list_folder(const fs::path& folder) {
   const char* separators = core::host_os() == core::Os::windows ? "/\\" : "/";
   FolderListing listing;
+  listing.folder = folder.string();
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     const std::string full = entry.path().string();
     const std::string name = full.substr(full.find_last_of(separators) + 1);
@@ -25,10 +46,16 @@ FolderListing list_folder(const fs::path& folder) {
     if (name == container_file_name) listing.has_container_file = true;
     else if (name == asset_file_name) listing.has_asset_file = true;
     else if (name == scripts_file_name) listing.has_scripts_file = true;
-    std::error_code error;  // a dangling link is not a folder
-    if (entry.is_directory(error)) {
+    std::error_code error;
+    const bool is_folder = entry.is_directory(error);
+    // A dangling link or a loop of links leads to no folder; a link into a
+    // folder we may not enter might.
+    if (error && !names_nothing(error) && error != std::errc::too_many_symbolic_link_levels) {
+      throw_unreadable(entry.path(), error);
+    }
+    if (is_folder) {
       if (name == notes_folder_name) listing.has_notes_folder = true;
-      listing.folders.push_back(entry);
+      listing.folders.push_back(name);
     }
   }
   return listing;
@@ -36,18 +63,33 @@ FolderListing list_folder(const fs::path& folder) {
 
 bool name_present(const fs::path& folder, const char* name) {
   std::error_code error;
-  return fs::symlink_status(folder / name, error).type() != fs::file_type::not_found && !error;
+  const fs::file_status status = fs::symlink_status(folder / name, error);
+  if (error && !names_nothing(error)) throw_unreadable(folder, error);
+  return !error && status.type() != fs::file_type::not_found;
 }
 
 FolderListing probe_folder(const fs::path& folder) {
   FolderListing probe;
+  probe.folder = folder.string();
   probe.has_container_file = name_present(folder, container_file_name);
   probe.has_asset_file = name_present(folder, asset_file_name);
   if (probe.object_file_count() != 1) return probe;
   if (probe.has_container_file) return list_folder(folder);
   std::error_code error;
   probe.has_notes_folder = fs::is_directory(folder / notes_folder_name, error);
+  if (error && !names_nothing(error)) throw_unreadable(folder, error);
   return probe;
+}
+
+FolderIdentity folder_identity(const fs::path& folder) {
+#ifdef _WIN32
+  // No inode numbers through the standard library: the resolved path stands in.
+  return FolderIdentity{0, std::hash<std::string>()(fs::canonical(folder).string())};
+#else
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) throw_unreadable(folder, std::error_code(errno, std::generic_category()));
+  return FolderIdentity{static_cast<std::uintmax_t>(info.st_dev), static_cast<std::uintmax_t>(info.st_ino)};
+#endif
 }
 
 }  // namespace dorv::store

@@ -1,6 +1,11 @@
 #pragma once
 // One listing of a folder gives everything the loader needs from it: which
 // object files it holds, whether it has notes and scripts, and its sub-folders.
+//
+// A folder whose content cannot be known (no permission, a path past the
+// platform's length limit) is an error naming it, never an empty folder:
+// whether it holds a resource cannot be told.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,16 +17,19 @@ inline constexpr const char* asset_file_name = "_asset.json";
 inline constexpr const char* scripts_file_name = "_scripts.json";
 inline constexpr const char* notes_folder_name = "_notes";
 
+// Paths are kept as plain text: a path object holds one allocation per
+// component, and the listings along a deep tree's path are alive together.
 struct FolderListing {
+  std::string folder;
   bool has_container_file = false;
   bool has_asset_file = false;
   bool has_scripts_file = false;
   bool has_notes_folder = false;
-  // Sub-folders (links to folders included) in listing order.
-  std::vector<std::filesystem::directory_entry> folders;
+  // Names of the sub-folders (links to folders included) in listing order.
+  std::vector<std::string> folders;
 
   int object_file_count() const { return int(has_container_file) + int(has_asset_file); }
-  // "_container.json" or "_asset.json"; DorvError unless exactly one is present.
+  // "_container.json" or "_asset.json"; DorvError naming the folder unless exactly one is present.
   std::string object_file() const;
 };
 
@@ -34,7 +42,19 @@ bool name_present(const std::filesystem::path& folder, const char* name);
 // its object files; a full listing for a Container; the notes folder of an Asset.
 FolderListing probe_folder(const std::filesystem::path& folder);
 
-// The refusal for a folder with no or two object files.
-[[noreturn]] void throw_object_file_count(int count);
+// The real folder a path leads to (links followed), to load each at most once.
+struct FolderIdentity {
+  std::uintmax_t device = 0;
+  std::uintmax_t inode = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+struct FolderIdentityHash {
+  std::size_t operator()(const FolderIdentity& id) const { return std::hash<std::uintmax_t>()(id.inode * 31 + id.device); }
+};
+FolderIdentity folder_identity(const std::filesystem::path& folder);
+
+// The refusal for a folder with no or two object files:
+// "{count} object file(s) found. Must have one and only one: {folder}".
+[[noreturn]] void throw_object_file_count(int count, const std::filesystem::path& folder);
 
 }  // namespace dorv::store

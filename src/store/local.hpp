@@ -21,10 +21,22 @@ namespace dorv::store {
 
 class LocalContainer;
 
+// One folder of an ancestor list, pointing outward to the next.
+struct AncestorLink {
+  AncestorLink(std::string folder, std::shared_ptr<const AncestorLink> next)
+      : path(std::move(folder)), outer(std::move(next)), project_root(outer ? outer->project_root : this) {}
+  AncestorLink(const AncestorLink&) = delete;
+  AncestorLink& operator=(const AncestorLink&) = delete;
+
+  std::string path;
+  std::shared_ptr<const AncestorLink> outer;  // null at the project root
+  const AncestorLink* project_root;           // the outermost link of the chain
+};
+
 // ---- Object files of a folder -------------------------------------------------
 
 // "_container.json" or "_asset.json": the folder's single object file. Throws
-// DorvError "{count} object file(s) found. Must have one and only one".
+// DorvError "{count} object file(s) found. Must have one and only one: {folder}".
 std::string get_object_file(const std::string& folder);
 // The parsed object file; a JSON error names the file.
 Json load_object_file(const std::string& folder);
@@ -91,8 +103,10 @@ class LocalObject : public Queryable, public std::enable_shared_from_this<LocalO
   Json meta_ = Json::object();
   std::vector<std::string> own_metadata_keys_;
   Json notes_ = Json::array();
-  // The ancestor list after the object's own folder; siblings share one list.
-  std::shared_ptr<const std::vector<std::string>> ancestors_above_;
+  // The ancestor list after the object's own folder, as a chain each child
+  // shares with its siblings and extends by one link: copying the list per
+  // object would grow with the square of the depth.
+  std::shared_ptr<const AncestorLink> ancestors_above_;
 };
 
 class LocalAsset final : public LocalObject {
@@ -197,6 +211,10 @@ class LocalDB {
   LocalCollection containers_;
   LocalCollection assets_;
 };
+
+// A root folder as given on a command line, made absolute against the working
+// directory. DorvError "Invalid root '': ..." for an empty text, which names no folder.
+std::string absolute_root(const std::string& root);
 
 // ---- Path rules (pure; the platform is a parameter) ---------------------------
 

@@ -33,10 +33,6 @@ std::shared_ptr<LocalContainer> open_root(const std::string& root, const std::st
 
 std::string with_article(const std::string& kind) { return (kind == "asset" ? "an " : "a ") + kind; }
 
-[[noreturn]] void refuse_object_file_count(int count, const std::string& folder) {
-  throw core::DorvError(std::to_string(count) + " object file(s) found. Must have one and only one in " + folder);
-}
-
 }  // namespace
 
 LocalCollection::LocalCollection(std::shared_ptr<LocalContainer> root, const std::string& kind)
@@ -95,7 +91,7 @@ LocalCollection::ObjectPtr LocalCollection::insert_one(const std::string& path, 
   if (count == 1) throw core::DorvError("Object " + path + " already exists.");
   // Writing into a folder that holds both object files would overwrite one
   // of them and then fail to load; refuse before writing.
-  if (count == 2) refuse_object_file_count(count, folder);
+  if (count == 2) throw_object_file_count(count, folder);
   return add_new(folder, text);
 }
 
@@ -116,7 +112,7 @@ LocalCollection::ObjectPtr LocalCollection::replace_one(const std::string& path,
     add_new(folder, text);
     return nullptr;
   }
-  if (count != 1) refuse_object_file_count(count, folder);
+  if (count != 1) throw_object_file_count(count, folder);
   const std::string existing = listing.has_container_file ? "container" : "asset";
   if (existing != kind_) {
     throw core::DorvError("Object " + folder + " is " + with_article(existing) + ", not " + with_article(kind_) +

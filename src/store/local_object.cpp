@@ -4,7 +4,11 @@
 // its inherited metadata from its parent instead of walking and re-reading the
 // folders above it. Only an object opened on its own (a database root, an
 // inserted object, a reload) walks the folders above it, once.
+//
+// Each real folder (links followed) is loaded at most once per load, so links
+// between folders of the tree neither loop nor multiply it.
 #include <filesystem>
+#include <unordered_set>
 
 #include "core/errors.hpp"
 #include "store/folder_listing.hpp"
@@ -16,7 +20,7 @@
 namespace dorv::store {
 namespace fs = std::filesystem;
 
-using Ancestors = std::shared_ptr<const std::vector<std::string>>;
+using Ancestors = std::shared_ptr<const AncestorLink>;
 
 namespace {
 
@@ -45,7 +49,7 @@ void overlay(Json& merged, const Json& inner) {
 // The folders above `path` that belong to its ancestor list (nearest first)
 // and their merged metadata.
 struct Surroundings {
-  std::shared_ptr<std::vector<std::string>> ancestors = std::make_shared<std::vector<std::string>>();
+  Ancestors ancestors;  // null when the folder is its own project root
   Json metadata = Json::object();
 };
 
@@ -53,6 +57,7 @@ Surroundings surroundings_of(const std::string& path) {
   Surroundings out;
   fs::path current(path);
   if (current.is_relative()) current = core::normalize_lexically(fs::absolute(current));
+  std::vector<fs::path> folders;  // nearest first
   std::vector<fs::path> files;
   for (;;) {
     fs::path parent = current.parent_path();
@@ -60,9 +65,12 @@ Surroundings surroundings_of(const std::string& path) {
     const bool container = name_present(parent, container_file_name);
     const bool asset = name_present(parent, asset_file_name);
     if (container == asset) break;
-    out.ancestors->push_back(parent.string());
+    folders.push_back(parent);
     files.push_back(parent / (container ? container_file_name : asset_file_name));
     current = parent;
+  }
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    out.ancestors = std::make_shared<const AncestorLink>(it->string(), out.ancestors);
   }
   // Outermost first, so nearer folders' values win and keys keep their order.
   for (auto it = files.rbegin(); it != files.rend(); ++it) {
@@ -74,18 +82,38 @@ Surroundings surroundings_of(const std::string& path) {
 
 }  // namespace
 
+namespace {
+[[noreturn]] void throw_empty_root() { throw core::DorvError("Invalid root '': an empty path names no folder"); }
+}  // namespace
+
+std::string absolute_root(const std::string& root) {
+  if (root.empty()) throw_empty_root();
+  return fs::absolute(fs::path(root)).string();
+}
+
 struct Loader {
   core::Os os = core::host_os();
-  // Folders on the path from the loaded root down to the current folder.
-  std::vector<fs::path> trail;
+  // Real folders loaded so far.
+  std::unordered_set<FolderIdentity, FolderIdentityHash> loaded;
 
   // An object opened on its own: walks the folders above it once.
   void open(LocalObject& object, const std::string& folder, const std::shared_ptr<LocalContainer>& parent) {
+    if (folder.empty()) throw_empty_root();
     const std::string path = core::normalize_lexically(fs::path(folder)).string();
     FolderListing listing = list_folder(path);
     listing.object_file();  // refuses a folder with none or both
+    auto* container = dynamic_cast<LocalContainer*>(&object);
+    // Read as the other kind, an Asset would show its folder's contents as a
+    // tree and a Container would lose its subtree.
+    if (container && !listing.has_container_file) {
+      throw core::DorvError("Object " + path + " is an asset, not a container.");
+    }
+    if (!container && !listing.has_asset_file) {
+      throw core::DorvError("Object " + path + " is a container, not an asset.");
+    }
+    loaded.insert(folder_identity(path));
     Surroundings above = surroundings_of(path);
-    if (auto* container = dynamic_cast<LocalContainer*>(&object)) {
+    if (container) {
       load_container(*container, path, parent, listing, above.ancestors, above.metadata);
     } else {
       load_asset(static_cast<LocalAsset&>(object), path, parent, listing, above.ancestors, above.metadata);
@@ -134,16 +162,6 @@ struct Loader {
     meta["file"] = std::move(resolved);
   }
 
-  // A link back to a folder already on the current path would recurse forever.
-  bool closes_cycle(const fs::directory_entry& entry) const {
-    std::error_code error;
-    if (!entry.is_symlink(error)) return false;
-    for (const fs::path& folder : trail) {
-      if (fs::equivalent(entry.path(), folder, error)) return true;
-    }
-    return false;
-  }
-
   void load_container(LocalContainer& container, const std::string& path,
                       const std::shared_ptr<LocalContainer>& parent, const FolderListing& listing,
                       const Ancestors& ancestors_above, const Json& inherited) {
@@ -157,22 +175,15 @@ struct Loader {
     auto self = std::static_pointer_cast<LocalContainer>(container.shared_from_this());
     const Json& metadata = container.meta_["metadata"];
     Ancestors above;  // made on the first child, shared by all
-    trail.push_back(path);
-    for (const fs::directory_entry& entry : listing.folders) {
-      const std::string name = last_name(entry.path().string());
+    for (const std::string& name : listing.folders) {
       if (name.empty() || name[0] == '.') continue;
-      if (closes_cycle(entry)) continue;
-      FolderListing sub = probe_folder(entry.path());
-      if (sub.object_file_count() != 1) continue;
       // A listed name is a single component, so the joined path stays normalised.
       const std::string child_path = path + static_cast<char>(fs::path::preferred_separator) + name;
-      if (!above) {
-        auto list = std::make_shared<std::vector<std::string>>();
-        list->reserve(container.ancestors_above_->size() + 1);
-        list->push_back(path);
-        list->insert(list->end(), container.ancestors_above_->begin(), container.ancestors_above_->end());
-        above = std::move(list);
-      }
+      FolderListing sub = probe_folder(child_path);
+      if (sub.object_file_count() != 1) continue;
+      // Reached before through a link, or a link back up the tree.
+      if (!loaded.insert(folder_identity(child_path)).second) continue;
+      if (!above) above = std::make_shared<const AncestorLink>(path, container.ancestors_above_);
       if (sub.has_container_file) {
         auto child = std::shared_ptr<LocalContainer>(new LocalContainer());
         load_container(*child, child_path, self, sub, above, metadata);
@@ -185,7 +196,6 @@ struct Loader {
         container.assets_.push_back(std::move(asset));
       }
     }
-    trail.pop_back();
 
     container.scripts_ = listing.has_scripts_file ? load_scripts(path, container.get_project_root()) : Json::array();
   }
@@ -202,6 +212,15 @@ struct Loader {
       if (script == entry.end()) throw core::KeyError("script", "'script' missing in the " + where);
       if (!script->is_string()) throw core::TypeError("The script of the " + where + " must be a text");
       *script = resolve_stored_path(script->get<std::string>(), path, project_root, os);
+      // Checked here, before any script runs: a text "false" would read as
+      // true, and mixed priority types would fail only midway through a run.
+      if (auto priority = entry.find("priority"); priority != entry.end() && !priority->is_number()) {
+        throw core::TypeError("The priority of the " + where + " must be a number, not " + python_repr(*priority));
+      }
+      if (auto autorun = entry.find("autorun"); autorun != entry.end() && !autorun->is_boolean()) {
+        throw core::TypeError("The autorun of the " + where + " must be true or false, not " +
+                              python_repr(*autorun));
+      }
     }
     return scripts;
   }
@@ -213,12 +232,12 @@ const Json& LocalObject::inherited_metadata() const { return meta_.at("metadata"
 
 std::vector<std::string> LocalObject::get_ancestors() const {
   std::vector<std::string> out{path_};
-  if (ancestors_above_) out.insert(out.end(), ancestors_above_->begin(), ancestors_above_->end());
+  for (const AncestorLink* link = ancestors_above_.get(); link; link = link->outer.get()) out.push_back(link->path);
   return out;
 }
 
 const std::string& LocalObject::get_project_root() const {
-  return ancestors_above_ && !ancestors_above_->empty() ? ancestors_above_->back() : path_;
+  return ancestors_above_ ? ancestors_above_->project_root->path : path_;
 }
 
 std::vector<std::string> LocalObject::keys() const {

@@ -77,6 +77,26 @@ TEST_P(RunFunction, TheOtherBackEndsOptionFailsBeforeAnyScript) {
   EXPECT_TRUE(project.started().empty());
 }
 
+TEST_P(RunFunction, AScriptEntryOfTheWrongTypeFailsBeforeAnyScript) {
+  project.folder().scripts("", Json::array({{{"script", "root:/scripts/root.py"}, {"autorun", "false"}}}));
+  try {
+    run(project.str(), options(), on(GetParam()));
+    FAIL() << "ran";
+  } catch (const core::TypeError& e) {
+    EXPECT_NE(std::string(e.what()).find(project.str("_scripts.json")), std::string::npos) << e.what();
+  }
+  project.folder().scripts("", Json::array({{{"script", "root:/scripts/root.py"}, {"priority", "1"}}}));
+  EXPECT_THROW(run(project.str(), options(), on(GetParam())), core::TypeError);
+  EXPECT_TRUE(project.started().empty());
+}
+
+TEST_P(RunFunction, AnAssetFolderAsRootIsRefused) {
+  project.folder().asset("a/data");
+  project.folder().scripts("a/data", Json::array({{{"script", "root:/scripts/a0.py"}}}));
+  EXPECT_THROW(run(project.str("a/data"), options(), on(GetParam())), core::DorvError);
+  EXPECT_TRUE(project.started().empty());
+}
+
 TEST_P(RunFunction, ProgressEventsCountEveryScript) {
   std::size_t planned = 0, started = 0, ended = 0, failed = 0;
   RunSettings settings = on(GetParam());

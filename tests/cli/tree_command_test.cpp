@@ -94,7 +94,22 @@ TEST_F(TreeCommandTest, RootWithoutObjectFileIsReported) {
     run_tree({});
     FAIL() << "no error";
   } catch (const core::DorvError& e) {
-    EXPECT_STREQ(e.what(), "2 object file(s) found. Must have one and only one");
+    EXPECT_EQ(e.what(), "2 object file(s) found. Must have one and only one: " + project.str());
+  }
+}
+
+TEST_F(TreeCommandTest, RootsThatNameNoContainerAreReportedNamingThem) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "DorvError: Invalid root '': an empty path names no folder\n"},
+      {project.str("site/one"), "DorvError: Object " + project.str("site/one") + " is an asset, not a container.\n"},
+  };
+  const std::string err = project.str("err.txt");
+  for (const auto& [root, report] : cases) {
+    const std::string command = std::string("'") + DORV_EXE + "' tree -r '" + root + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(core::read_file(err), report);
   }
 }
 

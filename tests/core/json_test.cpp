@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/errors.hpp"
 #include "core/json.hpp"
 
 using dorv::core::Json;
+namespace fs = std::filesystem;
 
 TEST(ProjectJson, IndentsByFourEscapesNonAsciiAndHasNoFinalLineBreak) {
   Json value = Json::parse(R"({"name":"Caf\u00e9","b":[1]})");
@@ -32,4 +40,87 @@ TEST(ShortestDouble, ReadsBackAsTheSameValue) {
   }
   EXPECT_EQ(dorv::core::shortest_double(0.1), "0.1");
   EXPECT_EQ(dorv::core::shortest_double(1.0), "1.0");
+}
+
+// ---- Nesting limit ------------------------------------------------------------
+
+std::string nested(int levels, const char* inner = "1") {
+  return std::string(levels, '[') + inner + std::string(levels, ']');
+}
+
+TEST(ProjectJson, NestingDeeperThanTheLimitIsRefusedNamingTheSource) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool refused;
+  } cases[] = {
+      {"at the limit", nested(dorv::core::max_json_depth), false},
+      {"one past the limit", nested(dorv::core::max_json_depth + 1), true},
+      {"maps count as levels", std::string(dorv::core::max_json_depth + 1, '[') + "{}" +
+                                   std::string(dorv::core::max_json_depth + 1, ']'), true},
+      {"far past the limit", "{\"metadata\": " + std::string(300000, '[') + std::string(300000, ']') + "}", true},
+      {"brackets inside texts do not count",
+       "{\"a\": \"" + std::string(5000, '[') + "\\\"" + std::string(5000, '{') + "\"}", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const Json value = dorv::core::parse_json(c.text, "/p/_container.json");
+      EXPECT_FALSE(c.refused);
+    } catch (const Json::parse_error& e) {
+      EXPECT_TRUE(c.refused) << e.what();
+      const std::string text = e.what();
+      EXPECT_NE(text.find("nesting deeper than 512 levels at line 1, column "), std::string::npos) << text;
+      EXPECT_NE(text.find(" of /p/_container.json"), std::string::npos) << text;
+    }
+  }
+}
+
+// ---- Reading project files --------------------------------------------------------
+
+class ReadFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("dorv-read-file-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+  fs::path folder;
+};
+
+TEST_F(ReadFile, OnlyRegularFilesOfASaneSizeAreRead) {
+  const fs::path text = folder / "text.json";
+  std::ofstream(text) << "{\"a\": 1}";
+  fs::create_symlink(text, folder / "link.json");
+  const fs::path fifo = folder / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", folder / "zero.json");
+  const fs::path huge = folder / "huge.json";
+  std::ofstream(huge).close();
+  fs::resize_file(huge, dorv::core::max_project_file_size + 1);  // sparse: nothing is written
+  const fs::path limit = folder / "limit.json";
+  std::ofstream(limit).close();
+  fs::resize_file(limit, dorv::core::max_project_file_size);
+
+  EXPECT_EQ(dorv::core::read_file(text), "{\"a\": 1}");
+  EXPECT_EQ(dorv::core::read_file(folder / "link.json"), "{\"a\": 1}");
+  EXPECT_EQ(dorv::core::read_file(limit).size(), dorv::core::max_project_file_size);
+  const std::pair<fs::path, const char*> refused[] = {
+      {fifo, "Not a regular file: "},
+      {folder / "zero.json", "Not a regular file: "},
+      {folder, "Not a regular file: "},
+      {huge, "is larger than 64 MiB"},
+  };
+  for (const auto& [path, text] : refused) {
+    SCOPED_TRACE(path.string());
+    try {
+      dorv::core::read_file(path);
+      ADD_FAILURE() << "read";
+    } catch (const dorv::core::DorvError& e) {
+      EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(dorv::core::read_file(folder / "missing.json"), std::system_error);
 }

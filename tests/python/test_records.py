@@ -170,7 +170,7 @@ class ProjectInProcess(ProjectTestCase):
         with self.assertRaises(FileNotFoundError):
             dorv.DorvProject("missing")
         os.makedirs(self.path("plain"))
-        with self.assertRaisesRegex(dorv.DorvError, "^0 object file\\(s\\) found. Must have one and only one$"):
+        with self.assertRaisesRegex(dorv.DorvError, "^0 object file\\(s\\) found. Must have one and only one: " + re.escape(self.path("plain")) + "$"):
             dorv.DorvProject(self.path("plain"))
 
     def test_environment_kept_in_step_and_caller_recorded(self):

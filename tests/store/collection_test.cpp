@@ -68,7 +68,7 @@ TEST_F(CollectionTest, InsertRefusals) {
   project.asset("both");
   project.container("both");
   EXPECT_EQ(message_of([&] { db.containers().insert_one("both"); }),
-            "2 object file(s) found. Must have one and only one in " + project.str("both"));
+            "2 object file(s) found. Must have one and only one: " + project.str("both"));
   EXPECT_THROW(db.containers().insert_one("missing/parent/new"), fs::filesystem_error);
   EXPECT_THROW(db.containers().insert_one("list", Json::array()), core::TypeError);
   EXPECT_FALSE(fs::exists(project.path() / "list" / "_container.json"));
@@ -108,11 +108,11 @@ TEST_F(CollectionTest, ReplaceRefusesFoldersWithoutOneObjectFileOfItsKind) {
   LocalDB db(project.str());
   fs::create_directory(project.path() / "plain");
   EXPECT_EQ(message_of([&] { db.containers().replace_one("plain", Json::object()); }),
-            "0 object file(s) found. Must have one and only one in " + project.str("plain"));
+            "0 object file(s) found. Must have one and only one: " + project.str("plain"));
   project.asset("both");
   project.container("both");
   EXPECT_EQ(message_of([&] { db.containers().replace_one("both", Json::object(), true); }),
-            "2 object file(s) found. Must have one and only one in " + project.str("both"));
+            "2 object file(s) found. Must have one and only one: " + project.str("both"));
   const std::string asset_file = core::read_file(project.path() / "data/_asset.json");
   EXPECT_EQ(message_of([&] { db.containers().replace_one("data", Json::object()); }),
             "Object " + project.str("data") + " is an asset, not a container.");

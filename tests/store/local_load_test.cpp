@@ -57,8 +57,9 @@ TEST_P(ObjectFileTest, FolderHoldsExactlyOneObjectFile) {
     EXPECT_TRUE(load_object_file(project.str()).is_object());
   } else {
     EXPECT_THROW(get_object_file(project.str()), core::DorvError);
-    EXPECT_EQ(error_of([&] { get_kind(project.str()); }), c.result);
-    EXPECT_EQ(error_of([&] { LocalDB db(project.str()); }), c.result);
+    const std::string message = c.result + (": " + project.str());
+    EXPECT_EQ(error_of([&] { get_kind(project.str()); }), message);
+    EXPECT_EQ(error_of([&] { LocalDB db(project.str()); }), message);
   }
 }
 
@@ -131,12 +132,19 @@ TEST(LocalLoad, SymbolicLinkBackToAFolderOnThePathIsSkipped) {
   fs::create_directory_symlink(project.path() / "a", project.path() / "a" / "self");
   project.container("elsewhere");
   fs::create_directory_symlink(project.path() / "elsewhere", project.path() / "a" / "link");
+  project.container("outside/target");
+  fs::create_directory_symlink(project.path() / "outside" / "target", project.path() / "a" / "out");
   LocalDB db(project.str());
   std::vector<std::string> got = ids(db.containers().objects());
   std::sort(got.begin() + 1, got.end());
-  // A link to a folder that is not on the path is an ordinary child.
-  EXPECT_EQ(got, (std::vector<std::string>{project.str(), project.str("a"), project.str("a/link"),
-                                           project.str("elsewhere")}));
+  // A link to a folder the load reaches otherwise is loaded once, by whichever
+  // way the listings meet it first; a link out of the tree is an ordinary child.
+  const std::string elsewhere = std::find(got.begin(), got.end(), project.str("a/link")) != got.end()
+                                    ? project.str("a/link")
+                                    : project.str("elsewhere");
+  std::vector<std::string> expected = {project.str(), project.str("a"), project.str("a/out"), elsewhere};
+  std::sort(expected.begin() + 1, expected.end());
+  EXPECT_EQ(got, expected);
 }
 
 // ---- Object content ----------------------------------------------------------

@@ -123,7 +123,8 @@ TEST_F(DorvProjectTest, RelativeRootsResolveAgainstTheFirstWorkingDirectory) {
 }
 
 TEST_F(DorvProjectTest, LoadFailuresPassThrough) {
-  EXPECT_EQ(message_of([] { DorvProject p("."); }), "0 object file(s) found. Must have one and only one");
+  EXPECT_EQ(message_of([] { DorvProject p("."); }),
+            "0 object file(s) found. Must have one and only one: " + start_dir.string());
 }
 
 TEST_F(DorvProjectTest, AddAssetWritesTheObjectFileInKeyOrder) {
