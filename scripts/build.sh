@@ -8,9 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 type="${1:-Release}"
 shift || true
-# The interpreter itself, not a launcher such as a pyenv shim.
-python_exe="$(python -c 'import sys; print(sys.executable)')"
-cmake -S . -B "build/$type" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
-  -DPython_EXECUTABLE="$python_exe" "$@" >/dev/null
+# CMake finds the interpreter behind `python` itself, as a build by hand does.
+cmake -S . -B "build/$type" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
 cmake --build "build/$type"
 cmake --install "build/$type" --component python >/dev/null
