@@ -4,11 +4,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "cli/local_hooks.hpp"
+#include "analysis/run_function.hpp"
 #include "cli/optional_int_arg.hpp"
 #include "cli/progress_display.hpp"
-#include "cli/run_function.hpp"
-#include "store/local.hpp"
 
 namespace dorv::cli {
 
@@ -70,20 +68,10 @@ void Run::run() {
   const core::Json options = run_options();
   const std::string root_id = root();
   if (dry_run_) {
-    auto db = std::make_shared<const store::LocalDB>(root_id);
-    core::runners::Hooks hooks;
-    hooks.get_container = local_get_container(db);
-    hooks.get_script_info = local_get_script_info(db);
-    core::Json scripts = options["scripts"];
-    if (scripts.is_array()) {
-      for (auto& path : scripts) {
-        if (path.is_string()) path = db->parse_path(path.get<std::string>());
-      }
-    }
-    write_plan(core::runners::evaluation_plan(root_id, hooks, scripts), out_);
+    write_plan(analysis::project_plan(root_id, options["scripts"]), out_);
     return;
   }
-  RunSettings settings;
+  analysis::RunSettings settings;
   settings.backend = backend_;
   // Never drawn when standard error is captured (the desktop reads it) or holds log lines.
   std::unique_ptr<ProgressDisplay> progress;
@@ -92,13 +80,13 @@ void Run::run() {
     settings.events = progress->events();
     settings.planned_scripts = [&progress](std::size_t total) { progress->set_total(total); };
   }
-  cli::run(root_id, options, settings);
+  analysis::run(root_id, options, settings);
 }
 
-void write_plan(const std::vector<core::runners::PlannedContainer>& plan, std::ostream& out) {
+void write_plan(const std::vector<analysis::PlannedContainer>& plan, std::ostream& out) {
   out << "Evaluation plan: " << plan.size() << " Container" << (plan.size() == 1 ? "" : "s") << ", "
-      << core::runners::planned_script_count(plan) << " script"
-      << (core::runners::planned_script_count(plan) == 1 ? "" : "s") << ", in finishing order\n";
+      << analysis::planned_script_count(plan) << " script"
+      << (analysis::planned_script_count(plan) == 1 ? "" : "s") << ", in finishing order\n";
   for (const auto& container : plan) {
     out << container.id << "\n";
     for (const auto& group : container.groups) {

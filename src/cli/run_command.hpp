@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "cli/backend.hpp"
+#include "analysis/backend.hpp"
+#include "analysis/evaluation_plan.hpp"
 #include "cli/command.hpp"
 #include "core/json.hpp"
-#include "core/runners/evaluation_plan.hpp"
 
 namespace dorv::cli {
+
+using analysis::Backend;
+using analysis::build_backend;
 
 class Run final : public Command {
  public:
@@ -52,6 +55,6 @@ class Run final : public Command {
 inline constexpr long long default_tasks = 16;
 
 // The plan as text: each Container in finishing order, its groups beneath.
-void write_plan(const std::vector<core::runners::PlannedContainer>& plan, std::ostream& out);
+void write_plan(const std::vector<analysis::PlannedContainer>& plan, std::ostream& out);
 
 }  // namespace dorv::cli
