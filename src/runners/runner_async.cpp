@@ -17,7 +17,7 @@
 #include "runners/output_capture.hpp"
 #include "runners/pool_stop.hpp"
 #include "runners/running_scripts.hpp"
-#include "runners/process_spawn.hpp"
+#include "runners/uv_process_launcher.hpp"
 #include "runners/script_command.hpp"
 #include "runners/script_failure.hpp"
 #include "runners/script_groups.hpp"
@@ -41,6 +41,7 @@ struct LoopState {
   Hooks& hooks() { return runner.hooks_; }
   const ScriptEvents& events() { return runner.events_; }
   std::shared_ptr<Limiter>& limiter() { return runner.limiter_; }
+  const std::shared_ptr<LoopScriptLauncher>& launcher() { return runner.launcher_; }
 
   void post(std::function<void()> callback);
   void add_task(const OperationPtr& task);
@@ -86,66 +87,37 @@ class ProcessRun final : public Operation {
   ProcessRun(LoopState& state, std::string script_id, std::string script_path, std::string container_id,
              bool whole_stdout, Continuation done)
       : Operation(std::move(done)), state_(state), script_id_(std::move(script_id)),
-        script_path_(std::move(script_path)), container_id_(std::move(container_id)),
-        stdout_(whole_stdout ? std::nullopt : std::optional<std::size_t>(report_output_keep)),
-        stderr_(report_output_keep) {}
+        script_path_(std::move(script_path)), container_id_(std::move(container_id)), whole_stdout_(whole_stdout) {}
 
   void start() {
-    auto self = shared_from_this();
+    auto self = std::static_pointer_cast<ProcessRun>(shared_from_this());
     if (finished()) return;
-    std::optional<SpawnSpec> launch;
+    LoopScriptEvents events;
+    events.exited = [self] { self->exited(); };
+    events.done = [self](int returncode, std::string output, std::string error_output) {
+      self->done(returncode, std::move(output), std::move(error_output));
+    };
+    events.closed = [self] { self->state_.live_runs.erase(self.get()); };
+    state_.live_runs.insert(this);
     try {
-      launch.emplace(script_invocation(script_path_, core::host_os()), create_dorv_env(container_id_, script_id_));
+      ScriptLaunch launch{script_id_, script_path_, container_id_, create_dorv_env(container_id_, script_id_),
+                          whole_stdout_ ? std::nullopt : std::optional<std::size_t>(report_output_keep)};
+      script_ = state_.launcher()->start(state_.loop, launch, std::move(events));
     } catch (...) {
       finish(Outcome::fail(std::current_exception()));
       return;
     }
-    uv_pipe_init(state_.loop, &out_, 0);
-    uv_pipe_init(state_.loop, &err_, 0);
-    out_.data = this;
-    err_.data = this;
-    process_.data = this;
-    uv_stdio_container_t stdio[3];
-    stdio[0].flags = UV_INHERIT_FD;
-    stdio[0].data.fd = 0;
-    stdio[1].flags = static_cast<uv_stdio_flags>(UV_CREATE_PIPE | UV_WRITABLE_PIPE);
-    stdio[1].data.stream = reinterpret_cast<uv_stream_t*>(&out_);
-    stdio[2].flags = static_cast<uv_stdio_flags>(UV_CREATE_PIPE | UV_WRITABLE_PIPE);
-    stdio[2].data.stream = reinterpret_cast<uv_stream_t*>(&err_);
-    uv_process_options_t options = launch->options(on_exit, stdio, 3);
-    const int spawned = uv_spawn(state_.loop, &process_, &options);
-    keep_alive_ = self;
-    open_handles_ = 3;
-    state_.live_runs.insert(this);
-    if (spawned != 0) {
-      completed_ = true;
-      for (uv_handle_t* handle : {reinterpret_cast<uv_handle_t*>(&process_), reinterpret_cast<uv_handle_t*>(&out_),
-                                  reinterpret_cast<uv_handle_t*>(&err_)}) {
-        uv_close(handle, on_close);
-      }
-      try {
-        throw_spawn_error(launch->file(), spawned);
-      } catch (...) {
-        finish(Outcome::fail(std::current_exception()));
-      }
-      return;
-    }
-    pid_ = process_.pid;
-    state_.processes[pid_] = this;
+    pid_ = script_->pid();
+    // No process behind the script (a recorder): nothing to signal or wait for.
+    if (pid_ != 0) state_.processes[pid_] = this;
     state_.events().notify_started();
-    uv_read_start(reinterpret_cast<uv_stream_t*>(&out_), on_alloc, on_read);
-    uv_read_start(reinterpret_cast<uv_stream_t*>(&err_), on_alloc, on_read);
   }
 
   const std::string& output() const { return stdout_text_; }
-  uv_process_t* process() { return &process_; }
 
   // Closes what is still open (pipes that a leftover grandchild keeps open).
   void close_handles() {
-    for (uv_handle_t* handle : {reinterpret_cast<uv_handle_t*>(&process_), reinterpret_cast<uv_handle_t*>(&out_),
-                                reinterpret_cast<uv_handle_t*>(&err_)}) {
-      if (!uv_is_closing(handle)) uv_close(handle, on_close);
-    }
+    if (script_) script_->close();
   }
 
  private:
@@ -155,66 +127,21 @@ class ProcessRun final : public Operation {
     finish(Outcome::cancel());
   }
 
-  static void on_alloc(uv_handle_t*, size_t suggested, uv_buf_t* buf) {
-    buf->base = new char[suggested];
-    buf->len = static_cast<decltype(buf->len)>(suggested);
+  void exited() {
+    if (pid_ == 0) return;
+    state_.processes.erase(pid_);
+    state_.process_ended(pid_);
   }
 
-  static void on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
-    auto* run = static_cast<ProcessRun*>(stream->data);
-    const bool is_out = stream == reinterpret_cast<uv_stream_t*>(&run->out_);
-    if (nread > 0) (is_out ? run->stdout_ : run->stderr_).append(buf->base, static_cast<std::size_t>(nread));
-    delete[] buf->base;
-    if (nread >= 0) return;
-    run->close_pipe(is_out);
-    run->maybe_complete();
-  }
-
-  void close_pipe(bool is_out) {
-    bool& done = is_out ? out_done_ : err_done_;
-    if (done) return;
-    done = true;
-    uv_close(reinterpret_cast<uv_handle_t*>(is_out ? &out_ : &err_), on_close);
-  }
-
-  static void on_exit(uv_process_t* process, int64_t exit_status, int term_signal) {
-    auto* run = static_cast<ProcessRun*>(process->data);
-    run->exited_ = true;
-    run->returncode_ = returncode_of(exit_status, term_signal);
-    uv_close(reinterpret_cast<uv_handle_t*>(process), on_close);
-#ifndef _WIN32
-    // The script is done when its process ends, even when something it left
-    // running still holds a pipe: take what is there and stop reading.
-    for (bool is_out : {true, false}) {
-      if ((is_out ? run->out_done_ : run->err_done_)) continue;
-      drain_pipe(is_out ? &run->out_ : &run->err_, is_out ? run->stdout_ : run->stderr_);
-      run->close_pipe(is_out);
-    }
-#endif
-    run->state_.processes.erase(run->pid_);
-    run->state_.process_ended(run->pid_);
-    run->maybe_complete();
-  }
-
-  static void on_close(uv_handle_t* handle) {
-    auto* run = static_cast<ProcessRun*>(handle->data);
-    if (--run->open_handles_ == 0) {
-      run->state_.live_runs.erase(run);
-      auto last = std::move(run->keep_alive_);  // may end this object when it goes
-    }
-  }
-
-  void maybe_complete() {
-    if (completed_ || !exited_ || !out_done_ || !err_done_) return;
-    completed_ = true;
+  void done(int returncode, std::string output, std::string error_output) {
     auto self = shared_from_this();
     // Any error output is a failure, whatever the status; SIGINT is a cancellation.
-    const bool failed = !stderr_.empty();
-    stdout_text_ = stdout_.take();
-    state_.events().notify_ended(failed && returncode_ != -SIGINT);
+    const bool failed = !error_output.empty();
+    stdout_text_ = std::move(output);
+    state_.events().notify_ended(failed && returncode != -SIGINT);
     if (failed) {
       finish(Outcome::fail(std::make_exception_ptr(
-          ScriptFailure(returncode_, failure_command_text(container_id_, script_path_), stderr_.take()))));
+          ScriptFailure(returncode, failure_command_text(container_id_, script_path_), std::move(error_output)))));
     } else {
       finish(Outcome::ok());
     }
@@ -224,19 +151,9 @@ class ProcessRun final : public Operation {
   std::string script_id_;
   std::string script_path_;
   std::string container_id_;
-  uv_process_t process_{};
-  uv_pipe_t out_{};
-  uv_pipe_t err_{};
-  int open_handles_ = 0;
-  std::shared_ptr<Operation> keep_alive_;
+  bool whole_stdout_;
+  std::shared_ptr<LoopScript> script_;
   int pid_ = 0;
-  bool exited_ = false;
-  bool out_done_ = false;
-  bool err_done_ = false;
-  bool completed_ = false;
-  int returncode_ = 0;
-  OutputCapture stdout_;
-  OutputCapture stderr_;
   std::string stdout_text_;
 };
 
@@ -733,7 +650,7 @@ void LoopState::close() {
 }
 
 // ------------------------------------------------------------------- runner
-Runner::Runner() { hooks_.script_error = default_script_error; }
+Runner::Runner() : launcher_(std::make_shared<UvProcessLauncher>()) { hooks_.script_error = default_script_error; }
 
 Runner::~Runner() {
   try {

@@ -16,6 +16,7 @@
 #include "runners/async_operation.hpp"
 #include "runners/hooks.hpp"
 #include "runners/limiter.hpp"
+#include "runners/loop_launcher.hpp"
 #include "runners/script_events.hpp"
 
 namespace dorv::runners::runner_async {
@@ -40,6 +41,8 @@ class Runner {
   const Hooks& hooks() const { return hooks_; }
   void register_hook(std::string_view name, HookFunction function) { runners::register_hook(hooks_, name, function); }
   void set_script_events(ScriptEvents events) { events_ = std::move(events); }
+  // Where scripts run; local processes unless replaced (a recorder in tests).
+  void set_launcher(std::shared_ptr<LoopScriptLauncher> launcher) { launcher_ = std::move(launcher); }
 
   // The limiter, or null.
   std::shared_ptr<const Limiter> semaphore() const { return limiter_; }
@@ -83,6 +86,7 @@ class Runner {
   Hooks hooks_;
   ScriptEvents events_;
   std::shared_ptr<Limiter> limiter_;
+  std::shared_ptr<LoopScriptLauncher> launcher_;
   std::unique_ptr<LoopState> state_;
 };
 

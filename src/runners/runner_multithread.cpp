@@ -5,12 +5,12 @@
 #include "core/errors.hpp"
 #include "runners/default_script_error.hpp"
 #include "runners/dorv_env.hpp"
+#include "runners/local_process_launcher.hpp"
 #include "runners/logging.hpp"
 #include "runners/main_thread.hpp"
 #include "runners/options.hpp"
 #include "runners/output_capture.hpp"
 #include "runners/pool_stop.hpp"
-#include "runners/process_spawn.hpp"
 #include "runners/script_command.hpp"
 #include "runners/script_failure.hpp"
 #include "runners/script_output.hpp"
@@ -31,7 +31,7 @@ long long pool_size(const core::Json& multithread) {
 }
 }  // namespace
 
-Runner::Runner() { hooks_.script_error = default_script_error; }
+Runner::Runner() : launcher_(std::make_shared<LocalProcessLauncher>()) { hooks_.script_error = default_script_error; }
 
 void Runner::eval_tree(const std::string& root, const core::Json& options) {
   check_kwargs(options, "eval_tree",
@@ -170,8 +170,9 @@ void Runner::eval_scripts(const core::Container& container, const EvalOptions& o
 
 std::string Runner::run_script(const std::string& script_id, const std::string& script_path,
                                const std::string& container_id, std::optional<std::size_t> keep_output) const {
-  ProcessResult result = run_script_process(script_invocation(script_path, core::host_os()),
-                                            create_dorv_env(container_id, script_id), {}, keep_output);
+  ScriptResult result =
+      launcher_->run(ScriptLaunch{script_id, script_path, container_id, create_dorv_env(container_id, script_id), keep_output},
+                     {});
   if (result.returncode != 0) {
     // Output captured whole (for its values) is cut down here; bounded output already is.
     throw ScriptFailure(result.returncode, failure_command_text(container_id, script_path),

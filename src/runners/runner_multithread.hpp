@@ -11,6 +11,7 @@
 #include "core/json.hpp"
 #include "core/records.hpp"
 #include "runners/hooks.hpp"
+#include "runners/script_launcher.hpp"
 #include "runners/script_events.hpp"
 #include "runners/worker_pool.hpp"
 
@@ -45,6 +46,8 @@ class Runner {
   const Hooks& hooks() const { return hooks_; }
   void register_hook(std::string_view name, HookFunction function) { runners::register_hook(hooks_, name, function); }
   void set_script_events(ScriptEvents events) { events_ = std::move(events); }
+  // Where scripts run; local processes unless replaced (a recorder in tests).
+  void set_launcher(std::shared_ptr<ScriptLauncher> launcher) { launcher_ = std::move(launcher); }
 
   void eval_tree(const std::string& root, const EvalOptions& options = {});
   // Keyword form: scripts, ignore_errors, multithread, asynchronous,
@@ -65,6 +68,7 @@ class Runner {
 
   Hooks hooks_;
   ScriptEvents events_;
+  std::shared_ptr<ScriptLauncher> launcher_;
 };
 
 }  // namespace dorv::runners::runner_multithread

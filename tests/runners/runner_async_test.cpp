@@ -1,9 +1,13 @@
 // The concurrent evaluator on in-memory trees with real script processes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/errors.hpp"
 #include "core/regex.hpp"
 #include "runners/logging.hpp"
+#include "runners/output_capture.hpp"
+#include "runners/recording_launcher.hpp"
 #include "runners/runner_async.hpp"
 #include "runners/script_failure.hpp"
 #include "fake_tree.hpp"
@@ -226,6 +230,79 @@ TEST_F(ConcurrentRunner, ScriptPathCannotInjectShellCommands) {
   for (const char* canary : {"canary", "canary2", "canary3"}) {
     EXPECT_FALSE(std::filesystem::exists(tree.dir() / canary)) << canary;
   }
+}
+
+}  // namespace
+}  // namespace dorv::runners::runner_async
+
+// The same evaluator with a recorder in place of processes: order, failure
+// and values without real scripts or waiting.
+namespace dorv::runners::runner_async {
+namespace {
+
+using core::Json;
+using test::FakeTree;
+
+class RecordedConcurrentRunner : public testing::Test {
+ protected:
+  RecordedConcurrentRunner() {
+    runner.hooks().get_container = tree.hooks().get_container;
+    runner.hooks().get_script_info = tree.hooks().get_script_info;
+    runner.set_launcher(launcher);
+  }
+  // Position of a script in the launch order; -1 when it never started.
+  long at(const std::string& name) const {
+    const auto ids = launcher->script_ids();
+    const auto found = std::find(ids.begin(), ids.end(), tree.script_path(name));
+    return found == ids.end() ? -1 : found - ids.begin();
+  }
+  FakeTree tree;
+  std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
+  Runner runner;
+};
+
+TEST_F(RecordedConcurrentRunner, ChildrenFirstThenGroupsInAscendingPriority) {
+  tree.add("R", {"A", "B"}, {{"r", 0}});
+  tree.add("A", {"A1"}, {{"a", 0}});
+  tree.add("A1", {}, {{"a1", 0}});
+  tree.add("B", {}, {{"b1", 1}, {"b0", 0}, {"b2", 1}, {"off", 0, false}});
+  std::size_t completed = 0;
+  runner.hooks().complete = [&] { ++completed; };
+  runner.eval_tree_sync(tree.id("R"));
+  ASSERT_EQ(launcher->script_ids().size(), 6u);
+  EXPECT_LT(at("a1"), at("a"));
+  EXPECT_LT(at("b0"), at("b1"));
+  EXPECT_EQ(at("b2"), at("b1") + 1);  // one group, started together in association order
+  EXPECT_EQ(at("r"), 5);
+  EXPECT_EQ(at("off"), -1);
+  EXPECT_EQ(completed, 4u);
+  EXPECT_TRUE(tree.log().empty());  // no script process ran
+  EXPECT_EQ(launcher->launches().front().keep_output, report_output_keep);
+}
+
+TEST_F(RecordedConcurrentRunner, ErrorOutputAloneFailsAndStopsTheContainer) {
+  tree.add("W", {}, {{"warns", 0}, {"later", 1}});
+  launcher->set_result(tree.script_path("warns"), ScriptResult{0, "", "careful\n"});
+  try {
+    runner.eval_tree_sync(tree.id("W"));
+    FAIL();
+  } catch (const ScriptFailure& failure) {
+    EXPECT_EQ(failure.text(), "Command '[" + tree.id("W") + "] python \"" + tree.script_path("warns") +
+                                  "\"\ncareful\n\n' returned non-zero exit status 0.");
+  }
+  EXPECT_EQ(at("later"), -1);
+}
+
+TEST_F(RecordedConcurrentRunner, OutputLinesReachAssetsAdded) {
+  tree.add("C", {}, {{"values", 0}});
+  launcher->set_result(tree.script_path("values"), ScriptResult{0, "{\"x\": 1}\n\n2\n", ""});
+  std::vector<Json> values;
+  runner.hooks().assets_added = [&](const std::vector<Json>& added) {
+    values.insert(values.end(), added.begin(), added.end());
+  };
+  runner.eval_tree_sync(tree.id("C"));
+  EXPECT_EQ(values, (std::vector<Json>{Json{{"x", 1}}, Json(2)}));
+  EXPECT_EQ(launcher->launches().front().keep_output, std::nullopt);  // values need the whole output
 }
 
 }  // namespace

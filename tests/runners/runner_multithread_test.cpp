@@ -1,12 +1,15 @@
 // The thread-pool evaluator on in-memory trees with real script processes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
 #include "core/errors.hpp"
 #include "core/regex.hpp"
 #include "runners/logging.hpp"
+#include "runners/output_capture.hpp"
+#include "runners/recording_launcher.hpp"
 #include "runners/runner_multithread.hpp"
 #include "runners/script_failure.hpp"
 #include "fake_tree.hpp"
@@ -233,6 +236,84 @@ TEST_F(ThreadPoolRunner, ScriptPathCannotInjectShellCommands) {
   for (const char* canary : {"canary", "canary2", "canary3"}) {
     EXPECT_FALSE(std::filesystem::exists(tree.dir() / canary)) << canary;
   }
+}
+
+}  // namespace
+}  // namespace dorv::runners::runner_multithread
+
+// The same evaluator with a recorder in place of processes: order and
+// failure handling without real scripts or waiting.
+namespace dorv::runners::runner_multithread {
+namespace {
+
+using core::Json;
+using test::FakeTree;
+
+class RecordedThreadPoolRunner : public testing::Test {
+ protected:
+  Runner recorded_runner() {
+    Runner runner;
+    runner.hooks().get_container = tree.hooks().get_container;
+    runner.hooks().get_script_info = tree.hooks().get_script_info;
+    runner.set_launcher(launcher);
+    return runner;
+  }
+  std::vector<std::string> paths(const std::vector<std::string>& names) const {
+    std::vector<std::string> out;
+    for (const auto& name : names) out.push_back(tree.script_path(name));
+    return out;
+  }
+  FakeTree tree;
+  std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
+};
+
+TEST_F(RecordedThreadPoolRunner, SequentialOrderIsChildrenFirstThenAscendingPriority) {
+  tree.add("R", {"A", "B"}, {{"r", 0}});
+  tree.add("A", {"A1"}, {{"a", 0}});
+  tree.add("A1", {}, {{"a1", 0}});
+  tree.add("B", {}, {{"b2", 1}, {"b0", 0}, {"b1", 1}, {"off", 0, false}});
+  Runner runner = recorded_runner();
+  runner.eval_tree(tree.id("R"));
+  EXPECT_EQ(launcher->script_ids(), paths({"a1", "a", "b0", "b2", "b1", "r"}));
+  EXPECT_TRUE(tree.log().empty());  // no script process ran
+  const auto launches = launcher->launches();
+  EXPECT_EQ(launches[0].container_id, tree.id("A1"));
+  EXPECT_NE(std::find(launches[0].env.begin(), launches[0].env.end(), "DORV_CONTAINER_ID=" + tree.id("A1")),
+            launches[0].env.end());
+  EXPECT_EQ(launches[0].keep_output, report_output_keep);
+}
+
+TEST_F(RecordedThreadPoolRunner, NonZeroStatusFailsWithItsReportAndStopsTheContainer) {
+  tree.add("F", {}, {{"fails", 0}, {"later", 1}});
+  launcher->set_result(tree.script_path("fails"), ScriptResult{2, "out\nerr\n", ""});
+  Runner runner = recorded_runner();
+  try {
+    runner.eval_tree(tree.id("F"));
+    FAIL();
+  } catch (const ScriptFailure& failure) {
+    EXPECT_EQ(failure.text(), "Command '[" + tree.id("F") + "] python \"" + tree.script_path("fails") +
+                                  "\"\nout\nerr\n\n' returned non-zero exit status 2.");
+  }
+  EXPECT_EQ(launcher->script_ids(), paths({"fails"}));
+}
+
+TEST_F(RecordedThreadPoolRunner, PooledRunEndsChildrenBeforeTheParentAndReportsValues) {
+  tree.add("R", {"A", "B", "C"}, {{"root", 0}});
+  for (const char* name : {"A", "B", "C"}) tree.add(name, {}, {{std::string(name) + "0", 0}});
+  launcher->set_result(tree.script_path("A0"), ScriptResult{0, "{\"x\": 1}\n\n2\n", ""});
+  Runner runner = recorded_runner();
+  std::mutex mutex;
+  std::vector<Json> values;
+  runner.hooks().assets_added = [&](const std::vector<Json>& added) {
+    std::lock_guard<std::mutex> lock(mutex);
+    values.insert(values.end(), added.begin(), added.end());
+  };
+  runner.eval_tree(tree.id("R"), Json{{"multithread", 2}});
+  const auto ids = launcher->script_ids();
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_EQ(ids.back(), tree.script_path("root"));
+  EXPECT_EQ(values, (std::vector<Json>{Json{{"x", 1}}, Json(2)}));
+  EXPECT_EQ(launcher->launches().front().keep_output, std::nullopt);  // values need the whole output
 }
 
 }  // namespace
