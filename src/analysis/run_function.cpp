@@ -2,9 +2,8 @@
 
 #include <memory>
 
-#include "analysis/local_runners.hpp"
+#include "analysis/evaluator.hpp"
 #include "core/errors.hpp"
-#include "analysis/evaluation_plan.hpp"
 #include "runners/logging.hpp"
 #include "runners/options.hpp"
 #include "store/local.hpp"
@@ -35,23 +34,7 @@ void run(const std::string& root, const core::Json& options, const RunSettings& 
     evaluation_options["scripts"] = resolve_scripts(*db, evaluation_options["scripts"]);
   }
 
-  if (settings.backend == Backend::async) {
-    LocalRunner runner(db);
-    runner.set_script_events(settings.events);
-    if (settings.planned_scripts) {
-      settings.planned_scripts(planned_script_count(
-          evaluation_plan(root, runner.hooks(), rn::get_kwarg("scripts", evaluation_options, nullptr))));
-    }
-    runner.eval_tree_sync(root, evaluation_options);
-  } else {
-    LocalRunnerMultithread runner(db);
-    runner.set_script_events(settings.events);
-    if (settings.planned_scripts) {
-      settings.planned_scripts(planned_script_count(
-          evaluation_plan(root, runner.hooks(), rn::get_kwarg("scripts", evaluation_options, nullptr))));
-    }
-    runner.eval_tree(root, evaluation_options);
-  }
+  evaluator(settings.backend).evaluate(db, root, evaluation_options, settings);
 }
 
 }  // namespace dorv::analysis
