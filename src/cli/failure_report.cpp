@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "core/errors.hpp"
-#include "core/runners/script_failure.hpp"
+#include "runners/script_failure.hpp"
 
 namespace dorv::cli {
 
 void write_failure_report(std::ostream& out, const std::exception& error) {
-  if (auto failure = dynamic_cast<const core::runners::ScriptFailure*>(&error)) {
+  if (auto failure = dynamic_cast<const runners::ScriptFailure*>(&error)) {
     out << "Traceback (most recent call last):\n"
         << "  File \"dorv\", in run\n"
         << "subprocess.CalledProcessError: " << failure->text() << std::endl;

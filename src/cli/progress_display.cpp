@@ -38,8 +38,8 @@ void ProgressDisplay::set_total(std::size_t total) {
   draw();
 }
 
-core::runners::ScriptEvents ProgressDisplay::events() {
-  core::runners::ScriptEvents events;
+runners::ScriptEvents ProgressDisplay::events() {
+  runners::ScriptEvents events;
   events.started = [this] {
     {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/runners/script_events.hpp"
+#include "runners/script_events.hpp"
 
 namespace dorv::cli {
 
@@ -21,7 +21,7 @@ class ProgressDisplay {
 
   void set_total(std::size_t total);
   // Events that feed the display; safe from any thread.
-  core::runners::ScriptEvents events();
+  runners::ScriptEvents events();
 
   // The line as drawn now.
   std::string line() const;

@@ -4,17 +4,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "cli/local_hooks.hpp"
+#include "analysis/evaluator.hpp"
+#include "analysis/run_function.hpp"
 #include "cli/optional_int_arg.hpp"
 #include "cli/progress_display.hpp"
-#include "cli/run_function.hpp"
-#include "store/local.hpp"
 
 namespace dorv::cli {
-
-namespace {
-const char* const caution = " CAUTION: May lock system, can not force quit.";
-}
 
 Run::Run(CLI::App* sub, Backend backend, std::ostream& out) : Command(sub), backend_(backend), out_(out) {
   sub->add_option("-r,--root", root_, "Path or ID of the root Container.");
@@ -22,19 +17,14 @@ Run::Run(CLI::App* sub, Backend backend, std::ostream& out) : Command(sub), back
   sub->add_flag("--ignore-errors", ignore_errors_, "Ignore exceptions, continuing evaluation.");
   sub->add_flag("--verbose", verbose_, "Print evaluation information.");
   sub->add_flag("--dry-run", dry_run_, "Print the evaluation plan and run no script.");
-  if (backend_ == Backend::async) {
-    tasks_option_ = sub->add_option("-t,--tasks", tasks_,
-                                    "Limit the number of concurrent tasks. If flag is not provided no limit is used. "
-                                    "If flag is provided but no value is given, default values is 16.")
-                        ->expected(0, 1);
-  } else {
-    multithread_option_ =
-        sub->add_option("--multithread", multithread_, std::string("Execute tree using multiple threads.") + caution)
-            ->expected(0, 1);
-    sub->add_flag("--async", asynchronous_, std::string("Execute tree asynchronously.") + caution);
-    multiprocess_option_ =
-        sub->add_option("--multiprocess", multiprocess_, std::string("Execute tree using multiple processes.") + caution)
-            ->expected(0, 1);
+  // The back-end's own options, as its registry entry declares them.
+  for (const auto& option : analysis::evaluator(backend_).options()) {
+    Given& given = given_[option.key];
+    if (option.kind == analysis::EvaluatorOption::Kind::flag) {
+      given.option = sub->add_flag(option.flags, given.flag, option.help);
+    } else {
+      given.option = sub->add_option(option.flags, given.values, option.help)->expected(0, 1);
+    }
   }
 }
 
@@ -49,41 +39,47 @@ std::optional<std::optional<std::string>> Run::optional_value(const CLI::Option*
 std::string Run::root() const { return store::absolute_root(root_); }
 
 core::Json Run::run_options() const {
+  const analysis::Evaluator& evaluator = analysis::evaluator(backend_);
   core::Json options = core::Json::object();
-  options["scripts"] = scripts_.empty() ? core::Json(nullptr) : core::parse_json(scripts_, "--scripts");
-  if (backend_ == Backend::async) {
-    const auto tasks = optional_value(tasks_option_, tasks_);
-    options["tasks"] = !tasks ? core::Json(nullptr) : core::Json(*tasks ? parse_int(**tasks) : default_tasks);
-    options["ignore_errors"] = ignore_errors_;
-    options["verbose"] = verbose_;
-  } else {
-    options["ignore_errors"] = ignore_errors_;
-    options["multithread"] = parse_optional_int_arg(optional_value(multithread_option_, multithread_));
-    options["asynchronous"] = asynchronous_;
-    options["multiprocess"] = parse_optional_int_arg(optional_value(multiprocess_option_, multiprocess_));
-    options["verbose"] = verbose_;
+  for (const auto& key : evaluator.keywords()) {
+    if (key == "scripts") {
+      options[key] = scripts_.empty() ? core::Json(nullptr) : core::parse_json(scripts_, "--scripts");
+    } else if (key == "ignore_errors") {
+      options[key] = ignore_errors_;
+    } else if (key == "verbose") {
+      options[key] = verbose_;
+    } else {
+      for (const auto& option : evaluator.options()) {
+        if (option.key == key) options[key] = option_value(option);
+      }
+    }
   }
   return options;
+}
+
+core::Json Run::option_value(const analysis::EvaluatorOption& option) const {
+  const Given& given = given_.at(option.key);
+  switch (option.kind) {
+    case analysis::EvaluatorOption::Kind::flag:
+      return given.flag;
+    case analysis::EvaluatorOption::Kind::optional_int:
+      return parse_optional_int_arg(optional_value(given.option, given.values));
+    case analysis::EvaluatorOption::Kind::optional_count: {
+      const auto value = optional_value(given.option, given.values);
+      return !value ? core::Json(nullptr) : core::Json(*value ? parse_int(**value) : option.bare_value);
+    }
+  }
+  return nullptr;
 }
 
 void Run::run() {
   const core::Json options = run_options();
   const std::string root_id = root();
   if (dry_run_) {
-    auto db = std::make_shared<const store::LocalDB>(root_id);
-    core::runners::Hooks hooks;
-    hooks.get_container = local_get_container(db);
-    hooks.get_script_info = local_get_script_info(db);
-    core::Json scripts = options["scripts"];
-    if (scripts.is_array()) {
-      for (auto& path : scripts) {
-        if (path.is_string()) path = db->parse_path(path.get<std::string>());
-      }
-    }
-    write_plan(core::runners::evaluation_plan(root_id, hooks, scripts), out_);
+    write_plan(analysis::project_plan(root_id, options["scripts"]), out_);
     return;
   }
-  RunSettings settings;
+  analysis::RunSettings settings;
   settings.backend = backend_;
   // Never drawn when standard error is captured (the desktop reads it) or holds log lines.
   std::unique_ptr<ProgressDisplay> progress;
@@ -92,13 +88,13 @@ void Run::run() {
     settings.events = progress->events();
     settings.planned_scripts = [&progress](std::size_t total) { progress->set_total(total); };
   }
-  cli::run(root_id, options, settings);
+  analysis::run(root_id, options, settings);
 }
 
-void write_plan(const std::vector<core::runners::PlannedContainer>& plan, std::ostream& out) {
+void write_plan(const std::vector<analysis::PlannedContainer>& plan, std::ostream& out) {
   out << "Evaluation plan: " << plan.size() << " Container" << (plan.size() == 1 ? "" : "s") << ", "
-      << core::runners::planned_script_count(plan) << " script"
-      << (core::runners::planned_script_count(plan) == 1 ? "" : "s") << ", in finishing order\n";
+      << analysis::planned_script_count(plan) << " script"
+      << (analysis::planned_script_count(plan) == 1 ? "" : "s") << ", in finishing order\n";
   for (const auto& container : plan) {
     out << container.id << "\n";
     for (const auto& group : container.groups) {

@@ -3,17 +3,22 @@
 // build's evaluator back-end. `--dry-run` prints the evaluation plan and
 // runs nothing.
 #include <iostream>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "cli/backend.hpp"
+#include "analysis/backend.hpp"
+#include "analysis/evaluation_plan.hpp"
+#include "analysis/evaluator.hpp"
 #include "cli/command.hpp"
 #include "core/json.hpp"
-#include "core/runners/evaluation_plan.hpp"
 
 namespace dorv::cli {
+
+using analysis::Backend;
+using analysis::build_backend;
 
 class Run final : public Command {
  public:
@@ -32,6 +37,16 @@ class Run final : public Command {
   std::optional<std::optional<std::string>> optional_value(const CLI::Option* option,
                                                            const std::vector<std::string>& values) const;
 
+  // The value `run` gets for one of the back-end's own options.
+  core::Json option_value(const analysis::EvaluatorOption& option) const;
+
+  // What the command line gave for one of the back-end's own options.
+  struct Given {
+    bool flag = false;
+    std::vector<std::string> values;
+    CLI::Option* option = nullptr;
+  };
+
   Backend backend_;
   std::ostream& out_;
   std::string root_ = ".";
@@ -39,19 +54,10 @@ class Run final : public Command {
   bool ignore_errors_ = false;
   bool verbose_ = false;
   bool dry_run_ = false;
-  bool asynchronous_ = false;
-  std::vector<std::string> tasks_;
-  std::vector<std::string> multithread_;
-  std::vector<std::string> multiprocess_;
-  CLI::Option* tasks_option_ = nullptr;
-  CLI::Option* multithread_option_ = nullptr;
-  CLI::Option* multiprocess_option_ = nullptr;
+  std::map<std::string, Given> given_;  // by keyword; nodes stay put for the parser's references
 };
 
-// Without a value `-t` allows this many tasks.
-inline constexpr long long default_tasks = 16;
-
 // The plan as text: each Container in finishing order, its groups beneath.
-void write_plan(const std::vector<core::runners::PlannedContainer>& plan, std::ostream& out);
+void write_plan(const std::vector<analysis::PlannedContainer>& plan, std::ostream& out);
 
 }  // namespace dorv::cli

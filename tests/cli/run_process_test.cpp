@@ -7,17 +7,20 @@
 #include <csignal>
 #include <fstream>
 
-#include "cli/backend.hpp"
+#include "analysis/backend.hpp"
 #include "core/regex.hpp"
-#include "run_project.hpp"
+#include "../analysis/run_project.hpp"
 
 namespace dorv::cli {
+
+using analysis::Backend;
+using analysis::build_backend;
 namespace {
 
 using core::Json;
-using testing::ChildRun;
-using testing::eventually;
-using testing::RunProject;
+using analysis::testing::ChildRun;
+using analysis::testing::eventually;
+using analysis::testing::RunProject;
 
 const char* backend_name(Backend backend) { return backend == Backend::async ? "async" : "multithread"; }
 
@@ -122,12 +125,12 @@ TEST_P(RunProcess, AScriptIsDoneWhenItsProcessEnds) {
   project.container("");
   const std::string release = project.str("release");
   const std::string sleeper = project.script("sleeper", "deadline = time.time() + 30\n"
-                                                        "while not os.path.exists(" + testing::python_text(release) +
+                                                        "while not os.path.exists(" + analysis::testing::python_text(release) +
                                                         ") and time.time() < deadline:\n"
                                                         "    time.sleep(0.05)");
   for (const int status : {0, 3}) {
     project.script("starts_sleeper", "import subprocess\n"
-                                     "subprocess.Popen([sys.executable, " + testing::python_text(sleeper) + "])\n"
+                                     "subprocess.Popen([sys.executable, " + analysis::testing::python_text(sleeper) + "])\n"
                                      "sys.stderr.write('kept\\n'); sys.stderr.flush()\n"
                                      "sys.exit(" + std::to_string(status) + ")");
     project.associate("", {{"starts_sleeper", 0}});
@@ -275,7 +278,7 @@ TEST_P(StopOnSignal, WrapsUpAndStartsNothingMore) {
   const std::string body = backend == Backend::async
                                ? "time.sleep(60)"
                                : "deadline = time.time() + 30\n"
-                                 "while not os.path.exists(" + testing::python_text(release) + ") and time.time() < deadline:\n"
+                                 "while not os.path.exists(" + analysis::testing::python_text(release) + ") and time.time() < deadline:\n"
                                  "    time.sleep(0.01)";
   for (const char* name : {"a", "b", "c"}) project.script(name, body);
   std::vector<std::string> args = {DORV_RUN_FIXTURE, backend_name(backend), "run", "-r", project.str()};
@@ -311,11 +314,14 @@ INSTANTIATE_TEST_SUITE_P(BothBackEnds, StopOnSignal,
 }  // namespace dorv::cli
 
 namespace dorv::cli {
+
+using analysis::Backend;
+using analysis::build_backend;
 namespace {
 
-using testing::ChildRun;
-using testing::eventually;
-using testing::RunProject;
+using analysis::testing::ChildRun;
+using analysis::testing::eventually;
+using analysis::testing::RunProject;
 
 // A script that records its process id and then outlives any test unless
 // it is killed; `ignore_term`: it ignores SIGTERM.
@@ -323,7 +329,7 @@ std::string stubborn_body(const RunProject& project, bool ignore_term) {
   return std::string(ignore_term ? "import signal\nsignal.signal(signal.SIGTERM, signal.SIG_IGN)\n" : "") +
          "rec('pid ' + str(os.getpid()))\n"
          "deadline = time.time() + 60\n"
-         "while not os.path.exists(" + testing::python_text(project.str("release")) + ") and time.time() < deadline:\n"
+         "while not os.path.exists(" + analysis::testing::python_text(project.str("release")) + ") and time.time() < deadline:\n"
          "    time.sleep(0.05)";
 }
 

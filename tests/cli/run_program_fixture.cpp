@@ -12,7 +12,7 @@
 
 #include "cli/program.hpp"
 #include "cli/run_command.hpp"
-#include "core/runners/running_scripts.hpp"
+#include "runners/running_scripts.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -20,9 +20,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (const char* grace = std::getenv("DORV_TEST_KILL_GRACE_MS")) {
-    dorv::core::runners::set_kill_grace(std::chrono::milliseconds(std::atoll(grace)));
+    dorv::runners::set_kill_grace(std::chrono::milliseconds(std::atoll(grace)));
   }
-  const auto backend = std::strcmp(argv[1], "async") == 0 ? dorv::cli::Backend::async : dorv::cli::Backend::multithread;
+  const auto backend = std::strcmp(argv[1], "async") == 0 ? dorv::analysis::Backend::async : dorv::analysis::Backend::multithread;
   CLI::App app{"Run fixture", "dorv"};
   app.require_subcommand(1);
   dorv::cli::Run run(app.add_subcommand("run", "Run the analysis scripts."), backend);

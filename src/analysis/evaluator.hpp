@@ -1,0 +1,56 @@
+#pragma once
+// The evaluator back-ends behind `run`, one registry entry each: the
+// options it takes beyond the shared ones, and how it evaluates a loaded
+// project. A back-end is a file of its own (evaluator_<name>.cpp) and a
+// line in the registry (evaluators.cpp).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/backend.hpp"
+#include "analysis/run_function.hpp"
+#include "core/json.hpp"
+#include "store/local.hpp"
+
+namespace dorv::analysis {
+
+// A back-end option as the command line offers it; the command line turns
+// what it was given into the keyword value `run` receives.
+struct EvaluatorOption {
+  enum class Kind {
+    flag,            // false; true when given
+    optional_int,    // false when absent, true without a value, else the integer
+    optional_count,  // null when absent, `bare_value` without a value, else the integer
+  };
+  std::string key;    // keyword of the run options
+  std::string flags;  // as the command line declares it: "-t,--tasks"
+  std::string help;
+  Kind kind = Kind::flag;
+  long long bare_value = 0;
+};
+
+class Evaluator {
+ public:
+  virtual ~Evaluator() = default;
+
+  virtual Backend backend() const = 0;
+  // Every keyword `run` receives from the command line, in order, the shared
+  // ones (scripts, ignore_errors, verbose) among them.
+  virtual const std::vector<std::string>& keywords() const = 0;
+  // The back-end's own options, in the order the command line declares them.
+  virtual const std::vector<EvaluatorOption>& options() const = 0;
+
+  // Evaluates the project in `db` from `root`; `options` hold resolved
+  // script paths. Failures reach the caller.
+  virtual void evaluate(std::shared_ptr<const store::LocalDB> db, const std::string& root, const core::Json& options,
+                        const RunSettings& settings) const = 0;
+};
+
+// The registered back-end; std::logic_error for one that is not registered.
+const Evaluator& evaluator(Backend backend);
+
+// The registry's entries (each back-end's file defines its own).
+const Evaluator& multithread_evaluator();
+const Evaluator& async_evaluator();
+
+}  // namespace dorv::analysis

@@ -1,0 +1,30 @@
+#pragma once
+// The run function: loads a project and evaluates it with the build's
+// evaluator back-end. Called by the run command and by the desktop's
+// in-process fallback.
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "analysis/backend.hpp"
+#include "core/json.hpp"
+#include "runners/script_events.hpp"
+
+namespace dorv::analysis {
+
+struct RunSettings {
+  Backend backend = build_backend();
+  // Observers of script processes (the progress display).
+  runners::ScriptEvents events;
+  // When set, called once before evaluating with the number of scripts the
+  // evaluation would run.
+  std::function<void(std::size_t)> planned_scripts;
+};
+
+// Options, concurrent back-end: scripts, tasks, ignore_errors, verbose.
+// Thread-pool back-end: scripts, ignore_errors, multithread, asynchronous,
+// multiprocess, verbose. Another back-end's option fails before any script
+// runs. Returns when the evaluation has ended; failures reach the caller.
+void run(const std::string& root, const core::Json& options = core::Json::object(), const RunSettings& settings = {});
+
+}  // namespace dorv::analysis

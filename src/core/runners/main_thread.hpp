@@ -1,9 +1,0 @@
-#pragma once
-
-namespace dorv::core::runners {
-
-// True on the thread that started the process (signal handlers are installed
-// only there).
-bool on_main_thread();
-
-}  // namespace dorv::core::runners

@@ -1,0 +1,184 @@
+#include "runners/runner_multithread.hpp"
+
+#include <optional>
+
+#include "core/errors.hpp"
+#include "runners/default_script_error.hpp"
+#include "runners/dorv_env.hpp"
+#include "runners/local_process_launcher.hpp"
+#include "runners/logging.hpp"
+#include "runners/main_thread.hpp"
+#include "runners/options.hpp"
+#include "runners/output_capture.hpp"
+#include "runners/pool_stop.hpp"
+#include "runners/script_command.hpp"
+#include "runners/script_failure.hpp"
+#include "runners/script_output.hpp"
+
+namespace dorv::runners::runner_multithread {
+
+namespace {
+void log(const std::string& message) { log_info(root_logger_name, message); }
+
+bool is_false(const core::Json& value) { return value.is_boolean() && !value.get<bool>(); }
+
+bool option_true(const core::Json& value, bool has_pool = false) { return has_pool || truthy(value); }
+
+long long pool_size(const core::Json& multithread) {
+  if (multithread.is_boolean()) return default_pool_size;
+  if (multithread.is_number_integer()) return multithread.get<long long>();
+  throw core::TypeError("Parameter multithread must be a boolean, an integer or a worker pool.");
+}
+}  // namespace
+
+Runner::Runner() : launcher_(std::make_shared<LocalProcessLauncher>()) { hooks_.script_error = default_script_error; }
+
+void Runner::eval_tree(const std::string& root, const core::Json& options) {
+  check_kwargs(options, "eval_tree",
+               {"scripts", "ignore_errors", "multithread", "asynchronous", "multiprocess", "verbose"});
+  EvalOptions typed;
+  typed.scripts = get_kwarg("scripts", options, nullptr);
+  typed.ignore_errors = truthy(get_kwarg("ignore_errors", options, false));
+  typed.multithread = get_kwarg("multithread", options, false);
+  typed.asynchronous = get_kwarg("asynchronous", options, false);
+  typed.multiprocess = get_kwarg("multiprocess", options, false);
+  typed.verbose = truthy(get_kwarg("verbose", options, false));
+  eval_tree(root, typed);
+}
+
+void Runner::eval_tree(const std::string& root, const EvalOptions& options) {
+  require_hooks(hooks_);
+  const core::Container container = to_container(hooks_.get_container(root));
+  const std::optional<Stopwatch> clock = options.verbose ? std::optional<Stopwatch>(std::in_place) : std::nullopt;
+  check_scripts_option(options.scripts);
+
+  const bool pooled = options.pool || !is_false(options.multithread);
+  const int true_count = int(option_true(options.multithread, options.pool != nullptr)) +
+                         int(truthy(options.asynchronous)) + int(truthy(options.multiprocess));
+  if (true_count > 1) {
+    throw core::ValueError(
+        "Invalid evaluation specification. Only one of multithread, asynchronous, or multiprocess can evaluate to "
+        "True.");
+  }
+  if (truthy(options.asynchronous)) throw core::DorvError("Asynchronous evaluation is not yet implemented.");
+
+  // Sequential on the main thread: a signal reaches the running script,
+  // which is reaped before the program ends.
+  std::optional<PoolStop::Sequential> sequential;
+  if (pooled) {
+    eval_children(container, options, !options.pool && on_main_thread());
+  } else if (!is_false(options.multiprocess)) {
+    throw core::DorvError("Multiprocess evaluation is not yet implemented.");
+  } else {
+    if (on_main_thread()) {
+      PoolStop::instance().install();
+      sequential.emplace();
+    }
+    EvalOptions child = options;
+    child.asynchronous = false;
+    child.multiprocess = false;
+    for (const auto& id : container.children()) eval_tree(id, child);
+  }
+
+  eval_scripts(container, options);
+  if (hooks_.complete) hooks_.complete();
+  if (clock) log("[Container " + container_id_text(container) + "] " + clock->seconds() + " s");
+}
+
+void Runner::eval_children(const core::Container& container, const EvalOptions& options, bool owner_on_main_thread) {
+  std::shared_ptr<WorkerPool> pool = options.pool;
+  const bool owner = !pool;
+  if (owner) pool = std::make_shared<WorkerPool>(pool_size(options.multithread));
+
+  // Declared before the join guard so the pool is joined before a stop ends the program.
+  std::optional<PoolStop::Activation> activation;
+  if (owner_on_main_thread) {
+    PoolStop::instance().install();
+    activation.emplace(pool);
+  }
+  struct Join {
+    WorkerPool* pool;
+    bool owner;
+    ~Join() {
+      if (owner) pool->shutdown(true);
+    }
+  } join{pool.get(), owner};
+
+  EvalOptions child;
+  child.scripts = options.scripts;
+  child.ignore_errors = options.ignore_errors;
+  child.multithread = true;
+  child.pool = pool;
+  child.verbose = options.verbose;
+
+  std::vector<std::shared_ptr<WorkerPool::Job>> jobs;
+  const std::vector<std::string> children = container.children();
+  try {
+    for (const auto& id : children) jobs.push_back(pool->submit([this, id, child] { eval_tree(id, child); }));
+  } catch (...) {
+    // A pool that was shut down meanwhile: what was submitted still ends first.
+    pool->wait(jobs);
+    throw;
+  }
+  pool->wait(jobs);
+  if (owner) {
+    pool->shutdown(true);
+    join.owner = false;
+  }
+  for (const auto& job : jobs) {
+    if (job->state() == WorkerPool::State::failed) std::rethrow_exception(job->error());
+    if (job->state() == WorkerPool::State::cancelled) throw EvaluationCancelled();
+  }
+  if (owner_on_main_thread && PoolStop::instance().requested()) throw EvaluationCancelled();
+  (void)activation;
+}
+
+void Runner::eval_scripts(const core::Container& container, const EvalOptions& options) {
+  std::vector<core::ScriptAssociation> associations = container.scripts();
+  core::sort_associations(associations);
+  const std::string container_id = container_id_text(container);
+  for (const auto& association : associations) {
+    if (!options.scripts.is_null()) {
+      bool listed = false;
+      for (const auto& entry : options.scripts) listed = listed || entry == association.script();
+      if (!listed) continue;
+    }
+    if (!association.autorun()) continue;
+    const auto [script_id, script_path] = hooks_.get_script_info(association.script());
+    std::optional<Stopwatch> clock;
+    if (options.verbose) {
+      log("Running script " + script_id + " on container " + container_id);
+      clock.emplace();
+    }
+    std::string output;
+    events_.notify_started();
+    try {
+      // Values are parsed from the whole output; otherwise only a report may show it.
+      output = run_script(script_id, script_path, container_id,
+                          hooks_.assets_added ? std::nullopt : std::optional<std::size_t>(report_output_keep));
+    } catch (const std::exception& error) {
+      events_.notify_ended(true);
+      hooks_.script_error(error, script_id, container, options.ignore_errors);
+      if (hooks_.assets_added) hooks_.assets_added({});
+      continue;
+    }
+    events_.notify_ended(false);
+    if (clock) log("[Container " + container_id + " | Script " + script_id + " ] " + clock->seconds() + " s");
+    if (hooks_.assets_added) hooks_.assets_added(parse_script_output(output));
+  }
+}
+
+std::string Runner::run_script(const std::string& script_id, const std::string& script_path,
+                               const std::string& container_id, std::optional<std::size_t> keep_output) const {
+  ScriptResult result =
+      launcher_->run(ScriptLaunch{script_id, script_path, container_id, create_dorv_env(container_id, script_id), keep_output},
+                     {});
+  if (result.returncode != 0) {
+    // Output captured whole (for its values) is cut down here; bounded output already is.
+    throw ScriptFailure(result.returncode, failure_command_text(container_id, script_path),
+                        keep_output ? std::move(result.output) : bounded_output(std::move(result.output)));
+  }
+  return std::move(result.output);
+}
+
+}  // namespace dorv::runners::runner_multithread

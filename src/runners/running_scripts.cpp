@@ -1,0 +1,86 @@
+#include "runners/running_scripts.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <set>
+
+#include <uv.h>
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+namespace dorv::runners {
+
+namespace {
+std::atomic<long long> grace_ms{5000};
+
+struct Registry {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::set<int> pids;
+  bool terminating = false;
+};
+
+Registry& registry() {
+  // Never destroyed: threads may still use it while the process exits.
+  static Registry* instance = new Registry;
+  return *instance;
+}
+
+[[noreturn]] void park(std::unique_lock<std::mutex>& lock) {
+  Registry& r = registry();
+  for (;;) r.changed.wait(lock);
+}
+}  // namespace
+
+std::chrono::milliseconds kill_grace() { return std::chrono::milliseconds(grace_ms.load()); }
+void set_kill_grace(std::chrono::milliseconds grace) { grace_ms.store(grace.count()); }
+
+int signal_script(int pid, int signum) {
+#ifndef _WIN32
+  if (::kill(-pid, signum) == 0) return 0;
+  // Not (yet) a group leader: the process alone.
+  return ::kill(pid, signum) == 0 ? 0 : -errno;
+#else
+  return uv_kill(pid, signum);
+#endif
+}
+
+namespace running_scripts {
+
+int start(const std::function<int()>& spawn) {
+  Registry& r = registry();
+  // Held across the spawn, so a termination never misses a script that is just starting.
+  std::unique_lock<std::mutex> lock(r.mutex);
+  if (r.terminating) park(lock);
+  const int pid = spawn();
+  if (pid > 0) r.pids.insert(pid);
+  return pid;
+}
+
+void ended(int pid) {
+  Registry& r = registry();
+  std::unique_lock<std::mutex> lock(r.mutex);
+  r.pids.erase(pid);
+  r.changed.notify_all();
+  if (r.terminating) park(lock);
+}
+
+void terminate(int signum) {
+  Registry& r = registry();
+  std::unique_lock<std::mutex> lock(r.mutex);
+  r.terminating = true;
+  for (int pid : r.pids) signal_script(pid, signum);
+  if (r.changed.wait_for(lock, kill_grace(), [&r] { return r.pids.empty(); })) return;
+#ifdef SIGKILL
+  for (int pid : r.pids) signal_script(pid, SIGKILL);
+#endif
+  r.changed.wait(lock, [&r] { return r.pids.empty(); });
+}
+
+}  // namespace running_scripts
+}  // namespace dorv::runners
