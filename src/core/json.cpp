@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "core/errors.hpp"
+#include "core/json_error.hpp"
+
 namespace dorv::core {
 
 std::string dump_project_json(const Json& value) {
@@ -29,7 +32,8 @@ Json parse_json(const std::string& text, const std::string& source) {
       }
     }
     if (!where.empty()) reason += " at " + where;
-    throw Json::parse_error::create(e.id, e.byte, reason + " of " + source, static_cast<const Json*>(nullptr));
+    throw JsonParseError(
+        Json::parse_error::create(e.id, e.byte, reason + " of " + source, static_cast<const Json*>(nullptr)));
   }
 }
 
@@ -42,7 +46,7 @@ std::string read_file(const std::filesystem::path& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
 #endif
   if (!file) {
-    throw std::system_error(errno ? errno : ENOENT, std::generic_category(), "Could not read " + path.string());
+    throw OsError(errno ? errno : ENOENT, "Could not read " + path.string());
   }
   std::setvbuf(file, nullptr, _IONBF, 0);  // reads go straight into `buffer`
   std::string content;
@@ -56,7 +60,7 @@ std::string read_file(const std::filesystem::path& path) {
   const int error = errno;
   std::fclose(file);
   if (failed) {
-    throw std::system_error(error ? error : EIO, std::generic_category(), "Could not read " + path.string());
+    throw OsError(error ? error : EIO, "Could not read " + path.string());
   }
   return content;
 }
