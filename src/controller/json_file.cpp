@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "controller/values/json_error.hpp"
+#include "core/errors.hpp"
 
 namespace dorv::controller {
 
@@ -27,7 +28,7 @@ core::Json parse_json_file(const std::string& path, bool prefix_read_errors) {
     text = core::read_file(path);
   } catch (const std::system_error& error) {
     if (!prefix_read_errors) throw;
-    throw std::system_error(error.code(), prefix + without_reason(error));
+    throw core::OsError(error.code(), prefix + without_reason(error));
   }
   try {
     return core::Json::parse(text);

@@ -140,10 +140,10 @@ std::string absolute_file_path(const std::string& path, const std::string& paren
     case PathType::absolute:
       return path;
     case PathType::relative:
-      if (parent.empty()) throw std::runtime_error("Path calculation requires parent path.");
+      if (parent.empty()) throw PathError("Path calculation requires parent path.");
       return core::normalize_lexically(make_absolute(join_path(parent, path, os), os), os);
     case PathType::root:
-      if (root.empty()) throw std::runtime_error("Path calculation requires root path.");
+      if (root.empty()) throw PathError("Path calculation requires root path.");
       return core::normalize_lexically(
           make_absolute(join_path(root, without_leading_separators(root_rest(path), os), os), os), os);
   }
@@ -161,19 +161,19 @@ std::string convert_path_to_type(const std::string& path, PathType kind, const s
   const PathType current = path_type(path, os);
   if (current == kind) return normalize_path(path, os);
   if (current == PathType::relative && parent.empty()) {
-    throw std::runtime_error("Can not convert path, parent requried.");
+    throw PathError("Can not convert path, parent requried.");
   }
-  if (current == PathType::root && root.empty()) throw std::runtime_error("Can not convert path, root is required.");
+  if (current == PathType::root && root.empty()) throw PathError("Can not convert path, root is required.");
   std::string file = current == PathType::absolute ? path : absolute_file_path(path, parent, root, os);
   file = core::normalize_lexically(file, os);
   switch (kind) {
     case PathType::absolute:
       return file;
     case PathType::relative:
-      if (parent.empty()) throw std::runtime_error("Can not convert path, parent required.");
+      if (parent.empty()) throw PathError("Can not convert path, parent required.");
       return relative_path(file, parent, os);
     case PathType::root:
-      if (root.empty()) throw std::runtime_error("Can not convert path, root is required.");
+      if (root.empty()) throw PathError("Can not convert path, root is required.");
       return std::string(kRootPrefix) + "/" + relative_path(file, root, os);
   }
   return file;

@@ -5,14 +5,23 @@
 // anywhere. An empty parent or root means none was given.
 #include <string>
 
+#include <stdexcept>
+
 #include "controller/enums.hpp"
+#include "core/errors.hpp"
 #include "core/paths.hpp"
 
 namespace dorv::controller {
 
+// A path that cannot be converted without the parent or root it lacks.
+class PathError : public core::ErrorOn<std::runtime_error> {
+ public:
+  explicit PathError(const std::string& message) : ErrorOn("RuntimeError", message) {}
+};
+
 PathType path_type(const std::string& path, core::Os os = core::host_os());
 
-// Raises std::runtime_error "Path calculation requires parent path." /
+// Raises PathError (a std::runtime_error) "Path calculation requires parent path." /
 // "Path calculation requires root path." when the form needs what is missing.
 std::string absolute_file_path(const std::string& path, const std::string& parent = "",
                                const std::string& root = "", core::Os os = core::host_os());

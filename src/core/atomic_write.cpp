@@ -67,7 +67,7 @@ int close_file(int fd) {
 }
 
 [[noreturn]] void throw_write_error(int error, const fs::path& temp) {
-  throw std::system_error(error ? error : EIO, std::generic_category(), "Could not write " + temp.string());
+  throw OsError(error ? error : EIO, "Could not write " + temp.string());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #endif
 
 #include "core/errors.hpp"
+#include "core/json_error.hpp"
 
 namespace dorv::core {
 
@@ -87,13 +88,14 @@ Json parse_json(const std::string& text, const std::string& source) {
       }
     }
     if (!where.empty()) reason += " at " + where;
-    throw Json::parse_error::create(e.id, e.byte, reason + " of " + source, static_cast<const Json*>(nullptr));
+    throw JsonParseError(
+        Json::parse_error::create(e.id, e.byte, reason + " of " + source, static_cast<const Json*>(nullptr)));
   }
 }
 
 std::string read_file(const std::filesystem::path& path) {
   const auto failed = [&](int error) {
-    return std::system_error(error ? error : EIO, std::generic_category(), "Could not read " + path.string());
+    return OsError(error ? error : EIO, "Could not read " + path.string());
   };
   const auto refuse_size = [&] {
     return DorvError("The file " + path.string() + " is larger than " +

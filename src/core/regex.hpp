@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/errors.hpp"
+
 namespace dorv::core {
 
 class Pattern {
@@ -45,9 +47,10 @@ class Regex final : public Pattern {
   void* code_;  // pcre2_code_8
 };
 
-class RegexError : public std::exception {
+// A pattern that does not compile; Python shows it as a ValueError.
+class RegexError : public std::exception, public Error {
  public:
-  explicit RegexError(std::string message) : message_(std::move(message)) {}
+  explicit RegexError(std::string message) : Error("RegexError"), message_(std::move(message)) {}
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:

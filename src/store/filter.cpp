@@ -1,6 +1,8 @@
 #include "store/filter.hpp"
 
+#include <array>
 #include <cstdio>
+#include <string_view>
 
 #include "core/errors.hpp"
 
@@ -73,24 +75,57 @@ bool holds_all(const Json& list, const std::vector<Criterion>& elements) {
   return true;
 }
 
+using OperatorCode = Criterion::Operator::Code;
+
+// $in: a list operand; a list value holds all of its elements, any other
+// value matches one of them.
+bool judge_in(const Json& x, const Criterion::Operator& op) {
+  if (op.operand.kind() != Criterion::Kind::list) {
+    throw core::DorvError("Invalid search criteria " + op.name + ": " + op.operand.repr() + ". Value must be list.");
+  }
+  const std::vector<Criterion>& elements = op.operand.elements();
+  if (x.is_array()) return holds_all(x, elements);
+  for (const Criterion& element : elements) {
+    if (element_matches(x, element)) return true;
+  }
+  return false;
+}
+
+bool judge_eq(const Json& x, const Criterion::Operator& op) { return equals(x, op.operand); }
+
+// The query operators, in the order of Criterion::Operator::Code: adding one
+// is a code, a line here and its function.
+struct OperatorEntry {
+  std::string_view name;
+  OperatorCode code;
+  bool (*judge)(const Json& x, const Criterion::Operator& op);
+};
+constexpr std::array<OperatorEntry, 2> operator_table{{
+    {"$in", OperatorCode::in, judge_in},
+    {"$eq", OperatorCode::eq, judge_eq},
+}};
+
+constexpr bool table_follows_codes() {
+  for (std::size_t i = 0; i < operator_table.size(); ++i) {
+    if (operator_table[i].code != static_cast<OperatorCode>(i)) return false;
+  }
+  return operator_table.size() == static_cast<std::size_t>(OperatorCode::unknown);
+}
+static_assert(table_follows_codes(), "operator_table must list every operator code, in order");
+
+OperatorCode operator_code(std::string_view name) {
+  for (const OperatorEntry& entry : operator_table) {
+    if (entry.name == name) return entry.code;
+  }
+  return OperatorCode::unknown;
+}
+
 bool judge_operators(const Json& x, const Criterion::Operators& operators) {
   if (operators.empty()) return true;
   // Only the first operator counts.
   const Criterion::Operator& op = operators.front();
-  if (op.name == "$in") {
-    if (op.operand.kind() != Criterion::Kind::list) {
-      throw core::DorvError("Invalid search criteria " + op.name + ": " + op.operand.repr() +
-                            ". Value must be list.");
-    }
-    const std::vector<Criterion>& elements = op.operand.elements();
-    if (x.is_array()) return holds_all(x, elements);
-    for (const Criterion& element : elements) {
-      if (element_matches(x, element)) return true;
-    }
-    return false;
-  }
-  if (op.name == "$eq") return equals(x, op.operand);
-  throw core::DorvError("Invalid search operator " + op.name);
+  if (op.code == OperatorCode::unknown) throw core::DorvError("Invalid search operator " + op.name);
+  return operator_table[static_cast<std::size_t>(op.code)].judge(x, op);
 }
 
 bool judge(const Json& x, const Criterion& criterion) {
@@ -172,6 +207,9 @@ std::string python_repr(const Json& value) {
 }
 
 // ---- Criterion -------------------------------------------------------------------
+
+Criterion::Operator::Operator(std::string name, Criterion operand)
+    : name(std::move(name)), operand(std::move(operand)), code(operator_code(this->name)) {}
 
 Criterion::Criterion(Json value) : value_(std::move(value)), plain_json_(true) {
   if (value_.is_array()) {

@@ -83,9 +83,17 @@ class Criterion {
   PatternPtr pattern_;
 };
 
+// One operator of a map criterion. Its name is looked up once, here, in the
+// filter's table of operators (filter.cpp); an unknown name fails only when
+// the operator is judged, as before.
 struct Criterion::Operator {
+  enum class Code { in, eq, unknown };
+
+  Operator(std::string name, Criterion operand);  // NOLINT: built from {name, operand}
+
   std::string name;  // "$in", "$eq", ...
   Criterion operand;
+  Code code;
 };
 
 using Query = std::vector<std::pair<std::string, Criterion>>;

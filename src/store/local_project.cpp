@@ -17,9 +17,9 @@ namespace {
 
 void set_environment_value(const char* name, const std::string& value) {
 #ifdef _WIN32
-  if (_putenv_s(name, value.c_str()) != 0) throw std::system_error(errno, std::generic_category(), name);
+  if (_putenv_s(name, value.c_str()) != 0) throw core::OsError(errno, name);
 #else
-  if (::setenv(name, value.c_str(), 1) != 0) throw std::system_error(errno, std::generic_category(), name);
+  if (::setenv(name, value.c_str(), 1) != 0) throw core::OsError(errno, name);
 #endif
 }
 

@@ -11,6 +11,8 @@ import unittest
 DORV_EXE = os.environ.get("DORV_EXE", "dorv")
 # The interpreter the module was built for; scripts find it as `python`.
 PYTHON = os.environ.get("DORV_TEST_PYTHON", sys.executable)
+# The project version of the build under test (CMakeLists.txt is the one place it is written).
+PROJECT_VERSION = os.environ.get("DORV_PROJECT_VERSION", "")
 DORV_VARIABLES = ("DORV_CONTAINER_ID", "DORV_SCRIPT_ID", "DORV_ORIGINAL_DIR")
 
 

@@ -1,7 +1,7 @@
 """`python -m dorv_cli` is the dorv program: same output, report and status."""
 import unittest
 
-from support import DORV_EXE, ProjectTestCase
+from support import DORV_EXE, PROJECT_VERSION, ProjectTestCase
 
 
 class ModuleMatchesProgram(ProjectTestCase):
@@ -29,6 +29,11 @@ class ModuleMatchesProgram(ProjectTestCase):
                       + self.path("R/fails.py") + '"', program.stderr)
         self.assertIn("bad input", program.stderr)
         self.assertTrue(program.stderr.rstrip().endswith("returned non-zero exit status 3."), program.stderr)
+        self.assertSameRun(program, module)
+
+    def test_version_is_the_project_version(self):
+        program, module = self.both("--version")
+        self.assertEqual(program.stdout, f"dorv {PROJECT_VERSION}\n")
         self.assertSameRun(program, module)
 
     def test_other_failures_options_and_success(self):

@@ -8,7 +8,7 @@ import re
 import unittest
 
 import dorv
-from support import DORV_VARIABLES, ProjectTestCase
+from support import DORV_VARIABLES, PROJECT_VERSION, ProjectTestCase
 
 
 class Records(unittest.TestCase):
@@ -192,7 +192,8 @@ class ProjectInProcess(ProjectTestCase):
 
 class PackageFace(unittest.TestCase):
     def test_version_and_exports(self):
-        self.assertEqual(dorv.__version__, "0.6.2")
+        self.assertRegex(PROJECT_VERSION, r"^\d+\.\d+\.\d+$")
+        self.assertEqual(dorv.__version__, PROJECT_VERSION)
         for name in ("DorvProject", "filter", "Container", "Asset", "ScriptAssociation", "DorvError"):
             self.assertIn(name, dorv.__all__)
 

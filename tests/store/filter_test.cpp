@@ -131,6 +131,20 @@ TEST(Filter, QueryFromJsonKeepsKeyOrder) {
   EXPECT_EQ(query[2].second.operator_list().at(0).name, "$eq");
 }
 
+TEST(Filter, OperatorNamesAreLookedUpWhenTheCriterionIsBuilt) {
+  using Code = Criterion::Operator::Code;
+  struct Case { const char* name; Code code; } cases[] = {
+      {"$in", Code::in}, {"$eq", Code::eq}, {"$IN", Code::unknown}, {"$gt", Code::unknown}, {"", Code::unknown}};
+  for (const auto& c : cases) {
+    const Criterion from_json(Json{{c.name, Json::array({1})}});
+    const Criterion built = Criterion::operators({{c.name, Criterion(Json::array({1}))}});
+    EXPECT_EQ(from_json.operator_list().at(0).code, c.code) << c.name;
+    EXPECT_EQ(built.operator_list().at(0).code, c.code) << c.name;
+    const Criterion copy = built;
+    EXPECT_EQ(copy.operator_list().at(0).code, c.code) << c.name;
+  }
+}
+
 TEST(Filter, FindsStoreObjectsFromSeveralThreads) {
   ProjectFolder project;
   project.container("", {{"metadata", {{"site", "north"}}}});

@@ -98,8 +98,8 @@ void Container::reload(bool with_children) {
 Container& Container::descendant_from_path(const std::vector<std::size_t>& positions) {
   Container* current = this;
   for (std::size_t position : positions) {
-    if (!current->children_flag_) throw std::out_of_range("Children of " + current->id() + " are not loaded");
-    if (position >= current->children.size()) throw std::out_of_range("list index out of range");
+    if (!current->children_flag_) throw core::IndexError("Children of " + current->id() + " are not loaded");
+    if (position >= current->children.size()) throw core::IndexError("list index out of range");
     current = current->children[position].get();
   }
   return *current;

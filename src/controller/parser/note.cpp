@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "controller/paths.hpp"
+#include "core/errors.hpp"
 
 namespace dorv::controller {
 
@@ -16,11 +17,11 @@ std::chrono::system_clock::time_point status_change_time(const std::string& path
   using namespace std::chrono;
 #ifdef _WIN32
   struct _stat64 st {};
-  if (_stat64(path.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category(), path);
+  if (_stat64(path.c_str(), &st) != 0) throw core::OsError(errno, path);
   return system_clock::from_time_t(st.st_ctime);
 #else
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category(), path);
+  if (::stat(path.c_str(), &st) != 0) throw core::OsError(errno, path);
 #ifdef __APPLE__
   const auto& changed = st.st_ctimespec;
 #else
