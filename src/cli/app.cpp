@@ -7,12 +7,13 @@
 #include "cli/command.hpp"
 #include "cli/commands.hpp"
 #include "cli/program.hpp"
+#include "core/version.hpp"
 
 namespace dorv::cli {
 
 int dorv_main(const std::vector<std::string>& args) {
   CLI::App app{"Dorv: organise a local data project and run its analysis.", "dorv"};
-  app.set_version_flag("--version", "dorv 0.6.2");
+  app.set_version_flag("--version", "dorv " + std::string(core::version));
   app.require_subcommand(1);
   std::vector<std::unique_ptr<Command>> commands = make_commands(app);
   // The parser takes argv's form: mutable texts and a terminating null.
