@@ -2,6 +2,7 @@
 # Install what is missing, build, and run every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/check-includes.sh
 scripts/install-deps.sh
 scripts/build.sh RelWithDebInfo
 cd build/RelWithDebInfo
