@@ -19,9 +19,9 @@ class UvProcess final : public LoopScript, public std::enable_shared_from_this<U
       : events_(std::move(events)), stdout_(launch.keep_output), stderr_(report_output_keep) {}
 
   void start(uv_loop_t* loop, const ScriptLaunch& launch) {
-    std::optional<SpawnSpec> spec;
+    std::optional<SpawnSpec> spawn_spec;
     try {
-      spec.emplace(script_invocation(launch.script_path, core::host_os()), launch.env);
+      spawn_spec.emplace(script_invocation(launch.script_path, core::host_os()), launch.env);
     } catch (...) {
       end_events();
       throw;
@@ -38,14 +38,14 @@ class UvProcess final : public LoopScript, public std::enable_shared_from_this<U
     stdio[1].data.stream = reinterpret_cast<uv_stream_t*>(&out_);
     stdio[2].flags = static_cast<uv_stdio_flags>(UV_CREATE_PIPE | UV_WRITABLE_PIPE);
     stdio[2].data.stream = reinterpret_cast<uv_stream_t*>(&err_);
-    uv_process_options_t options = spec->options(on_exit, stdio, 3);
+    uv_process_options_t options = spawn_spec->options(on_exit, stdio, 3);
     const int spawned = uv_spawn(loop, &process_, &options);
     keep_alive_ = shared_from_this();
     open_handles_ = 3;
     if (spawned != 0) {
       completed_ = true;
       for (uv_handle_t* handle : handles()) uv_close(handle, on_close);
-      throw_spawn_error(spec->file(), spawned);
+      throw_spawn_error(spawn_spec->file(), spawned);
     }
     pid_ = process_.pid;
     uv_read_start(reinterpret_cast<uv_stream_t*>(&out_), on_alloc, on_read);
