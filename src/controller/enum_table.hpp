@@ -78,7 +78,12 @@ constexpr std::optional<E> enum_from_name(std::string_view name) {
 }
 
 namespace detail {
-inline std::string value_text(std::string_view value) { return "'" + std::string(value) + "'"; }
+inline std::string value_text(std::string_view value) {
+  std::string text = "'";
+  text += value;
+  text += '\'';
+  return text;
+}
 inline std::string value_text(int value) { return std::to_string(value); }
 }  // namespace detail
 

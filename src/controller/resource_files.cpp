@@ -8,7 +8,12 @@ std::string resource_file_name(Resource kind) {
   switch (kind) {
     case Resource::script: return "_scripts.json";
     case Resource::notes: return "_notes";
-    default: return "_" + std::string(enum_value(kind)) + ".json";
+    default: {
+      std::string name = "_";  // appended: GCC 12 misreads a + chain as overlapping copies
+      name += enum_value(kind);
+      name += ".json";
+      return name;
+    }
   }
 }
 

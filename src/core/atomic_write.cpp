@@ -83,7 +83,13 @@ void write_file_atomic(const fs::path& target, std::string_view content) {
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temp = folder / ("." + target.filename().string() + "." + random_suffix() + ".tmp");
+    // Appended piece by piece: GCC 12 misreads a chain of + as overlapping copies.
+    std::string name = ".";
+    name += target.filename().string();
+    name += '.';
+    name += random_suffix();
+    name += ".tmp";
+    temp = folder / name;
     fd = create_exclusive(temp);
     if (fd >= 0) break;
     if (errno != EEXIST) throw_write_error(errno, temp);

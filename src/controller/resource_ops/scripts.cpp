@@ -155,7 +155,8 @@ void remove_scripts(const std::string& path, const std::vector<std::string>& scr
     if (association.is_object() && association.contains("script") && association["script"].is_string()) {
       key = absolute(association["script"].get<std::string>());
     } else {
-      key = std::string(1, '\0') + association.dump();  // unusable entries match no script path
+      key.assign(1, '\0');  // unusable entries match no script path
+      key += association.dump();
     }
     auto it = std::find_if(index.begin(), index.end(), [&](const auto& entry) { return entry.first == key; });
     if (it == index.end()) index.emplace_back(key, association);
