@@ -16,6 +16,15 @@ PROJECT_VERSION = os.environ.get("DORV_PROJECT_VERSION", "")
 DORV_VARIABLES = ("DORV_CONTAINER_ID", "DORV_SCRIPT_ID", "DORV_ORIGINAL_DIR")
 
 
+def _restore(cwd, saved):
+    os.chdir(cwd)
+    for k, v in saved.items():
+        if v is None:
+            os.environ.pop(k, None)
+        else:
+            os.environ[k] = v
+
+
 class ProjectTestCase(unittest.TestCase):
     """A temporary folder (canonical path: ids are normalised paths) with a
     `bin` folder whose `python` is the test interpreter, first on the PATH of
@@ -74,3 +83,12 @@ class ProjectTestCase(unittest.TestCase):
 
     def assertSucceeded(self, completed):
         self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
+
+    def open_in_this_process(self):
+        """For tests that open projects in this process: clears the Dorv
+        variables and enters the base folder; both come back afterwards."""
+        saved = {k: os.environ.get(k) for k in DORV_VARIABLES}
+        self.addCleanup(_restore, os.getcwd(), saved)
+        for k in DORV_VARIABLES:
+            os.environ.pop(k, None)
+        os.chdir(self.base)

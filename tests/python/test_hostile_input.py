@@ -10,7 +10,7 @@ import time
 import unittest
 
 import dorv
-from support import DORV_VARIABLES, ProjectTestCase
+from support import ProjectTestCase
 
 LIMIT = 512
 
@@ -47,25 +47,11 @@ class InProcess(ProjectTestCase):
 
     def setUp(self):
         super().setUp()
-        cwd = os.getcwd()
-        saved = {k: os.environ.get(k) for k in DORV_VARIABLES}
-        self.addCleanup(self.restore, cwd, saved)
-        for k in DORV_VARIABLES:
-            os.environ.pop(k, None)
+        self.open_in_this_process()
         os.environ["DORV_SCRIPT_ID"] = "/scripts/s.py"
-        os.chdir(self.base)
         self.container("P", {"name": "P"})
         self.asset("P/a", {"name": "a", "file": "a.csv", "tags": ["x"]})
         self.asset("P/b", {"name": "b", "file": "b.csv", "tags": ["y"]})
-
-    @staticmethod
-    def restore(cwd, saved):
-        os.chdir(cwd)
-        for k, v in saved.items():
-            if v is None:
-                os.environ.pop(k, None)
-            else:
-                os.environ[k] = v
 
     def project(self):
         return dorv.DorvProject(self.path("P"))

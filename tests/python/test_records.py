@@ -8,7 +8,7 @@ import re
 import unittest
 
 import dorv
-from support import DORV_VARIABLES, PROJECT_VERSION, ProjectTestCase
+from support import PROJECT_VERSION, ProjectTestCase
 
 
 class Records(unittest.TestCase):
@@ -146,21 +146,7 @@ class ProjectInProcess(ProjectTestCase):
 
     def setUp(self):
         super().setUp()
-        cwd = os.getcwd()
-        saved = {k: os.environ.get(k) for k in DORV_VARIABLES}
-        self.addCleanup(self.restore, cwd, saved)
-        for k in DORV_VARIABLES:
-            os.environ.pop(k, None)
-        os.chdir(self.base)
-
-    @staticmethod
-    def restore(cwd, saved):
-        os.chdir(cwd)
-        for k, v in saved.items():
-            if v is None:
-                os.environ.pop(k, None)
-            else:
-                os.environ[k] = v
+        self.open_in_this_process()
 
     def test_load_errors_are_python_errors(self):
         self.write("bad/_container.json", "{\"name\": ")
