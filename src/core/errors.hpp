@@ -75,6 +75,12 @@ class DorvError : public ErrorOn<std::runtime_error> {
   explicit DorvError(const std::string& message) : ErrorOn("DorvError", message) {}
 };
 
+// A failure of state rather than argument (a row id no longer held).
+class RuntimeError : public ErrorOn<std::runtime_error> {
+ public:
+  explicit RuntimeError(const std::string& message) : ErrorOn("RuntimeError", message) {}
+};
+
 // A failed call to the operating system (reading, writing, the environment);
 // a std::system_error, so its text ends with the system's reason.
 class OsError : public ErrorOn<std::system_error> {

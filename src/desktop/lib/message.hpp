@@ -1,0 +1,27 @@
+#pragma once
+// What the desktop tells the user, on its way to the messages window.
+#include <QString>
+#include <exception>
+#include <optional>
+
+namespace dorv::desktop {
+
+enum class MessageType { error = 0, warning = 1, info = 2, success = 3 };
+
+// "error", "warning", "info", "success".
+QString message_type_name(MessageType type);
+
+struct Message {
+  QString message;
+  MessageType type = MessageType::error;
+  // What caused it, printed in debug mode and never shown in the window.
+  std::optional<QString> raw;
+
+  static Message error(const QString& text, const std::exception& cause);
+  static Message error(const QString& text) { return {text, MessageType::error, std::nullopt}; }
+  static Message warning(const QString& text) { return {text, MessageType::warning, std::nullopt}; }
+  static Message info(const QString& text) { return {text, MessageType::info, std::nullopt}; }
+  static Message success(const QString& text) { return {text, MessageType::success, std::nullopt}; }
+};
+
+}  // namespace dorv::desktop

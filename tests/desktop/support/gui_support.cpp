@@ -1,0 +1,56 @@
+#include "support/gui_support.hpp"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+namespace dorv::desktop::testing {
+
+SettingsScope::SettingsScope() {
+  QCoreApplication::setOrganizationName(QStringLiteral("Dorv Data"));
+  QCoreApplication::setApplicationName(QStringLiteral("Dorv Desktop"));
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, dir_.path() + QStringLiteral("/system"));
+}
+
+SettingsScope::~SettingsScope() { QSettings().clear(); }
+
+void whenModalOpens(std::function<void(QWidget*)> action, int timeout_ms) {
+  auto* timer = new QTimer;
+  auto waited = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, waited, action, timeout_ms] {
+    QWidget* modal = QApplication::activeModalWidget();
+    *waited += 20;
+    if (modal || *waited > timeout_ms) {
+      timer->stop();
+      timer->deleteLater();
+      if (modal) action(modal);
+    }
+  });
+  timer->start(20);
+}
+
+TempFolder::TempFolder() = default;
+
+void TempFolder::write(const QString& relative, const QByteArray& text) const {
+  const QString target = file(relative);
+  QDir().mkpath(QFileInfo(target).path());
+  QFile out(target);
+  if (!out.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(target));
+  out.write(text);
+}
+
+QByteArray TempFolder::read(const QString& relative) const {
+  QFile in(file(relative));
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  return in.readAll();
+}
+
+}  // namespace dorv::desktop::testing

@@ -1,0 +1,40 @@
+#pragma once
+// What every GUI test shares: a settings store of its own in a temporary
+// folder, and small helpers to drive dialogs.
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace dorv::desktop::testing {
+
+// Points the application's QSettings at a fresh folder for the object's life
+// and names the application as the program does.
+class SettingsScope {
+ public:
+  SettingsScope();
+  ~SettingsScope();
+  QString path() const { return dir_.path(); }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// Runs `action` on the next modal widget that opens (a dialog run with exec),
+// once the event loop picks it up.
+void whenModalOpens(std::function<void(QWidget*)> action, int timeout_ms = 5000);
+
+// A temporary project folder.
+class TempFolder {
+ public:
+  TempFolder();
+  QString path() const { return dir_.path(); }
+  QString file(const QString& relative) const { return dir_.filePath(relative); }
+  // Writes text into a file under the folder, making folders on the way.
+  void write(const QString& relative, const QByteArray& text) const;
+  QByteArray read(const QString& relative) const;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+}  // namespace dorv::desktop::testing
