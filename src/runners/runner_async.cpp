@@ -21,6 +21,7 @@
 #include "runners/script_command.hpp"
 #include "runners/script_failure.hpp"
 #include "runners/script_groups.hpp"
+#include "runners/stop_policy.hpp"
 #include "runners/script_output.hpp"
 
 namespace dorv::runners::runner_async {
@@ -390,7 +391,7 @@ class TreeTask final : public Operation {
     if (finished()) return;
     try {
       require_hooks(state_.hooks());
-      if (on_main_thread() && core::host_os() != core::Os::windows) state_.install_signals();
+      if (on_main_thread() && stop_policy().exits() && core::host_os() != core::Os::windows) state_.install_signals();
       if (options_.verbose) clock_.emplace();
       const core::Json& tasks = options_.tasks;
       if (!tasks.is_null()) {

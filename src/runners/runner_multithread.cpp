@@ -13,6 +13,7 @@
 #include "runners/pool_stop.hpp"
 #include "runners/script_command.hpp"
 #include "runners/script_failure.hpp"
+#include "runners/stop_policy.hpp"
 #include "runners/script_output.hpp"
 
 namespace dorv::runners::runner_multithread {
@@ -21,6 +22,12 @@ namespace {
 void log(const std::string& message) { log_info(root_logger_name, message); }
 
 bool is_false(const core::Json& value) { return value.is_boolean() && !value.get<bool>(); }
+
+// Whether this evaluation answers a stop: the `dorv` program's signals reach
+// the main thread's; a run that returns watches wherever it runs.
+bool watches_stop() { return on_main_thread() || !stop_policy().exits(); }
+
+bool stop_requested() { return !stop_policy().exits() && PoolStop::instance().requested(); }
 
 bool option_true(const core::Json& value, bool has_pool = false) { return has_pool || truthy(value); }
 
@@ -66,33 +73,37 @@ void Runner::eval_tree(const std::string& root, const EvalOptions& options) {
   // which is reaped before the program ends.
   std::optional<PoolStop::Sequential> sequential;
   if (pooled) {
-    eval_children(container, options, !options.pool && on_main_thread());
+    eval_children(container, options, !options.pool && watches_stop());
   } else if (!is_false(options.multiprocess)) {
     throw core::DorvError("Multiprocess evaluation is not yet implemented.");
   } else {
-    if (on_main_thread()) {
+    if (watches_stop()) {
       PoolStop::instance().install();
       sequential.emplace();
     }
     EvalOptions child = options;
     child.asynchronous = false;
     child.multiprocess = false;
-    for (const auto& id : container.children()) eval_tree(id, child);
+    for (const auto& id : container.children()) {
+      if (stop_requested()) throw EvaluationCancelled();
+      eval_tree(id, child);
+    }
   }
+  if (!options.pool && stop_requested()) throw EvaluationCancelled();
 
   eval_scripts(container, options);
   if (hooks_.complete) hooks_.complete();
   if (clock) log("[Container " + container_id_text(container) + "] " + clock->seconds() + " s");
 }
 
-void Runner::eval_children(const core::Container& container, const EvalOptions& options, bool owner_on_main_thread) {
+void Runner::eval_children(const core::Container& container, const EvalOptions& options, bool watching) {
   std::shared_ptr<WorkerPool> pool = options.pool;
   const bool owner = !pool;
   if (owner) pool = std::make_shared<WorkerPool>(pool_size(options.multithread));
 
   // Declared before the join guard so the pool is joined before a stop ends the program.
   std::optional<PoolStop::Activation> activation;
-  if (owner_on_main_thread) {
+  if (watching) {
     PoolStop::instance().install();
     activation.emplace(pool);
   }
@@ -129,7 +140,7 @@ void Runner::eval_children(const core::Container& container, const EvalOptions& 
     if (job->state() == WorkerPool::State::failed) std::rethrow_exception(job->error());
     if (job->state() == WorkerPool::State::cancelled) throw EvaluationCancelled();
   }
-  if (owner_on_main_thread && PoolStop::instance().requested()) throw EvaluationCancelled();
+  if (watching && PoolStop::instance().requested()) throw EvaluationCancelled();
   (void)activation;
 }
 

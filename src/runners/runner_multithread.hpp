@@ -63,7 +63,7 @@ class Runner {
                          std::optional<std::size_t> keep_output = std::nullopt) const;
 
  private:
-  void eval_children(const core::Container& container, const EvalOptions& options, bool owner_on_main_thread);
+  void eval_children(const core::Container& container, const EvalOptions& options, bool watching);
   void eval_scripts(const core::Container& container, const EvalOptions& options);
 
   Hooks hooks_;
