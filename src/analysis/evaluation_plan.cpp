@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "analysis/local_hooks.hpp"
+#include "runners/options.hpp"
 #include "runners/script_groups.hpp"
 #include "store/local.hpp"
 
@@ -18,12 +19,13 @@ using runners::sort_groups;
 using runners::to_container;
 
 namespace {
-void plan_tree(const std::string& id, const Hooks& hooks, const core::Json& scripts, std::vector<PlannedContainer>& plan) {
+void plan_tree(const std::string& id, const Hooks& hooks, const runners::ScriptSelection& scripts,
+               std::vector<PlannedContainer>& plan) {
   const core::Container container = to_container(hooks.get_container(id));
   for (const auto& child : container.children()) plan_tree(child, hooks, scripts, plan);
 
   std::vector<core::ScriptAssociation> associations = container.scripts();
-  if (!scripts.is_null()) associations = filter_scripts(associations, scripts, hooks.get_script_info);
+  if (scripts) associations = filter_scripts(associations, *scripts, hooks.get_script_info);
   std::vector<ScriptGroup> groups = group_scripts(associations);
   sort_groups(groups);
 
@@ -40,6 +42,11 @@ void plan_tree(const std::string& id, const Hooks& hooks, const core::Json& scri
 }  // namespace
 
 std::vector<PlannedContainer> evaluation_plan(const std::string& root, const Hooks& hooks, const core::Json& scripts) {
+  return evaluation_plan(root, hooks, runners::script_selection(scripts));
+}
+
+std::vector<PlannedContainer> evaluation_plan(const std::string& root, const Hooks& hooks,
+                                              const runners::ScriptSelection& scripts) {
   require_hooks(hooks);
   std::vector<PlannedContainer> plan;
   plan_tree(root, hooks, scripts, plan);

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "analysis/backend.hpp"
+#include "analysis/backend_options.hpp"
 #include "analysis/run_function.hpp"
 #include "core/json.hpp"
+#include "runners/run_options.hpp"
 #include "store/local.hpp"
 
 namespace dorv::analysis {
@@ -40,9 +42,17 @@ class Evaluator {
   // The back-end's own options, in the order the command line declares them.
   virtual const std::vector<EvaluatorOption>& options() const = 0;
 
+  // The back-end's own options when the caller gives none.
+  virtual std::unique_ptr<BackendOptions> default_options() const = 0;
+  // The keyword form read: any key that is not one of keywords() throws
+  // TypeError (with the evaluator's keyword function named, as Python does).
+  virtual std::unique_ptr<BackendOptions> keyword_options(const core::Json& options) const = 0;
+
   // Evaluates the project in `db` from `root`; `options` hold resolved
-  // script paths. Failures reach the caller.
-  virtual void evaluate(std::shared_ptr<const store::LocalDB> db, const std::string& root, const core::Json& options,
+  // script paths, `backend` options of this back-end (else TypeError).
+  // Failures reach the caller.
+  virtual void evaluate(std::shared_ptr<const store::LocalDB> db, const std::string& root,
+                        const runners::RunOptions& options, const BackendOptions& backend,
                         const RunSettings& settings) const = 0;
 };
 

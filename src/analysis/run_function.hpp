@@ -7,7 +7,9 @@
 #include <string>
 
 #include "analysis/backend.hpp"
+#include "analysis/backend_options.hpp"
 #include "core/json.hpp"
+#include "runners/run_options.hpp"
 #include "runners/script_events.hpp"
 
 namespace dorv::analysis {
@@ -21,10 +23,20 @@ struct RunSettings {
   std::function<void(std::size_t)> planned_scripts;
 };
 
-// Options, concurrent back-end: scripts, tasks, ignore_errors, verbose.
-// Thread-pool back-end: scripts, ignore_errors, multithread, asynchronous,
-// multiprocess, verbose. Another back-end's option fails before any script
-// runs. Returns when the evaluation has ended; failures reach the caller.
+// Evaluates the project under `root` with the shared options and the
+// back-end's own (BackendOptionsOf the back-end's struct; another back-end's
+// throw TypeError before any script runs). Script paths are resolved as the
+// database resolves stored paths. Returns when the evaluation has ended;
+// failures reach the caller.
+void run(const std::string& root, const runners::RunOptions& options, const BackendOptions& backend,
+         const RunSettings& settings = {});
+// With the back-end's default options.
+void run(const std::string& root, const runners::RunOptions& options, const RunSettings& settings = {});
+
+// Keyword form, as Python passes them. Concurrent back-end: scripts, tasks,
+// ignore_errors, verbose. Thread-pool back-end: scripts, ignore_errors,
+// multithread, asynchronous, multiprocess, verbose. Another back-end's
+// option fails before any script runs.
 void run(const std::string& root, const core::Json& options = core::Json::object(), const RunSettings& settings = {});
 
 }  // namespace dorv::analysis

@@ -77,6 +77,21 @@ TEST_P(RunFunction, TheOtherBackEndsOptionFailsBeforeAnyScript) {
   EXPECT_TRUE(project.started().empty());
 }
 
+TEST_P(RunFunction, TypedOptionsSelectAndTheOtherBackEndsAreRefused) {
+  runners::RunOptions shared;
+  shared.scripts = std::vector<std::string>{"root:/scripts/a1.py", "../scripts/deep.py"};
+  const bool async = GetParam() == Backend::async;
+  runners::runner_multithread::MultithreadOptions pooled;
+  pooled.workers = 2;
+  const auto own = async ? backend_options(runners::runner_async::AsyncOptions{2}) : backend_options(pooled);
+  const auto other = async ? backend_options(runners::runner_multithread::MultithreadOptions{})
+                           : backend_options(runners::runner_async::AsyncOptions{});
+  EXPECT_THROW(run(project.str("a"), shared, *other, on(GetParam())), core::TypeError);
+  EXPECT_TRUE(project.started().empty());
+  run(project.str("a"), shared, *own, on(GetParam()));
+  EXPECT_EQ(project.started(), (std::vector<std::string>{"deep", "a1"}));
+}
+
 TEST_P(RunFunction, AScriptEntryOfTheWrongTypeFailsBeforeAnyScript) {
   project.folder().scripts("", Json::array({{{"script", "root:/scripts/root.py"}, {"autorun", "false"}}}));
   try {
