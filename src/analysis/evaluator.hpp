@@ -2,12 +2,12 @@
 // The evaluator back-ends behind `run`, one registry entry each: the
 // options it takes beyond the shared ones, and how it evaluates a loaded
 // project. A back-end is a file of its own (evaluator_<name>.cpp) and a
-// line in the registry (evaluators.cpp).
+// line in the registry (evaluators.cpp); callers choose it by name.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "analysis/backend.hpp"
 #include "analysis/backend_options.hpp"
 #include "analysis/run_function.hpp"
 #include "core/json.hpp"
@@ -35,7 +35,8 @@ class Evaluator {
  public:
   virtual ~Evaluator() = default;
 
-  virtual Backend backend() const = 0;
+  // The name callers choose it by ("multithread"), as DORV_RUNNER_BACKEND holds it.
+  virtual std::string_view name() const = 0;
   // Every keyword `run` receives from the command line, in order, the shared
   // ones (scripts, ignore_errors, verbose) among them.
   virtual const std::vector<std::string>& keywords() const = 0;
@@ -56,8 +57,12 @@ class Evaluator {
                         const RunSettings& settings) const = 0;
 };
 
-// The registered back-end; std::logic_error for one that is not registered.
-const Evaluator& evaluator(Backend backend);
+// The back-end registered as `name`; DorvError naming it and the
+// registered ones otherwise.
+const Evaluator& evaluator(std::string_view name);
+
+// The names of the registered back-ends, in registry order.
+std::vector<std::string> registered_backends();
 
 // The registry's entries (each back-end's file defines its own).
 const Evaluator& multithread_evaluator();

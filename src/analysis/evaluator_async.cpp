@@ -10,7 +10,7 @@ namespace dorv::analysis {
 namespace {
 class AsyncEvaluator final : public Evaluator {
  public:
-  Backend backend() const override { return Backend::async; }
+  std::string_view name() const override { return "async"; }
 
   const std::vector<std::string>& keywords() const override {
     static const std::vector<std::string> keys = {"scripts", "tasks", "ignore_errors", "verbose"};

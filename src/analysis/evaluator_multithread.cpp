@@ -12,7 +12,7 @@ const char* const caution = " CAUTION: May lock system, can not force quit.";
 
 class MultithreadEvaluator final : public Evaluator {
  public:
-  Backend backend() const override { return Backend::multithread; }
+  std::string_view name() const override { return "multithread"; }
 
   const std::vector<std::string>& keywords() const override {
     static const std::vector<std::string> keys = {"scripts",      "ignore_errors", "multithread",

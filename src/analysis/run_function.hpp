@@ -1,12 +1,11 @@
 #pragma once
-// The run function: loads a project and evaluates it with the build's
-// evaluator back-end. Called by the run command and by the desktop's
+// The run function: loads a project and evaluates it with an evaluator
+// back-end, the build's unless the caller names another. Called by the run command and by the desktop's
 // in-process fallback.
 #include <cstddef>
 #include <functional>
 #include <string>
 
-#include "analysis/backend.hpp"
 #include "analysis/backend_options.hpp"
 #include "core/json.hpp"
 #include "runners/run_options.hpp"
@@ -14,8 +13,12 @@
 
 namespace dorv::analysis {
 
+// The build's back-end: the name DORV_RUNNER_BACKEND gave (checked against
+// the registry when the program starts, see evaluator()).
+std::string default_backend();
+
 struct RunSettings {
-  Backend backend = build_backend();
+  std::string backend = default_backend();
   // Observers of script processes (the progress display).
   runners::ScriptEvents events;
   // When set, called once before evaluating with the number of scripts the
