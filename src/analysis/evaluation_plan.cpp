@@ -66,13 +66,14 @@ std::vector<PlannedContainer> project_plan(const std::string& root, const core::
   runners::Hooks hooks;
   hooks.get_container = local_get_container(db);
   hooks.get_script_info = local_get_script_info(db);
-  core::Json resolved = scripts;
-  if (resolved.is_array()) {
-    for (auto& path : resolved) {
-      if (path.is_string()) path = db->parse_path(path.get<std::string>());
-    }
+  if (scripts.is_null()) return evaluation_plan(root, hooks, runners::ScriptSelection());
+  // Only texts can name a script; a single value selects itself, as it always has here.
+  std::vector<std::string> selection;
+  for (const auto& entry : scripts) {
+    if (entry.is_string())
+      selection.push_back(scripts.is_array() ? db->parse_path(entry.get<std::string>()) : entry.get<std::string>());
   }
-  return evaluation_plan(root, hooks, resolved);
+  return evaluation_plan(root, hooks, runners::ScriptSelection(std::move(selection)));
 }
 
 }  // namespace dorv::analysis
