@@ -7,6 +7,7 @@
 #include "analysis/evaluator.hpp"
 #include "analysis/run_function.hpp"
 #include "core/errors.hpp"
+#include "support/messages.hpp"
 
 namespace dorv::analysis {
 namespace {
@@ -30,12 +31,8 @@ TEST(Evaluators, EachBackEndIsRegisteredAndItsOptionsReachTheRunOptions) {
 TEST(Evaluators, BackEndsAreChosenByNameAndAnUnknownNameIsRefused) {
   EXPECT_EQ(registered_backends(), (std::vector<std::string>{"multithread", "async"}));
   EXPECT_EQ(evaluator(default_backend()).name(), default_backend());  // the build's choice is registered
-  try {
-    evaluator("threads");
-    FAIL();
-  } catch (const core::DorvError& e) {
-    EXPECT_STREQ(e.what(), "No evaluator back-end is named 'threads' (registered: multithread, async).");
-  }
+  EXPECT_EQ(test::message_of<core::DorvError>([] { evaluator("threads"); }),
+            "No evaluator back-end is named 'threads' (registered: multithread, async).");
 }
 
 }  // namespace

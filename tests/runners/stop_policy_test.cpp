@@ -13,6 +13,7 @@
 #include "runners/running_scripts.hpp"
 #include "runners/stop_policy.hpp"
 #include "fake_tree.hpp"
+#include "support/messages.hpp"
 
 namespace dorv::runners::runner_multithread {
 namespace {
@@ -28,10 +29,7 @@ std::size_t thread_count() {
 // Calls `stop` once `record` is in the tree's log.
 std::thread stop_when(const test::FakeTree& tree, const std::string& record, int stops = 1) {
   return std::thread([&tree, record, stops] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (tree.position(record) == -1 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    test::eventually([&] { return tree.position(record) != -1; }, std::chrono::seconds(20));
     for (int i = 0; i < stops; ++i) PoolStop::instance().stop(SIGINT);
   });
 }
