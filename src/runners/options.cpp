@@ -15,13 +15,7 @@ core::Json get_kwarg(const std::string& key, const core::Json& options, const co
 }
 
 void check_kwargs(const core::Json& options, std::string_view function, std::initializer_list<std::string_view> allowed) {
-  if (options.is_null()) return;
-  if (!options.is_object()) throw core::TypeError(std::string(function) + "() options must be a map");
-  for (const auto& item : options.items()) {
-    if (std::find(allowed.begin(), allowed.end(), item.key()) == allowed.end()) {
-      throw core::TypeError(std::string(function) + "() got an unexpected keyword argument '" + item.key() + "'");
-    }
-  }
+  check_kwargs(options, function, std::vector<std::string>(allowed.begin(), allowed.end()));
 }
 
 void check_kwargs(const core::Json& options, std::string_view function, const std::vector<std::string>& allowed) {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <mutex>
 
+#include "fake_tree.hpp"
 #include "runners/run_options.hpp"
 #include "runners/runner_async.hpp"
 #include "runners/runner_multithread.hpp"
-#include "fake_tree.hpp"
 #include "support/script_log.hpp"
 
 namespace dorv::runners {
@@ -53,10 +53,11 @@ TYPED_TEST_SUITE(BothBackEnds, BackEnds, BackEndNames);
 
 TYPED_TEST(BothBackEnds, ScriptSeesItsIdsAndTheEvaluatorsDirectory) {
   const std::string out = (this->tree.dir() / "env.json").string();
-  this->tree.add("R", {}, {{"env", 0, true,
-                            "import json\nopen(" + test::python_text(out) +
-                                ", 'w').write(json.dumps([os.environ['DORV_CONTAINER_ID'], "
-                                "os.environ['DORV_SCRIPT_ID'], os.getcwd()]))"}});
+  this->tree.add("R", {},
+                 {{"env", 0, true,
+                   "import json\nopen(" + test::python_text(out) +
+                       ", 'w').write(json.dumps([os.environ['DORV_CONTAINER_ID'], "
+                       "os.environ['DORV_SCRIPT_ID'], os.getcwd()]))"}});
   this->evaluate("R");
   const Json seen = Json::parse(test::read_text(out));
   EXPECT_EQ(seen, (Json{this->tree.id("R"), this->tree.script_path("env"), std::filesystem::current_path().string()}));

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "fake_tree.hpp"
 #include "runners/pool_stop.hpp"
 #include "runners/runner_multithread.hpp"
 #include "runners/running_scripts.hpp"
 #include "runners/stop_policy.hpp"
-#include "fake_tree.hpp"
 #include "support/messages.hpp"
 
 namespace dorv::runners::runner_multithread {
