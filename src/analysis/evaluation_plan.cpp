@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "analysis/local_hooks.hpp"
+#include "runners/options.hpp"
 #include "runners/script_groups.hpp"
 #include "store/local.hpp"
 
@@ -18,12 +19,13 @@ using runners::sort_groups;
 using runners::to_container;
 
 namespace {
-void plan_tree(const std::string& id, const Hooks& hooks, const core::Json& scripts, std::vector<PlannedContainer>& plan) {
+void plan_tree(const std::string& id, const Hooks& hooks, const runners::ScriptSelection& scripts,
+               std::vector<PlannedContainer>& plan) {
   const core::Container container = to_container(hooks.get_container(id));
   for (const auto& child : container.children()) plan_tree(child, hooks, scripts, plan);
 
   std::vector<core::ScriptAssociation> associations = container.scripts();
-  if (!scripts.is_null()) associations = filter_scripts(associations, scripts, hooks.get_script_info);
+  if (scripts) associations = filter_scripts(associations, *scripts, hooks.get_script_info);
   std::vector<ScriptGroup> groups = group_scripts(associations);
   sort_groups(groups);
 
@@ -40,6 +42,11 @@ void plan_tree(const std::string& id, const Hooks& hooks, const core::Json& scri
 }  // namespace
 
 std::vector<PlannedContainer> evaluation_plan(const std::string& root, const Hooks& hooks, const core::Json& scripts) {
+  return evaluation_plan(root, hooks, runners::script_selection(scripts));
+}
+
+std::vector<PlannedContainer> evaluation_plan(const std::string& root, const Hooks& hooks,
+                                              const runners::ScriptSelection& scripts) {
   require_hooks(hooks);
   std::vector<PlannedContainer> plan;
   plan_tree(root, hooks, scripts, plan);
@@ -59,13 +66,14 @@ std::vector<PlannedContainer> project_plan(const std::string& root, const core::
   runners::Hooks hooks;
   hooks.get_container = local_get_container(db);
   hooks.get_script_info = local_get_script_info(db);
-  core::Json resolved = scripts;
-  if (resolved.is_array()) {
-    for (auto& path : resolved) {
-      if (path.is_string()) path = db->parse_path(path.get<std::string>());
-    }
+  if (scripts.is_null()) return evaluation_plan(root, hooks, runners::ScriptSelection());
+  // Only texts can name a script; a single value selects itself, as it always has here.
+  std::vector<std::string> selection;
+  for (const auto& entry : scripts) {
+    if (entry.is_string())
+      selection.push_back(scripts.is_array() ? db->parse_path(entry.get<std::string>()) : entry.get<std::string>());
   }
-  return evaluation_plan(root, hooks, resolved);
+  return evaluation_plan(root, hooks, runners::ScriptSelection(std::move(selection)));
 }
 
 }  // namespace dorv::analysis

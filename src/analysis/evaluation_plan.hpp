@@ -7,6 +7,7 @@
 
 #include "core/json.hpp"
 #include "runners/hooks.hpp"
+#include "runners/run_options.hpp"
 
 namespace dorv::analysis {
 
@@ -20,7 +21,9 @@ struct PlannedContainer {
   std::vector<PlannedGroup> groups;  // ascending priority; groups that run nothing left out
 };
 
-// `scripts`: null for all scripts, else the script ids to keep.
+std::vector<PlannedContainer> evaluation_plan(const std::string& root, const runners::Hooks& hooks,
+                                              const runners::ScriptSelection& scripts);
+// Keyword form: `scripts` null for all scripts, else the script ids to keep.
 std::vector<PlannedContainer> evaluation_plan(const std::string& root, const runners::Hooks& hooks, const core::Json& scripts);
 
 std::size_t planned_script_count(const std::vector<PlannedContainer>& plan);

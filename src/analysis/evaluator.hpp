@@ -2,14 +2,16 @@
 // The evaluator back-ends behind `run`, one registry entry each: the
 // options it takes beyond the shared ones, and how it evaluates a loaded
 // project. A back-end is a file of its own (evaluator_<name>.cpp) and a
-// line in the registry (evaluators.cpp).
+// line in the registry (evaluators.cpp); callers choose it by name.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "analysis/backend.hpp"
+#include "analysis/backend_options.hpp"
 #include "analysis/run_function.hpp"
 #include "core/json.hpp"
+#include "runners/run_options.hpp"
 #include "store/local.hpp"
 
 namespace dorv::analysis {
@@ -33,21 +35,34 @@ class Evaluator {
  public:
   virtual ~Evaluator() = default;
 
-  virtual Backend backend() const = 0;
+  // The name callers choose it by ("multithread"), as DORV_RUNNER_BACKEND holds it.
+  virtual std::string_view name() const = 0;
   // Every keyword `run` receives from the command line, in order, the shared
   // ones (scripts, ignore_errors, verbose) among them.
   virtual const std::vector<std::string>& keywords() const = 0;
   // The back-end's own options, in the order the command line declares them.
   virtual const std::vector<EvaluatorOption>& options() const = 0;
 
+  // The back-end's own options when the caller gives none.
+  virtual std::unique_ptr<BackendOptions> default_options() const = 0;
+  // The keyword form read: any key that is not one of keywords() throws
+  // TypeError (with the evaluator's keyword function named, as Python does).
+  virtual std::unique_ptr<BackendOptions> keyword_options(const core::Json& options) const = 0;
+
   // Evaluates the project in `db` from `root`; `options` hold resolved
-  // script paths. Failures reach the caller.
-  virtual void evaluate(std::shared_ptr<const store::LocalDB> db, const std::string& root, const core::Json& options,
+  // script paths, `backend` options of this back-end (else TypeError).
+  // Failures reach the caller.
+  virtual void evaluate(std::shared_ptr<const store::LocalDB> db, const std::string& root,
+                        const runners::RunOptions& options, const BackendOptions& backend,
                         const RunSettings& settings) const = 0;
 };
 
-// The registered back-end; std::logic_error for one that is not registered.
-const Evaluator& evaluator(Backend backend);
+// The back-end registered as `name`; DorvError naming it and the
+// registered ones otherwise.
+const Evaluator& evaluator(std::string_view name);
+
+// The names of the registered back-ends, in registry order.
+std::vector<std::string> registered_backends();
 
 // The registry's entries (each back-end's file defines its own).
 const Evaluator& multithread_evaluator();

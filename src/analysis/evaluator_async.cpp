@@ -10,7 +10,7 @@ namespace dorv::analysis {
 namespace {
 class AsyncEvaluator final : public Evaluator {
  public:
-  Backend backend() const override { return Backend::async; }
+  std::string_view name() const override { return "async"; }
 
   const std::vector<std::string>& keywords() const override {
     static const std::vector<std::string> keys = {"scripts", "tasks", "ignore_errors", "verbose"};
@@ -27,15 +27,24 @@ class AsyncEvaluator final : public Evaluator {
     return options;
   }
 
-  void evaluate(std::shared_ptr<const store::LocalDB> db, const std::string& root, const core::Json& options,
-                const RunSettings& settings) const override {
+  std::unique_ptr<BackendOptions> default_options() const override {
+    return backend_options(runners::runner_async::AsyncOptions{});
+  }
+
+  std::unique_ptr<BackendOptions> keyword_options(const core::Json& options) const override {
+    runners::check_kwargs(options, "eval_tree_sync", keywords());
+    return backend_options(runners::runner_async::async_options(options));
+  }
+
+  void evaluate(std::shared_ptr<const store::LocalDB> db, const std::string& root, const runners::RunOptions& options,
+                const BackendOptions& backend, const RunSettings& settings) const override {
+    const auto& own = options_of<runners::runner_async::AsyncOptions>(backend, "async");
     LocalRunner runner(std::move(db));
     runner.set_script_events(settings.events);
     if (settings.planned_scripts) {
-      settings.planned_scripts(planned_script_count(
-          evaluation_plan(root, runner.hooks(), runners::get_kwarg("scripts", options, nullptr))));
+      settings.planned_scripts(planned_script_count(evaluation_plan(root, runner.hooks(), options.scripts)));
     }
-    runner.eval_tree_sync(root, options);
+    runner.eval_tree_sync(root, options, own);
   }
 };
 }  // namespace

@@ -12,7 +12,7 @@ const char* const caution = " CAUTION: May lock system, can not force quit.";
 
 class MultithreadEvaluator final : public Evaluator {
  public:
-  Backend backend() const override { return Backend::multithread; }
+  std::string_view name() const override { return "multithread"; }
 
   const std::vector<std::string>& keywords() const override {
     static const std::vector<std::string> keys = {"scripts",      "ignore_errors", "multithread",
@@ -32,15 +32,24 @@ class MultithreadEvaluator final : public Evaluator {
     return options;
   }
 
-  void evaluate(std::shared_ptr<const store::LocalDB> db, const std::string& root, const core::Json& options,
-                const RunSettings& settings) const override {
+  std::unique_ptr<BackendOptions> default_options() const override {
+    return backend_options(runners::runner_multithread::MultithreadOptions{});
+  }
+
+  std::unique_ptr<BackendOptions> keyword_options(const core::Json& options) const override {
+    runners::check_kwargs(options, "eval_tree", keywords());
+    return backend_options(runners::runner_multithread::multithread_options(options));
+  }
+
+  void evaluate(std::shared_ptr<const store::LocalDB> db, const std::string& root, const runners::RunOptions& options,
+                const BackendOptions& backend, const RunSettings& settings) const override {
+    const auto& own = options_of<runners::runner_multithread::MultithreadOptions>(backend, "multithread");
     LocalRunnerMultithread runner(std::move(db));
     runner.set_script_events(settings.events);
     if (settings.planned_scripts) {
-      settings.planned_scripts(planned_script_count(
-          evaluation_plan(root, runner.hooks(), runners::get_kwarg("scripts", options, nullptr))));
+      settings.planned_scripts(planned_script_count(evaluation_plan(root, runner.hooks(), options.scripts)));
     }
-    runner.eval_tree(root, options);
+    runner.eval_tree(root, options, own);
   }
 };
 }  // namespace

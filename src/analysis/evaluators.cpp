@@ -1,19 +1,36 @@
-#include <stdexcept>
+#include <string>
 
 #include "analysis/evaluator.hpp"
+#include "core/errors.hpp"
 
 namespace dorv::analysis {
 
-const Evaluator& evaluator(Backend backend) {
+namespace {
+const std::vector<const Evaluator*>& registry() {
   // One line per back-end.
-  static const Evaluator* const registry[] = {
+  static const std::vector<const Evaluator*> entries = {
       &multithread_evaluator(),
       &async_evaluator(),
   };
-  for (const Evaluator* entry : registry) {
-    if (entry->backend() == backend) return *entry;
-  }
-  throw std::logic_error("No evaluator is registered for this back-end.");
+  return entries;
 }
+}  // namespace
+
+const Evaluator& evaluator(std::string_view name) {
+  for (const Evaluator* entry : registry()) {
+    if (entry->name() == name) return *entry;
+  }
+  std::string names;
+  for (const auto& known : registered_backends()) names += (names.empty() ? "" : ", ") + known;
+  throw core::DorvError("No evaluator back-end is named '" + std::string(name) + "' (registered: " + names + ").");
+}
+
+std::vector<std::string> registered_backends() {
+  std::vector<std::string> names;
+  for (const Evaluator* entry : registry()) names.emplace_back(entry->name());
+  return names;
+}
+
+std::string default_backend() { return DORV_RUNNER_BACKEND; }
 
 }  // namespace dorv::analysis

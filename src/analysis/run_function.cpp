@@ -13,28 +13,50 @@ namespace dorv::analysis {
 namespace rn = runners;
 
 namespace {
-// Script paths in `scripts` resolved as the database resolves stored paths.
-core::Json resolve_scripts(const store::LocalDB& db, const core::Json& scripts) {
+// Script paths resolved as the database resolves stored paths.
+rn::ScriptSelection resolve_scripts(const store::LocalDB& db, const rn::ScriptSelection& scripts) {
+  if (!scripts) return scripts;
+  std::vector<std::string> resolved;
+  for (const auto& path : *scripts) resolved.push_back(db.parse_path(path));
+  return resolved;
+}
+
+// The keyword form's `scripts`: a list of texts.
+rn::ScriptSelection keyword_scripts(const core::Json& scripts) {
   rn::check_scripts_option(scripts);
-  if (scripts.is_null()) return scripts;
-  core::Json resolved = core::Json::array();
+  if (scripts.is_null()) return std::nullopt;
+  std::vector<std::string> paths;
   for (const auto& path : scripts) {
     if (!path.is_string()) throw core::TypeError("Parameter scripts must list script paths, not " + path.dump());
-    resolved.push_back(db.parse_path(path.get<std::string>()));
+    paths.push_back(path.get<std::string>());
   }
-  return resolved;
+  return paths;
 }
 }  // namespace
 
+void run(const std::string& root, const rn::RunOptions& options, const BackendOptions& backend,
+         const RunSettings& settings) {
+  auto db = std::make_shared<const store::LocalDB>(root);
+  if (options.verbose) rn::configure_logging();
+  rn::RunOptions resolved = options;
+  resolved.scripts = resolve_scripts(*db, options.scripts);
+  evaluator(settings.backend).evaluate(db, root, resolved, backend, settings);
+}
+
+void run(const std::string& root, const rn::RunOptions& options, const RunSettings& settings) {
+  run(root, options, *evaluator(settings.backend).default_options(), settings);
+}
+
 void run(const std::string& root, const core::Json& options, const RunSettings& settings) {
   auto db = std::make_shared<const store::LocalDB>(root);
-  core::Json evaluation_options = options.is_null() ? core::Json::object() : options;
-  if (rn::truthy(rn::get_kwarg("verbose", evaluation_options, false))) rn::configure_logging();
-  if (evaluation_options.contains("scripts")) {
-    evaluation_options["scripts"] = resolve_scripts(*db, evaluation_options["scripts"]);
-  }
-
-  evaluator(settings.backend).evaluate(db, root, evaluation_options, settings);
+  const core::Json keywords = options.is_null() ? core::Json::object() : options;
+  rn::RunOptions typed;
+  typed.verbose = rn::truthy(rn::get_kwarg("verbose", keywords, false));
+  if (typed.verbose) rn::configure_logging();
+  typed.scripts = resolve_scripts(*db, keyword_scripts(rn::get_kwarg("scripts", keywords, nullptr)));
+  typed.ignore_errors = rn::truthy(rn::get_kwarg("ignore_errors", keywords, false));
+  const Evaluator& chosen = evaluator(settings.backend);
+  chosen.evaluate(db, root, typed, *chosen.keyword_options(keywords), settings);
 }
 
 }  // namespace dorv::analysis

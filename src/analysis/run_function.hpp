@@ -1,19 +1,24 @@
 #pragma once
-// The run function: loads a project and evaluates it with the build's
-// evaluator back-end. Called by the run command and by the desktop's
+// The run function: loads a project and evaluates it with an evaluator
+// back-end, the build's unless the caller names another. Called by the run command and by the desktop's
 // in-process fallback.
 #include <cstddef>
 #include <functional>
 #include <string>
 
-#include "analysis/backend.hpp"
+#include "analysis/backend_options.hpp"
 #include "core/json.hpp"
+#include "runners/run_options.hpp"
 #include "runners/script_events.hpp"
 
 namespace dorv::analysis {
 
+// The build's back-end: the name DORV_RUNNER_BACKEND gave (checked against
+// the registry when the program starts, see evaluator()).
+std::string default_backend();
+
 struct RunSettings {
-  Backend backend = build_backend();
+  std::string backend = default_backend();
   // Observers of script processes (the progress display).
   runners::ScriptEvents events;
   // When set, called once before evaluating with the number of scripts the
@@ -21,10 +26,20 @@ struct RunSettings {
   std::function<void(std::size_t)> planned_scripts;
 };
 
-// Options, concurrent back-end: scripts, tasks, ignore_errors, verbose.
-// Thread-pool back-end: scripts, ignore_errors, multithread, asynchronous,
-// multiprocess, verbose. Another back-end's option fails before any script
-// runs. Returns when the evaluation has ended; failures reach the caller.
+// Evaluates the project under `root` with the shared options and the
+// back-end's own (BackendOptionsOf the back-end's struct; another back-end's
+// throw TypeError before any script runs). Script paths are resolved as the
+// database resolves stored paths. Returns when the evaluation has ended;
+// failures reach the caller.
+void run(const std::string& root, const runners::RunOptions& options, const BackendOptions& backend,
+         const RunSettings& settings = {});
+// With the back-end's default options.
+void run(const std::string& root, const runners::RunOptions& options, const RunSettings& settings = {});
+
+// Keyword form, as Python passes them. Concurrent back-end: scripts, tasks,
+// ignore_errors, verbose. Thread-pool back-end: scripts, ignore_errors,
+// multithread, asynchronous, multiprocess, verbose. Another back-end's
+// option fails before any script runs.
 void run(const std::string& root, const core::Json& options = core::Json::object(), const RunSettings& settings = {});
 
 }  // namespace dorv::analysis

@@ -3,10 +3,13 @@
 #include <iostream>
 
 #include "cli/failure_report.hpp"
+#include "runners/stop_policy.hpp"
 
 namespace dorv::cli {
 
 int run_program(CLI::App& app, int argc, char** argv) {
+  // The program ends itself on a stop: "Wrapping up", then status 0, 130 or by the signal.
+  runners::set_stop_policy(runners::wrap_up_and_exit());
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

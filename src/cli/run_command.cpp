@@ -11,7 +11,7 @@
 
 namespace dorv::cli {
 
-Run::Run(CLI::App* sub, Backend backend, std::ostream& out) : Command(sub), backend_(backend), out_(out) {
+Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command(sub), backend_(backend), out_(out) {
   sub->add_option("-r,--root", root_, "Path or ID of the root Container.");
   sub->add_option("--scripts", scripts_, "List of scripts to run. Exclude for all.");
   sub->add_flag("--ignore-errors", ignore_errors_, "Ignore exceptions, continuing evaluation.");

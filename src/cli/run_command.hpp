@@ -9,21 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "analysis/backend.hpp"
 #include "analysis/evaluation_plan.hpp"
 #include "analysis/evaluator.hpp"
+#include "analysis/run_function.hpp"
 #include "cli/command.hpp"
 #include "core/json.hpp"
 
 namespace dorv::cli {
 
-using analysis::Backend;
-using analysis::build_backend;
-
 class Run final : public Command {
  public:
-  // The options declared are those of `backend`.
-  explicit Run(CLI::App* sub, Backend backend = build_backend(), std::ostream& out = std::cout);
+  // The options declared are those of the back-end named `backend`
+  // (DorvError when none is registered by that name).
+  explicit Run(CLI::App* sub, const std::string& backend = analysis::default_backend(), std::ostream& out = std::cout);
   void run() override;
 
   // The root made absolute, and the options `run` gets for the parsed
@@ -47,7 +45,7 @@ class Run final : public Command {
     CLI::Option* option = nullptr;
   };
 
-  Backend backend_;
+  std::string backend_;
   std::ostream& out_;
   std::string root_ = ".";
   std::string scripts_;

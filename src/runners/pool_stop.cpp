@@ -12,6 +12,7 @@
 
 #include "runners/default_script_error.hpp"
 #include "runners/running_scripts.hpp"
+#include "runners/stop_policy.hpp"
 
 namespace dorv::runners {
 
@@ -44,6 +45,8 @@ void exit_now(int status) {
 }
 
 void PoolStop::install() {
+  // A run that returns to its caller leaves the process's signals alone.
+  if (!stop_policy().exits()) return;
   State& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.installed) return;
@@ -78,6 +81,7 @@ namespace {
 }  // namespace
 
 void PoolStop::stop(int signum) {
+  if (!stop_policy().exits()) return stop_and_return(signum);
   State& s = state();
   std::vector<std::shared_ptr<WorkerPool>> pools;
   {
@@ -105,6 +109,35 @@ void PoolStop::stop(int signum) {
   for (auto& pool : pools) pool->shutdown(false, true);
 }
 
+void PoolStop::stop_and_return(int signum) {
+  State& s = state();
+  std::vector<std::shared_ptr<WorkerPool>> pools;
+  {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (s.terminating || (s.active.empty() && s.sequential == 0)) return;
+    if (s.requested || s.active.empty()) {
+      // A second request, or a sequential evaluation: the running scripts end now.
+      s.requested = true;
+      s.terminating = true;
+      lock.unlock();
+      running_scripts::end_all(s.active.empty() ? signum : SIGTERM);
+      return;
+    }
+    s.requested = true;
+    pools = s.active;
+    print_line("\nWrapping up, please wait...");
+  }
+  for (auto& pool : pools) pool->shutdown(false, true);
+}
+
+void PoolStop::ended_and_returned(State& s) {
+  // The last evaluation that watched the stop is over: the next one starts afresh.
+  if (stop_policy().exits() || !s.active.empty() || s.sequential > 0) return;
+  s.requested = false;
+  s.terminating = false;
+  running_scripts::reopen();
+}
+
 PoolStop::Activation::Activation(std::shared_ptr<WorkerPool> pool) : pool_(std::move(pool)) {
   State& s = PoolStop::instance().state();
   std::lock_guard<std::mutex> lock(s.mutex);
@@ -117,7 +150,8 @@ PoolStop::Activation::~Activation() {
   State& s = PoolStop::instance().state();
   std::lock_guard<std::mutex> lock(s.mutex);
   std::erase(s.active, pool_);
-  if (s.requested) exit_now(s.terminating ? 130 : 0);
+  if (s.requested && stop_policy().exits()) exit_now(s.terminating ? 130 : 0);
+  ended_and_returned(s);
 }
 
 PoolStop::Sequential::Sequential() {
@@ -130,6 +164,7 @@ PoolStop::Sequential::~Sequential() {
   State& s = PoolStop::instance().state();
   std::lock_guard<std::mutex> lock(s.mutex);
   --s.sequential;
+  ended_and_returned(s);
 }
 
 }  // namespace dorv::runners

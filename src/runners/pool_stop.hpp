@@ -6,6 +6,11 @@
 // running scripts (SIGTERM, SIGKILL after kill_grace()), reaps them and
 // ends the program with status 130. Sequential: the signal goes on to the
 // running script, which is reaped; then the program ends by that signal.
+// That is the `dorv` program's stop policy (stop_policy.hpp). Under the
+// policy that returns, stop() is called by the caller (no signal is
+// watched), nothing ends the program, and the evaluation throws
+// EvaluationCancelled; a sequential one, or a second stop, ends the
+// running scripts at once.
 #include <memory>
 
 #include "runners/worker_pool.hpp"
@@ -17,6 +22,7 @@ class PoolStop {
   static PoolStop& instance();
 
   // Installs the signal handlers once; they stay for the rest of the process.
+  // Does nothing unless the stop policy exits.
   void install();
   bool requested() const;
 
@@ -25,7 +31,8 @@ class PoolStop {
   class Activation {
    public:
     explicit Activation(std::shared_ptr<WorkerPool> pool);
-    // Ends the program with status 0 when a stop was requested meanwhile.
+    // Ends the program with status 0 when a stop was requested meanwhile
+  // (under the policy that exits).
     ~Activation();
     Activation(const Activation&) = delete;
     Activation& operator=(const Activation&) = delete;
@@ -43,13 +50,16 @@ class PoolStop {
     Sequential& operator=(const Sequential&) = delete;
   };
 
-  // The stop procedure itself (the signal handlers call it).
+  // The stop procedure itself (the signal handlers call it; an in-process
+  // caller calls it to stop the running evaluation).
   void stop(int signum);
 
  private:
   PoolStop() = default;
   struct State;
   State& state() const;
+  void stop_and_return(int signum);
+  static void ended_and_returned(State& s);
 };
 
 // Flushes the standard streams and ends the process with `status` at once.

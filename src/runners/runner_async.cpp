@@ -21,6 +21,7 @@
 #include "runners/script_command.hpp"
 #include "runners/script_failure.hpp"
 #include "runners/script_groups.hpp"
+#include "runners/stop_policy.hpp"
 #include "runners/script_output.hpp"
 
 namespace dorv::runners::runner_async {
@@ -331,8 +332,8 @@ class ContainerRun final : public Operation {
     if (finished()) return;
     try {
       std::vector<core::ScriptAssociation> associations = container_->scripts();
-      if (!options_.scripts.is_null()) {
-        associations = filter_scripts(associations, options_.scripts, state_.hooks().get_script_info);
+      if (options_.scripts) {
+        associations = filter_scripts(associations, *options_.scripts, state_.hooks().get_script_info);
       }
       groups_ = group_scripts(associations);
       sort_groups(groups_);
@@ -390,16 +391,12 @@ class TreeTask final : public Operation {
     if (finished()) return;
     try {
       require_hooks(state_.hooks());
-      if (on_main_thread() && core::host_os() != core::Os::windows) state_.install_signals();
+      if (on_main_thread() && stop_policy().exits() && core::host_os() != core::Os::windows) state_.install_signals();
       if (options_.verbose) clock_.emplace();
-      const core::Json& tasks = options_.tasks;
-      if (!tasks.is_null()) {
-        if (!tasks.is_number_integer()) throw core::TypeError("Parameter tasks must be None or an integer.");
-        if (tasks.get<long long>() < 1) {
-          throw core::ValueError("Must allow at least one task, provided in tasks parameter.");
-        }
+      if (const auto tasks = options_.tasks) {
+        if (*tasks < 1) throw core::ValueError("Must allow at least one task, provided in tasks parameter.");
         if (!state_.limiter()) {
-          state_.limiter() = std::make_shared<Limiter>(tasks.get<long long>());
+          state_.limiter() = std::make_shared<Limiter>(*tasks);
           owned_limiter_ = state_.limiter();
         }
       }
@@ -728,16 +725,20 @@ OperationPtr Runner::run_script(uv_loop_t* loop, const std::string& script_id, c
 
 void Runner::eval_tree_sync(const std::string& root, const core::Json& options) {
   check_kwargs(options, "eval_tree_sync", {"tasks", "scripts", "ignore_errors", "verbose"});
-  EvalOptions typed;
-  typed.tasks = get_kwarg("tasks", options, nullptr);
-  typed.scripts = get_kwarg("scripts", options, nullptr);
-  typed.ignore_errors = truthy(get_kwarg("ignore_errors", options, false));
-  typed.verbose = truthy(get_kwarg("verbose", options, false));
-  eval_tree_sync(root, typed);
+  eval_tree_sync(root, run_options(options), async_options(options));
 }
 
-void Runner::eval_tree_sync(const std::string& root, const EvalOptions& options) {
-  check_scripts_option(options.scripts);
+AsyncOptions async_options(const core::Json& options) {
+  const core::Json tasks = get_kwarg("tasks", options, nullptr);
+  if (tasks.is_null()) return {};
+  if (!tasks.is_number_integer()) throw core::TypeError("Parameter tasks must be None or an integer.");
+  return AsyncOptions{tasks.get<long long>()};
+}
+
+void Runner::eval_tree_sync(const std::string& root, const RunOptions& run, const AsyncOptions& backend) {
+  EvalOptions options;
+  static_cast<RunOptions&>(options) = run;
+  static_cast<AsyncOptions&>(options) = backend;
   if (state_) throw core::DorvError("The runner is already working on another event loop.");
   uv_loop_t loop;
   if (int err = uv_loop_init(&loop); err != 0) throw std::runtime_error(std::string("uv_loop_init: ") + uv_strerror(err));

@@ -5,6 +5,7 @@
 // at once.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,16 +18,23 @@
 #include "runners/hooks.hpp"
 #include "runners/limiter.hpp"
 #include "runners/loop_launcher.hpp"
+#include "runners/run_options.hpp"
 #include "runners/script_events.hpp"
 
 namespace dorv::runners::runner_async {
 
-struct EvalOptions {
-  core::Json tasks = nullptr;    // null: no limit; else an integer of at least 1
-  core::Json scripts = nullptr;  // null: all scripts; else the script ids to run
-  bool ignore_errors = false;
-  bool verbose = false;
+// This back-end's own options.
+struct AsyncOptions {
+  // None: no limit; else the most script processes at once (below 1 throws
+  // ValueError when the evaluation starts).
+  std::optional<long long> tasks;
 };
+
+// Keyword form of this back-end's own option: `tasks` null or an integer,
+// else TypeError "Parameter tasks must be None or an integer.".
+AsyncOptions async_options(const core::Json& options);
+
+struct EvalOptions : RunOptions, AsyncOptions {};
 
 struct LoopState;
 
@@ -52,7 +60,7 @@ class Runner {
   // Runs eval_tree to its end on a new event loop in the calling thread,
   // then closes the loop. Script processes still running then (after a
   // failure) are terminated and reaped first.
-  void eval_tree_sync(const std::string& root, const EvalOptions& options = {});
+  void eval_tree_sync(const std::string& root, const RunOptions& options = {}, const AsyncOptions& backend = {});
   // Keyword form: tasks, scripts, ignore_errors, verbose; any other key
   // throws TypeError.
   void eval_tree_sync(const std::string& root, const core::Json& options);

@@ -13,6 +13,7 @@
 #include "runners/pool_stop.hpp"
 #include "runners/script_command.hpp"
 #include "runners/script_failure.hpp"
+#include "runners/stop_policy.hpp"
 #include "runners/script_output.hpp"
 
 namespace dorv::runners::runner_multithread {
@@ -20,79 +21,101 @@ namespace dorv::runners::runner_multithread {
 namespace {
 void log(const std::string& message) { log_info(root_logger_name, message); }
 
-bool is_false(const core::Json& value) { return value.is_boolean() && !value.get<bool>(); }
+// Whether this evaluation answers a stop: the `dorv` program's signals reach
+// the main thread's; a run that returns watches wherever it runs.
+bool watches_stop() { return on_main_thread() || !stop_policy().exits(); }
 
-bool option_true(const core::Json& value, bool has_pool = false) { return has_pool || truthy(value); }
+bool stop_requested() { return !stop_policy().exits() && PoolStop::instance().requested(); }
 
-long long pool_size(const core::Json& multithread) {
-  if (multithread.is_boolean()) return default_pool_size;
-  if (multithread.is_number_integer()) return multithread.get<long long>();
-  throw core::TypeError("Parameter multithread must be a boolean, an integer or a worker pool.");
-}
+// A count given as an option: Python truth of the number.
+bool set_and_true(const std::optional<long long>& count) { return count && *count != 0; }
 }  // namespace
+
+MultithreadOptions multithread_options(const core::Json& options) {
+  MultithreadOptions typed;
+  const core::Json multithread = get_kwarg("multithread", options, false);
+  if (multithread.is_number_integer()) {
+    typed.workers = multithread.get<long long>();
+  } else if (!multithread.is_boolean()) {
+    throw core::TypeError("Parameter multithread must be a boolean, an integer or a worker pool.");
+  } else if (multithread.get<bool>()) {
+    typed.workers = default_pool_size;
+  }
+  typed.asynchronous = truthy(get_kwarg("asynchronous", options, false));
+  const core::Json multiprocess = get_kwarg("multiprocess", options, false);
+  if (multiprocess.is_number_integer()) {
+    typed.processes = multiprocess.get<long long>();
+  } else if (!multiprocess.is_boolean() || multiprocess.get<bool>()) {
+    typed.processes = truthy(multiprocess) ? default_pool_size : 0;
+  }
+  return typed;
+}
 
 Runner::Runner() : launcher_(std::make_shared<LocalProcessLauncher>()) { hooks_.script_error = default_script_error; }
 
 void Runner::eval_tree(const std::string& root, const core::Json& options) {
   check_kwargs(options, "eval_tree",
                {"scripts", "ignore_errors", "multithread", "asynchronous", "multiprocess", "verbose"});
-  EvalOptions typed;
-  typed.scripts = get_kwarg("scripts", options, nullptr);
-  typed.ignore_errors = truthy(get_kwarg("ignore_errors", options, false));
-  typed.multithread = get_kwarg("multithread", options, false);
-  typed.asynchronous = get_kwarg("asynchronous", options, false);
-  typed.multiprocess = get_kwarg("multiprocess", options, false);
-  typed.verbose = truthy(get_kwarg("verbose", options, false));
-  eval_tree(root, typed);
+  eval_tree(root, run_options(options), multithread_options(options));
 }
 
-void Runner::eval_tree(const std::string& root, const EvalOptions& options) {
+void Runner::eval_tree(const std::string& root, const RunOptions& options, const MultithreadOptions& backend) {
+  EvalOptions all;
+  static_cast<RunOptions&>(all) = options;
+  static_cast<MultithreadOptions&>(all) = backend;
+  eval(root, all);
+}
+
+void Runner::eval(const std::string& root, const EvalOptions& options) {
   require_hooks(hooks_);
   const core::Container container = to_container(hooks_.get_container(root));
   const std::optional<Stopwatch> clock = options.verbose ? std::optional<Stopwatch>(std::in_place) : std::nullopt;
-  check_scripts_option(options.scripts);
 
-  const bool pooled = options.pool || !is_false(options.multithread);
-  const int true_count = int(option_true(options.multithread, options.pool != nullptr)) +
-                         int(truthy(options.asynchronous)) + int(truthy(options.multiprocess));
+  const bool pooled = options.pool || options.workers;
+  const int true_count = int(options.pool != nullptr || set_and_true(options.workers)) + int(options.asynchronous) +
+                         int(set_and_true(options.processes));
   if (true_count > 1) {
     throw core::ValueError(
         "Invalid evaluation specification. Only one of multithread, asynchronous, or multiprocess can evaluate to "
         "True.");
   }
-  if (truthy(options.asynchronous)) throw core::DorvError("Asynchronous evaluation is not yet implemented.");
+  if (options.asynchronous) throw core::DorvError("Asynchronous evaluation is not yet implemented.");
 
   // Sequential on the main thread: a signal reaches the running script,
   // which is reaped before the program ends.
   std::optional<PoolStop::Sequential> sequential;
   if (pooled) {
-    eval_children(container, options, !options.pool && on_main_thread());
-  } else if (!is_false(options.multiprocess)) {
+    eval_children(container, options, !options.pool && watches_stop());
+  } else if (options.processes) {
     throw core::DorvError("Multiprocess evaluation is not yet implemented.");
   } else {
-    if (on_main_thread()) {
+    if (watches_stop()) {
       PoolStop::instance().install();
       sequential.emplace();
     }
     EvalOptions child = options;
     child.asynchronous = false;
-    child.multiprocess = false;
-    for (const auto& id : container.children()) eval_tree(id, child);
+    child.processes.reset();
+    for (const auto& id : container.children()) {
+      if (stop_requested()) throw EvaluationCancelled();
+      eval(id, child);
+    }
   }
+  if (!options.pool && stop_requested()) throw EvaluationCancelled();
 
   eval_scripts(container, options);
   if (hooks_.complete) hooks_.complete();
   if (clock) log("[Container " + container_id_text(container) + "] " + clock->seconds() + " s");
 }
 
-void Runner::eval_children(const core::Container& container, const EvalOptions& options, bool owner_on_main_thread) {
+void Runner::eval_children(const core::Container& container, const EvalOptions& options, bool watching) {
   std::shared_ptr<WorkerPool> pool = options.pool;
   const bool owner = !pool;
-  if (owner) pool = std::make_shared<WorkerPool>(pool_size(options.multithread));
+  if (owner) pool = std::make_shared<WorkerPool>(*options.workers);
 
   // Declared before the join guard so the pool is joined before a stop ends the program.
   std::optional<PoolStop::Activation> activation;
-  if (owner_on_main_thread) {
+  if (watching) {
     PoolStop::instance().install();
     activation.emplace(pool);
   }
@@ -105,16 +128,13 @@ void Runner::eval_children(const core::Container& container, const EvalOptions& 
   } join{pool.get(), owner};
 
   EvalOptions child;
-  child.scripts = options.scripts;
-  child.ignore_errors = options.ignore_errors;
-  child.multithread = true;
+  static_cast<RunOptions&>(child) = options;
   child.pool = pool;
-  child.verbose = options.verbose;
 
   std::vector<std::shared_ptr<WorkerPool::Job>> jobs;
   const std::vector<std::string> children = container.children();
   try {
-    for (const auto& id : children) jobs.push_back(pool->submit([this, id, child] { eval_tree(id, child); }));
+    for (const auto& id : children) jobs.push_back(pool->submit([this, id, child] { eval(id, child); }));
   } catch (...) {
     // A pool that was shut down meanwhile: what was submitted still ends first.
     pool->wait(jobs);
@@ -129,7 +149,7 @@ void Runner::eval_children(const core::Container& container, const EvalOptions& 
     if (job->state() == WorkerPool::State::failed) std::rethrow_exception(job->error());
     if (job->state() == WorkerPool::State::cancelled) throw EvaluationCancelled();
   }
-  if (owner_on_main_thread && PoolStop::instance().requested()) throw EvaluationCancelled();
+  if (watching && PoolStop::instance().requested()) throw EvaluationCancelled();
   (void)activation;
 }
 
@@ -138,10 +158,9 @@ void Runner::eval_scripts(const core::Container& container, const EvalOptions& o
   core::sort_associations(associations);
   const std::string container_id = container_id_text(container);
   for (const auto& association : associations) {
-    if (!options.scripts.is_null()) {
-      bool listed = false;
-      for (const auto& entry : options.scripts) listed = listed || entry == association.script();
-      if (!listed) continue;
+    if (options.scripts && !(association.script().is_string() &&
+                             selected(options.scripts, association.script().get<std::string>()))) {
+      continue;
     }
     if (!association.autorun()) continue;
     const auto [script_id, script_path] = hooks_.get_script_info(association.script());

@@ -11,31 +11,35 @@
 #include "core/json.hpp"
 #include "core/records.hpp"
 #include "runners/hooks.hpp"
+#include "runners/run_options.hpp"
 #include "runners/script_launcher.hpp"
 #include "runners/script_events.hpp"
 #include "runners/worker_pool.hpp"
 
 namespace dorv::runners::runner_multithread {
 
-struct EvalOptions {
-  core::Json scripts = nullptr;  // null: all scripts; else the `script` values to run
-  bool ignore_errors = false;
-  // false: sequential; true: a pool of 5; an integer n: a pool of n.
-  core::Json multithread = false;
-  // When set, evaluate on this pool (how nested evaluations share one).
-  std::shared_ptr<WorkerPool> pool;
-  core::Json asynchronous = false;
-  core::Json multiprocess = false;
-  bool verbose = false;
+inline constexpr long long default_pool_size = 5;
+
+// This back-end's own options.
+struct MultithreadOptions {
+  // None: subtrees in turn on the calling thread; else a pool of that many
+  // worker threads (below 1 or above max_workers_limit throws ValueError).
+  std::optional<long long> workers;
+  // Not implemented: refused when set.
+  bool asynchronous = false;
+  std::optional<long long> processes;
 };
+
+// Keyword form of this back-end's own options: `multithread` false, true (a
+// pool of default_pool_size) or an integer; `asynchronous` by its truth;
+// `multiprocess` false or anything else (refused). Other keys are not read.
+MultithreadOptions multithread_options(const core::Json& options);
 
 // Thrown by an evaluation whose child evaluation was cancelled (stop procedure).
 class EvaluationCancelled : public std::runtime_error {
  public:
   EvaluationCancelled() : std::runtime_error("Subtree evaluation cancelled.") {}
 };
-
-inline constexpr long long default_pool_size = 5;
 
 class Runner {
  public:
@@ -49,7 +53,7 @@ class Runner {
   // Where scripts run; local processes unless replaced (a recorder in tests).
   void set_launcher(std::shared_ptr<ScriptLauncher> launcher) { launcher_ = std::move(launcher); }
 
-  void eval_tree(const std::string& root, const EvalOptions& options = {});
+  void eval_tree(const std::string& root, const RunOptions& options = {}, const MultithreadOptions& backend = {});
   // Keyword form: scripts, ignore_errors, multithread, asynchronous,
   // multiprocess, verbose; any other key throws TypeError.
   void eval_tree(const std::string& root, const core::Json& options);
@@ -63,7 +67,12 @@ class Runner {
                          std::optional<std::size_t> keep_output = std::nullopt) const;
 
  private:
-  void eval_children(const core::Container& container, const EvalOptions& options, bool owner_on_main_thread);
+  struct EvalOptions : RunOptions, MultithreadOptions {
+    // When set, evaluate on this pool (how nested evaluations share one).
+    std::shared_ptr<WorkerPool> pool;
+  };
+  void eval(const std::string& root, const EvalOptions& options);
+  void eval_children(const core::Container& container, const EvalOptions& options, bool watching);
   void eval_scripts(const core::Container& container, const EvalOptions& options);
 
   Hooks hooks_;

@@ -9,6 +9,8 @@
 
 #include <uv.h>
 
+#include "core/errors.hpp"
+
 #ifndef _WIN32
 #include <signal.h>
 #endif
@@ -23,6 +25,7 @@ struct Registry {
   std::condition_variable changed;
   std::set<int> pids;
   bool terminating = false;
+  bool closed = false;  // end_all() until reopen()
 };
 
 Registry& registry() {
@@ -57,6 +60,7 @@ int start(const std::function<int()>& spawn) {
   // Held across the spawn, so a termination never misses a script that is just starting.
   std::unique_lock<std::mutex> lock(r.mutex);
   if (r.terminating) park(lock);
+  if (r.closed) throw core::DorvError("The evaluation was stopped; no script starts any more.");
   const int pid = spawn();
   if (pid > 0) r.pids.insert(pid);
   return pid;
@@ -70,16 +74,36 @@ void ended(int pid) {
   if (r.terminating) park(lock);
 }
 
-void terminate(int signum) {
+namespace {
+void signal_and_reap(std::unique_lock<std::mutex>& lock, int signum) {
   Registry& r = registry();
-  std::unique_lock<std::mutex> lock(r.mutex);
-  r.terminating = true;
   for (int pid : r.pids) signal_script(pid, signum);
   if (r.changed.wait_for(lock, kill_grace(), [&r] { return r.pids.empty(); })) return;
 #ifdef SIGKILL
   for (int pid : r.pids) signal_script(pid, SIGKILL);
 #endif
   r.changed.wait(lock, [&r] { return r.pids.empty(); });
+}
+}  // namespace
+
+void terminate(int signum) {
+  Registry& r = registry();
+  std::unique_lock<std::mutex> lock(r.mutex);
+  r.terminating = true;
+  signal_and_reap(lock, signum);
+}
+
+void end_all(int signum) {
+  Registry& r = registry();
+  std::unique_lock<std::mutex> lock(r.mutex);
+  r.closed = true;
+  signal_and_reap(lock, signum);
+}
+
+void reopen() {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.closed = false;
 }
 
 }  // namespace running_scripts

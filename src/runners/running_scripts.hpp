@@ -33,5 +33,11 @@ void ended(int pid);
 // the first call on, no script starts and no reaped one is reported.
 void terminate(int signum);
 
+// As terminate(), for a run that returns to its caller: nothing is parked;
+// until reopen() a script that would start throws DorvError instead.
+void end_all(int signum);
+// Lets scripts start again after end_all().
+void reopen();
+
 }  // namespace running_scripts
 }  // namespace dorv::runners

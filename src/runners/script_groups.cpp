@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runners/options.hpp"
+
 namespace dorv::runners {
 
 std::vector<ScriptGroup> group_scripts(const std::vector<core::ScriptAssociation>& associations) {
@@ -26,13 +28,19 @@ void sort_groups(std::vector<ScriptGroup>& groups) {
 }
 
 std::vector<core::ScriptAssociation> filter_scripts(const std::vector<core::ScriptAssociation>& associations,
-                                              const core::Json& scripts, const GetScriptInfo& get_script_info) {
+                                                    const std::vector<std::string>& scripts,
+                                                    const GetScriptInfo& get_script_info) {
   std::vector<core::ScriptAssociation> kept;
   for (const auto& association : associations) {
-    const core::Json id = get_script_info(association.script()).first;
+    const std::string id = get_script_info(association.script()).first;
     if (std::find(scripts.begin(), scripts.end(), id) != scripts.end()) kept.push_back(association);
   }
   return kept;
+}
+
+std::vector<core::ScriptAssociation> filter_scripts(const std::vector<core::ScriptAssociation>& associations,
+                                                    const core::Json& scripts, const GetScriptInfo& get_script_info) {
+  return filter_scripts(associations, script_selection(scripts).value_or(std::vector<std::string>{}), get_script_info);
 }
 
 }  // namespace dorv::runners

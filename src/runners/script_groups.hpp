@@ -1,5 +1,6 @@
 #pragma once
 // Priority groups of a Container's script associations.
+#include <string>
 #include <vector>
 
 #include "core/json.hpp"
@@ -23,6 +24,10 @@ void sort_groups(std::vector<ScriptGroup>& groups);
 // The associations whose script id (first of `get_script_info`) is one of
 // `scripts`, in their order.
 std::vector<core::ScriptAssociation> filter_scripts(const std::vector<core::ScriptAssociation>& associations,
-                                              const core::Json& scripts, const GetScriptInfo& get_script_info);
+                                                    const std::vector<std::string>& scripts,
+                                                    const GetScriptInfo& get_script_info);
+// Keyword form: `scripts` a list (see script_selection()).
+std::vector<core::ScriptAssociation> filter_scripts(const std::vector<core::ScriptAssociation>& associations,
+                                                    const core::Json& scripts, const GetScriptInfo& get_script_info);
 
 }  // namespace dorv::runners

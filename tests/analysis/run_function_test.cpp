@@ -13,6 +13,7 @@ namespace dorv::analysis {
 namespace {
 
 using core::Json;
+using Backend = std::string;  // a back-end by its registry name
 using testing::RunProject;
 
 RunSettings on(Backend backend) {
@@ -39,7 +40,7 @@ class RunFunction : public ::testing::TestWithParam<Backend> {
     project.associate("b", {{"b", 0}});
   }
   Json options(Json extra = Json::object()) const {
-    if (GetParam() == Backend::multithread) extra["multithread"] = extra.value("multithread", Json(false));
+    if (GetParam() == std::string("multithread")) extra["multithread"] = extra.value("multithread", Json(false));
     return extra;
   }
   RunProject project;
@@ -72,9 +73,24 @@ TEST_P(RunFunction, ScriptSeesItsContainerAndItsNormalisedPath) {
 }
 
 TEST_P(RunFunction, TheOtherBackEndsOptionFailsBeforeAnyScript) {
-  const Json foreign = GetParam() == Backend::async ? Json{{"multithread", true}} : Json{{"tasks", 2}};
+  const Json foreign = GetParam() == std::string("async") ? Json{{"multithread", true}} : Json{{"tasks", 2}};
   EXPECT_THROW(run(project.str(), foreign, on(GetParam())), core::TypeError);
   EXPECT_TRUE(project.started().empty());
+}
+
+TEST_P(RunFunction, TypedOptionsSelectAndTheOtherBackEndsAreRefused) {
+  runners::RunOptions shared;
+  shared.scripts = std::vector<std::string>{"root:/scripts/a1.py", "../scripts/deep.py"};
+  const bool async = GetParam() == std::string("async");
+  runners::runner_multithread::MultithreadOptions pooled;
+  pooled.workers = 2;
+  const auto own = async ? backend_options(runners::runner_async::AsyncOptions{2}) : backend_options(pooled);
+  const auto other = async ? backend_options(runners::runner_multithread::MultithreadOptions{})
+                           : backend_options(runners::runner_async::AsyncOptions{});
+  EXPECT_THROW(run(project.str("a"), shared, *other, on(GetParam())), core::TypeError);
+  EXPECT_TRUE(project.started().empty());
+  run(project.str("a"), shared, *own, on(GetParam()));
+  EXPECT_EQ(project.started(), (std::vector<std::string>{"deep", "a1"}));
 }
 
 TEST_P(RunFunction, AScriptEntryOfTheWrongTypeFailsBeforeAnyScript) {
@@ -116,8 +132,8 @@ TEST_P(RunFunction, ProgressEventsCountEveryScript) {
   EXPECT_EQ(failed, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, RunFunction, ::testing::Values(Backend::multithread, Backend::async),
-                         [](const auto& info) { return info.param == Backend::async ? "async" : "multithread"; });
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, RunFunction, ::testing::Values(std::string("multithread"), std::string("async")),
+                         [](const auto& info) { return info.param == std::string("async") ? "async" : "multithread"; });
 
 TEST(LocalHooks, ContainersByNormalisedIdAndScriptsAgainstTheRoot) {
   RunProject project;

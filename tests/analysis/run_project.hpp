@@ -16,9 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "../runners/script_log.hpp"
 #include "../store/project_fixture.hpp"
 #include "core/json.hpp"
+#include "support/messages.hpp"
+#include "support/script_log.hpp"
 
 extern char** environ;
 
@@ -26,16 +27,9 @@ namespace dorv::analysis::testing {
 
 using core::Json;
 
+using dorv::test::eventually;
+using dorv::test::python_text;
 using dorv::test::read_text;
-
-inline std::string python_text(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\\' || c == '\'') out += '\\';
-    out += c;
-  }
-  return out + "'";
-}
 
 class RunProject {
  public:
@@ -48,13 +42,7 @@ class RunProject {
 
   // scripts/NAME.py recording its start and end around `body`.
   std::string script(const std::string& name, const std::string& body = "") const {
-    const std::string text = "import os, sys, time\n"
-                             "def rec(what):\n"
-                             "    with open(" + python_text(log_path()) + ", 'a') as f:\n"
-                             "        f.write(what + '\\n')\n"
-                             "rec(" + python_text("start " + name) + ")\n" + body + "\n"
-                             "rec(" + python_text("end " + name) + ")\n";
-    return folder_.write("scripts/" + name + ".py", text).string();
+    return folder_.write("scripts/" + name + ".py", dorv::test::logging_script(log_path(), name, body)).string();
   }
 
   // `_scripts.json` of a Container: (name, priority) pairs in root form.
@@ -128,15 +116,5 @@ class ChildRun {
   pid_t pid_ = -1;
   std::optional<int> status_;
 };
-
-// Waits up to a minute for a condition.
-template <typename Condition>
-bool eventually(Condition condition) {
-  for (int i = 0; i < 6000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 }  // namespace dorv::analysis::testing

@@ -13,6 +13,7 @@ namespace dorv::cli {
 namespace {
 
 using core::Json;
+using Backend = std::string;  // a back-end by its registry name
 
 // Parses a command line without running the command.
 struct Parsed {
@@ -41,12 +42,12 @@ TEST(RunCommand, EachBackEndDeclaresItsOwnOptionsWithTheirHelp) {
   const std::string tasks_help =
       "Limit the number of concurrent tasks. If flag is not provided no limit is used. If flag is provided but no "
       "value is given, default values is 16.";
-  for (Backend backend : {Backend::async, Backend::multithread}) {
+  for (Backend backend : {std::string("async"), std::string("multithread")}) {
     CLI::App app;
     cli::Run run(app.add_subcommand("run"), backend);
     for (const auto& [name, help] : shared) EXPECT_EQ(run.parser()->get_option(name)->get_description(), help);
     EXPECT_EQ(run.parser()->get_option("-r")->get_name(), "--root");
-    if (backend == Backend::async) {
+    if (backend == std::string("async")) {
       EXPECT_EQ(run.parser()->get_option("-t")->get_description(), tasks_help);
       EXPECT_EQ(run.parser()->get_option_no_throw("--multithread"), nullptr);
     } else {
@@ -67,7 +68,7 @@ TEST(RunCommand, ConcurrentOptions) {
        Json{{"scripts", {"a.py"}}, {"tasks", 0}, {"ignore_errors", false}, {"verbose", false}}},
   };
   for (const auto& [args, expected] : cases) {
-    Parsed parsed(Backend::async, args);
+    Parsed parsed(std::string("async"), args);
     EXPECT_EQ(parsed.command.run_options(), expected) << args.size();
   }
 }
@@ -89,16 +90,16 @@ TEST(RunCommand, ThreadPoolOptions) {
       {{"--scripts", ""}, defaults},
   };
   for (const auto& [args, expected] : cases) {
-    Parsed parsed(Backend::multithread, args);
+    Parsed parsed(std::string("multithread"), args);
     EXPECT_EQ(parsed.command.run_options(), expected) << Json(args).dump();
   }
 }
 
 TEST(RunCommand, IntegerOptionsThatAreNotIntegersFail) {
   const std::pair<Backend, std::vector<std::string>> cases[] = {
-      {Backend::async, {"-t", "many"}},
-      {Backend::multithread, {"--multithread", "2.5"}},
-      {Backend::multithread, {"--multiprocess", "x"}},
+      {std::string("async"), {"-t", "many"}},
+      {std::string("multithread"), {"--multithread", "2.5"}},
+      {std::string("multithread"), {"--multiprocess", "x"}},
   };
   for (const auto& [backend, args] : cases) {
     Parsed parsed(backend, args);
@@ -112,9 +113,9 @@ TEST(RunCommand, IntegerOptionsThatAreNotIntegersFail) {
 }
 
 TEST(RunCommand, RootIsMadeAbsolute) {
-  Parsed defaulted(Backend::multithread, {});
+  Parsed defaulted(std::string("multithread"), {});
   EXPECT_EQ(defaulted.command.root(), std::filesystem::absolute(".").string());
-  Parsed given(Backend::multithread, {"-r", "proj/a"});
+  Parsed given(std::string("multithread"), {"-r", "proj/a"});
   EXPECT_EQ(given.command.root(), (std::filesystem::current_path() / "proj/a").string());
 }
 

@@ -7,14 +7,14 @@
 #include <csignal>
 #include <fstream>
 
-#include "analysis/backend.hpp"
+#include "analysis/run_function.hpp"
 #include "core/regex.hpp"
 #include "../analysis/run_project.hpp"
 
 namespace dorv::cli {
 
-using analysis::Backend;
-using analysis::build_backend;
+using Backend = std::string;  // a back-end by its registry name
+using analysis::default_backend;
 namespace {
 
 using core::Json;
@@ -22,7 +22,7 @@ using analysis::testing::ChildRun;
 using analysis::testing::eventually;
 using analysis::testing::RunProject;
 
-const char* backend_name(Backend backend) { return backend == Backend::async ? "async" : "multithread"; }
+const char* backend_name(Backend backend) { return backend == std::string("async") ? "async" : "multithread"; }
 
 class RunProcess : public ::testing::TestWithParam<Backend> {
  protected:
@@ -87,7 +87,7 @@ TEST_P(RunProcess, AbsurdPoolSizesAreRefusedBeforeAnyScript) {
   project.container("a");
   project.script("ok");
   project.associate("a", {{"ok", 0}});
-  if (GetParam() == Backend::async) {
+  if (GetParam() == std::string("async")) {
     // A limit is a count, not threads: any size works.
     ChildRun child = start({"-t", "40000"});
     EXPECT_EQ(child.wait(), 0) << child.err();
@@ -142,7 +142,7 @@ TEST_P(RunProcess, AScriptIsDoneWhenItsProcessEnds) {
     EXPECT_FALSE(project.logged("end sleeper")) << "the run waited for the script's leftover";
     // Output written before the script ended still counts: it fails the
     // concurrent back-end's run and is what a failure shows.
-    const bool reported = GetParam() == Backend::async || status != 0;
+    const bool reported = GetParam() == std::string("async") || status != 0;
     EXPECT_EQ(child.out().find("\"\nkept\n") != std::string::npos, reported) << status << child.out();
     std::ofstream(release) << "go";
     EXPECT_TRUE(eventually([&] { return project.logged("end sleeper"); }));
@@ -164,15 +164,15 @@ TEST_P(RunProcess, OtherFailuresEndWithTheirNameAndMessage) {
   project.script("ok");
   project.associate("", {{"ok", 0}});
   const std::vector<std::string> bad_integer =
-      GetParam() == Backend::async ? std::vector<std::string>{"-t", "two"} : std::vector<std::string>{"--multithread", "two"};
+      GetParam() == std::string("async") ? std::vector<std::string>{"-t", "two"} : std::vector<std::string>{"--multithread", "two"};
   ChildRun child = start(bad_integer);
   EXPECT_EQ(child.wait(), 1);
   EXPECT_EQ(child.err(), "ValueError: invalid literal for int() with base 10: 'two'\n");
   const std::vector<std::string> zero =
-      GetParam() == Backend::async ? std::vector<std::string>{"-t", "0"} : std::vector<std::string>{"--multithread", "0"};
+      GetParam() == std::string("async") ? std::vector<std::string>{"-t", "0"} : std::vector<std::string>{"--multithread", "0"};
   ChildRun zero_child = start(zero);
   EXPECT_EQ(zero_child.wait(), 1);
-  EXPECT_EQ(zero_child.err(), GetParam() == Backend::async
+  EXPECT_EQ(zero_child.err(), GetParam() == std::string("async")
                                   ? "ValueError: Must allow at least one task, provided in tasks parameter.\n"
                                   : "ValueError: max_workers must be greater than 0\n");
   EXPECT_TRUE(project.started().empty());
@@ -199,7 +199,7 @@ TEST_P(RunProcess, VerboseLogsUnderTheBackEndsLogger) {
   project.associate("", {{"ok", 0}});
   ChildRun child = start({"--verbose"});
   EXPECT_EQ(child.wait(), 0);
-  const std::string prefix = GetParam() == Backend::async ? "INFO:dorv_core.runners.runner_async:" : "INFO:root:";
+  const std::string prefix = GetParam() == std::string("async") ? "INFO:dorv_core.runners.runner_async:" : "INFO:root:";
   std::istringstream lines(child.err());
   int count = 0;
   for (std::string line; std::getline(lines, line); ++count) EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
@@ -249,10 +249,10 @@ TEST(DorvProgram, RunsTheProjectWithTheBuildsBackEnd) {
   EXPECT_EQ(project.started(), (std::vector<std::string>{"child", "parent"}));
   ChildRun help({DORV_EXE, "run", "--help"}, project.folder().path());
   EXPECT_EQ(help.wait(), 0);
-  EXPECT_NE(help.out().find(build_backend() == Backend::async ? "--tasks" : "--multithread"), std::string::npos);
+  EXPECT_NE(help.out().find(default_backend() == std::string("async") ? "--tasks" : "--multithread"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, RunProcess, ::testing::Values(Backend::multithread, Backend::async),
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, RunProcess, ::testing::Values(std::string("multithread"), std::string("async")),
                          [](const auto& info) { return backend_name(info.param); });
 
 // A signal while script A runs: "Wrapping up, please wait...", status 0, and
@@ -275,17 +275,17 @@ TEST_P(StopOnSignal, WrapsUpAndStartsNothingMore) {
   // releases them, after the stop); the concurrent one passes the signal on,
   // which ends these scripts.
   const std::string release = project.str("release");
-  const std::string body = backend == Backend::async
+  const std::string body = backend == std::string("async")
                                ? "time.sleep(60)"
                                : "deadline = time.time() + 30\n"
                                  "while not os.path.exists(" + analysis::testing::python_text(release) + ") and time.time() < deadline:\n"
                                  "    time.sleep(0.01)";
   for (const char* name : {"a", "b", "c"}) project.script(name, body);
   std::vector<std::string> args = {DORV_RUN_FIXTURE, backend_name(backend), "run", "-r", project.str()};
-  if (backend == Backend::multithread) args.insert(args.end(), {"--multithread", "1"});
+  if (backend == std::string("multithread")) args.insert(args.end(), {"--multithread", "1"});
   ChildRun child(args, project.folder().path());
   ASSERT_TRUE(eventually([&] { return !project.started().empty(); }));
-  if (backend == Backend::async) {
+  if (backend == std::string("async")) {
     ASSERT_TRUE(eventually([&] { return project.started().size() == 3; }));
   }
   child.signal(signum);
@@ -294,7 +294,7 @@ TEST_P(StopOnSignal, WrapsUpAndStartsNothingMore) {
   EXPECT_EQ(child.wait(), 0) << child.err();
   EXPECT_NE(child.out().find("\nWrapping up, please wait...\n"), std::string::npos) << child.out();
   EXPECT_FALSE(project.logged("start root"));
-  if (backend == Backend::multithread) {
+  if (backend == std::string("multithread")) {
     EXPECT_EQ(project.started().size(), 1u);  // queued subtrees were cancelled
     EXPECT_TRUE(project.logged("end " + project.started()[0]));  // the running one finished
   } else {
@@ -303,7 +303,7 @@ TEST_P(StopOnSignal, WrapsUpAndStartsNothingMore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, StopOnSignal,
-                         ::testing::Combine(::testing::Values(Backend::multithread, Backend::async),
+                         ::testing::Combine(::testing::Values(std::string("multithread"), std::string("async")),
                                             ::testing::Values(SIGTERM, SIGINT)),
                          [](const auto& info) {
                            return std::string(backend_name(std::get<0>(info.param))) +
@@ -315,8 +315,8 @@ INSTANTIATE_TEST_SUITE_P(BothBackEnds, StopOnSignal,
 
 namespace dorv::cli {
 
-using analysis::Backend;
-using analysis::build_backend;
+using Backend = std::string;  // a back-end by its registry name
+using analysis::default_backend;
 namespace {
 
 using analysis::testing::ChildRun;
@@ -359,7 +359,7 @@ TEST_P(SecondSignal, TerminatesTheRunningScriptsAndEnds130) {
   project.script("root");
   project.script("a", stubborn_body(project, true));
   std::vector<std::string> args = {DORV_RUN_FIXTURE, backend_name(backend), "run", "-r", project.str()};
-  if (backend == Backend::multithread) args.insert(args.end(), {"--multithread", "2"});
+  if (backend == std::string("multithread")) args.insert(args.end(), {"--multithread", "2"});
   ::setenv("DORV_TEST_KILL_GRACE_MS", "200", 1);
   ChildRun child(args, project.folder().path());
   ::unsetenv("DORV_TEST_KILL_GRACE_MS");
@@ -376,7 +376,7 @@ TEST_P(SecondSignal, TerminatesTheRunningScriptsAndEnds130) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, SecondSignal,
-                         ::testing::Combine(::testing::Values(Backend::multithread, Backend::async),
+                         ::testing::Combine(::testing::Values(std::string("multithread"), std::string("async")),
                                             ::testing::Values(SIGTERM, SIGINT)),
                          [](const auto& info) {
                            return std::string(backend_name(std::get<0>(info.param))) +

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   if (const char* grace = std::getenv("DORV_TEST_KILL_GRACE_MS")) {
     dorv::runners::set_kill_grace(std::chrono::milliseconds(std::atoll(grace)));
   }
-  const auto backend = std::strcmp(argv[1], "async") == 0 ? dorv::analysis::Backend::async : dorv::analysis::Backend::multithread;
+  const auto backend = std::strcmp(argv[1], "async") == 0 ? std::string("async") : std::string("multithread");
   CLI::App app{"Run fixture", "dorv"};
   app.require_subcommand(1);
   dorv::cli::Run run(app.add_subcommand("run", "Run the analysis scripts."), backend);

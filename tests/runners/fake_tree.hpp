@@ -12,39 +12,16 @@
 #include <vector>
 
 #include "core/errors.hpp"
-#include "script_log.hpp"
 #include "core/json.hpp"
 #include "core/records.hpp"
 #include "runners/hooks.hpp"
+#include "support/script_log.hpp"
+#include "support/temp_folder.hpp"
 
 namespace dorv::test {
 
 namespace fs = std::filesystem;
 using core::Json;
-
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("dorv-runner-" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-inline void write_text(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 struct ScriptSpec {
   ScriptSpec(std::string name_, int priority_ = 0, bool autorun_ = true, std::string body_ = "")
@@ -79,14 +56,7 @@ class FakeTree {
   }
 
   void write_script(const std::string& name, const std::string& body) {
-    std::string text =
-        "import os, sys, time\n"
-        "def rec(what):\n"
-        "    with open(" + python_text(log_.string()) + ", 'a') as f:\n"
-        "        f.write(what + '\\n')\n"
-        "rec(" + python_text("start " + name) + ")\n" + body + "\n"
-        "rec(" + python_text("end " + name) + ")\n";
-    write_text(script_path(name), text);
+    write_text(script_path(name), logging_script(log_, name, body));
   }
 
   runners::Hooks hooks() const {
@@ -127,14 +97,7 @@ class FakeTree {
     return -1;
   }
 
-  static std::string python_text(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-      if (c == '\\' || c == '\'') out += '\\';
-      out += c;
-    }
-    return out + "'";
-  }
+  static std::string python_text(const std::string& text) { return test::python_text(text); }
 
   // Python body: waits (up to 30 s) until the other script has started.
   std::string wait_for_start(const std::string& other) const {
@@ -147,7 +110,7 @@ class FakeTree {
   }
 
  private:
-  TempDir dir_;
+  TempFolder dir_{"dorv-runner-"};
   fs::path log_;
   std::map<std::string, core::Container> containers_;
 };

@@ -187,25 +187,6 @@ TEST_F(ConcurrentRunner, MissingHooksAndUnknownOptionsFailFirst) {
   }
 }
 
-TEST_F(ConcurrentRunner, ScriptSeesItsIdsAndTheEvaluatorsDirectory) {
-  const std::string out = (tree.dir() / "env.json").string();
-  tree.add("R", {}, {{"env", 0, true,
-                      "import json\nopen(" + FakeTree::python_text(out) +
-                          ", 'w').write(json.dumps([os.environ['DORV_CONTAINER_ID'], "
-                          "os.environ['DORV_SCRIPT_ID'], os.getcwd()]))"}});
-  runner.eval_tree_sync(tree.id("R"));
-  const Json seen = Json::parse(test::read_text(out));
-  EXPECT_EQ(seen, (Json{tree.id("R"), tree.script_path("env"), std::filesystem::current_path().string()}));
-}
-
-TEST_F(ConcurrentRunner, OutputLinesReachAssetsAdded) {
-  tree.add("R", {}, {{"r", 0, true, "print('{\"_id\": \"/new\"}')\nprint()\nprint('[1]')"}});
-  std::vector<Json> values;
-  runner.hooks().assets_added = [&](const std::vector<Json>& reported) { values = reported; };
-  runner.eval_tree_sync(tree.id("R"));
-  EXPECT_EQ(values, (std::vector<Json>{Json{{"_id", "/new"}}, Json{1}}));
-}
-
 TEST_F(ConcurrentRunner, VerboseLinesUseTheModuleLogger) {
   tree.add("R", {}, {{"r", 0}});
   configure_logging();
@@ -217,19 +198,6 @@ TEST_F(ConcurrentRunner, VerboseLinesUseTheModuleLogger) {
   EXPECT_EQ(err.find(prefix + "Running script " + s + " on container " + c + "\n"), 0u) << err;
   EXPECT_TRUE(Regex("\n\\Q" + prefix + "[Container " + c + " | Script " + s + "] \\E[0-9.e-]+ s\n").search(err)) << err;
   EXPECT_TRUE(Regex("\n\\Q" + prefix + "[Container " + c + "] \\E[0-9.e-]+ s\n$").search(err)) << err;
-}
-
-TEST_F(ConcurrentRunner, ScriptPathCannotInjectShellCommands) {
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(tree.dir());
-  const std::string name = "x$(touch canary)\"; touch canary2; `touch canary3`";
-  tree.add("R", {}, {{name, 0}});
-  EXPECT_NO_THROW(runner.eval_tree_sync(tree.id("R")));
-  std::filesystem::current_path(cwd);
-  EXPECT_EQ(tree.started(), std::vector<std::string>{name});
-  for (const char* canary : {"canary", "canary2", "canary3"}) {
-    EXPECT_FALSE(std::filesystem::exists(tree.dir() / canary)) << canary;
-  }
 }
 
 }  // namespace

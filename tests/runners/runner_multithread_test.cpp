@@ -195,20 +195,6 @@ TEST_F(ThreadPoolRunner, ScriptsOptionComparesTheScriptValue) {
   EXPECT_EQ(tree.started(), std::vector<std::string>{"b"});
 }
 
-TEST_F(ThreadPoolRunner, ScriptSeesItsIdsAndTheEvaluatorsDirectory) {
-  const std::string out = (tree.dir() / "env.json").string();
-  tree.add("R", {}, {{"env", 0, true,
-                      "import json\nopen(" + FakeTree::python_text(out) +
-                          ", 'w').write(json.dumps([os.environ['DORV_CONTAINER_ID'], "
-                          "os.environ['DORV_SCRIPT_ID'], os.getcwd()]))"}});
-  Runner runner = runner_with_hooks();
-  runner.eval_tree(tree.id("R"));
-  const Json seen = Json::parse(test::read_text(out));
-  EXPECT_EQ(seen[0], tree.id("R"));
-  EXPECT_EQ(seen[1], tree.script_path("env"));
-  EXPECT_EQ(seen[2], std::filesystem::current_path().string());
-}
-
 TEST_F(ThreadPoolRunner, VerboseLinesUseTheRootLogger) {
   tree.add("R", {}, {{"r", 0}});
   Runner runner = runner_with_hooks();
@@ -222,20 +208,6 @@ TEST_F(ThreadPoolRunner, VerboseLinesUseTheRootLogger) {
   const Regex container_line("\nINFO:root:\\[Container \\Q" + c + "\\E\\] [0-9.e-]+ s\n$");
   EXPECT_TRUE(script_line.search(err)) << err;
   EXPECT_TRUE(container_line.search(err)) << err;
-}
-
-TEST_F(ThreadPoolRunner, ScriptPathCannotInjectShellCommands) {
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(tree.dir());
-  const std::string name = "x$(touch canary)\"; touch canary2; `touch canary3`";
-  tree.add("R", {}, {{name, 0}});
-  Runner runner = runner_with_hooks();
-  EXPECT_NO_THROW(runner.eval_tree(tree.id("R")));
-  std::filesystem::current_path(cwd);
-  EXPECT_EQ(tree.started(), std::vector<std::string>{name});
-  for (const char* canary : {"canary", "canary2", "canary3"}) {
-    EXPECT_FALSE(std::filesystem::exists(tree.dir() / canary)) << canary;
-  }
 }
 
 }  // namespace
