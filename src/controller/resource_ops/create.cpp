@@ -1,6 +1,6 @@
 #include "controller/resource_ops/create.hpp"
 
-#include <ctime>
+#include <chrono>
 #include <filesystem>
 
 #include "controller/dorv_error.hpp"
@@ -11,8 +11,9 @@
 #include "controller/resource_ops/properties.hpp"
 #include "controller/resource_ops/reading.hpp"
 #include "controller/text.hpp"
-#include "core/atomic_write.hpp"
 #include "core/errors.hpp"
+#include "core/local_time.hpp"
+#include "format/object_file.hpp"
 
 namespace dorv::controller {
 
@@ -22,16 +23,8 @@ using core::Json;
 namespace {
 
 std::string now_text() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
-  return buffer;
+  return core::local_time_text(std::chrono::system_clock::now(), core::DateTimeSeparator::space,
+                               core::SubSeconds::dropped);
 }
 
 Json object_or_empty(const Json& properties) {
@@ -118,7 +111,7 @@ std::string to_resource(const std::string& path, Resource kind, const Json& give
       rename = false;
     }
   }
-  core::write_file_atomic(file, core::dump_project_json(object));
+  format::write_project_json(core::path_from_utf8(file), object);
   if (!rename) return path;
   return rename_after(path, properties, rename_folder.property());
 }
@@ -169,7 +162,7 @@ std::string to_asset(const std::string& path, const Json& given, MoveChoice move
         const std::string file = path_of_resource(id, Resource::asset);
         Json written = parse_resource_file(file);
         written["file"] = convert_path_to_type(rebased(absolute, path, id), path_type, id, root);
-        core::write_file_atomic(file, core::dump_project_json(written));
+        format::write_project_json(core::path_from_utf8(file), written);
       }
     }
   }
