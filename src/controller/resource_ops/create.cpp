@@ -13,6 +13,7 @@
 #include "controller/text.hpp"
 #include "core/errors.hpp"
 #include "core/local_time.hpp"
+#include "core/paths.hpp"
 #include "format/object_file.hpp"
 
 namespace dorv::controller {
@@ -53,15 +54,16 @@ std::string rename_after(const std::string& path, const Json& properties, const 
   const std::string candidate = get_id(parent, name, Json::object(), /*unique=*/false);
   if (candidate == path) return path;
   std::error_code ignored;
-  const bool candidate_taken = fs::exists(fs::symlink_status(candidate, ignored));
-  if (candidate_taken && fs::equivalent(candidate, path, ignored)) {
+  const fs::path from = core::path_from_utf8(path);
+  const bool candidate_taken = fs::exists(fs::symlink_status(core::path_from_utf8(candidate), ignored));
+  if (candidate_taken && fs::equivalent(core::path_from_utf8(candidate), from, ignored)) {
     // Only the letter case differs, on a file system that ignores it.
-    fs::rename(path, candidate);
+    fs::rename(from, core::path_from_utf8(candidate));
     return candidate;
   }
   if (candidate_taken && is_numbered_variant(path, candidate)) return path;
   const std::string target = get_id(parent, name, Json::object(), /*unique=*/true);
-  fs::rename(path, target);
+  fs::rename(from, core::path_from_utf8(target));
   return target;
 }
 
@@ -75,7 +77,7 @@ std::string rebased(const std::string& file, const std::string& from, const std:
 }
 
 void make_resource_folder(const std::string& id, Resource kind, const Json& properties) {
-  fs::create_directory(id);
+  fs::create_directory(core::path_from_utf8(id));
   to_resource(id, kind, properties);
 }
 
@@ -89,7 +91,7 @@ std::optional<std::string> text_of(const Json& value) {
 std::string to_resource(const std::string& path, Resource kind, const Json& given, RenameChoice rename_folder) {
   const Json properties = object_or_empty(given);
   std::error_code ignored;
-  if (!fs::is_directory(path, ignored)) throw DorvError("Only directories can be made resources.");
+  if (!fs::is_directory(core::path_from_utf8(path), ignored)) throw DorvError("Only directories can be made resources.");
   auto current = resource_type(path);
   if (current && *current != kind) throw DorvError("Resource is already of a different kind.");
 
