@@ -8,9 +8,8 @@ namespace dorv::core {
 std::string local_time_text(std::chrono::system_clock::time_point time, DateTimeSeparator separator,
                             SubSeconds sub_seconds) {
   using namespace std::chrono;
-  const microseconds micros = sub_seconds == SubSeconds::rounded_micros
-                                  ? round<microseconds>(time.time_since_epoch())
-                                  : floor<microseconds>(time.time_since_epoch());
+  const microseconds micros = sub_seconds == SubSeconds::rounded_micros ? round<microseconds>(time.time_since_epoch())
+                                                                        : floor<microseconds>(time.time_since_epoch());
   const auto whole = floor<seconds>(micros);
   const long long fraction = sub_seconds == SubSeconds::dropped ? 0 : (micros - whole).count();
   const auto t = static_cast<std::time_t>(whole.count());

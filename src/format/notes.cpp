@@ -64,8 +64,8 @@ std::chrono::system_clock::time_point status_change_time(const fs::path& note) {
 #else
   const auto& changed = st.st_ctim;
 #endif
-  return system_clock::time_point(duration_cast<system_clock::duration>(seconds(changed.tv_sec) +
-                                                                         nanoseconds(changed.tv_nsec)));
+  return system_clock::time_point(
+      duration_cast<system_clock::duration>(seconds(changed.tv_sec) + nanoseconds(changed.tv_nsec)));
 #endif
 }
 
@@ -92,9 +92,9 @@ std::chrono::system_clock::time_point note_time(const fs::path& note, NoteTime r
 }
 
 std::string note_time_text(std::chrono::system_clock::time_point time, NoteTime rule) {
-  return core::local_time_text(time, core::DateTimeSeparator::space,
-                               rule == NoteTime::scripts ? core::SubSeconds::rounded_micros
-                                                         : core::SubSeconds::truncated_micros);
+  return core::local_time_text(
+      time, core::DateTimeSeparator::space,
+      rule == NoteTime::scripts ? core::SubSeconds::rounded_micros : core::SubSeconds::truncated_micros);
 }
 
 Json read_notes(const fs::path& notes_folder) {

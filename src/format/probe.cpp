@@ -8,8 +8,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool present(const fs::path& file, ObjectFileTest test, std::error_code& error) {
-  const fs::file_status status = test == ObjectFileTest::any_entry ? fs::symlink_status(file, error)
-                                                                   : fs::status(file, error);
+  const fs::file_status status =
+      test == ObjectFileTest::any_entry ? fs::symlink_status(file, error) : fs::status(file, error);
   if (error) {
     if (!names_nothing(error)) return false;
     error.clear();

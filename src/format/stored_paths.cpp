@@ -126,7 +126,9 @@ std::string relative_path(const std::string& file, const std::string& start, cor
   SplitPath to = split_absolute(make_absolute(file, os), os);
   SplitPath from = split_absolute(make_absolute(start, os), os);
   const bool windows = os == core::Os::windows;
-  auto same = [&](const std::string& a, const std::string& b) { return windows ? same_ignoring_ascii_case(a, b) : a == b; };
+  auto same = [&](const std::string& a, const std::string& b) {
+    return windows ? same_ignoring_ascii_case(a, b) : a == b;
+  };
   if (!same(to.prefix, from.prefix)) {
     throw core::ValueError("path is on mount '" + to.prefix + "', start on mount '" + from.prefix + "'");
   }
@@ -165,8 +167,8 @@ std::string parent_path(const std::string& path, core::Os os) {
   return parent;
 }
 
-std::string resolve_stored_path(const std::string& stored, const std::string& folder,
-                                const std::string& project_root, core::Os os) {
+std::string resolve_stored_path(const std::string& stored, const std::string& folder, const std::string& project_root,
+                                core::Os os) {
   if (auto rest = root_relative_part(stored, RootForm::first_component, os)) {
     return core::normalize_lexically(join_path(project_root, *rest, os, Join::platform), os);
   }
@@ -182,8 +184,7 @@ PathForm path_type(const std::string& path, core::Os os) {
 std::string absolute_file_path(const std::string& path, const std::string& parent, const std::string& root,
                                core::Os os) {
   switch (path_type(path, os)) {
-    case PathForm::absolute:
-      return path;
+    case PathForm::absolute: return path;
     case PathForm::relative:
       if (parent.empty()) throw PathError("Path calculation requires parent path.");
       return core::normalize_lexically(make_absolute(join_path(parent, path, os), os), os);
@@ -212,8 +213,7 @@ std::string convert_path_to_type(const std::string& path, PathForm kind, const s
   std::string file = current == PathForm::absolute ? path : absolute_file_path(path, parent, root, os);
   file = core::normalize_lexically(file, os);
   switch (kind) {
-    case PathForm::absolute:
-      return file;
+    case PathForm::absolute: return file;
     case PathForm::relative:
       if (parent.empty()) throw PathError("Can not convert path, parent required.");
       return relative_path(file, parent, os);

@@ -64,8 +64,8 @@ std::string parent_path(const std::string& path, core::Os os = core::host_os());
 // Resolves a stored path: "root:"/"ROOT:" as first component means the
 // project root followed by the later components; otherwise relative to
 // `folder` (an absolute path stands for itself). Normalised lexically.
-std::string resolve_stored_path(const std::string& stored, const std::string& folder,
-                                const std::string& project_root, core::Os os);
+std::string resolve_stored_path(const std::string& stored, const std::string& folder, const std::string& project_root,
+                                core::Os os);
 
 // ---- The desktop's rules --------------------------------------------------------
 
@@ -73,8 +73,8 @@ PathForm path_type(const std::string& path, core::Os os = core::host_os());
 
 // Raises PathError (a std::runtime_error) "Path calculation requires parent path." /
 // "Path calculation requires root path." when the form needs what is missing.
-std::string absolute_file_path(const std::string& path, const std::string& parent = "",
-                               const std::string& root = "", core::Os os = core::host_os());
+std::string absolute_file_path(const std::string& path, const std::string& parent = "", const std::string& root = "",
+                               core::Os os = core::host_os());
 
 std::string convert_path_to_type(const std::string& path, PathForm kind, const std::string& parent = "",
                                  const std::string& root = "", core::Os os = core::host_os());

@@ -18,8 +18,8 @@ TEST(LocalTime, SeparatorsAndSubSeconds) {
   parts.tm_sec = 7;
   parts.tm_isdst = -1;
   const auto whole = std::chrono::system_clock::from_time_t(std::mktime(&parts));
-  const auto time = whole + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                std::chrono::nanoseconds(999'999'600));
+  const auto time =
+      whole + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(999'999'600));
   struct Case {
     DateTimeSeparator separator;
     SubSeconds sub_seconds;

@@ -29,7 +29,7 @@ TEST(ObjectFile, ReadRefusalsNameTheFile) {
   EXPECT_NE(message_of<core::Json::parse_error>(bad).find(bad.string()), std::string::npos);
   // Nesting past the limit is refused before parsing, for the desktop as for scripts.
   const fs::path deep = folder.write("deep/_container.json", "{\"a\":" + std::string(core::max_json_depth + 1, '[') +
-                                                               std::string(core::max_json_depth + 1, ']') + "}");
+                                                                 std::string(core::max_json_depth + 1, ']') + "}");
   EXPECT_NE(message_of<core::Json::parse_error>(deep).find("nesting deeper than"), std::string::npos);
   fs::create_directories(folder.path() / "dir" / "_asset.json");
   EXPECT_EQ(message_of<core::DorvError>(folder.path() / "dir" / "_asset.json"),

@@ -39,14 +39,10 @@ TEST(Probe, FolderKindUnderEachTest) {
     FolderKind regular_file;
   };
   const Case cases[] = {
-      {"c", FolderKind::container, FolderKind::container},
-      {"a", FolderKind::asset, FolderKind::asset},
-      {"both", FolderKind::both, FolderKind::both},
-      {"none", FolderKind::none, FolderKind::none},
-      {"no-such-folder", FolderKind::none, FolderKind::none},
-      {"folder_named", FolderKind::asset, FolderKind::none},
-      {"dangling", FolderKind::container, FolderKind::none},
-      {"linked", FolderKind::asset, FolderKind::asset},
+      {"c", FolderKind::container, FolderKind::container},    {"a", FolderKind::asset, FolderKind::asset},
+      {"both", FolderKind::both, FolderKind::both},           {"none", FolderKind::none, FolderKind::none},
+      {"no-such-folder", FolderKind::none, FolderKind::none}, {"folder_named", FolderKind::asset, FolderKind::none},
+      {"dangling", FolderKind::container, FolderKind::none},  {"linked", FolderKind::asset, FolderKind::asset},
   };
   for (const Case& c : cases) {
     std::error_code error;

@@ -27,23 +27,21 @@ TEST_P(StoredPathTest, Resolves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredPathTest,
-    ::testing::Values(
-        PathCase{Os::posix, "root:/data/a.csv", "/proj/data/a.csv"},
-        PathCase{Os::posix, "ROOT:/data/a.csv", "/proj/data/a.csv"},
-        PathCase{Os::posix, "root:data/a.csv", "/proj/a.csv"},  // text after the colon is dropped
-        PathCase{Os::posix, "root:", "/proj"},
-        PathCase{Os::posix, "root://x//y/../z", "/proj/x/z"},
-        PathCase{Os::posix, "Root:/data/a.csv", "/proj/sub/asset/Root:/data/a.csv"},
-        PathCase{Os::posix, "xroot:/a", "/proj/sub/asset/xroot:/a"},
-        PathCase{Os::posix, "a/root:/b", "/proj/sub/asset/a/root:/b"},
-        PathCase{Os::posix, "../raw/x.csv", "/proj/sub/raw/x.csv"},
-        PathCase{Os::posix, "x.csv", "/proj/sub/asset/x.csv"},
-        PathCase{Os::posix, "/abs//d/./e.csv", "/abs/d/e.csv"},
-        PathCase{Os::windows, "root:/data/a.csv", "C:\\proj\\data\\a.csv"},
-        PathCase{Os::windows, "ROOT:\\data\\a.csv", "C:\\proj\\data\\a.csv"},
-        PathCase{Os::windows, "..\\raw/x.csv", "C:\\proj\\sub\\raw\\x.csv"},
-        PathCase{Os::windows, "D:\\other\\x.csv", "D:\\other\\x.csv"},
-        PathCase{Os::windows, "\\top\\x.csv", "C:\\top\\x.csv"}));
+    ::testing::Values(PathCase{Os::posix, "root:/data/a.csv", "/proj/data/a.csv"},
+                      PathCase{Os::posix, "ROOT:/data/a.csv", "/proj/data/a.csv"},
+                      PathCase{Os::posix, "root:data/a.csv", "/proj/a.csv"},  // text after the colon is dropped
+                      PathCase{Os::posix, "root:", "/proj"}, PathCase{Os::posix, "root://x//y/../z", "/proj/x/z"},
+                      PathCase{Os::posix, "Root:/data/a.csv", "/proj/sub/asset/Root:/data/a.csv"},
+                      PathCase{Os::posix, "xroot:/a", "/proj/sub/asset/xroot:/a"},
+                      PathCase{Os::posix, "a/root:/b", "/proj/sub/asset/a/root:/b"},
+                      PathCase{Os::posix, "../raw/x.csv", "/proj/sub/raw/x.csv"},
+                      PathCase{Os::posix, "x.csv", "/proj/sub/asset/x.csv"},
+                      PathCase{Os::posix, "/abs//d/./e.csv", "/abs/d/e.csv"},
+                      PathCase{Os::windows, "root:/data/a.csv", "C:\\proj\\data\\a.csv"},
+                      PathCase{Os::windows, "ROOT:\\data\\a.csv", "C:\\proj\\data\\a.csv"},
+                      PathCase{Os::windows, "..\\raw/x.csv", "C:\\proj\\sub\\raw\\x.csv"},
+                      PathCase{Os::windows, "D:\\other\\x.csv", "D:\\other\\x.csv"},
+                      PathCase{Os::windows, "\\top\\x.csv", "C:\\top\\x.csv"}));
 
 TEST(RootForm, LoaderAndDesktopReadings) {
   struct Case {
