@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a layer above its own:
-# core <- runners <- analysis <- cli, core <- store <- analysis,
-# core <- controller, {controller, analysis} <- desktop.
+# core <- format <- {store, controller}, core <- runners <- analysis <- cli,
+# store <- analysis, {controller, analysis, format, store, runners, core} <- desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A allowed=(
   [core]="core"
+  [format]="core format"
   [runners]="core runners"
-  [store]="core store"
-  [analysis]="core runners store analysis"
-  [cli]="core runners store analysis cli"
-  [controller]="core controller"
-  [desktop]="core controller runners store analysis desktop"
+  [store]="core format store"
+  [analysis]="core format runners store analysis"
+  [cli]="core format runners store analysis cli"
+  [controller]="core format controller"
+  [desktop]="core format controller runners store analysis desktop"
 )
 
 status=0

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "controller/enum_table.hpp"
+#include "format/stored_paths.hpp"
 
 namespace dorv::controller {
 
@@ -40,8 +41,8 @@ struct EnumInfo<MetadataType> {
   }};
 };
 
-// How a stored file path is written.
-enum class PathType { root, relative, absolute };
+// How a stored file path is written (the format's path forms).
+using PathType = format::PathForm;
 
 template <>
 struct EnumInfo<PathType> {

@@ -31,7 +31,7 @@ core::Json parse_json_file(const std::string& path, bool prefix_read_errors) {
     throw core::OsError(error.code(), prefix + without_reason(error));
   }
   try {
-    return core::Json::parse(text);
+    return core::parse_json(text, path);
   } catch (const core::Json::exception& error) {
     throw JsonError(prefix + error.what());
   }

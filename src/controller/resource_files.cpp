@@ -1,13 +1,16 @@
 #include "controller/resource_files.hpp"
 
 #include "controller/paths.hpp"
+#include "format/names.hpp"
 
 namespace dorv::controller {
 
 std::string resource_file_name(Resource kind) {
   switch (kind) {
-    case Resource::script: return "_scripts.json";
-    case Resource::notes: return "_notes";
+    case Resource::container: return format::container_file_name;
+    case Resource::asset: return format::asset_file_name;
+    case Resource::script: return format::scripts_file_name;
+    case Resource::notes: return format::notes_folder_name;
     default: {
       std::string name = "_";  // appended: GCC 12 misreads a + chain as overlapping copies
       name += enum_value(kind);

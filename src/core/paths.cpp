@@ -4,8 +4,17 @@
 
 namespace dorv::core {
 
+std::filesystem::path path_from_utf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string utf8_from_path(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::filesystem::path normalize_lexically(const std::filesystem::path& path) {
-  return std::filesystem::path(normalize_lexically(path.string(), host_os()));
+  return path_from_utf8(normalize_lexically(utf8_from_path(path), host_os()));
 }
 
 std::string normalize_lexically(const std::string& path, Os os) {

@@ -3,6 +3,7 @@
 // taking the platform, so every platform's rule is testable anywhere.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace dorv::core {
 
@@ -15,6 +16,12 @@ constexpr Os host_os() {
   return Os::posix;
 #endif
 }
+
+// A path from UTF-8 text and back. Project files, Python and the desktop hold
+// paths as UTF-8 text; std::filesystem::path from a char string would use the
+// ANSI code page on Windows, so these go through char8_t.
+std::filesystem::path path_from_utf8(std::string_view text);
+std::string utf8_from_path(const std::filesystem::path& path);
 
 // Lexical normalisation: repeated separators, "." and ".." collapsed, no
 // trailing separator (a bare root keeps its separator).

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 
 #include "core/errors.hpp"
+#include "core/local_time.hpp"
 
 namespace dorv::core {
 
@@ -155,17 +155,8 @@ void Resource::init_created(const Json& values) {
 }
 
 std::string format_record_time(const LocalTime& time) {
-  std::time_t seconds = std::chrono::system_clock::to_time_t(
-      std::chrono::time_point_cast<std::chrono::system_clock::duration>(time));
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
-  return buffer;
+  return local_time_text(std::chrono::time_point_cast<std::chrono::system_clock::duration>(time),
+                         DateTimeSeparator::iso_t, SubSeconds::dropped);
 }
 
 Json Resource::at(const std::string& name) const {

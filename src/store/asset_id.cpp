@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/errors.hpp"
-#include "store/folder_listing.hpp"
+#include "format/names.hpp"
 
 namespace dorv::store {
 
@@ -31,7 +31,8 @@ bool is_absolute(const std::string& id, core::Os os) {
 // file systems ignore letter case, so there "_NOTES" is the notes folder too.
 bool is_reserved(const std::string& name, core::Os os) {
   const std::string compared = os == core::Os::windows ? lower(name) : name;
-  for (const char* reserved : {notes_folder_name, container_file_name, asset_file_name, scripts_file_name}) {
+  for (const char* reserved : {format::notes_folder_name, format::container_file_name, format::asset_file_name,
+                               format::scripts_file_name}) {
     if (compared == reserved) return true;
   }
   return false;

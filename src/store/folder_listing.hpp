@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace dorv::store {
+#include "format/probe.hpp"
 
-inline constexpr const char* container_file_name = "_container.json";
-inline constexpr const char* asset_file_name = "_asset.json";
-inline constexpr const char* scripts_file_name = "_scripts.json";
-inline constexpr const char* notes_folder_name = "_notes";
+namespace dorv::store {
 
 // Paths are kept as plain text: a path object holds one allocation per
 // component, and the listings along a deep tree's path are alive together.
@@ -35,8 +32,9 @@ struct FolderListing {
 
 FolderListing list_folder(const std::filesystem::path& folder);
 
-// Whether the folder holds an entry of that name (of any type).
-bool name_present(const std::filesystem::path& folder, const char* name);
+// The folder's object files, any entry of the name counting; an error naming
+// the folder when it cannot be looked into.
+format::ObjectFiles object_files_in(const std::filesystem::path& folder);
 
 // What the loader needs of a sub-folder with the fewest file-system calls:
 // its object files; a full listing for a Container; the notes folder of an Asset.

@@ -15,6 +15,7 @@
 #include "core/json.hpp"
 #include "core/paths.hpp"
 #include "core/records.hpp"
+#include "format/names.hpp"
 #include "store/filter.hpp"
 
 namespace dorv::store {
@@ -160,7 +161,7 @@ class LocalCollection {
   LocalCollection(const std::string& root, const std::string& kind);
 
   const std::shared_ptr<LocalContainer>& root() const { return root_; }
-  const std::string& kind() const { return kind_; }
+  format::Kind kind() const { return kind_; }
   // Every object of the kind in pre-order (plus those inserted since).
   const std::vector<ObjectPtr>& objects() const { return objects_; }
 
@@ -183,7 +184,7 @@ class LocalCollection {
   // Writes the object file of a new object into `folder`, loads the object and appends it.
   ObjectPtr add_new(const std::string& folder, const std::string& text);
   std::shared_ptr<LocalContainer> root_;
-  std::string kind_;
+  format::Kind kind_;
   std::vector<ObjectPtr> objects_;
 };
 
@@ -217,12 +218,7 @@ class LocalDB {
 std::string absolute_root(const std::string& root);
 
 // ---- Path rules (pure; the platform is a parameter) ---------------------------
-
-// Resolves a stored path: "root:"/"ROOT:" as first component means the
-// project root followed by the later components; otherwise relative to
-// `folder` (an absolute path stands for itself). Normalised lexically.
-std::string resolve_stored_path(const std::string& stored, const std::string& folder,
-                                const std::string& project_root, core::Os os);
+// Stored paths themselves are resolved by format::resolve_stored_path.
 
 // An Asset's `file` as loaded: null when missing, null or "", else resolved
 // and given the long-path prefix on Windows.

@@ -6,6 +6,9 @@
 #include "store/asset_id.hpp"
 #include "store/folder_listing.hpp"
 #include "store/local.hpp"
+#include "core/paths.hpp"
+#include "format/object_file.hpp"
+#include "format/stored_paths.hpp"
 #include "store/object_file.hpp"
 
 namespace dorv::store {
@@ -20,9 +23,10 @@ void collect(const std::shared_ptr<LocalContainer>& container, bool containers,
   for (const auto& child : container->children()) collect(child, containers, out);
 }
 
-const std::string& checked_kind(const std::string& kind) {
-  if (kind != "container" && kind != "asset") throw core::DorvError("Invalid collection type.");
-  return kind;
+format::Kind checked_kind(const std::string& kind) {
+  const auto known = format::kind_from_name(kind);
+  if (!known) throw core::DorvError("Invalid collection type.");
+  return *known;
 }
 
 // The kind is checked before the tree is loaded.
@@ -31,7 +35,9 @@ std::shared_ptr<LocalContainer> open_root(const std::string& root, const std::st
   return LocalContainer::open(root);
 }
 
-std::string with_article(const std::string& kind) { return (kind == "asset" ? "an " : "a ") + kind; }
+std::string with_article(format::Kind kind) {
+  return (kind == format::Kind::asset ? "an " : "a ") + std::string(format::kind_name(kind));
+}
 
 }  // namespace
 
@@ -39,7 +45,7 @@ LocalCollection::LocalCollection(std::shared_ptr<LocalContainer> root, const std
     : kind_(checked_kind(kind)) {
   if (!root) throw core::TypeError("A collection needs a root Container");
   root_ = std::move(root);
-  collect(root_, kind_ == "container", objects_);
+  collect(root_, kind_ == format::Kind::container, objects_);
 }
 
 LocalCollection::LocalCollection(const std::string& root, const std::string& kind)
@@ -68,13 +74,13 @@ std::string LocalCollection::folder_of(const std::string& path) const {
   if (path.find('\0') != std::string::npos) {
     throw core::ValueError("The object path " + quoted_id(path) + " must not contain a NUL character");
   }
-  return core::normalize_lexically(fs::path(root_->path()) / path).string();
+  return core::utf8_from_path(core::normalize_lexically(core::path_from_utf8(root_->path()) / core::path_from_utf8(path)));
 }
 
 LocalCollection::ObjectPtr LocalCollection::add_new(const std::string& folder, const std::string& text) {
-  write_object_text(folder, kind_, text);
+  format::write_object_text(core::path_from_utf8(folder), kind_, text);
   ObjectPtr object;
-  if (kind_ == "container") object = LocalContainer::open(folder, root_);
+  if (kind_ == format::Kind::container) object = LocalContainer::open(folder, root_);
   else object = LocalAsset::open(folder, root_);
   objects_.push_back(object);
   return object;
@@ -85,13 +91,14 @@ LocalCollection::ObjectPtr LocalCollection::add_new(const std::string& folder, c
 // moment, and the later write wins.
 LocalCollection::ObjectPtr LocalCollection::insert_one(const std::string& path, const Json& properties) {
   const std::string folder = folder_of(path);
-  const std::string text = object_file_text(folder, kind_, properties);
-  fs::create_directory(folder);  // an existing folder is no fault
-  const int count = list_folder(folder).object_file_count();
+  const fs::path folder_path = core::path_from_utf8(folder);
+  const std::string text = object_file_text(folder_path, kind_, properties);
+  fs::create_directory(folder_path);  // an existing folder is no fault
+  const int count = list_folder(folder_path).object_file_count();
   if (count == 1) throw core::DorvError("Object " + path + " already exists.");
   // Writing into a folder that holds both object files would overwrite one
   // of them and then fail to load; refuse before writing.
-  if (count == 2) throw_object_file_count(count, folder);
+  if (count == 2) throw_object_file_count(count, folder_path);
   return add_new(folder, text);
 }
 
@@ -102,23 +109,24 @@ LocalCollection::ObjectPtr LocalCollection::insert_one(const std::string& path, 
 LocalCollection::ObjectPtr LocalCollection::replace_one(const std::string& path, const Json& properties,
                                                         bool upsert) {
   const std::string folder = folder_of(path);
-  const std::string text = object_file_text(folder, kind_, properties);
-  if (upsert) fs::create_directory(folder);  // an existing folder is no fault
-  else if (!fs::exists(folder)) throw core::DorvError("Object " + path + " does not exists.");
-  const FolderListing listing = list_folder(folder);
+  const fs::path folder_path = core::path_from_utf8(folder);
+  const std::string text = object_file_text(folder_path, kind_, properties);
+  if (upsert) fs::create_directory(folder_path);  // an existing folder is no fault
+  else if (!fs::exists(folder_path)) throw core::DorvError("Object " + path + " does not exists.");
+  const FolderListing listing = list_folder(folder_path);
   const int count = listing.object_file_count();
   if (count == 0 && upsert) {
     // A new object, or a folder an interrupted write left without its file.
     add_new(folder, text);
     return nullptr;
   }
-  if (count != 1) throw_object_file_count(count, folder);
-  const std::string existing = listing.has_container_file ? "container" : "asset";
+  if (count != 1) throw_object_file_count(count, folder_path);
+  const format::Kind existing = listing.has_container_file ? format::Kind::container : format::Kind::asset;
   if (existing != kind_) {
     throw core::DorvError("Object " + folder + " is " + with_article(existing) + ", not " + with_article(kind_) +
                           ".");
   }
-  write_object_text(folder, kind_, text);
+  format::write_object_text(core::path_from_utf8(folder), kind_, text);
   ObjectPtr object = find_by_id(folder);
   if (object) object->reload();
   return object;
@@ -138,7 +146,7 @@ std::shared_ptr<LocalContainer> LocalDB::find_container(const std::string& id) c
 }
 
 std::string LocalDB::parse_path(const std::string& path) const {
-  return resolve_stored_path(path, root_, root_container()->get_project_root(), core::host_os());
+  return format::resolve_stored_path(path, root_, root_container()->get_project_root(), core::host_os());
 }
 
 }  // namespace dorv::store

@@ -11,11 +11,14 @@
 #include <unordered_set>
 
 #include "core/errors.hpp"
+#include "core/paths.hpp"
+#include "format/names.hpp"
+#include "format/notes.hpp"
+#include "format/object_file.hpp"
+#include "format/stored_paths.hpp"
 #include "store/folder_listing.hpp"
 #include "store/local.hpp"
-#include "store/notes.hpp"
 #include "store/object_content.hpp"
-#include "store/object_file.hpp"
 
 namespace dorv::store {
 namespace fs = std::filesystem;
@@ -36,7 +39,7 @@ std::string last_name(const std::string& path) {
 const Json* metadata_of(const Json& content, const fs::path& file) {
   auto it = content.find("metadata");
   if (it == content.end()) return nullptr;
-  if (!it->is_object()) throw core::TypeError("The metadata of " + file.string() + " must be a map");
+  if (!it->is_object()) throw core::TypeError("The metadata of " + core::utf8_from_path(file) + " must be a map");
   return &*it;
 }
 
@@ -55,26 +58,25 @@ struct Surroundings {
 
 Surroundings surroundings_of(const std::string& path) {
   Surroundings out;
-  fs::path current(path);
+  fs::path current = core::path_from_utf8(path);
   if (current.is_relative()) current = core::normalize_lexically(fs::absolute(current));
   std::vector<fs::path> folders;  // nearest first
   std::vector<fs::path> files;
   for (;;) {
     fs::path parent = current.parent_path();
     if (parent == current || parent.empty()) break;
-    const bool container = name_present(parent, container_file_name);
-    const bool asset = name_present(parent, asset_file_name);
-    if (container == asset) break;
+    const format::ObjectFiles found = object_files_in(parent);
+    if (found.count() != 1) break;
     folders.push_back(parent);
-    files.push_back(parent / (container ? container_file_name : asset_file_name));
+    files.push_back(format::object_file_path(parent, found.container ? format::Kind::container : format::Kind::asset));
     current = parent;
   }
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-    out.ancestors = std::make_shared<const AncestorLink>(it->string(), out.ancestors);
+    out.ancestors = std::make_shared<const AncestorLink>(core::utf8_from_path(*it), out.ancestors);
   }
   // Outermost first, so nearer folders' values win and keys keep their order.
   for (auto it = files.rbegin(); it != files.rend(); ++it) {
-    Json content = read_object_file(*it);
+    Json content = format::read_object_file(*it);
     if (const Json* metadata = metadata_of(content, *it)) overlay(out.metadata, *metadata);
   }
   return out;
@@ -88,7 +90,7 @@ namespace {
 
 std::string absolute_root(const std::string& root) {
   if (root.empty()) throw_empty_root();
-  return fs::absolute(fs::path(root)).string();
+  return core::utf8_from_path(fs::absolute(core::path_from_utf8(root)));
 }
 
 struct Loader {
@@ -99,8 +101,8 @@ struct Loader {
   // An object opened on its own: walks the folders above it once.
   void open(LocalObject& object, const std::string& folder, const std::shared_ptr<LocalContainer>& parent) {
     if (folder.empty()) throw_empty_root();
-    const std::string path = core::normalize_lexically(fs::path(folder)).string();
-    FolderListing listing = list_folder(path);
+    const std::string path = core::utf8_from_path(core::normalize_lexically(core::path_from_utf8(folder)));
+    FolderListing listing = list_folder(core::path_from_utf8(path));
     listing.object_file();  // refuses a folder with none or both
     auto* container = dynamic_cast<LocalContainer*>(&object);
     // Read as the other kind, an Asset would show its folder's contents as a
@@ -111,7 +113,7 @@ struct Loader {
     if (!container && !listing.has_asset_file) {
       throw core::DorvError("Object " + path + " is a container, not an asset.");
     }
-    loaded.insert(folder_identity(path));
+    loaded.insert(folder_identity(core::path_from_utf8(path)));
     Surroundings above = surroundings_of(path);
     if (container) {
       load_container(*container, path, parent, listing, above.ancestors, above.metadata);
@@ -121,16 +123,16 @@ struct Loader {
   }
 
   void load_base(LocalObject& object, const std::string& path, const std::shared_ptr<LocalContainer>& parent,
-                 const char* kind, const FolderListing& listing, const Ancestors& ancestors_above,
+                 format::Kind kind, const FolderListing& listing, const Ancestors& ancestors_above,
                  const Json& inherited) {
     object.path_ = path;
-    object.kind_ = kind;
+    object.kind_ = format::kind_name(kind);
     object.id_json_ = path;
     object.parent_ = parent;
     object.parent_id_ = parent ? Json(parent->path()) : Json(nullptr);
 
-    const fs::path file = fs::path(path) / listing.object_file();
-    object.meta_ = read_object_file(file);
+    const fs::path file = core::path_from_utf8(path) / listing.object_file();
+    object.meta_ = format::read_object_file(file);
     check_object_content(object.meta_, kind, file);
     Json& meta = object.meta_;
     if (!meta.contains("metadata")) meta["metadata"] = Json::object();
@@ -147,7 +149,7 @@ struct Loader {
     overlay(merged, own);
     meta["metadata"] = std::move(merged);
 
-    object.notes_ = listing.has_notes_folder ? read_notes(fs::path(path) / notes_folder_name) : Json::array();
+    object.notes_ = listing.has_notes_folder ? format::read_notes(core::path_from_utf8(path) / format::notes_folder_name) : Json::array();
 
     object.ancestors_above_ = ancestors_above;
   }
@@ -155,7 +157,7 @@ struct Loader {
   void load_asset(LocalAsset& asset, const std::string& path, const std::shared_ptr<LocalContainer>& parent,
                   const FolderListing& listing, const Ancestors& ancestors_above,
                   const Json& inherited) {
-    load_base(asset, path, parent, "asset", listing, ancestors_above, inherited);
+    load_base(asset, path, parent, format::Kind::asset, listing, ancestors_above, inherited);
     Json& meta = asset.meta_;
     auto file = meta.find("file");
     Json resolved = resolve_asset_file(file == meta.end() ? Json(nullptr) : *file, path, asset.get_project_root(), os);
@@ -165,7 +167,7 @@ struct Loader {
   void load_container(LocalContainer& container, const std::string& path,
                       const std::shared_ptr<LocalContainer>& parent, const FolderListing& listing,
                       const Ancestors& ancestors_above, const Json& inherited) {
-    load_base(container, path, parent, "container", listing, ancestors_above, inherited);
+    load_base(container, path, parent, format::Kind::container, listing, ancestors_above, inherited);
     container.children_.clear();
     container.assets_.clear();
     container.children_ids_ = Json::array();
@@ -179,10 +181,10 @@ struct Loader {
       if (name.empty() || name[0] == '.') continue;
       // A listed name is a single component, so the joined path stays normalised.
       const std::string child_path = path + static_cast<char>(fs::path::preferred_separator) + name;
-      FolderListing sub = probe_folder(child_path);
+      FolderListing sub = probe_folder(core::path_from_utf8(child_path));
       if (sub.object_file_count() != 1) continue;
       // Reached before through a link, or a link back up the tree.
-      if (!loaded.insert(folder_identity(child_path)).second) continue;
+      if (!loaded.insert(folder_identity(core::path_from_utf8(child_path))).second) continue;
       if (!above) above = std::make_shared<const AncestorLink>(path, container.ancestors_above_);
       if (sub.has_container_file) {
         auto child = std::shared_ptr<LocalContainer>(new LocalContainer());
@@ -201,17 +203,17 @@ struct Loader {
   }
 
   Json load_scripts(const std::string& path, const std::string& project_root) const {
-    const fs::path file = fs::path(path) / scripts_file_name;
+    const fs::path file = core::path_from_utf8(path) / format::scripts_file_name;
     Json scripts = core::read_json_file(file);
-    if (!scripts.is_array()) throw core::TypeError(file.string() + " must hold a JSON list");
+    if (!scripts.is_array()) throw core::TypeError(core::utf8_from_path(file) + " must hold a JSON list");
     for (std::size_t i = 0; i < scripts.size(); ++i) {
       Json& entry = scripts[i];
-      const std::string where = "entry " + std::to_string(i + 1) + " of " + file.string();
+      const std::string where = "entry " + std::to_string(i + 1) + " of " + core::utf8_from_path(file);
       if (!entry.is_object()) throw core::TypeError("The " + where + " must be a map");
       auto script = entry.find("script");
       if (script == entry.end()) throw core::KeyError("script", "'script' missing in the " + where);
       if (!script->is_string()) throw core::TypeError("The script of the " + where + " must be a text");
-      *script = resolve_stored_path(script->get<std::string>(), path, project_root, os);
+      *script = format::resolve_stored_path(script->get<std::string>(), path, project_root, os);
       // Checked here, before any script runs: a text "false" would read as
       // true, and mixed priority types would fail only midway through a run.
       if (auto priority = entry.find("priority"); priority != entry.end() && !priority->is_number()) {

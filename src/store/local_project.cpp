@@ -7,8 +7,9 @@
 
 #include "core/errors.hpp"
 #include "core/paths.hpp"
+#include "format/stored_paths.hpp"
+#include "format/uuid4.hpp"
 #include "store/asset_id.hpp"
-#include "store/uuid4.hpp"
 
 namespace dorv::store {
 namespace fs = std::filesystem;
@@ -24,7 +25,7 @@ void set_environment_value(const char* name, const std::string& value) {
 }
 
 std::string absolute_path(const std::string& path) {
-  return core::normalize_lexically(fs::absolute(fs::path(path))).string();
+  return core::utf8_from_path(core::normalize_lexically(fs::absolute(core::path_from_utf8(path))));
 }
 
 // A text property that counts as given: present, not null and not "".
@@ -91,9 +92,9 @@ namespace {
 // mode's root, and a given root made absolute against the original directory.
 std::optional<std::string> prepare_root(std::optional<std::string> root, const std::optional<std::string>& dev_root) {
   if (!environment_value(original_dir_variable)) {
-    set_environment_value(original_dir_variable, fs::current_path().string());
+    set_environment_value(original_dir_variable, core::utf8_from_path(fs::current_path()));
   }
-  fs::current_path(*environment_value(original_dir_variable));
+  fs::current_path(core::path_from_utf8(*environment_value(original_dir_variable)));
   if (DorvProject::dev_mode() && !root) root = dev_root;
   if (root) root = absolute_path(*root);
   return root;
@@ -108,7 +109,7 @@ DorvProject::DorvProject(Prepared prepared) : DorvInterface(prepared.root) {
   // `root` keeps naming the same folder after the working directory changes.
   root_ = absolute_path(root_);
   db_ = std::make_unique<LocalDB>(root_);
-  fs::current_path(root_);
+  fs::current_path(core::path_from_utf8(root_));
 }
 
 bool DorvProject::dev_mode() { return !environment_value(container_id_variable).has_value(); }
@@ -152,7 +153,7 @@ std::string DorvProject::add_asset(Json& asset, const std::optional<std::string>
   if (id_given) id = *id_given;
   else if (name) id = *name;
   else if (file) id = *file;
-  else id = new_uuid4();
+  else id = format::new_uuid4();
 
   // Refused before the map is changed or anything is written: an id must
   // name folders below the root that loading reads back as this Asset.
@@ -169,7 +170,7 @@ std::string DorvProject::add_asset(Json& asset, const std::optional<std::string>
   else db.assets().insert_one(id, asset);
   // The data file's place as readers resolve it: relative to the Asset's
   // folder, or against the project root for the root form.
-  return resolve_stored_path(asset["file"].get<std::string>(), folder, db.root_container()->get_project_root(),
+  return format::resolve_stored_path(asset["file"].get<std::string>(), folder, db.root_container()->get_project_root(),
                              core::host_os());
 }
 

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "core/json.hpp"
+#include "format/names.hpp"
 
 namespace dorv::store {
 
 // Throws TypeError naming `file` (the object file's path) when `content`
-// is not a map, its `metadata` is not a map, or, for kind "asset", its
+// is not a map, its `metadata` is not a map, or, for an Asset, its
 // `file` is neither null nor a text.
-void check_object_content(const core::Json& content, const std::string& kind, const std::filesystem::path& file);
+void check_object_content(const core::Json& content, format::Kind kind, const std::filesystem::path& file);
 
 }  // namespace dorv::store

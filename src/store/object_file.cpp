@@ -4,6 +4,8 @@
 
 #include "core/atomic_write.hpp"
 #include "core/errors.hpp"
+#include "core/paths.hpp"
+#include "format/object_file.hpp"
 #include "store/folder_listing.hpp"
 #include "store/local.hpp"
 #include "store/object_content.hpp"
@@ -12,8 +14,6 @@ namespace dorv::store {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path object_file_path(const fs::path& folder, const std::string& kind) { return folder / ("_" + kind + ".json"); }
 
 std::string child_key(const std::string& key, const std::string& name) {
   return key.empty() ? name : key + "." + name;
@@ -25,13 +25,13 @@ void check_writable(const Json& value, const std::string& key, int depth, const 
   if (value.is_number_float() && !std::isfinite(value.get<double>())) {
     const double number = value.get<double>();
     const std::string text = std::isnan(number) ? "nan" : (number < 0 ? "-inf" : "inf");
-    throw core::ValueError("Cannot write " + file.string() + ": " + key + " is " + text +
+    throw core::ValueError("Cannot write " + core::utf8_from_path(file) + ": " + key + " is " + text +
                            ", and JSON has no NaN or infinite numbers");
   }
   if (!value.is_structured()) return;
   if (depth > core::max_json_depth) {
     // The whole key would repeat the nesting; its first part finds the value.
-    throw core::ValueError("Cannot write " + file.string() + ": " + key.substr(0, key.find_first_of(".[")) +
+    throw core::ValueError("Cannot write " + core::utf8_from_path(file) + ": " + key.substr(0, key.find_first_of(".[")) +
                            " is nested deeper than " +
                            std::to_string(core::max_json_depth) + " levels");
   }
@@ -46,44 +46,35 @@ void check_writable(const Json& value, const std::string& key, int depth, const 
 
 }  // namespace
 
-std::string get_object_file(const std::string& folder) { return list_folder(folder).object_file(); }
+std::string get_object_file(const std::string& folder) { return list_folder(core::path_from_utf8(folder)).object_file(); }
 
 Json load_object_file(const std::string& folder) {
-  return read_object_file(fs::path(folder) / get_object_file(folder));
+  return format::read_object_file(core::path_from_utf8(folder) / get_object_file(folder));
 }
 
 std::string get_kind(const std::string& folder) {
-  const std::string name = get_object_file(folder);
-  // "_container.json" -> "container"
-  return name.substr(1, name.size() - 1 - std::string(".json").size());
+  const FolderListing listing = list_folder(core::path_from_utf8(folder));
+  listing.object_file();  // refuses a folder with none or both
+  return std::string(format::kind_name(listing.has_container_file ? format::Kind::container : format::Kind::asset));
 }
 
-Json read_object_file(const fs::path& file) {
-  Json content = core::read_json_file(file);
-  if (!content.is_object()) throw core::TypeError("The object file " + file.string() + " must hold a JSON map");
-  return content;
-}
-
-std::string object_file_text(const fs::path& folder, const std::string& kind, const Json& properties) {
+std::string object_file_text(const fs::path& folder, format::Kind kind, const Json& properties) {
   if (!properties.is_object()) {
-    throw core::TypeError("Properties of " + folder.string() + " must be a map, not " + python_repr(properties));
+    throw core::TypeError("Properties of " + core::utf8_from_path(folder) + " must be a map, not " +
+                          python_repr(properties));
   }
-  const fs::path file = object_file_path(folder, kind);
+  const fs::path file = format::object_file_path(folder, kind);
   check_writable(properties, "", 1, file);
   check_object_content(properties, kind, file);
   try {
     return core::dump_project_json(properties);
   } catch (const Json::type_error& e) {  // text that is not UTF-8
-    throw core::ValueError("Cannot write " + file.string() + ": " + e.what());
+    throw core::ValueError("Cannot write " + core::utf8_from_path(file) + ": " + e.what());
   }
 }
 
-void write_object_text(const fs::path& folder, const std::string& kind, const std::string& text) {
-  core::write_file_atomic(object_file_path(folder, kind), text);
-}
-
-void write_object_file(const fs::path& folder, const std::string& kind, const Json& properties) {
-  write_object_text(folder, kind, object_file_text(folder, kind, properties));
+void write_object_file(const fs::path& folder, format::Kind kind, const Json& properties) {
+  format::write_object_text(folder, kind, object_file_text(folder, kind, properties));
 }
 
 }  // namespace dorv::store

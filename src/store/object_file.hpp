@@ -1,9 +1,11 @@
 #pragma once
-// Reading and writing object files.
+// The store's checks before an object file is written; the reading and the
+// writing themselves are the format's (format/object_file.hpp).
 #include <filesystem>
 #include <string>
 
 #include "core/json.hpp"
+#include "format/names.hpp"
 
 namespace dorv::store {
 
@@ -12,16 +14,9 @@ namespace dorv::store {
 // read back: not a map (TypeError), a NaN or infinite number or nesting
 // deeper than core::max_json_depth (ValueError naming the key), content that
 // loading refuses (check_object_content), text that is not UTF-8.
-std::string object_file_text(const std::filesystem::path& folder, const std::string& kind,
-                             const core::Json& properties);
+std::string object_file_text(const std::filesystem::path& folder, format::Kind kind, const core::Json& properties);
 
-// Writes a text made by object_file_text as the folder's "_{kind}.json", atomically.
-void write_object_text(const std::filesystem::path& folder, const std::string& kind, const std::string& text);
-
-// Both of the above.
-void write_object_file(const std::filesystem::path& folder, const std::string& kind, const core::Json& properties);
-
-// The object file's content, which must be a JSON map (TypeError naming the file).
-core::Json read_object_file(const std::filesystem::path& file);
+// object_file_text written as the folder's "_{kind}.json", atomically.
+void write_object_file(const std::filesystem::path& folder, format::Kind kind, const core::Json& properties);
 
 }  // namespace dorv::store

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
 #include "core/paths.hpp"
 
 using dorv::core::Os;
@@ -29,4 +34,28 @@ TEST(LongPath, PrefixesFrom256CharactersOnWindowsOnly) {
   std::string prefixed = "\\\\?\\" + p256;
   EXPECT_EQ(dorv::core::long_path(prefixed, Os::windows), prefixed);
   EXPECT_EQ(dorv::core::long_path(p256, Os::posix), p256);
+}
+
+// Names in several scripts survive text -> path -> text, and a file made
+// under such a name is listed back under the same text.
+TEST(Utf8Paths, RoundTripsNonAsciiNames) {
+  namespace fs = std::filesystem;
+  const std::string names[] = {"caf\xc3\xa9", "\xd0\xb4\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5",
+                               "\xe6\x95\xb0\xe6\x8d\xae", "\xf0\x9f\x93\x81 x", "plain"};
+  for (const std::string& name : names) {
+    EXPECT_EQ(dorv::core::utf8_from_path(dorv::core::path_from_utf8(name)), name) << name;
+    EXPECT_EQ(dorv::core::path_from_utf8(name).filename().u8string().size(), name.size()) << name;
+  }
+  std::random_device seed;
+  const fs::path folder = fs::temp_directory_path() / ("dorv_utf8_" + std::to_string(seed()));
+  fs::create_directories(folder);
+  for (const std::string& name : names) std::ofstream(folder / dorv::core::path_from_utf8(name)) << name;
+  std::size_t found = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = dorv::core::utf8_from_path(entry.path().filename());
+    EXPECT_NE(std::find(std::begin(names), std::end(names), name), std::end(names)) << name;
+    ++found;
+  }
+  EXPECT_EQ(found, std::size(names));
+  fs::remove_all(folder);
 }

@@ -348,5 +348,22 @@ TEST(LocalLoad, MappingViewBuildsAContainerRecord) {
   EXPECT_EQ(asset.at("parent"), project.str());
 }
 
+// Folder names outside ASCII come back as the same UTF-8 text in ids, names,
+// notes and resolved paths.
+TEST(LocalLoad, NonAsciiNamesRoundTrip) {
+  ProjectFolder project;
+  const std::string folder = "caf\xc3\xa9 \xe6\x95\xb0\xe6\x8d\xae";
+  const std::string note = "r\xc3\xa9sum\xc3\xa9";
+  project.container("");
+  project.asset(folder, {{"file", "donn\xc3\xa9" "es.csv"}});
+  project.write(folder + "/_notes/" + note + ".txt", "x");
+  LocalDB db(project.str());
+  const auto& asset = db.assets().objects().at(0);
+  EXPECT_EQ(asset->id(), project.str() + "/" + folder);
+  EXPECT_EQ(asset->at("name"), folder);
+  EXPECT_EQ(asset->at("file"), project.str() + "/" + folder + "/donn\xc3\xa9" "es.csv");
+  EXPECT_EQ(asset->at("notes").at(0)["title"], note);
+}
+
 }  // namespace
 }  // namespace dorv::store

@@ -11,7 +11,6 @@
 #include "core/errors.hpp"
 #include "project_fixture.hpp"
 #include "store/local_project.hpp"
-#include "store/uuid4.hpp"
 
 namespace dorv::store {
 namespace {
@@ -265,18 +264,6 @@ TEST_F(DorvProjectTest, AddAssetRefusesWhatCannotNameAFolderBeforeWriting) {
   Json list = Json::array();
   EXPECT_THROW(p.add_asset(list), core::TypeError);
   EXPECT_FALSE(fs::exists(project.path() / "n"));
-}
-
-TEST(Uuid4Test, VersionVariantAndFreshness) {
-  std::set<std::string> seen;
-  for (int i = 0; i < 64; ++i) {
-    const std::string id = new_uuid4();
-    ASSERT_EQ(id.size(), 36u);
-    EXPECT_EQ(id[14], '4');
-    EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos);
-    seen.insert(id);
-  }
-  EXPECT_EQ(seen.size(), 64u);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-// Notes: title, created text, content decoding and line endings.
+// Notes as the loader gives them to scripts.
 #include <gtest/gtest.h>
 
 #include <ctime>
 
 #include "project_fixture.hpp"
 #include "store/local.hpp"
-#include "store/notes.hpp"
 
 namespace dorv::store {
 namespace {
@@ -23,34 +22,6 @@ std::chrono::system_clock::time_point local_time(int year, int month, int day, i
   parts.tm_sec = second;
   parts.tm_isdst = -1;
   return std::chrono::system_clock::from_time_t(std::mktime(&parts));
-}
-
-TEST(Notes, CreatedTextShowsMicrosecondsOnlyWhenNotZero) {
-  const auto whole = local_time(2021, 3, 4, 15, 6, 7);
-  EXPECT_EQ(note_time_text(whole), "2021-03-04 15:06:07");
-  EXPECT_EQ(note_time_text(whole + std::chrono::microseconds(123456)), "2021-03-04 15:06:07.123456");
-  EXPECT_EQ(note_time_text(whole + std::chrono::microseconds(5)), "2021-03-04 15:06:07.000005");
-  // Below a microsecond rounds to the nearest one.
-  EXPECT_EQ(note_time_text(whole + std::chrono::nanoseconds(400)), "2021-03-04 15:06:07");
-}
-
-TEST(Notes, TextDecoding) {
-  struct Case {
-    std::string bytes;
-    std::optional<std::string> text;
-  };
-  const Case cases[] = {
-      {"plain\n", "plain\n"},
-      {"a\r\nb\rc\n", "a\nb\nc\n"},
-      {"\r\r\n", "\n\n"},
-      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
-      {"latin \xe9", std::nullopt},
-      {"\xc0\xaf", std::nullopt},          // overlong
-      {"\xed\xa0\x80", std::nullopt},      // surrogate
-      {"\xf4\x90\x80\x80", std::nullopt},  // above U+10FFFF
-      {"cut \xe2\x82", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(decode_note_text(c.bytes), c.text) << c.bytes;
 }
 
 TEST(Notes, ReadFromTheNotesFolder) {

@@ -10,6 +10,8 @@
 #include "controller/dorv_error.hpp"
 #include "controller/parser/dorv_parser.hpp"
 #include "core/json.hpp"
+#include "core/paths.hpp"
+#include "format/names.hpp"
 
 namespace dorv::controller {
 
@@ -49,8 +51,8 @@ void Container::load(bool with_children) {
 
 void Container::load_scripts() {
   scripts = Json::array();
-  const fs::path file = fs::path(id()) / "_scripts.json";
-  if (fs::exists(file)) scripts = Json::parse(core::read_file(file));
+  const fs::path file = core::path_from_utf8(id()) / format::scripts_file_name;
+  if (fs::exists(file)) scripts = core::read_json_file(file);
 }
 
 void Container::load_entries(bool with_children, bool keep_children) {
@@ -65,8 +67,8 @@ void Container::load_entries(bool with_children, bool keep_children) {
     children.clear();
     child_paths.clear();
   }
-  for (const auto& entry : fs::directory_iterator(id())) {
-    const std::string path = entry.path().string();
+  for (const auto& entry : fs::directory_iterator(core::path_from_utf8(id()))) {
+    const std::string path = core::utf8_from_path(entry.path());
     auto kind = DorvParser::object_type(path);
     if (kind == Resource::container) {
       if (!with_children) {

@@ -5,6 +5,9 @@
 #include "controller/dorv_error.hpp"
 #include "controller/json_file.hpp"
 #include "controller/resource_files.hpp"
+#include "core/paths.hpp"
+#include "format/names.hpp"
+#include "format/probe.hpp"
 
 namespace dorv::controller {
 
@@ -15,11 +18,16 @@ std::string DorvParser::resource_file(Resource kind) { return resource_file_name
 std::optional<Resource> DorvParser::type_of_resource_file(const std::string& path) { return kind_of_file_name(path); }
 
 std::optional<Resource> DorvParser::object_type(const std::string& path) {
-  const bool container = fs::is_regular_file(fs::path(path) / resource_file_name(Resource::container));
-  const bool asset = fs::is_regular_file(fs::path(path) / resource_file_name(Resource::asset));
-  if (container && asset) throw DorvError("More than one resource type found.");
-  if (container) return Resource::container;
-  if (asset) return Resource::asset;
+  const fs::path folder = core::path_from_utf8(path);
+  std::error_code error;
+  const format::ObjectFiles found = format::probe_object_files(folder, format::ObjectFileTest::regular_file, error);
+  if (error) throw fs::filesystem_error("status", folder / format::container_file_name, error);
+  switch (found.kind()) {
+    case format::FolderKind::both: throw DorvError("More than one resource type found.");
+    case format::FolderKind::container: return Resource::container;
+    case format::FolderKind::asset: return Resource::asset;
+    case format::FolderKind::none: break;
+  }
   return std::nullopt;
 }
 
@@ -27,12 +35,12 @@ std::optional<std::string> DorvParser::resource_file_path(const std::string& pat
   if (type_of_resource_file(path)) return path;
   auto kind = object_type(path);
   if (!kind) return std::nullopt;
-  return (fs::path(path) / resource_file_name(*kind)).string();
+  return core::utf8_from_path(core::path_from_utf8(path) / resource_file_name(*kind));
 }
 
 std::string DorvParser::container_scripts_path(const std::string& path) {
   if (object_type(path) != Resource::container) throw DorvError(path + " is not a Container.");
-  return (fs::path(path) / resource_file_name(Resource::script)).string();
+  return core::utf8_from_path(core::path_from_utf8(path) / format::scripts_file_name);
 }
 
 core::Json DorvParser::parse_resource_file(const std::string& path) {

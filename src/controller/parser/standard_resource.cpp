@@ -6,6 +6,8 @@
 #include "controller/json_file.hpp"
 #include "controller/parser/container.hpp"
 #include "controller/parser/dorv_parser.hpp"
+#include "core/paths.hpp"
+#include "format/names.hpp"
 
 namespace dorv::controller {
 
@@ -32,10 +34,10 @@ void StandardResource::read_resource() {
       if (auto it = content_.find(key); it != content_.end()) *field = *it;
     }
   }
-  const fs::path notes_folder = fs::path(id_) / "_notes";
+  const fs::path notes_folder = core::path_from_utf8(id_) / format::notes_folder_name;
   if (fs::is_directory(notes_folder)) {
     for (const auto& entry : fs::directory_iterator(notes_folder)) {
-      if (entry.is_regular_file()) notes.emplace_back(entry.path().string());
+      if (entry.is_regular_file()) notes.emplace_back(core::utf8_from_path(entry.path()));
     }
   }
 }

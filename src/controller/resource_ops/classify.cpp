@@ -8,6 +8,8 @@
 #include "controller/paths.hpp"
 #include "controller/resource_files.hpp"
 #include "core/errors.hpp"
+#include "core/paths.hpp"
+#include "format/probe.hpp"
 
 namespace dorv::controller {
 
@@ -17,7 +19,7 @@ namespace {
 
 bool is_file(const std::string& path) {
   std::error_code ignored;
-  return fs::is_regular_file(fs::path(path), ignored);
+  return fs::is_regular_file(core::path_from_utf8(path), ignored);
 }
 
 std::string capitalized(std::string_view text) {
@@ -41,9 +43,12 @@ std::optional<Resource> resource_type(const std::string& path) {
   } else if (is_file(path) && resource_type(parent_path(path)) == Resource::notes) {
     return Resource::note;
   }
-  for (Resource kind : {Resource::container, Resource::asset}) {
-    if (is_file(join_path(path, resource_file_name(kind)))) candidates.push_back(kind);
-  }
+  // A folder that cannot be looked into holds no resource the desktop could open.
+  std::error_code ignored;
+  const format::ObjectFiles found =
+      format::probe_object_files(core::path_from_utf8(path), format::ObjectFileTest::regular_file, ignored);
+  if (found.container) candidates.push_back(Resource::container);
+  if (found.asset) candidates.push_back(Resource::asset);
   if (candidates.empty()) return std::nullopt;
   if (candidates.size() > 1) throw DorvError("More than one resource type found.");
   return candidates.front();
@@ -51,7 +56,7 @@ std::optional<Resource> resource_type(const std::string& path) {
 
 bool is_available_resource_path(const std::string& path) {
   std::error_code ignored;
-  if (!fs::is_directory(fs::path(path), ignored)) throw DorvError(path + " is not a directory.");
+  if (!fs::is_directory(core::path_from_utf8(path), ignored)) throw DorvError(path + " is not a directory.");
   if (auto kind = resource_type(path)) throw DorvError(path + " is already a " + capitalized(enum_value(*kind)));
   return true;
 }

@@ -1,6 +1,6 @@
 #include "controller/resource_ops/create.hpp"
 
-#include <ctime>
+#include <chrono>
 #include <filesystem>
 
 #include "controller/dorv_error.hpp"
@@ -11,8 +11,10 @@
 #include "controller/resource_ops/properties.hpp"
 #include "controller/resource_ops/reading.hpp"
 #include "controller/text.hpp"
-#include "core/atomic_write.hpp"
 #include "core/errors.hpp"
+#include "core/local_time.hpp"
+#include "core/paths.hpp"
+#include "format/object_file.hpp"
 
 namespace dorv::controller {
 
@@ -22,16 +24,8 @@ using core::Json;
 namespace {
 
 std::string now_text() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
-  return buffer;
+  return core::local_time_text(std::chrono::system_clock::now(), core::DateTimeSeparator::space,
+                               core::SubSeconds::dropped);
 }
 
 Json object_or_empty(const Json& properties) {
@@ -60,15 +54,16 @@ std::string rename_after(const std::string& path, const Json& properties, const 
   const std::string candidate = get_id(parent, name, Json::object(), /*unique=*/false);
   if (candidate == path) return path;
   std::error_code ignored;
-  const bool candidate_taken = fs::exists(fs::symlink_status(candidate, ignored));
-  if (candidate_taken && fs::equivalent(candidate, path, ignored)) {
+  const fs::path from = core::path_from_utf8(path);
+  const bool candidate_taken = fs::exists(fs::symlink_status(core::path_from_utf8(candidate), ignored));
+  if (candidate_taken && fs::equivalent(core::path_from_utf8(candidate), from, ignored)) {
     // Only the letter case differs, on a file system that ignores it.
-    fs::rename(path, candidate);
+    fs::rename(from, core::path_from_utf8(candidate));
     return candidate;
   }
   if (candidate_taken && is_numbered_variant(path, candidate)) return path;
   const std::string target = get_id(parent, name, Json::object(), /*unique=*/true);
-  fs::rename(path, target);
+  fs::rename(from, core::path_from_utf8(target));
   return target;
 }
 
@@ -82,7 +77,7 @@ std::string rebased(const std::string& file, const std::string& from, const std:
 }
 
 void make_resource_folder(const std::string& id, Resource kind, const Json& properties) {
-  fs::create_directory(id);
+  fs::create_directory(core::path_from_utf8(id));
   to_resource(id, kind, properties);
 }
 
@@ -96,7 +91,7 @@ std::optional<std::string> text_of(const Json& value) {
 std::string to_resource(const std::string& path, Resource kind, const Json& given, RenameChoice rename_folder) {
   const Json properties = object_or_empty(given);
   std::error_code ignored;
-  if (!fs::is_directory(path, ignored)) throw DorvError("Only directories can be made resources.");
+  if (!fs::is_directory(core::path_from_utf8(path), ignored)) throw DorvError("Only directories can be made resources.");
   auto current = resource_type(path);
   if (current && *current != kind) throw DorvError("Resource is already of a different kind.");
 
@@ -118,7 +113,7 @@ std::string to_resource(const std::string& path, Resource kind, const Json& give
       rename = false;
     }
   }
-  core::write_file_atomic(file, core::dump_project_json(object));
+  format::write_project_json(core::path_from_utf8(file), object);
   if (!rename) return path;
   return rename_after(path, properties, rename_folder.property());
 }
@@ -169,7 +164,7 @@ std::string to_asset(const std::string& path, const Json& given, MoveChoice move
         const std::string file = path_of_resource(id, Resource::asset);
         Json written = parse_resource_file(file);
         written["file"] = convert_path_to_type(rebased(absolute, path, id), path_type, id, root);
-        core::write_file_atomic(file, core::dump_project_json(written));
+        format::write_project_json(core::path_from_utf8(file), written);
       }
     }
   }

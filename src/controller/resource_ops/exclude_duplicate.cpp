@@ -15,6 +15,7 @@
 #include "controller/resource_ops/file_copy.hpp"
 #include "controller/resource_ops/ids.hpp"
 #include "controller/resource_ops/reading.hpp"
+#include "core/paths.hpp"
 
 namespace dorv::controller {
 
@@ -30,10 +31,10 @@ void move_to_trash(const std::string& path) {
   if (QDir::isRelativePath(in_trash)) {
     // Qt 6.4, finding no trash folder, reports success after moving the item
     // to "files" under the working folder (its record to "info"). Put it back.
-    const fs::path landed = fs::absolute(in_trash.toStdString());
-    fs::rename(landed, path);
+    const fs::path landed = fs::absolute(core::path_from_utf8(in_trash.toStdString()));
+    fs::rename(landed, core::path_from_utf8(path));
     std::error_code ignored;
-    fs::remove(fs::absolute("info") / (landed.filename().string() + ".trashinfo"), ignored);
+    fs::remove(fs::absolute("info") / (core::utf8_from_path(landed.filename()) + ".trashinfo"), ignored);
     throw DorvError(refusal);
   }
 }
@@ -58,8 +59,9 @@ void exclude_tree(const std::string& id, bool delete_tree) {
     move_to_trash(id);
     return;
   }
-  fs::rename(fs::path(id) / resource_file_name(Resource::container), fs::path(id) / "_container-removed.json");
-  fs::rename(id, get_next_id(id + "-removed"));
+  const fs::path folder = core::path_from_utf8(id);
+  fs::rename(folder / resource_file_name(Resource::container), folder / "_container-removed.json");
+  fs::rename(folder, core::path_from_utf8(get_next_id(id + "-removed")));
 }
 
 std::string duplicate_tree(const std::string& root, bool remove_assets) {
@@ -69,9 +71,9 @@ std::string duplicate_tree(const std::string& root, bool remove_assets) {
   const std::string base = name.is_string() ? name.get<std::string>() : name.is_null() ? "" : name.dump();
   properties["name"] = base + " (copy)";
   const std::string id = get_id(parent_path(root), std::nullopt, properties);
-  copy_tree_keeping_times(root, id);
+  copy_tree_keeping_times(core::path_from_utf8(root), core::path_from_utf8(id));
   to_container(id, properties);
-  if (remove_assets) remove_asset_folders(id);
+  if (remove_assets) remove_asset_folders(core::path_from_utf8(id));
   return id;
 }
 

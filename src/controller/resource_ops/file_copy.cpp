@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/errors.hpp"
+#include "core/paths.hpp"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -22,14 +23,14 @@ void copy_status(const fs::path& source, const fs::path& target) {
   fs::last_write_time(target, fs::last_write_time(source));
 #else
   struct stat st {};
-  if (::stat(source.c_str(), &st) != 0) throw core::OsError(errno, source.string());
+  if (::stat(source.c_str(), &st) != 0) throw core::OsError(errno, core::utf8_from_path(source));
 #ifdef __APPLE__
   const struct timespec times[2] = {st.st_atimespec, st.st_mtimespec};
 #else
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
 #endif
   if (::utimensat(AT_FDCWD, target.c_str(), times, 0) != 0) {
-    throw core::OsError(errno, target.string());
+    throw core::OsError(errno, core::utf8_from_path(target));
   }
 #endif
 }

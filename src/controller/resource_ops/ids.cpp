@@ -3,10 +3,10 @@
 #include <array>
 #include <filesystem>
 
-#include <QUuid>
-
 #include "controller/paths.hpp"
 #include "controller/text.hpp"
+#include "core/paths.hpp"
+#include "format/uuid4.hpp"
 
 namespace dorv::controller {
 
@@ -33,10 +33,8 @@ bool windows_device_name(const std::string& name) {
 
 bool exists(const std::string& path) {
   std::error_code ignored;
-  return fs::exists(fs::symlink_status(fs::path(path), ignored));
+  return fs::exists(fs::symlink_status(core::path_from_utf8(path), ignored));
 }
-
-std::string new_uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
 
 }  // namespace
 
@@ -71,7 +69,7 @@ std::string get_id(const std::string& parent, const std::optional<std::string>& 
              !trim(properties["name"].get<std::string>()).empty()) {
     chosen = properties["name"].get<std::string>();
   } else {
-    chosen = new_uuid();
+    chosen = format::new_uuid4();
   }
   std::string id = join_path(parent, folder_name(chosen));
   return unique ? get_next_id(id) : id;

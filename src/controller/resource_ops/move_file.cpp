@@ -5,6 +5,7 @@
 #include "controller/dorv_error.hpp"
 #include "controller/paths.hpp"
 #include "controller/resource_ops/file_copy.hpp"
+#include "core/paths.hpp"
 
 namespace dorv::controller {
 
@@ -35,7 +36,9 @@ std::string prefix_path_if_needed(const std::string& path, core::Os os) { return
 void refuse_replacing_other_file(const std::string& source, const std::string& target, MoveAssetFile move) {
   if (move == MoveAssetFile::false_) return;
   // A missing source fails in the move itself, with the file system's error.
-  if (present(target) && present(source) && !same_file(source, target)) {
+  const fs::path source_path = core::path_from_utf8(source);
+  const fs::path target_path = core::path_from_utf8(target);
+  if (present(target_path) && present(source_path) && !same_file(source_path, target_path)) {
     throw DorvError("Can not " + std::string(enum_name(move)) + " " + source + " to " + target +
                     ": a different file is already there.");
   }
@@ -48,9 +51,11 @@ void move_file_by_type(const std::string& file, const std::string& to, const std
   auto source = calculate_asset_file_path(file, PathType::absolute, asset_id, root);
   auto target = calculate_asset_file_path(to, PathType::absolute, asset_id, root);
   if (!source || !target) return;
-  const fs::path from = prefix_path_if_needed(*source);
-  const fs::path into = prefix_path_if_needed(*target);
-  refuse_replacing_other_file(from.string(), into.string(), how);
+  const std::string from_text = prefix_path_if_needed(*source);
+  const std::string into_text = prefix_path_if_needed(*target);
+  const fs::path from = core::path_from_utf8(from_text);
+  const fs::path into = core::path_from_utf8(into_text);
+  refuse_replacing_other_file(from_text, into_text, how);
   if (present(into) && same_file(from, into)) return;
   if (how == MoveAssetFile::move) {
     move_path(from, into);

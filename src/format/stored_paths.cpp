@@ -1,20 +1,17 @@
-#include "controller/paths.hpp"
+#include "format/stored_paths.hpp"
 
+#include <cctype>
 #include <filesystem>
-#include <stdexcept>
-#include <utility>
+#include <string_view>
 #include <vector>
 
-#include "controller/text.hpp"
-#include "core/errors.hpp"
+#include "core/regex.hpp"
 
-namespace dorv::controller {
+namespace dorv::format {
 
 namespace {
 
 constexpr std::string_view kRootPrefix = "root:";
-
-bool is_separator(char c, core::Os os) { return c == '/' || (os == core::Os::windows && c == '\\'); }
 
 char separator(core::Os os) { return os == core::Os::windows ? '\\' : '/'; }
 
@@ -22,16 +19,28 @@ bool has_drive(const std::string& path, std::size_t at) {
   return path.size() >= at + 2 && path[at + 1] == ':' && std::isalpha(static_cast<unsigned char>(path[at]));
 }
 
-// The part of a root-form path after "root:" and at most one "/".
-std::string root_rest(const std::string& path) {
-  std::string rest = path.substr(kRootPrefix.size());
-  if (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-  return rest;
+bool starts_with_root_prefix(const std::string& path) {
+  if (path.size() < kRootPrefix.size()) return false;
+  for (std::size_t i = 0; i < kRootPrefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(path[i])) != kRootPrefix[i]) return false;
+  }
+  return true;
 }
 
-// Leading separators would make the rest absolute and lose the root; the rest
-// is always taken as relative to the root.
-std::string without_leading_separators(std::string rest, core::Os os) {
+bool same_ignoring_ascii_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+const core::Regex& first_component_root_form() {
+  static const core::Regex pattern("^(root|ROOT):");
+  return pattern;
+}
+
+std::string without_leading_separators(const std::string& rest, core::Os os) {
   std::size_t i = 0;
   while (i < rest.size() && is_separator(rest[i], os)) ++i;
   return rest.substr(i);
@@ -39,7 +48,7 @@ std::string without_leading_separators(std::string rest, core::Os os) {
 
 std::string make_absolute(const std::string& path, core::Os os) {
   if (is_absolute_path(path, os) || os != core::host_os()) return path;
-  return std::filesystem::absolute(std::filesystem::path(path)).string();
+  return core::utf8_from_path(std::filesystem::absolute(core::path_from_utf8(path)));
 }
 
 struct SplitPath {
@@ -71,25 +80,55 @@ SplitPath split_absolute(const std::string& path, core::Os os) {
 
 }  // namespace
 
+bool is_separator(char c, core::Os os) { return c == '/' || (os == core::Os::windows && c == '\\'); }
+
 bool is_absolute_path(const std::string& path, core::Os os) {
   if (path.empty()) return false;
   if (os == core::Os::posix) return path.front() == '/';
-  // Windows: rooted after an optional drive ("C:\x", "\x", "\\server\share").
+  // Windows: rooted after an optional drive ("C:\x", "\x", "\\server\share", "\\?\C:\x").
   std::size_t i = has_drive(path, 0) ? 2 : 0;
   return i < path.size() && is_separator(path[i], os);
 }
 
-std::string join_path(const std::string& parent, const std::string& child, core::Os os) {
+std::string join_path(const std::string& parent, const std::string& child, core::Os os, Join join) {
+  if (join == Join::plain) {
+    if (is_absolute_path(child, os) || parent.empty()) return child;
+    if (is_separator(parent.back(), os)) return parent + child;
+    return parent + separator(os) + child;
+  }
+  if (child.empty()) return parent;
+  if (os == core::Os::windows) {
+    // "\x" keeps the base's drive; "D:x" names its own drive; "\\server" stands alone.
+    const bool unc = child.size() > 1 && is_separator(child[0], os) && is_separator(child[1], os);
+    if (is_separator(child[0], os) && !unc) return has_drive(parent, 0) ? parent.substr(0, 2) + child : child;
+    if (has_drive(child, 0)) return child;
+  }
   if (is_absolute_path(child, os) || parent.empty()) return child;
-  if (is_separator(parent.back(), os)) return parent + child;
-  return parent + separator(os) + child;
+  return is_separator(parent.back(), os) ? parent + child : parent + separator(os) + child;
+}
+
+std::optional<std::string> root_relative_part(const std::string& path, RootForm rule, core::Os os) {
+  if (rule == RootForm::first_component) {
+    std::size_t end = 0;
+    while (end < path.size() && !is_separator(path[end], os)) ++end;
+    const std::string first = path.substr(0, end);
+    if (first.empty() || !first_component_root_form().search(first)) return std::nullopt;
+    return without_leading_separators(path.substr(end), os);
+  }
+  if (!starts_with_root_prefix(path)) return std::nullopt;
+  std::string rest = path.substr(kRootPrefix.size());
+  if (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+  // Leading separators would make the rest absolute and lose the root.
+  return without_leading_separators(rest, os);
 }
 
 std::string relative_path(const std::string& file, const std::string& start, core::Os os) {
   SplitPath to = split_absolute(make_absolute(file, os), os);
   SplitPath from = split_absolute(make_absolute(start, os), os);
   const bool windows = os == core::Os::windows;
-  auto same = [&](const std::string& a, const std::string& b) { return windows ? ascii_lower(a) == ascii_lower(b) : a == b; };
+  auto same = [&](const std::string& a, const std::string& b) {
+    return windows ? same_ignoring_ascii_case(a, b) : a == b;
+  };
   if (!same(to.prefix, from.prefix)) {
     throw core::ValueError("path is on mount '" + to.prefix + "', start on mount '" + from.prefix + "'");
   }
@@ -128,55 +167,61 @@ std::string parent_path(const std::string& path, core::Os os) {
   return parent;
 }
 
-PathType path_type(const std::string& path, core::Os os) {
-  if (starts_with_ignoring_case(path, kRootPrefix)) return PathType::root;
-  if (is_absolute_path(path, os)) return PathType::absolute;
-  return PathType::relative;
+std::string resolve_stored_path(const std::string& stored, const std::string& folder, const std::string& project_root,
+                                core::Os os) {
+  if (auto rest = root_relative_part(stored, RootForm::first_component, os)) {
+    return core::normalize_lexically(join_path(project_root, *rest, os, Join::platform), os);
+  }
+  return core::normalize_lexically(join_path(folder, stored, os, Join::platform), os);
+}
+
+PathForm path_type(const std::string& path, core::Os os) {
+  if (starts_with_root_prefix(path)) return PathForm::root;
+  if (is_absolute_path(path, os)) return PathForm::absolute;
+  return PathForm::relative;
 }
 
 std::string absolute_file_path(const std::string& path, const std::string& parent, const std::string& root,
                                core::Os os) {
   switch (path_type(path, os)) {
-    case PathType::absolute:
-      return path;
-    case PathType::relative:
+    case PathForm::absolute: return path;
+    case PathForm::relative:
       if (parent.empty()) throw PathError("Path calculation requires parent path.");
       return core::normalize_lexically(make_absolute(join_path(parent, path, os), os), os);
-    case PathType::root:
+    case PathForm::root:
       if (root.empty()) throw PathError("Path calculation requires root path.");
       return core::normalize_lexically(
-          make_absolute(join_path(root, without_leading_separators(root_rest(path), os), os), os), os);
+          make_absolute(join_path(root, *root_relative_part(path, RootForm::prefix, os), os), os), os);
   }
   return path;
 }
 
 std::string normalize_path(const std::string& path, core::Os os) {
-  if (path_type(path, os) != PathType::root) return core::normalize_lexically(path, os);
-  std::string rest = core::normalize_lexically(without_leading_separators(root_rest(path), os), os);
+  if (path_type(path, os) != PathForm::root) return core::normalize_lexically(path, os);
+  std::string rest = core::normalize_lexically(*root_relative_part(path, RootForm::prefix, os), os);
   return std::string(kRootPrefix) + separator(os) + rest;
 }
 
-std::string convert_path_to_type(const std::string& path, PathType kind, const std::string& parent,
+std::string convert_path_to_type(const std::string& path, PathForm kind, const std::string& parent,
                                  const std::string& root, core::Os os) {
-  const PathType current = path_type(path, os);
+  const PathForm current = path_type(path, os);
   if (current == kind) return normalize_path(path, os);
-  if (current == PathType::relative && parent.empty()) {
+  if (current == PathForm::relative && parent.empty()) {
     throw PathError("Can not convert path, parent requried.");
   }
-  if (current == PathType::root && root.empty()) throw PathError("Can not convert path, root is required.");
-  std::string file = current == PathType::absolute ? path : absolute_file_path(path, parent, root, os);
+  if (current == PathForm::root && root.empty()) throw PathError("Can not convert path, root is required.");
+  std::string file = current == PathForm::absolute ? path : absolute_file_path(path, parent, root, os);
   file = core::normalize_lexically(file, os);
   switch (kind) {
-    case PathType::absolute:
-      return file;
-    case PathType::relative:
+    case PathForm::absolute: return file;
+    case PathForm::relative:
       if (parent.empty()) throw PathError("Can not convert path, parent required.");
       return relative_path(file, parent, os);
-    case PathType::root:
+    case PathForm::root:
       if (root.empty()) throw PathError("Can not convert path, root is required.");
       return std::string(kRootPrefix) + "/" + relative_path(file, root, os);
   }
   return file;
 }
 
-}  // namespace dorv::controller
+}  // namespace dorv::format

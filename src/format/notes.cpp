@@ -1,9 +1,14 @@
-#include "store/notes.hpp"
+#include "format/notes.hpp"
 
-#include <cstdio>
-#include <ctime>
+#include <sys/stat.h>
 
-namespace dorv::store {
+#include <cerrno>
+
+#include "core/errors.hpp"
+#include "core/local_time.hpp"
+#include "core/paths.hpp"
+
+namespace dorv::format {
 namespace fs = std::filesystem;
 using core::Json;
 
@@ -40,8 +45,28 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-std::chrono::system_clock::time_point to_system_time(fs::file_time_type time) {
-  return std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(time));
+std::chrono::system_clock::time_point modification_time(const fs::path& note) {
+  return std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+      std::chrono::file_clock::to_sys(fs::last_write_time(note)));
+}
+
+std::chrono::system_clock::time_point status_change_time(const fs::path& note) {
+  using namespace std::chrono;
+#ifdef _WIN32
+  struct _stat64 st {};
+  if (_wstat64(note.c_str(), &st) != 0) throw core::OsError(errno, core::utf8_from_path(note));
+  return system_clock::from_time_t(st.st_ctime);
+#else
+  struct stat st {};
+  if (::stat(note.c_str(), &st) != 0) throw core::OsError(errno, core::utf8_from_path(note));
+#ifdef __APPLE__
+  const auto& changed = st.st_ctimespec;
+#else
+  const auto& changed = st.st_ctim;
+#endif
+  return system_clock::time_point(
+      duration_cast<system_clock::duration>(seconds(changed.tv_sec) + nanoseconds(changed.tv_nsec)));
+#endif
 }
 
 }  // namespace
@@ -62,27 +87,14 @@ std::optional<std::string> decode_note_text(std::string_view bytes) {
   return text;
 }
 
-std::string note_time_text(std::chrono::system_clock::time_point time) {
-  using namespace std::chrono;
-  auto micros = round<microseconds>(time.time_since_epoch());
-  auto seconds = floor<std::chrono::seconds>(micros);
-  auto fraction = (micros - seconds).count();
-  std::time_t t = static_cast<std::time_t>(seconds.count());
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &t);
-#else
-  localtime_r(&t, &local);
-#endif
-  char buffer[48];
-  std::size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
-  std::string text(buffer, length);
-  if (fraction != 0) {
-    char digits[24];
-    std::snprintf(digits, sizeof digits, ".%06lld", static_cast<long long>(fraction));
-    text += digits;
-  }
-  return text;
+std::chrono::system_clock::time_point note_time(const fs::path& note, NoteTime rule) {
+  return rule == NoteTime::scripts ? modification_time(note) : status_change_time(note);
+}
+
+std::string note_time_text(std::chrono::system_clock::time_point time, NoteTime rule) {
+  return core::local_time_text(
+      time, core::DateTimeSeparator::space,
+      rule == NoteTime::scripts ? core::SubSeconds::rounded_micros : core::SubSeconds::truncated_micros);
 }
 
 Json read_notes(const fs::path& notes_folder) {
@@ -93,12 +105,12 @@ Json read_notes(const fs::path& notes_folder) {
     std::string bytes = core::read_file(entry.path());
     std::optional<std::string> text = decode_note_text(bytes);
     Json note = Json::object();
-    note["title"] = entry.path().stem().string();
-    note["created"] = note_time_text(to_system_time(entry.last_write_time()));
+    note["title"] = core::utf8_from_path(entry.path().stem());
+    note["created"] = note_time_text(note_time(entry.path(), NoteTime::scripts), NoteTime::scripts);
     note["content"] = text ? Json(std::move(*text)) : Json(nullptr);
     notes.push_back(std::move(note));
   }
   return notes;
 }
 
-}  // namespace dorv::store
+}  // namespace dorv::format

@@ -1,47 +1,48 @@
+// The desktop's path rules: the three forms and the conversions between them.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
-#include "controller/paths.hpp"
+#include "format/stored_paths.hpp"
 #include "core/errors.hpp"
 
-namespace dorv::controller {
+namespace dorv::format {
 namespace {
 
 using core::Os;
 
 TEST(PathType, RecognisesTheThreeForms) {
-  struct Case { const char* path; Os os; PathType type; } cases[] = {
-      {"ROOT:/data/x.csv", Os::posix, PathType::root},
-      {"Root:data", Os::windows, PathType::root},
-      {"data/x.csv", Os::posix, PathType::relative},
-      {"/p/x.csv", Os::posix, PathType::absolute},
-      {"C:\\p\\x.csv", Os::windows, PathType::absolute},
-      {"C:\\p\\x.csv", Os::posix, PathType::relative},
-      {"C:p", Os::windows, PathType::relative},
+  struct Case { const char* path; Os os; PathForm type; } cases[] = {
+      {"ROOT:/data/x.csv", Os::posix, PathForm::root},
+      {"Root:data", Os::windows, PathForm::root},
+      {"data/x.csv", Os::posix, PathForm::relative},
+      {"/p/x.csv", Os::posix, PathForm::absolute},
+      {"C:\\p\\x.csv", Os::windows, PathForm::absolute},
+      {"C:\\p\\x.csv", Os::posix, PathForm::relative},
+      {"C:p", Os::windows, PathForm::relative},
   };
   for (const auto& c : cases) EXPECT_EQ(path_type(c.path, c.os), c.type) << c.path;
 }
 
 TEST(ConvertPathToType, ConvertsBothWays) {
-  struct Case { const char* path; PathType kind; const char* parent; const char* root; Os os; const char* out; } cases[] = {
-      {"/proj/a/b.csv", PathType::relative, "/proj/c", "", Os::posix, "../a/b.csv"},
-      {"/proj/a/b.csv", PathType::root, "", "/proj", Os::posix, "root:/a/b.csv"},
-      {"root:/a/b.csv", PathType::absolute, "", "/proj", Os::posix, "/proj/a/b.csv"},
-      {"root:a/b.csv", PathType::absolute, "", "/proj", Os::posix, "/proj/a/b.csv"},
-      {"ROOT:/a/../b.csv", PathType::relative, "/proj/c", "/proj", Os::posix, "../b.csv"},
-      {"../x/y.csv", PathType::root, "/proj/a", "/proj", Os::posix, "root:/x/y.csv"},
+  struct Case { const char* path; PathForm kind; const char* parent; const char* root; Os os; const char* out; } cases[] = {
+      {"/proj/a/b.csv", PathForm::relative, "/proj/c", "", Os::posix, "../a/b.csv"},
+      {"/proj/a/b.csv", PathForm::root, "", "/proj", Os::posix, "root:/a/b.csv"},
+      {"root:/a/b.csv", PathForm::absolute, "", "/proj", Os::posix, "/proj/a/b.csv"},
+      {"root:a/b.csv", PathForm::absolute, "", "/proj", Os::posix, "/proj/a/b.csv"},
+      {"ROOT:/a/../b.csv", PathForm::relative, "/proj/c", "/proj", Os::posix, "../b.csv"},
+      {"../x/y.csv", PathForm::root, "/proj/a", "/proj", Os::posix, "root:/x/y.csv"},
       // Outside the root, the root form keeps "..".
-      {"/other/y.csv", PathType::root, "", "/proj", Os::posix, "root:/../other/y.csv"},
-      {"/proj", PathType::relative, "/proj", "", Os::posix, "."},
+      {"/other/y.csv", PathForm::root, "", "/proj", Os::posix, "root:/../other/y.csv"},
+      {"/proj", PathForm::relative, "/proj", "", Os::posix, "."},
       // Already in the asked form: only normalised, whatever the parent.
-      {"a//b/./c", PathType::relative, "/anything", "", Os::posix, "a/b/c"},
-      {"root:/x/./y/", PathType::root, "", "", Os::posix, "root:/x/y"},
-      {"C:\\proj\\a\\b.csv", PathType::relative, "C:\\proj\\c", "", Os::windows, "..\\a\\b.csv"},
-      {"c:\\Proj\\a\\b.csv", PathType::root, "", "C:\\proj", Os::windows, "root:/a\\b.csv"},
-      {"root:/a/b.csv", PathType::absolute, "", "C:\\proj", Os::windows, "C:\\proj\\a\\b.csv"},
-      {"root:\\a\\b.csv", PathType::absolute, "", "C:\\proj", Os::windows, "C:\\proj\\a\\b.csv"},
+      {"a//b/./c", PathForm::relative, "/anything", "", Os::posix, "a/b/c"},
+      {"root:/x/./y/", PathForm::root, "", "", Os::posix, "root:/x/y"},
+      {"C:\\proj\\a\\b.csv", PathForm::relative, "C:\\proj\\c", "", Os::windows, "..\\a\\b.csv"},
+      {"c:\\Proj\\a\\b.csv", PathForm::root, "", "C:\\proj", Os::windows, "root:/a\\b.csv"},
+      {"root:/a/b.csv", PathForm::absolute, "", "C:\\proj", Os::windows, "C:\\proj\\a\\b.csv"},
+      {"root:\\a\\b.csv", PathForm::absolute, "", "C:\\proj", Os::windows, "C:\\proj\\a\\b.csv"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(convert_path_to_type(c.path, c.kind, c.parent, c.root, c.os), c.out) << c.path;
@@ -49,11 +50,11 @@ TEST(ConvertPathToType, ConvertsBothWays) {
 }
 
 TEST(ConvertPathToType, NeedsParentOrRootWithTheTabledMessages) {
-  struct Case { const char* path; PathType kind; const char* parent; const char* root; const char* message; } cases[] = {
-      {"a/b.csv", PathType::absolute, "", "/proj", "Can not convert path, parent requried."},
-      {"root:/a", PathType::absolute, "/p", "", "Can not convert path, root is required."},
-      {"/p/a", PathType::root, "/p", "", "Can not convert path, root is required."},
-      {"/p/a", PathType::relative, "", "/p", "Can not convert path, parent required."},
+  struct Case { const char* path; PathForm kind; const char* parent; const char* root; const char* message; } cases[] = {
+      {"a/b.csv", PathForm::absolute, "", "/proj", "Can not convert path, parent requried."},
+      {"root:/a", PathForm::absolute, "/p", "", "Can not convert path, root is required."},
+      {"/p/a", PathForm::root, "/p", "", "Can not convert path, root is required."},
+      {"/p/a", PathForm::relative, "", "/p", "Can not convert path, parent required."},
   };
   for (const auto& c : cases) {
     try {
@@ -63,7 +64,7 @@ TEST(ConvertPathToType, NeedsParentOrRootWithTheTabledMessages) {
       EXPECT_STREQ(e.what(), c.message) << c.path;
     }
   }
-  EXPECT_THROW(convert_path_to_type("D:\\x", PathType::relative, "C:\\p", "", Os::windows), core::ValueError);
+  EXPECT_THROW(convert_path_to_type("D:\\x", PathForm::relative, "C:\\p", "", Os::windows), core::ValueError);
 }
 
 TEST(AbsoluteFilePath, ResolvesRelativeAndRootForms) {
@@ -109,4 +110,4 @@ TEST(PathPieces, NameAndParentOnBothPlatforms) {
 }
 
 }  // namespace
-}  // namespace dorv::controller
+}  // namespace dorv::format

@@ -1,10 +1,10 @@
-#include "store/uuid4.hpp"
+#include "format/uuid4.hpp"
 
 #include <array>
 #include <cstdint>
 #include <random>
 
-namespace dorv::store {
+namespace dorv::format {
 
 std::string new_uuid4() {
   // random_device draws from the system's entropy source on every platform
@@ -28,4 +28,4 @@ std::string new_uuid4() {
   return text;
 }
 
-}  // namespace dorv::store
+}  // namespace dorv::format
