@@ -2,10 +2,10 @@
 
 #include <QAbstractButton>
 #include <QFrame>
-#include <QUuid>
 #include <algorithm>
 
 #include "core/errors.hpp"
+#include "format/uuid4.hpp"
 
 namespace dorv::desktop {
 
@@ -13,7 +13,7 @@ DynamicFormLayout::DynamicFormLayout(QWidget* parent) : QGridLayout(parent) {}
 
 QString DynamicFormLayout::addRow(const std::vector<Item>& items, QAbstractButton* remover, Placement placement) {
   const int row = activeRowCount();
-  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString id = QString::fromStdString(format::new_uuid4());
   rows_.push_back({id, placement});
   int column = 0;
   for (const Item& item : items) {
