@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -62,7 +63,7 @@ std::vector<Section> sections() {
   };
 }
 
-QWidget* section_widget(const Section& section) {
+QWidget* section_widget(const Section& section, int name_width) {
   auto* widget = new QWidget;
   auto* layout = new QVBoxLayout(widget);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -78,6 +79,9 @@ QWidget* section_widget(const Section& section) {
   for (const Action& action : section.actions) {
     auto* name = new QLabel(action.name);
     setCssClass(name, QStringLiteral("lbl-field"));
+    // One name column for all sections, names at the top of their rows.
+    name->setMinimumWidth(name_width);
+    name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* how = new QLabel(action.how.join(QStringLiteral(" + ")));
     how->setTextFormat(Qt::RichText);
     how->setWordWrap(true);
@@ -103,8 +107,16 @@ ActionHelpDialog::ActionHelpDialog(QWidget* parent) : QDialog(parent) {
   scroll->setWidgetResizable(true);
   auto* content = new QWidget;
   auto* sections_layout = new QVBoxLayout(content);
-  for (const Section& section : sections()) {
-    sections_layout->addWidget(section_widget(section));
+  const std::vector<Section> all = sections();
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  int name_width = 0;
+  for (const Section& section : all) {
+    for (const Action& action : section.actions) name_width = std::max(name_width, metrics.horizontalAdvance(action.name));
+  }
+  for (const Section& section : all) {
+    sections_layout->addWidget(section_widget(section, name_width + 10));
     sections_layout->addSpacing(15);
   }
   sections_layout->addStretch(1);
