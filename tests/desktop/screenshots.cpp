@@ -1,0 +1,84 @@
+// Renders the shell's windows to PNG files for a look by eye:
+//   desktop_screenshots OUT_FOLDER
+// Runs on any Qt platform; QT_QPA_PLATFORM=offscreen needs no display. The
+// settings live in a temporary scope with `root` set to examples/demo.
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTest>
+#include <cstdio>
+
+#include "desktop/components/help/about_dialog.hpp"
+#include "desktop/components/messages/message_dialog.hpp"
+#include "desktop/components/help/action_help_dialog.hpp"
+#include "desktop/components/help/help_dialog.hpp"
+#include "desktop/interface/dorv_desktop_interface.hpp"
+#include "desktop/lib/app_resources.hpp"
+#include "desktop/lib/style_sheets.hpp"
+#include "desktop/settings/settings_dialog.hpp"
+#include "support/gui_support.hpp"
+
+using namespace dorv::desktop;
+
+namespace {
+
+bool save(QWidget* widget, const QDir& out, const QString& name) {
+  widget->show();
+  QTest::qWait(50);
+  const QString file = out.filePath(name + QStringLiteral(".png"));
+  if (!widget->grab().save(file)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(file));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: desktop_screenshots OUT_FOLDER\n");
+    return 2;
+  }
+  QDir out(QString::fromLocal8Bit(argv[1]));
+  if (!out.mkpath(QStringLiteral("."))) {
+    std::fprintf(stderr, "cannot make %s\n", argv[1]);
+    return 1;
+  }
+  testing::SettingsScope settings;
+  QSettings().setValue(QStringLiteral("root"), QStringLiteral(DORV_SOURCE_DIR "/examples/demo"));
+  QSettings().setValue(QStringLiteral("username"), QStringLiteral("Ada"));
+  const QString resources = application_resources();
+
+  RootPrompts prompts;
+  prompts.choose_folder = [](QWidget*, const QString&) { return QString(); };
+  QMainWindow window;
+  auto* interface = new DorvDesktopInterface(&window, resources, false, prompts);
+  window.setCentralWidget(interface);
+  bool ok = true;
+  for (int index = 0; index < interface->tabs()->count(); ++index) {
+    interface->tabs()->setCurrentIndex(index);
+    ok = save(&window, out, QStringLiteral("main_window_%1").arg(index)) && ok;
+  }
+
+  // Dialogs carry the window's style sheet through their parent.
+  SettingsDialog preferences(interface);
+  auto* tabs = preferences.findChild<QTabWidget*>();
+  for (int index = 0; index < tabs->count(); ++index) {
+    tabs->setCurrentIndex(index);
+    ok = save(&preferences, out, QStringLiteral("preferences_") + tabs->tabText(index).toLower()) && ok;
+  }
+  HelpDialog help(interface, resources);
+  ok = save(&help, out, QStringLiteral("help")) && ok;
+  ActionHelpDialog actions(interface);
+  ok = save(&actions, out, QStringLiteral("action_help")) && ok;
+  AboutDialog about(interface, resources);
+  ok = save(&about, out, QStringLiteral("about")) && ok;
+  interface->add_message(Message::info(QStringLiteral("Root set to the demo project.")));
+  ok = save(interface->messages(), out, QStringLiteral("messages")) && ok;
+  return ok ? 0 : 1;
+}
