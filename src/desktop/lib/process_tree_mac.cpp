@@ -14,7 +14,9 @@ std::optional<std::vector<qint64>> children(qint64 pid) {
   int count = proc_listchildpids(static_cast<pid_t>(pid), buffer.data(), int(buffer.size() * sizeof(pid_t)));
   if (count < 0) return std::nullopt;
   std::vector<qint64> found;
-  for (int i = 0; i < count && i < int(buffer.size()); ++i) found.push_back(buffer[i]);
+  for (int i = 0; i < count && i < int(buffer.size()); ++i) {
+    if (buffer[i] > 0) found.push_back(buffer[i]);
+  }
   return found;
 }
 

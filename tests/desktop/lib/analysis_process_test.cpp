@@ -28,11 +28,18 @@ constexpr int generous_ms = 30000;
 // A folder put first on PATH for the test's life, holding a `dorv` program.
 class FakeBin {
  public:
-  FakeBin() : old_path_(qgetenv("PATH")) { qputenv("PATH", folder_.path().toUtf8() + ':' + old_path_); }
-  ~FakeBin() { qputenv("PATH", old_path_); }
+  FakeBin() : old_path_(qgetenv("PATH")), old_home_(qgetenv("HOME")) {
+    qputenv("PATH", folder_.path().toUtf8() + ':' + old_path_);
+  }
+  ~FakeBin() {
+    qputenv("PATH", old_path_);
+    qputenv("HOME", old_home_);
+  }
 
-  // A shell script as `dorv`.
+  // A shell script as `dorv`. The interactive shell then starts from a home
+  // without start-up files: a user's may take seconds, and a fake needs none.
   void write_dorv(const QByteArray& body) const {
+    qputenv("HOME", folder_.path().toUtf8());
     const QString path = folder_.file("dorv");
     folder_.write("dorv", "#!/bin/sh\n" + body + "\n");
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
@@ -43,6 +50,7 @@ class FakeBin {
  private:
   testing::TempFolder folder_;
   QByteArray old_path_;
+  QByteArray old_home_;
 };
 
 // What a process reported, in order.
@@ -231,8 +239,10 @@ class AnalysisProcessTest : public QObject {
                                      << DoneStatus::success;
     QTest::newRow("warning") << QByteArray("echo 'Warning: careful' >&2")
                              << QStringList{"script_error:Warning: careful\n"} << DoneStatus::script_error;
+    // Reads are reported in the order they began (after the shell's own
+    // notices on error output have been read).
     QTest::newRow("output, then an error")
-        << QByteArray("echo progress; sleep 0.05; echo oops >&2")
+        << QByteArray("sleep 0.5; echo progress; sleep 0.05; echo oops >&2")
         << QStringList{"output:progress", "script_error:oops\n"} << DoneStatus::script_error;
     // Output that pauses longer than the quiet time is reported in parts.
     QTest::newRow("pause") << QByteArray("echo one; sleep 0.6; echo two")
