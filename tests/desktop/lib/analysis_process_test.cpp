@@ -267,6 +267,21 @@ class AnalysisProcessTest : public QObject {
     QCOMPARE(process.done_status(), status);
   }
 
+  // The terminal preference names the program; its exit code is not consulted.
+  void terminalPreferenceAndExitCode() {
+    testing::TempFolder folder;
+    folder.write("terminal", "#!/bin/sh\nprintf '%s|' \"$@\"\nexit 5\n");
+    QFile::setPermissions(folder.file("terminal"), QFile::permissions(folder.file("terminal")) | QFile::ExeOwner);
+    QSettings().setValue("analysis/executables/terminal", folder.file("terminal"));
+    QSettings().setValue("analysis/executables/python", "py");
+    DorvRunnerProcess process(io_timeout_ms);
+    record(process);
+    run_to_end(process, "/r");
+    QCOMPARE(log_of(process), (QStringList{"output:-i|-c|py -m dorv_cli run -r '/r'; exit 0;|", "success"}));
+    QCOMPARE(process.exitCode(), 5);
+    QSettings().remove("analysis");
+  }
+
   // Whatever the root holds, the run command gets it as one argument.
   void rootReachesTheRunCommandUnchanged() {
     FakeBin bin;
