@@ -1,0 +1,58 @@
+#pragma once
+// The project view's analysis command: runs the analysis process, falls
+// back to the in-process run when the process cannot run, keeps the
+// command's state and reports every outcome as a Message.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "controller/shell_enums.hpp"
+#include "desktop/lib/dorv_runner_process.hpp"
+#include "desktop/lib/in_process_runner.hpp"
+#include "desktop/lib/message.hpp"
+
+namespace dorv::desktop {
+
+using controller::AnalysisState;
+
+class AnalysisRunner : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit AnalysisRunner(QObject* parent = nullptr, int io_timeout_ms = DorvRunnerProcess::default_io_timeout_ms);
+
+  AnalysisState analysis_state() const { return state_; }
+  void set_analysis_state(AnalysisState state);
+
+  // State running, then a new analysis process on `root`.
+  void analyze(const QString& root);
+  // The in-process run on `root`; the state stays running until it ends.
+  void analyze_native(const QString& root);
+  // State cancelling; the running analysis is asked to stop.
+  void cancel_analysis();
+
+  // The process of the current or last analysis, if any.
+  DorvRunnerProcess* process() const { return process_; }
+
+ signals:
+  void message(const dorv::desktop::Message& message);
+  void analysisStateChanged(dorv::controller::AnalysisState state);
+  // After every outcome, state ready: the view reloads its tree.
+  void runnerFinished();
+
+ private:
+  // The runner callbacks: one message each, then runner_finished.
+  void runner_success();
+  void runner_output(const QString& text);
+  void runner_error(const QString& text);
+  void runner_terminated();
+  void runner_finished();
+  void fall_back(const QString& root, const QString& text);
+
+  int io_timeout_;
+  QPointer<DorvRunnerProcess> process_;
+  InProcessRunner native_;
+  AnalysisState state_ = AnalysisState::ready;
+};
+
+}  // namespace dorv::desktop

@@ -1,0 +1,47 @@
+#pragma once
+// The analysis inside the desktop, for when the analysis process cannot
+// run: the run function on a worker thread, its outcome back on the GUI
+// thread as a signal.
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QPointer>
+#include <atomic>
+#include <memory>
+
+namespace dorv::desktop {
+
+class InProcessRunner : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit InProcessRunner(QObject* parent = nullptr);
+  // Waits for a running evaluation: its scripts write into the project.
+  ~InProcessRunner() override;
+
+  // Evaluates the tree at `root` with the thread-pool back-end's worker
+  // threads (`multithread`). One run at a time.
+  void run(const QString& root);
+  // Asks the evaluation to wrap up; it then ends with terminated().
+  void cancel();
+  bool isRunning() const { return worker_ != nullptr; }
+
+ signals:
+  void success();
+  void error(const QString& text);
+  void terminated();
+
+ private:
+  struct Outcome {
+    bool failed = false;
+    bool cancelled = false;
+    QString text;
+  };
+  void report();
+
+  QThread* worker_ = nullptr;
+  std::shared_ptr<Outcome> outcome_;
+  std::atomic<bool> cancel_requested_{false};
+};
+
+}  // namespace dorv::desktop
