@@ -3,12 +3,9 @@
 
 namespace dorv::desktop {
 
-// The runners' process-wide stop ends the whole program once the
-// evaluation wound up, so it cannot serve a run inside the desktop yet:
-// until it can return to its caller this asks nothing of the evaluator, and
-// the run's end is reported as a termination. Once it can:
-// runners::PoolStop::instance().stop(SIGINT), and the evaluation ends with
-// runners::EvaluationCancelled.
+// The desktop never installs the program's stop policy, so the evaluation
+// wraps up and throws runners::EvaluationCancelled instead of ending the
+// process: the first request lets running scripts end, a second ends them.
 void request_in_process_stop();
 
 }  // namespace dorv::desktop
