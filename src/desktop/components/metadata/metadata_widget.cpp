@@ -69,6 +69,14 @@ QString number_text(const Json& value) {
   return QString::number(number, 'g', QLocale::FloatingPointShortest);
 }
 
+// An object box grows with its lines from its initial 50 pixels, up to a
+// height that keeps several rows in view; longer text scrolls.
+void fit_height(QPlainTextEdit* box) {
+  const int lines = std::max(1, box->document()->blockCount());
+  const int margins = 2 * box->frameWidth() + 2 * static_cast<int>(box->document()->documentMargin()) + 4;
+  box->setFixedHeight(std::clamp(lines * box->fontMetrics().lineSpacing() + margins, 50, 200));
+}
+
 QString control_text(const QWidget* control) {
   if (auto* line = qobject_cast<const QLineEdit*>(control)) return line->text();
   if (auto* box = qobject_cast<const QPlainTextEdit*>(control)) return box->toPlainText();
@@ -177,9 +185,13 @@ void MetadataWidget::switchValueControl(int index, MetadataType type) {
       break;
     case MetadataType::object: {
       auto* box = new QPlainTextEdit;
-      box->setMinimumSize(300, 50);
+      box->setMinimumWidth(300);
       box->setTabChangesFocus(true);
-      connect(box, &QPlainTextEdit::textChanged, this, [this, box] { validateObject(box); });
+      fit_height(box);
+      connect(box, &QPlainTextEdit::textChanged, this, [this, box] {
+        fit_height(box);
+        validateObject(box);
+      });
       box->installEventFilter(this);
       if (old_is_line && !text.isEmpty()) box->setPlainText(text);
       control = box;
