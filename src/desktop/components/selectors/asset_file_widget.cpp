@@ -97,7 +97,8 @@ void AssetFileWidget::setFile(const std::optional<QString>& file) {
 }
 
 void AssetFileWidget::setRootPath(const std::optional<QString>& root) {
-  root_ = root;
+  // A blank root is no root: the rule has nothing to be relative to.
+  root_ = root && !root->trimmed().isEmpty() ? root : std::nullopt;
   refreshPath();
 }
 

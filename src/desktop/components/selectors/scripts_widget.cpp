@@ -124,7 +124,8 @@ void ScriptsWidget::refreshPath(int index) {
 }
 
 void ScriptsWidget::setRootPath(const std::optional<QString>& root) {
-  root_ = root;
+  // A blank root is no root: the rule has nothing to be relative to.
+  root_ = root && !root->trimmed().isEmpty() ? root : std::nullopt;
   for (std::size_t i = 0; i < rows_.size(); ++i) refreshPath(static_cast<int>(i));
 }
 

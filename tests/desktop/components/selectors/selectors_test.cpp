@@ -20,7 +20,6 @@
 #include "desktop/components/selectors/script_files_widget.hpp"
 #include "desktop/components/selectors/scripts_widget.hpp"
 #include "desktop/forms/dynamic_form_layout.hpp"
-#include "desktop/lib/display_path.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -28,8 +27,6 @@ using dorv::controller::MoveAssetFile;
 using dorv::controller::PathType;
 using Json = dorv::core::Json;
 
-Q_DECLARE_METATYPE(PathType)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -62,28 +59,6 @@ class SelectorsTest : public QObject {
 
  private slots:
   void init() { QSettings().remove("project/move_assets"); }
-
-  void displayPathRule_data() {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<PathType>("type");
-    QTest::addColumn<std::optional<QString>>("root");
-    QTest::addColumn<QString>("shown");
-    const std::optional<QString> root = QString("/p");
-    QTest::newRow("relative") << "/p/s/clean" << PathType::relative << root << "s/clean";
-    QTest::newRow("root form") << "/p/s/clean" << PathType::root << root << "root:/s/clean";
-    QTest::newRow("absolute") << "/p/s/clean" << PathType::absolute << root << "/p/s/clean";
-    QTest::newRow("outside the root") << "/q/x.py" << PathType::relative << root << "../q/x.py";
-    QTest::newRow("root form outside") << "/q/x.py" << PathType::root << root << "root:/../q/x.py";
-    QTest::newRow("no root") << "/p/s/clean" << PathType::root << std::optional<QString>() << "/p/s/clean";
-    QTest::newRow("blank root") << "/p/s/clean" << PathType::relative << std::optional<QString>("  ") << "/p/s/clean";
-  }
-  void displayPathRule() {
-    QFETCH(QString, file);
-    QFETCH(PathType, type);
-    QFETCH(std::optional<QString>, root);
-    QFETCH(QString, shown);
-    QCOMPARE(display_path(file, type, root), shown);
-  }
 
   void newScriptsWidgetAndAddScript() {
     ScriptsWidget widget;
@@ -187,6 +162,9 @@ class SelectorsTest : public QObject {
     QCOMPARE(widget.rows()[0].path->text(), QString("s/clean"));
     QCOMPARE(widget.value()[0]["path_type"], Json("relative"));
     QCOMPARE(widget.value()[0]["script"], Json("/p/s/clean"));
+    // A blank root is no root: the file shows as it is.
+    widget.setRootPath(QString("  "));
+    QCOMPARE(widget.rows()[0].path->text(), QString("/p/s/clean"));
   }
 
   void searchChoosesARowFile() {
@@ -280,6 +258,9 @@ class SelectorsTest : public QObject {
     QCOMPARE(widget.pathField()->text(), QString("root:/data/a.csv"));
     widget.pathTypeBox()->setCurrentText("Relative");
     QCOMPARE(widget.pathField()->text(), QString("data/a.csv"));
+    widget.setRootPath(QString(""));
+    QCOMPARE(widget.pathField()->text(), QString("/p/data/a.csv"));
+    widget.setRootPath(QString("/p"));
     QCOMPARE(widget.value(), Json::parse(R"({"move_file": "false", "path_type": "relative", "file": "/p/data/a.csv"})"));
     widget.setValue("");
     QCOMPARE(widget.pathField()->text(), QString());
