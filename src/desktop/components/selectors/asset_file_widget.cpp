@@ -13,7 +13,7 @@
 #include "desktop/components/metadata/path_type_combo_box.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/display_path.hpp"
-#include "desktop/lib/move_assets_setting.hpp"
+#include "desktop/lib/settings_values.hpp"
 
 namespace dorv::desktop {
 
@@ -46,7 +46,7 @@ AssetFileWidget::AssetFileWidget(bool offer_move, QWidget* parent) : QWidget(par
   move_box_ = new QComboBox(this);
   for (const auto& entry : controller::enum_entries<controller::MoveAssetFileText>())
     move_box_->addItem(QString::fromUtf8(entry.value.data(), static_cast<qsizetype>(entry.value.size())));
-  move_box_->setCurrentIndex(controller::enum_value(offer_move_ ? move_assets_setting() : MoveAssetFile::false_));
+  move_box_->setCurrentIndex(controller::enum_value(offer_move_ ? read_move_assets(QSettings()) : MoveAssetFile::false_));
   if (offer_move_) {
     auto* move_row = new QHBoxLayout;
     move_row->setAlignment(Qt::AlignLeft);
