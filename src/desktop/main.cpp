@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMainWindow>
+#include <optional>
 
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/lib/app_resources.hpp"
@@ -17,11 +18,15 @@ int main(int argc, char** argv) {
   parser.addHelpOption();
   QCommandLineOption debug(QStringLiteral("debug"), QStringLiteral("Print the details of every message."));
   parser.addOption(debug);
+  parser.addPositionalArgument(QStringLiteral("root"), QStringLiteral("Project folder to open (optional)."),
+                               QStringLiteral("[root]"));
   parser.process(app);
+  std::optional<QString> root;
+  if (!parser.positionalArguments().isEmpty()) root = parser.positionalArguments().first();
 
   QMainWindow window;
   auto* interface = new dorv::desktop::DorvDesktopInterface(&window, dorv::desktop::application_resources(),
-                                                            parser.isSet(debug));
+                                                            parser.isSet(debug), {}, root);
   window.setCentralWidget(interface);
   window.show();
   return QApplication::exec();

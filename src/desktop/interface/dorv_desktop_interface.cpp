@@ -50,7 +50,7 @@ QString debug_text(const Message& message) {
 }
 
 DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& resources, bool debug,
-                                           RootPrompts prompts)
+                                           RootPrompts prompts, std::optional<QString> start_root)
     : QWidget(window), debug_(debug), window_(window), resources_(resources), prompts_(std::move(prompts)), debug_out_(&std::cout) {
   file_model_ = new QFileSystemModel(this);
   file_model_->setRootPath(QDir::homePath());
@@ -73,7 +73,9 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
 
   QSettings settings;
   const QString stored = settings.value(QStringLiteral("root")).toString();
-  if (settings.value(QStringLiteral("project/open_previous"), true).toBool() && !stored.isEmpty()) {
+  if (start_root && !start_root->isEmpty()) {
+    set_root(QDir(*start_root).absolutePath());
+  } else if (settings.value(QStringLiteral("project/open_previous"), true).toBool() && !stored.isEmpty()) {
     set_root(stored);
   } else {
     set_root_from_prompt();

@@ -22,10 +22,12 @@ class DorvDesktopInterface : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the window around itself and takes the start-up root: the stored
-  // one when "open previous" is on, else through the prompt.
+  // Builds the window around itself and takes the start-up root: `start_root`
+  // when given (the program's command line), else the stored one when "open
+  // previous" is on, else through the prompt.
   DorvDesktopInterface(QMainWindow* window, const QString& resources = QStringLiteral("resources/base"),
-                       bool debug = false, RootPrompts prompts = {});
+                       bool debug = false, RootPrompts prompts = {},
+                       std::optional<QString> start_root = std::nullopt);
 
   QString root() const;
   void set_root(const QString& root);

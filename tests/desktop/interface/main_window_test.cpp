@@ -225,6 +225,21 @@ class MainWindowTest : public QObject {
     QCOMPARE(script.starts, QStringList{parent_of(QDir::homePath())});
   }
 
+  // The program's optional argument wins over the stored root and the prompt.
+  void aRootFromTheCommandLineOpensWithoutAsking() {
+    testing::TempFolder stored, given;
+    stored.write("_container.json", "{}");
+    given.write("_container.json", "{}");
+    QSettings().setValue("root", stored.path());
+    QSettings().setValue("project/open_previous", false);
+    Script script;
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts(), given.path());
+    QVERIFY(script.starts.isEmpty());
+    QCOMPARE(interface.root(), given.path());
+    QCOMPARE(QSettings().value("root").toString(), given.path());
+  }
+
   void debugModePrintsEachMessagesDetail() {
     Script script;
     QMainWindow window;
