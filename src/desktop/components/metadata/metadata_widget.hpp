@@ -28,10 +28,8 @@ class MetadataWidget : public ValidatedWidget {
     MetadataTypeComboBox* type = nullptr;
     QWidget* value = nullptr;      // QLineEdit, QCheckBox or QPlainTextEdit, by type
     QPushButton* remove = nullptr;
+    controller::MetadataType kind = controller::MetadataType::string;  // what `value` is made for
     bool object_valid = true;      // the object box's own flag
-    // Set when the row was filled from a null entry and not touched since:
-    // it reads back as null, so saving an unchanged form keeps the file.
-    bool from_null = false;
   };
 
   explicit MetadataWidget(QWidget* parent = nullptr);
@@ -41,7 +39,8 @@ class MetadataWidget : public ValidatedWidget {
   // entry when a number field or object box holds text that is no value.
   core::Json value() const;
   // Replaces all rows by one row per entry. A null entry becomes an empty
-  // string row. Throws core::TypeError "Unknown metadata type." for a value
+  // string row, which reads back as null, so an unchanged form saves what it
+  // was given. Throws core::TypeError "Unknown metadata type." for a value
   // that is none of text, number, boolean, object, list, null.
   void setValue(const core::Json& value);
 
@@ -54,12 +53,13 @@ class MetadataWidget : public ValidatedWidget {
   DynamicFormLayout* grid() const { return grid_; }
   QPushButton* addButton() const { return add_; }
   bool indentObjects() const { return indent_; }
+  // The index of the row whose name, type, value or X control is `control`, or -1.
+  int rowOf(const QObject* control) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  int rowOf(const QObject* control) const;
   void switchValueControl(int row, controller::MetadataType type);
   void validateObject(QPlainTextEdit* box);
   // False when the text could not be normalised; the focus goes back.
