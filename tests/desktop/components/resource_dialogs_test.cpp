@@ -14,6 +14,7 @@
 #include "controller/enums.hpp"
 #include "core/errors.hpp"
 #include "desktop/components/metadata/metadata_widget.hpp"
+#include "desktop/components/selectors/scripts_widget.hpp"
 #include "desktop/components/resource_forms/asset_properties_dialog.hpp"
 #include "desktop/components/resource_forms/container_properties_dialog.hpp"
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
@@ -66,6 +67,45 @@ class ResourceDialogsTest : public QObject {
     QCOMPARE(dialog->geometry(), QRect(QPoint(200, 20), size));
     QCOMPARE(dialog->submitButton()->text(), QString("Submit"));
     QVERIFY(dialog->submitButton()->isDefault());
+  }
+
+  // Many metadata rows or scripts scroll inside the dialog instead of
+  // pushing Submit off the screen.
+  void longFormsScrollInsideTheDialog_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("container") << "container";
+    QTest::newRow("asset") << "asset";
+    QTest::newRow("scripts") << "scripts";
+  }
+  void longFormsScrollInsideTheDialog() {
+    QFETCH(QString, kind);
+    auto dialog = makeDialog(kind);
+    Json metadata = Json::object();
+    Json scripts = Json::array();
+    for (int index = 0; index < 30; ++index) {
+      metadata["key" + std::to_string(index)] = index;
+      scripts.push_back(Json{{"script", "/p/s" + std::to_string(index) + ".py"}});
+    }
+    if (auto* container = dynamic_cast<ContainerPropertiesDialog*>(dialog.get())) container->setValue(Json{{"metadata", metadata}});
+    if (auto* asset = dynamic_cast<AssetPropertiesDialog*>(dialog.get())) asset->setValue(Json{{"metadata", metadata}});
+    if (auto* list = dynamic_cast<ScriptsDialog*>(dialog.get())) list->setValue(scripts);
+    const QSize size = dialog->size();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QTest::qWait(50);
+    QCOMPARE(dialog->size(), size);
+    QVERIFY(dialog->submitButton()->geometry().bottom() < dialog->height());
+    // The rows are not squashed: the last one keeps the height it asks for.
+    QWidget* last = nullptr;
+    if (auto* container = dynamic_cast<ContainerPropertiesDialog*>(dialog.get())) {
+      last = container->propertiesForm()->metadataWidget()->rows().back().value;
+    } else if (auto* asset = dynamic_cast<AssetPropertiesDialog*>(dialog.get())) {
+      last = asset->propertiesForm()->metadataWidget()->rows().back().value;
+    } else {
+      last = static_cast<ScriptsDialog*>(dialog.get())->scriptsForm()->scriptsWidget()->rows().back().path;
+    }
+    QVERIFY(last->isVisible());
+    QVERIFY2(last->height() >= last->sizeHint().height(), qPrintable(QString::number(last->height())));
   }
 
   void focusOnShow_data() {

@@ -1,6 +1,7 @@
 #include "desktop/components/resource_forms/asset_properties_dialog.hpp"
 
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
@@ -13,7 +14,13 @@ AssetPropertiesDialog::AssetPropertiesDialog(QWidget* parent, std::optional<QStr
   setGeometry(200, 20, 600, 600);
   form_ = new DorvAssetProperties(offer_move);
   form_->setRootPath(root_path);
-  form()->addWidget(form_);
+  // Many metadata rows would push the buttons off screen: the form scrolls.
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  form_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  scroll->setWidget(form_);
+  form()->addWidget(scroll);
   form_->nameField()->setFocus();
 }
 

@@ -1,6 +1,7 @@
 #include "desktop/components/resource_forms/container_properties_dialog.hpp"
 
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
@@ -11,7 +12,13 @@ ContainerPropertiesDialog::ContainerPropertiesDialog(QWidget* parent) : Validate
   setWindowTitle(QStringLiteral("Container Properties"));
   setGeometry(200, 20, 600, 600);
   form_ = new DorvContainerProperties;
-  form()->addWidget(form_);
+  // Many metadata rows would push the buttons off screen: the form scrolls.
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  form_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  scroll->setWidget(form_);
+  form()->addWidget(scroll);
   form_->nameField()->setFocus();
 }
 

@@ -32,9 +32,15 @@ QString secondsText(DorvNote::TimePoint time) {
   return QDateTime::fromSecsSinceEpoch(splitMicros(time).first).toString(seconds_format);
 }
 
+// Now, to the microsecond the value's text keeps, so it reads back equal.
+DorvNote::TimePoint now() {
+  using namespace std::chrono;
+  return time_point_cast<microseconds>(system_clock::now());
+}
+
 }  // namespace
 
-DorvNote::DorvNote(QWidget* parent) : FormWidget(parent), created_(std::chrono::system_clock::now()) {
+DorvNote::DorvNote(QWidget* parent) : FormWidget(parent), created_(now()) {
   auto* layout = new QVBoxLayout(this);
   auto* header = new QHBoxLayout;
   title_label_ = new QLabel;
@@ -94,7 +100,7 @@ void DorvNote::setValue(const core::Json& value) {
   if (!value.is_object()) throw core::TypeError("A note must be a JSON object.");
   // The time is read first so a bad one changes nothing.
   const core::Json created = value.value("created", core::Json());
-  TimePoint when = std::chrono::system_clock::now();
+  TimePoint when = now();
   if (created.is_string()) {
     when = parseCreated(QString::fromStdString(created.get<std::string>()));
   } else if (!created.is_null()) {

@@ -9,6 +9,8 @@ namespace dorv::desktop {
 DorvScripts::DorvScripts(QWidget* parent) : FormWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   scripts_ = new ScriptsWidget;
+  // Rows keep their height; the dialog scrolls the form instead of squashing them.
+  scripts_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   layout->addWidget(scripts_);
   addCtrl(QStringLiteral("scripts"), scripts_);
 }

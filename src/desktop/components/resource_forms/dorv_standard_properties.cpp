@@ -19,7 +19,11 @@ namespace {
 // A description box that asks for room for a few lines of text.
 class DescriptionBox : public QTextEdit {
  public:
-  DescriptionBox() { setAcceptRichText(false); }
+  DescriptionBox() {
+    setAcceptRichText(false);
+    // Squeezed by many metadata rows, it still shows a few lines.
+    setMinimumHeight(100);
+  }
   QSize sizeHint() const override { return {400, 150}; }
 };
 
@@ -60,6 +64,8 @@ DorvStandardProperties::DorvStandardProperties(QWidget* parent) : ValidatedFormW
   setCssClass(title, QStringLiteral("section-title"));
   layout_->addWidget(title);
   metadata_ = new MetadataWidget;
+  // Rows keep their height; a dialog scrolls the form instead of squashing them.
+  metadata_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   layout_->addWidget(metadata_);
 
   addCtrl(QStringLiteral("name"), name_);

@@ -1,5 +1,6 @@
 #include "desktop/components/resource_forms/scripts_dialog.hpp"
 
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
@@ -11,7 +12,13 @@ ScriptsDialog::ScriptsDialog(QWidget* parent, std::optional<QString> root_path) 
   setGeometry(200, 20, 800, 300);
   form_ = new DorvScripts;
   form_->setRootPath(root_path);
-  form()->addWidget(form_);
+  // A long script list scrolls rather than growing the dialog.
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  form_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  scroll->setWidget(form_);
+  form()->addWidget(scroll);
 }
 
 core::Json ScriptsDialog::value() const { return form_->value(); }
