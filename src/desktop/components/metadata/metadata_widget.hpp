@@ -40,8 +40,9 @@ class MetadataWidget : public ValidatedWidget {
   core::Json value() const;
   // Replaces all rows by one row per entry. A null entry becomes an empty
   // string row, which reads back as null, so an unchanged form saves what it
-  // was given. Throws core::TypeError "Unknown metadata type." for a value
-  // that is none of text, number, boolean, object, list, null.
+  // was given. Null clears the rows; anything but an object or null throws
+  // core::TypeError before a row changes. An entry that is none of text,
+  // number, boolean, object, list or null throws "Unknown metadata type.".
   void setValue(const core::Json& value);
 
   // Adds an empty string row and returns its id.
