@@ -1,0 +1,36 @@
+#include "desktop/components/resource_forms/asset_properties_dialog.hpp"
+
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "desktop/components/resource_forms/dorv_asset_properties.hpp"
+
+namespace dorv::desktop {
+
+AssetPropertiesDialog::AssetPropertiesDialog(QWidget* parent, std::optional<QString> root_path, bool offer_move)
+    : ValidatedFormDialog(parent) {
+  setWindowTitle(QStringLiteral("Asset Properties"));
+  setGeometry(200, 20, 600, 600);
+  form_ = new DorvAssetProperties(offer_move);
+  form_->setRootPath(root_path);
+  // Many metadata rows would push the buttons off screen: the form scrolls.
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  form_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  scroll->setWidget(form_);
+  form()->addWidget(scroll);
+  form_->nameField()->setFocus();
+}
+
+core::Json AssetPropertiesDialog::value() const { return form_->value(); }
+
+void AssetPropertiesDialog::setValue(const core::Json& value) { form_->setValue(value); }
+
+void AssetPropertiesDialog::showEvent(QShowEvent* event) {
+  ValidatedFormDialog::showEvent(event);
+  form_->nameField()->setFocus();
+}
+
+}  // namespace dorv::desktop
