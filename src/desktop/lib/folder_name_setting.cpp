@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include "desktop/lib/settings_values.hpp"
+
 namespace dorv::desktop {
 
 bool rename_folder_setting() {
@@ -9,17 +11,7 @@ bool rename_folder_setting() {
   return settings.value(QStringLiteral("project/rename_folder"), true).toBool();
 }
 
-controller::FolderNameField folder_name_field_setting() {
-  QSettings settings;
-  const QString stored = settings.value(QStringLiteral("project/folder_name_field")).toString().trimmed();
-  if (auto member = controller::enum_from_name<controller::FolderNameField>(stored.toStdString())) return *member;
-  bool is_number = false;
-  const int number = stored.toInt(&is_number);
-  if (is_number) {
-    if (auto member = controller::enum_from_value<controller::FolderNameField>(number)) return *member;
-  }
-  return controller::FolderNameField::name;
-}
+controller::FolderNameField folder_name_field_setting() { return read_folder_name_field(QSettings()); }
 
 core::Json rename_folder_choice(bool ticked) {
   if (!ticked) return false;

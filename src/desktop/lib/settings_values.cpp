@@ -13,9 +13,15 @@ controller::MoveAssetFile read_move_assets(const QSettings& settings, controller
 }
 
 controller::FolderNameField read_folder_name_field(const QSettings& settings) {
-  const QString text = settings.value(QStringLiteral("project/folder_name_field")).toString();
-  return controller::enum_from_name<controller::FolderNameField>(text.toStdString())
-      .value_or(controller::FolderNameField::name);
+  const QString stored = settings.value(QStringLiteral("project/folder_name_field")).toString().trimmed();
+  if (auto member = controller::enum_from_name<controller::FolderNameField>(stored.toStdString())) return *member;
+  // A store written by index holds the member's number.
+  bool is_number = false;
+  const int number = stored.toInt(&is_number);
+  if (is_number) {
+    if (auto member = controller::enum_from_value<controller::FolderNameField>(number)) return *member;
+  }
+  return controller::FolderNameField::name;
 }
 
 }  // namespace dorv::desktop

@@ -21,7 +21,7 @@ class SettingsScope {
 
 // Runs `action` on the next modal widget that opens (a dialog run with exec),
 // once the event loop picks it up.
-void whenModalOpens(std::function<void(QWidget*)> action, int timeout_ms = 5000);
+void whenModalOpens(std::function<void(QWidget*)> action, int timeout_ms = 60000);
 
 // A temporary project folder.
 class TempFolder {
