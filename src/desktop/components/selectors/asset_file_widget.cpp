@@ -1,7 +1,7 @@
 #include "desktop/components/selectors/asset_file_widget.hpp"
 
 #include <QComboBox>
-#include <QFileDialog>
+#include "desktop/lib/open_file_chooser.hpp"
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,7 +69,7 @@ AssetFileWidget::AssetFileWidget(bool offer_move, QWidget* parent) : QWidget(par
   connect(move_box_, &QComboBox::currentIndexChanged, this, [this] { updatePathTypeFrame(); });
   connect(path_type_, &QComboBox::currentIndexChanged, this, [this] { refreshPath(); });
   connect(select_, &QPushButton::clicked, this, [this] {
-    const QString chosen = QFileDialog::getOpenFileName(this);
+    const QString chosen = choose_open_file(this);
     if (!chosen.isEmpty()) setFile(chosen);
   });
 }

@@ -1,6 +1,6 @@
 #include "desktop/components/selectors/file_selector_widget.hpp"
 
-#include <QFileDialog>
+#include "desktop/lib/open_file_chooser.hpp"
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,7 +83,7 @@ void FileSelectorWidget::take_typed(const QString& text) {
 }
 
 void FileSelectorWidget::select() {
-  const QString file = choose_file ? choose_file(this) : QFileDialog::getOpenFileName(this);
+  const QString file = choose_file ? choose_file(this) : choose_open_file(this);
   if (!file.isEmpty()) setValue(file);
 }
 

@@ -1,6 +1,6 @@
 #include "desktop/components/selectors/script_files_widget.hpp"
 
-#include <QFileDialog>
+#include "desktop/lib/open_file_chooser.hpp"
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,7 +42,7 @@ QString ScriptFilesWidget::addScript(const std::optional<QString>& path) {
 
   QLineEdit* field = row.path;
   connect(row.search, &QPushButton::clicked, this, [this, field] {
-    const QString chosen = QFileDialog::getOpenFileName(this);
+    const QString chosen = choose_open_file(this);
     if (!chosen.isEmpty()) field->setText(chosen);
   });
   return row.id;

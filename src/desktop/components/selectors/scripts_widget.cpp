@@ -1,7 +1,7 @@
 #include "desktop/components/selectors/scripts_widget.hpp"
 
 #include <QCheckBox>
-#include <QFileDialog>
+#include "desktop/lib/open_file_chooser.hpp"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,7 +99,7 @@ QString ScriptsWidget::addScript() {
 
   QPushButton* search = row.search;
   connect(search, &QPushButton::clicked, this, [this, search] {
-    const QString file = QFileDialog::getOpenFileName(this);
+    const QString file = choose_open_file(this);
     const int index = rowOf(search);
     if (!file.isEmpty() && index >= 0) setRowFile(index, file);
   });

@@ -20,6 +20,7 @@
 #include "desktop/components/selectors/script_files_widget.hpp"
 #include "desktop/components/selectors/scripts_widget.hpp"
 #include "desktop/forms/dynamic_form_layout.hpp"
+#include "desktop/lib/open_file_chooser.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -38,16 +39,11 @@ QString removedFile(const QSignalSpy& spy, int i) {
 }
 
 // Answers the next open-file dialog with `file`, or cancels it when empty.
+// The next open-file dialog gives `file` (empty: cancelled).
 void answerFileDialog(const QString& file) {
-  testing::whenModalOpens([file](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    if (!dialog) return;
-    if (file.isEmpty()) {
-      dialog->reject();
-    } else {
-      dialog->selectFile(file);
-      QMetaObject::invokeMethod(dialog, "accept");
-    }
+  set_open_file_chooser([file](QWidget*) {
+    set_open_file_chooser({});
+    return file;
   });
 }
 
