@@ -11,6 +11,8 @@
 #include <cstdio>
 
 #include "desktop/components/help/about_dialog.hpp"
+#include "desktop/components/resource_forms/asset_properties_dialog.hpp"
+#include "desktop/components/resource_forms/container_properties_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
 #include "desktop/components/help/action_help_dialog.hpp"
 #include "desktop/components/help/help_dialog.hpp"
@@ -78,6 +80,21 @@ int main(int argc, char** argv) {
   ok = save(&actions, out, QStringLiteral("action_help")) && ok;
   AboutDialog about(interface, resources);
   ok = save(&about, out, QStringLiteral("about")) && ok;
+  {
+    ContainerPropertiesDialog container(interface);
+    container.setValue(dorv::core::Json::parse(R"({"name": "Site A", "type": "site",
+        "description": "Three weeks of readings at the northern plot.", "tags": ["field", "2026"],
+        "metadata": {"latitude": 47.37, "operator": "Ana", "calibrated": true, "sensor": {"model": "TX-4", "rate": 10}}})"));
+    container.show();
+    QTest::qWait(50);
+    ok = save(&container, out, QStringLiteral("container_properties")) && ok;
+    AssetPropertiesDialog asset(interface, QStringLiteral(DORV_SOURCE_DIR "/examples/demo"), true);
+    asset.setValue(dorv::core::Json::parse(R"({"name": "day-1", "type": "readings", "description": "",
+        "tags": "raw", "metadata": {"rows": 96}, "file": "site-a/day-1/readings.csv"})"));
+    asset.show();
+    QTest::qWait(50);
+    ok = save(&asset, out, QStringLiteral("asset_properties")) && ok;
+  }
   interface->add_message(Message::info(QStringLiteral("Root set to the demo project.")));
   ok = save(interface->messages(), out, QStringLiteral("messages")) && ok;
   return ok ? 0 : 1;
