@@ -26,6 +26,5 @@ PYBIND11_MODULE(_dorv_cli, module) {
         }
         return status;
       },
-      py::arg("args"),
-      "Runs the dorv program on `args` (program name first, as in argv) and returns its exit status.");
+      py::arg("args"), "Runs the dorv program on `args` (program name first, as in argv) and returns its exit status.");
 }

@@ -86,18 +86,12 @@ class Converter {
 py::object python_value(const Json& value, int depth) {
   switch (value.type()) {
     case Json::value_t::null:
-    case Json::value_t::discarded:
-      return py::none();
-    case Json::value_t::boolean:
-      return py::bool_(value.get<bool>());
-    case Json::value_t::number_integer:
-      return py::int_(value.get<long long>());
-    case Json::value_t::number_unsigned:
-      return py::int_(value.get<unsigned long long>());
-    case Json::value_t::number_float:
-      return py::float_(value.get<double>());
-    case Json::value_t::string:
-      return text_to_python(value.get_ref<const std::string&>());
+    case Json::value_t::discarded: return py::none();
+    case Json::value_t::boolean: return py::bool_(value.get<bool>());
+    case Json::value_t::number_integer: return py::int_(value.get<long long>());
+    case Json::value_t::number_unsigned: return py::int_(value.get<unsigned long long>());
+    case Json::value_t::number_float: return py::float_(value.get<double>());
+    case Json::value_t::string: return text_to_python(value.get_ref<const std::string&>());
     case Json::value_t::array: {
       if (depth >= core::max_json_depth) throw core::ValueError(too_deep_message());
       py::list out(value.size());

@@ -5,11 +5,11 @@
 // Texts cross the way Python's os functions hand over paths: C++ bytes that
 // are not UTF-8 become lone surrogates (surrogateescape) and go back to the
 // same bytes, so ids of folders with undecodable names survive a round trip.
+#include <pybind11/pybind11.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <pybind11/pybind11.h>
 
 #include "core/json.hpp"
 

@@ -1,11 +1,11 @@
 #include "project_binding.hpp"
 
+#include <pybind11/stl.h>
+
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <pybind11/stl.h>
 
 #include "core/errors.hpp"
 #include "json_convert.hpp"
@@ -105,7 +105,8 @@ py::list filter(const py::object& search, const py::iterable& objects) {
   }
   std::vector<char> matched(values.size(), 0);
   auto judge = [&] {
-    for (std::size_t i = 0; i < values.size(); ++i) matched[i] = store::matches(query.query, store::JsonQueryable(values[i]));
+    for (std::size_t i = 0; i < values.size(); ++i)
+      matched[i] = store::matches(query.query, store::JsonQueryable(values[i]));
   };
   if (query.calls_python) {
     judge();
@@ -183,16 +184,15 @@ void bind_project(py::module_& module) {
       .def(
           "find_containers",
           [](SharedProject& self, const py::object& search) {
-            return find_records<core::Container>(self, search, true, false,
-                                                 [&](const store::Query& q) { return self.project.find_containers(q); });
+            return find_records<core::Container>(
+                self, search, true, false, [&](const store::Query& q) { return self.project.find_containers(q); });
           },
           py::arg("search") = py::none())
       .def(
           "find_asset",
           [](SharedProject& self, const py::object& search) {
-            return first(find_records<core::Asset>(self, search, false, true, [&](const store::Query& q) {
-              return as_list(self.project.find_asset(q));
-            }));
+            return first(find_records<core::Asset>(
+                self, search, false, true, [&](const store::Query& q) { return as_list(self.project.find_asset(q)); }));
           },
           py::arg("search") = py::none())
       .def(

@@ -95,7 +95,8 @@ class CriterionReader {
   store::Criterion::Operators operators(py::handle map) {
     store::Criterion::Operators out;
     for (py::handle name : map) {
-      if (!py::isinstance<py::str>(name)) throw core::TypeError("Search operators must be texts, not " + type_name(name));
+      if (!py::isinstance<py::str>(name))
+        throw core::TypeError("Search operators must be texts, not " + type_name(name));
       out.push_back({text_from_python(name), read(map[name])});
     }
     return out;

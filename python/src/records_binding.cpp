@@ -1,9 +1,9 @@
 #include "records_binding.hpp"
 
+#include <pybind11/stl.h>
+
 #include <optional>
 #include <string>
-
-#include <pybind11/stl.h>
 
 #include "core/errors.hpp"
 #include "core/records.hpp"
@@ -96,8 +96,7 @@ void bind_records(py::module_& module) {
              py::dict theirs(other.attr("items")());
              return py::bool_(mine.equal(theirs));
            })
-      .def("keys",
-           [](const py::object& self) { return py::module_::import("collections.abc").attr("KeysView")(self); })
+      .def("keys", [](const py::object& self) { return py::module_::import("collections.abc").attr("KeysView")(self); })
       .def("values",
            [](const py::object& self) { return py::module_::import("collections.abc").attr("ValuesView")(self); })
       .def("items",
@@ -120,8 +119,8 @@ void bind_records(py::module_& module) {
       module, "Container", "A Container: the common properties, then `parent`, `children`, `assets`, `scripts`.");
   bind_record<core::Asset, core::Resource>(
       module, "Asset", "An Asset: the common properties, then `file`, `parent`, `creator`, `creator_type`.");
-  bind_record<core::Script, core::Resource>(
-      module, "Script", "A Script: the common properties, then `file`, `language`, `version`.");
+  bind_record<core::Script, core::Resource>(module, "Script",
+                                            "A Script: the common properties, then `file`, `language`, `version`.");
 
   module.def(
       "resource_json", [](const BaseObject& record) { return from_json(core::resource_json(record)); },

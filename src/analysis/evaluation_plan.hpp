@@ -24,7 +24,8 @@ struct PlannedContainer {
 std::vector<PlannedContainer> evaluation_plan(const std::string& root, const runners::Hooks& hooks,
                                               const runners::ScriptSelection& scripts);
 // Keyword form: `scripts` null for all scripts, else the script ids to keep.
-std::vector<PlannedContainer> evaluation_plan(const std::string& root, const runners::Hooks& hooks, const core::Json& scripts);
+std::vector<PlannedContainer> evaluation_plan(const std::string& root, const runners::Hooks& hooks,
+                                              const core::Json& scripts);
 
 std::size_t planned_script_count(const std::vector<PlannedContainer>& plan);
 

@@ -24,8 +24,7 @@ class MultithreadEvaluator final : public Evaluator {
     static const std::vector<EvaluatorOption> options = {
         {"multithread", "--multithread", std::string("Execute tree using multiple threads.") + caution,
          EvaluatorOption::Kind::optional_int},
-        {"asynchronous", "--async", std::string("Execute tree asynchronously.") + caution,
-         EvaluatorOption::Kind::flag},
+        {"asynchronous", "--async", std::string("Execute tree asynchronously.") + caution, EvaluatorOption::Kind::flag},
         {"multiprocess", "--multiprocess", std::string("Execute tree using multiple processes.") + caution,
          EvaluatorOption::Kind::optional_int},
     };

@@ -25,7 +25,8 @@ runners::GetContainer local_get_container(std::shared_ptr<const store::LocalDB> 
 
 runners::GetScriptInfo local_get_script_info(std::shared_ptr<const store::LocalDB> db) {
   return [db](const core::Json& script) {
-    if (!script.is_string()) throw core::TypeError("A script association's script must be a path, not " + script.dump());
+    if (!script.is_string())
+      throw core::TypeError("A script association's script must be a path, not " + script.dump());
     const std::filesystem::path joined = std::filesystem::path(db->root()) / script.get<std::string>();
     const std::string path = core::normalize_lexically(joined.string(), core::host_os());
     return std::make_pair(path, path);

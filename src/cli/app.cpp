@@ -1,9 +1,8 @@
 #include "cli/app.hpp"
 
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
-
-#include <CLI/CLI.hpp>
 
 #include "cli/command.hpp"
 #include "cli/commands.hpp"

@@ -9,7 +9,8 @@ std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app) {
   std::vector<std::unique_ptr<Command>> commands;
   // One line per command: commands.push_back(std::make_unique<X>(app.add_subcommand(...)));
   (void)app;
-  commands.push_back(std::make_unique<Run>(app.add_subcommand("run", "Run the analysis scripts of a Container tree, children first.")));
+  commands.push_back(std::make_unique<Run>(
+      app.add_subcommand("run", "Run the analysis scripts of a Container tree, children first.")));
   commands.push_back(std::make_unique<TreeCommand>(app.add_subcommand("tree", "Show the Container tree of a project")));
   return commands;
 }

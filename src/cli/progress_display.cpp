@@ -61,8 +61,7 @@ runners::ScriptEvents ProgressDisplay::events() {
 
 std::string ProgressDisplay::line() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, "%.1f s", seconds);
   return "Scripts " + std::to_string(done_) + "/" + std::to_string(total_) + " done, " + std::to_string(running_) +

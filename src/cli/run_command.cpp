@@ -60,8 +60,7 @@ core::Json Run::run_options() const {
 core::Json Run::option_value(const analysis::EvaluatorOption& option) const {
   const Given& given = given_.at(option.key);
   switch (option.kind) {
-    case analysis::EvaluatorOption::Kind::flag:
-      return given.flag;
+    case analysis::EvaluatorOption::Kind::flag: return given.flag;
     case analysis::EvaluatorOption::Kind::optional_int:
       return parse_optional_int_arg(optional_value(given.option, given.values));
     case analysis::EvaluatorOption::Kind::optional_count: {
@@ -93,8 +92,8 @@ void Run::run() {
 
 void write_plan(const std::vector<analysis::PlannedContainer>& plan, std::ostream& out) {
   out << "Evaluation plan: " << plan.size() << " Container" << (plan.size() == 1 ? "" : "s") << ", "
-      << analysis::planned_script_count(plan) << " script"
-      << (analysis::planned_script_count(plan) == 1 ? "" : "s") << ", in finishing order\n";
+      << analysis::planned_script_count(plan) << " script" << (analysis::planned_script_count(plan) == 1 ? "" : "s")
+      << ", in finishing order\n";
   for (const auto& container : plan) {
     out << container.id << "\n";
     for (const auto& group : container.groups) {

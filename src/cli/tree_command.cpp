@@ -18,9 +18,8 @@ std::string display_name(const store::LocalContainer& container) {
 }
 
 void write_line(const store::LocalContainer& container, std::size_t depth, std::ostream& out) {
-  out << std::string(2 * depth, ' ') << display_name(container) << "  ("
-      << counted(container.assets().size(), "asset") << ", " << counted(container.scripts().size(), "script")
-      << ")\n";
+  out << std::string(2 * depth, ' ') << display_name(container) << "  (" << counted(container.assets().size(), "asset")
+      << ", " << counted(container.scripts().size(), "script") << ")\n";
   for (const auto& child : container.children()) write_line(*child, depth + 1, out);
 }
 

@@ -13,10 +13,8 @@ namespace {
 // Whole numbers are one type whatever their sign; floats are another.
 int type_class(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::number_unsigned:
-      return static_cast<int>(Json::value_t::number_integer);
-    default:
-      return static_cast<int>(value.type());
+    case Json::value_t::number_unsigned: return static_cast<int>(Json::value_t::number_integer);
+    default: return static_cast<int>(value.type());
   }
 }
 

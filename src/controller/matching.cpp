@@ -138,14 +138,10 @@ bool compare(const Json& value, const ResourceSearchCriteria& criteria, PatternC
   }
   const Json& reference = std::get<Json>(criteria.value);
   switch (criteria.how) {
-    case MatchCriteria::equals:
-      return equals(value, reference, patterns);
-    case MatchCriteria::contains:
-      return contains(value, reference, patterns);
-    case MatchCriteria::keys_equals:
-      return keys_match(value, reference, true, patterns);
-    case MatchCriteria::keys_contains:
-      return keys_match(value, reference, false, patterns);
+    case MatchCriteria::equals: return equals(value, reference, patterns);
+    case MatchCriteria::contains: return contains(value, reference, patterns);
+    case MatchCriteria::keys_equals: return keys_match(value, reference, true, patterns);
+    case MatchCriteria::keys_contains: return keys_match(value, reference, false, patterns);
   }
   throw core::ValueError("Invalid match type");
 }

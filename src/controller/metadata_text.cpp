@@ -35,10 +35,8 @@ std::string float_text(double value) {
 
 std::string metadata_object_to_str(const Json& value, std::optional<int> list_wrap, int depth) {
   switch (value.type()) {
-    case Json::value_t::string:
-      return value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
-    case Json::value_t::number_float:
-      return float_text(value.get<double>());
+    case Json::value_t::string: return value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
+    case Json::value_t::number_float: return float_text(value.get<double>());
     case Json::value_t::array: {
       std::string out = "[";
       std::size_t running = 0;

@@ -11,7 +11,6 @@ namespace dorv::controller {
 // one line ("[a, b]"), objects one entry per line indented 2 spaces per
 // level with unquoted keys. With `list_wrap`, the outermost list breaks its
 // line after the item that takes the running length of its items above it.
-std::string metadata_object_to_str(const core::Json& value, std::optional<int> list_wrap = std::nullopt,
-                                   int depth = 0);
+std::string metadata_object_to_str(const core::Json& value, std::optional<int> list_wrap = std::nullopt, int depth = 0);
 
 }  // namespace dorv::controller

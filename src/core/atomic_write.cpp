@@ -75,8 +75,7 @@ int close_file(int fd) {
 void write_file_atomic(const fs::path& target, std::string_view content) {
   // The file system would read the path only up to the NUL: another file.
   if (target.native().find(fs::path::value_type(0)) != fs::path::string_type::npos) {
-    throw ValueError("The path " + target.string().substr(0, target.string().find('\0')) +
-                     "... holds a NUL character");
+    throw ValueError("The path " + target.string().substr(0, target.string().find('\0')) + "... holds a NUL character");
   }
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";

@@ -58,9 +58,7 @@ std::string line_and_column(const std::string& text, std::size_t offset) {
 
 }  // namespace
 
-std::string dump_project_json(const Json& value) {
-  return value.dump(4, ' ', /*ensure_ascii=*/true);
-}
+std::string dump_project_json(const Json& value) { return value.dump(4, ' ', /*ensure_ascii=*/true); }
 
 Json parse_json(const std::string& text, const std::string& source) {
   // Refused before parsing: deeper values would overflow the stack of the
@@ -94,12 +92,10 @@ Json parse_json(const std::string& text, const std::string& source) {
 }
 
 std::string read_file(const std::filesystem::path& path) {
-  const auto failed = [&](int error) {
-    return OsError(error ? error : EIO, "Could not read " + path.string());
-  };
+  const auto failed = [&](int error) { return OsError(error ? error : EIO, "Could not read " + path.string()); };
   const auto refuse_size = [&] {
-    return DorvError("The file " + path.string() + " is larger than " +
-                     std::to_string(max_project_file_size >> 20) + " MiB");
+    return DorvError("The file " + path.string() + " is larger than " + std::to_string(max_project_file_size >> 20) +
+                     " MiB");
   };
 #ifdef _WIN32
   std::error_code error;
@@ -155,9 +151,7 @@ std::string read_file(const std::filesystem::path& path) {
 #endif
 }
 
-Json read_json_file(const std::filesystem::path& path) {
-  return parse_json(read_file(path), path.string());
-}
+Json read_json_file(const std::filesystem::path& path) { return parse_json(read_file(path), path.string()); }
 
 std::string shortest_double(double value) {
   char buffer[64];

@@ -2,9 +2,8 @@
 // JSON values of the whole system: key order of objects is kept everywhere.
 #include <cstdint>
 #include <filesystem>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace dorv::core {
 

@@ -36,10 +36,11 @@ std::string normalize_lexically(const std::string& path, Os os) {
     } else if (i == 0 && path.size() > 2 && is_sep(path[0]) && is_sep(path[1]) && !is_sep(path[2])) {
       // A network path: "\\server\share" is the drive and stays whole.
       std::size_t server_end = path.find_first_of("/\\", 2);
-      std::size_t share_end = server_end == std::string::npos ? std::string::npos
-                                                              : path.find_first_of("/\\", server_end + 1);
+      std::size_t share_end =
+          server_end == std::string::npos ? std::string::npos : path.find_first_of("/\\", server_end + 1);
       std::string drive = path.substr(0, share_end);
-      for (char& c : drive) if (c == '/') c = '\\';
+      for (char& c : drive)
+        if (c == '/') c = '\\';
       prefix += drive;
       i = share_end == std::string::npos ? path.size() : share_end;
     }

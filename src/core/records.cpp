@@ -13,8 +13,8 @@ namespace {
 
 const Json& resource_defaults() {
   static const Json defaults = {
-      {"_id", nullptr},    {"created", nullptr}, {"type", nullptr},
-      {"name", nullptr},   {"description", nullptr}, {"roles", Json::array()},
+      {"_id", nullptr},        {"created", nullptr},     {"type", nullptr},
+      {"name", nullptr},       {"description", nullptr}, {"roles", Json::array()},
       {"tags", Json::array()}, {"notes", Json::array()}, {"metadata", Json::object()},
   };
   return defaults;
@@ -35,7 +35,8 @@ Json number_from_text(const Json& value) {
   auto last = text.find_last_not_of(" \t\n\r\f\v");
   std::string trimmed = first == std::string::npos ? "" : text.substr(first, last - first + 1);
   std::string digits;
-  for (char c : trimmed) if (c != '_') digits += c;
+  for (char c : trimmed)
+    if (c != '_') digits += c;
   if (!digits.empty()) {
     char* end = nullptr;
     errno = 0;
@@ -188,17 +189,19 @@ std::vector<std::string> ids_of(const Json& list) {
 }  // namespace
 
 Container::Container(const Json& values)
-    : Resource(Json{{"parent", nullptr}, {"children", Json::array()}, {"assets", Json::array()},
-                    {"scripts", Json::array()}},
-               values),
+    : Resource(
+          Json{{"parent", nullptr}, {"children", Json::array()}, {"assets", Json::array()}, {"scripts", Json::array()}},
+          values),
       roles_(records_from<Role>(values_["roles"], "roles")),
       scripts_(records_from<ScriptAssociation>(values_["scripts"], "scripts")) {}
 
 Json Container::at(const std::string& name) const {
   if (name == "roles" || name == "scripts") {
     Json out = Json::array();
-    if (name == "roles") for (const auto& r : roles_) out.push_back(r.to_json());
-    else for (const auto& s : scripts_) out.push_back(s.to_json());
+    if (name == "roles")
+      for (const auto& r : roles_) out.push_back(r.to_json());
+    else
+      for (const auto& s : scripts_) out.push_back(s.to_json());
     return out;
   }
   return Resource::at(name);
@@ -210,8 +213,7 @@ std::vector<std::string> Container::children() const { return ids_of(values_["ch
 std::vector<std::string> Container::assets() const { return ids_of(values_["assets"]); }
 
 Asset::Asset(const Json& values)
-    : Resource(Json{{"file", nullptr}, {"parent", nullptr}, {"creator", nullptr}, {"creator_type", nullptr}},
-               values) {}
+    : Resource(Json{{"file", nullptr}, {"parent", nullptr}, {"creator", nullptr}, {"creator_type", nullptr}}, values) {}
 
 Script::Script(const Json& values)
     : Resource(Json{{"description", nullptr}, {"file", nullptr}, {"language", nullptr}, {"version", 0}}, values) {}

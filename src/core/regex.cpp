@@ -23,13 +23,12 @@ Regex::Regex(std::string pattern, RegexOptions options) : pattern_(std::move(pat
   if (options.anchored) flags |= PCRE2_ANCHORED;
   int error = 0;
   PCRE2_SIZE offset = 0;
-  code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern_.data()), pattern_.size(), flags, &error,
-                        &offset, nullptr);
+  code_ =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern_.data()), pattern_.size(), flags, &error, &offset, nullptr);
   if (!code_) {
     PCRE2_UCHAR buffer[256];
     pcre2_get_error_message(error, buffer, sizeof buffer);
-    throw RegexError(std::string(reinterpret_cast<char*>(buffer)) + " at position " +
-                     std::to_string(offset));
+    throw RegexError(std::string(reinterpret_cast<char*>(buffer)) + " at position " + std::to_string(offset));
   }
   pcre2_jit_compile(code_of(code_), PCRE2_JIT_COMPLETE);
 }
@@ -38,15 +37,15 @@ Regex::~Regex() { pcre2_code_free(code_of(code_)); }
 
 bool Regex::search(std::string_view text) const {
   MatchData match(code_of(code_));
-  int rc = pcre2_match(code_of(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                       match.data, nullptr);
+  int rc =
+      pcre2_match(code_of(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match.data, nullptr);
   return rc >= 0;
 }
 
 std::vector<std::string> Regex::search_groups(std::string_view text) const {
   MatchData match(code_of(code_));
-  int rc = pcre2_match(code_of(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                       match.data, nullptr);
+  int rc =
+      pcre2_match(code_of(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match.data, nullptr);
   std::vector<std::string> groups;
   if (rc < 0) return groups;
   uint32_t count = pcre2_get_ovector_count(match.data);

@@ -36,8 +36,8 @@ struct Hooks {
 };
 
 // Hook names in table order.
-inline constexpr std::string_view hook_names[] = {"get_container", "get_script_info", "script_error",
-                                                  "assets_added", "complete"};
+inline constexpr std::string_view hook_names[] = {"get_container", "get_script_info", "script_error", "assets_added",
+                                                  "complete"};
 
 // Replaces the named hook. A name outside the table throws ValueError
 // "Invalid hook name."; a function of another hook's kind throws TypeError.

@@ -43,6 +43,8 @@ void silence_logger(const std::string& logger) {
 
 Stopwatch::Stopwatch() : start_ns_(now_ns()) {}
 
-std::string Stopwatch::seconds() const { return core::shortest_double(static_cast<double>(now_ns() - start_ns_) / 1e9); }
+std::string Stopwatch::seconds() const {
+  return core::shortest_double(static_cast<double>(now_ns() - start_ns_) / 1e9);
+}
 
 }  // namespace dorv::runners

@@ -3,11 +3,11 @@
 // starts one script for a Container and reports on the loop's thread: when
 // its process has been reaped, when the script is done (exit status and
 // both outputs), and when everything it held on the loop is closed.
+#include <uv.h>
+
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <uv.h>
 
 #include "runners/script_launcher.hpp"
 

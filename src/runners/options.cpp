@@ -14,7 +14,8 @@ core::Json get_kwarg(const std::string& key, const core::Json& options, const co
   return fallback;
 }
 
-void check_kwargs(const core::Json& options, std::string_view function, std::initializer_list<std::string_view> allowed) {
+void check_kwargs(const core::Json& options, std::string_view function,
+                  std::initializer_list<std::string_view> allowed) {
   check_kwargs(options, function, std::vector<std::string>(allowed.begin(), allowed.end()));
 }
 
@@ -39,7 +40,8 @@ bool truthy(const core::Json& value) {
 }
 
 void check_scripts_option(const core::Json& scripts) {
-  if (!scripts.is_null() && !scripts.is_array()) throw core::TypeError("Parameter scripts must be None or a list of paths.");
+  if (!scripts.is_null() && !scripts.is_array())
+    throw core::TypeError("Parameter scripts must be None or a list of paths.");
 }
 
 ScriptSelection script_selection(const core::Json& scripts) {

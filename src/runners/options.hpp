@@ -17,7 +17,8 @@ core::Json get_kwarg(const std::string& key, const core::Json& options, const co
 
 // Throws TypeError "{function}() got an unexpected keyword argument '{key}'"
 // for the first key of `options` that is not in `allowed`; a non-object too.
-void check_kwargs(const core::Json& options, std::string_view function, std::initializer_list<std::string_view> allowed);
+void check_kwargs(const core::Json& options, std::string_view function,
+                  std::initializer_list<std::string_view> allowed);
 void check_kwargs(const core::Json& options, std::string_view function, const std::vector<std::string>& allowed);
 
 // Python truth of an option value: false, null, 0, "" and empty lists are false.

@@ -1,5 +1,7 @@
 #include "runners/pool_stop.hpp"
 
+#include <uv.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <uv.h>
 
 #include "runners/default_script_error.hpp"
 #include "runners/running_scripts.hpp"
@@ -57,7 +57,8 @@ void PoolStop::install() {
   for (int signum : {SIGINT, SIGTERM}) {
     auto* handle = new uv_signal_t;
     uv_signal_init(loop, handle);
-    uv_signal_start(handle, [](uv_signal_t*, int number) { PoolStop::instance().stop(number); }, signum);
+    uv_signal_start(
+        handle, [](uv_signal_t*, int number) { PoolStop::instance().stop(number); }, signum);
   }
   std::thread([loop] { uv_run(loop, UV_RUN_DEFAULT); }).detach();
 }

@@ -32,7 +32,7 @@ class PoolStop {
    public:
     explicit Activation(std::shared_ptr<WorkerPool> pool);
     // Ends the program with status 0 when a stop was requested meanwhile
-  // (under the policy that exits).
+    // (under the policy that exits).
     ~Activation();
     Activation(const Activation&) = delete;
     Activation& operator=(const Activation&) = delete;

@@ -15,8 +15,7 @@
 namespace dorv::runners {
 
 SpawnSpec::SpawnSpec(const ShellInvocation& invocation, Environment env)
-    : file_(invocation.file), args_(invocation.args), env_(std::move(env)),
-      verbatim_(invocation.verbatim_arguments) {
+    : file_(invocation.file), args_(invocation.args), env_(std::move(env)), verbatim_(invocation.verbatim_arguments) {
   for (const auto& [name, value] : invocation.env) set_env(env_, name, value);
   for (auto& arg : args_) argv_.push_back(arg.data());
   argv_.push_back(nullptr);

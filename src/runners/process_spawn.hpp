@@ -1,12 +1,12 @@
 #pragma once
 // Starting script processes through libuv.
+#include <uv.h>
+
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <uv.h>
 
 #include "runners/dorv_env.hpp"
 #include "runners/output_capture.hpp"

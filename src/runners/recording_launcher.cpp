@@ -6,7 +6,8 @@ namespace {
 // A recorded script on a loop: a timer that ends it on the loop's next turn.
 class RecordedScript final : public LoopScript, public std::enable_shared_from_this<RecordedScript> {
  public:
-  RecordedScript(ScriptResult result, LoopScriptEvents events) : result_(std::move(result)), events_(std::move(events)) {}
+  RecordedScript(ScriptResult result, LoopScriptEvents events)
+      : result_(std::move(result)), events_(std::move(events)) {}
 
   void start(uv_loop_t* loop) {
     uv_timer_init(loop, &timer_);
@@ -18,7 +19,8 @@ class RecordedScript final : public LoopScript, public std::enable_shared_from_t
   int pid() const override { return 0; }
 
   void close() override {
-    if (!uv_is_closing(reinterpret_cast<uv_handle_t*>(&timer_))) uv_close(reinterpret_cast<uv_handle_t*>(&timer_), on_close);
+    if (!uv_is_closing(reinterpret_cast<uv_handle_t*>(&timer_)))
+      uv_close(reinterpret_cast<uv_handle_t*>(&timer_), on_close);
   }
 
  private:

@@ -17,12 +17,12 @@
 #include "runners/output_capture.hpp"
 #include "runners/pool_stop.hpp"
 #include "runners/running_scripts.hpp"
-#include "runners/uv_process_launcher.hpp"
 #include "runners/script_command.hpp"
 #include "runners/script_failure.hpp"
 #include "runners/script_groups.hpp"
-#include "runners/stop_policy.hpp"
 #include "runners/script_output.hpp"
+#include "runners/stop_policy.hpp"
+#include "runners/uv_process_launcher.hpp"
 
 namespace dorv::runners::runner_async {
 
@@ -200,7 +200,8 @@ class ScriptTask final : public Operation {
       clock_.emplace();
     }
     process_ = std::make_shared<ProcessRun>(state_, script_id_, script_path_, container_id_,
-                                            static_cast<bool>(state_.hooks().assets_added), [this, self](const Outcome& outcome) { process_done(outcome); });
+                                            static_cast<bool>(state_.hooks().assets_added),
+                                            [this, self](const Outcome& outcome) { process_done(outcome); });
     process_->start();
   }
 
@@ -276,8 +277,8 @@ class ScriptTask final : public Operation {
 // -------------------------------------------------------------- run_scripts
 class GroupRun final : public Operation {
  public:
-  GroupRun(LoopState& state, std::shared_ptr<const core::Container> container, std::vector<core::ScriptAssociation> associations,
-           const EvalOptions& options, Continuation done)
+  GroupRun(LoopState& state, std::shared_ptr<const core::Container> container,
+           std::vector<core::ScriptAssociation> associations, const EvalOptions& options, Continuation done)
       : Operation(std::move(done)), state_(state), container_(std::move(container)),
         associations_(std::move(associations)), options_(options) {}
 
@@ -462,8 +463,7 @@ class TreeTask final : public Operation {
   void on_cancel() override {
     auto self = shared_from_this();
     switch (phase_) {
-      case Phase::pending:
-        return finish(Outcome::cancel());
+      case Phase::pending: return finish(Outcome::cancel());
       case Phase::children: {
         phase_ = Phase::ended;
         auto children = children_;
@@ -471,10 +471,8 @@ class TreeTask final : public Operation {
         for (const auto& child : children) child->cancel();
         return;
       }
-      case Phase::scripts:
-        return container_run_->cancel();
-      case Phase::ended:
-        return;
+      case Phase::scripts: return container_run_->cancel();
+      case Phase::ended: return;
     }
   }
 
@@ -523,10 +521,11 @@ void LoopState::post(std::function<void()> callback) {
 }
 
 void LoopState::add_task(const OperationPtr& task) {
-  if (tasks.size() > 64) std::erase_if(tasks, [](const auto& weak) {
-    auto task = weak.lock();
-    return !task || task->finished();
-  });
+  if (tasks.size() > 64)
+    std::erase_if(tasks, [](const auto& weak) {
+      auto task = weak.lock();
+      return !task || task->finished();
+    });
   tasks.push_back(task);
 }
 
@@ -701,8 +700,8 @@ OperationPtr Runner::run_scripts(uv_loop_t* loop, const core::Container& contain
                                  const std::vector<core::ScriptAssociation>& associations, const EvalOptions& options,
                                  Operation::Continuation done) {
   LoopState& state = attach(loop);
-  auto run = std::make_shared<GroupRun>(state, std::make_shared<const core::Container>(container), associations, options,
-                                        std::move(done));
+  auto run = std::make_shared<GroupRun>(state, std::make_shared<const core::Container>(container), associations,
+                                        options, std::move(done));
   state.post([run] { run->start(); });
   return run;
 }
@@ -713,11 +712,11 @@ OperationPtr Runner::run_script(uv_loop_t* loop, const std::string& script_id, c
   LoopState& state = attach(loop);
   // The continuation reads the output of the run it belongs to.
   auto holder = std::make_shared<std::weak_ptr<ProcessRun>>();
-  auto run = std::make_shared<ProcessRun>(state, script_id, script_path, container_id, true,
-                                          [holder, done](const Outcome& outcome) {
-                                            auto process = holder->lock();
-                                            done(outcome, outcome.done() && process ? process->output() : std::string());
-                                          });
+  auto run = std::make_shared<ProcessRun>(
+      state, script_id, script_path, container_id, true, [holder, done](const Outcome& outcome) {
+        auto process = holder->lock();
+        done(outcome, outcome.done() && process ? process->output() : std::string());
+      });
   *holder = run;
   state.post([run] { run->start(); });
   return run;
@@ -741,7 +740,8 @@ void Runner::eval_tree_sync(const std::string& root, const RunOptions& run, cons
   static_cast<AsyncOptions&>(options) = backend;
   if (state_) throw core::DorvError("The runner is already working on another event loop.");
   uv_loop_t loop;
-  if (int err = uv_loop_init(&loop); err != 0) throw std::runtime_error(std::string("uv_loop_init: ") + uv_strerror(err));
+  if (int err = uv_loop_init(&loop); err != 0)
+    throw std::runtime_error(std::string("uv_loop_init: ") + uv_strerror(err));
   std::optional<Outcome> result;
   std::exception_ptr error;
   try {

@@ -3,14 +3,14 @@
 // libuv event loop. Child subtrees start together, as do the scripts of one
 // priority group; an optional limiter bounds the script processes running
 // at once.
+#include <uv.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <uv.h>
 
 #include "core/json.hpp"
 #include "core/records.hpp"

@@ -13,8 +13,8 @@
 #include "runners/pool_stop.hpp"
 #include "runners/script_command.hpp"
 #include "runners/script_failure.hpp"
-#include "runners/stop_policy.hpp"
 #include "runners/script_output.hpp"
+#include "runners/stop_policy.hpp"
 
 namespace dorv::runners::runner_multithread {
 
@@ -158,8 +158,8 @@ void Runner::eval_scripts(const core::Container& container, const EvalOptions& o
   core::sort_associations(associations);
   const std::string container_id = container_id_text(container);
   for (const auto& association : associations) {
-    if (options.scripts && !(association.script().is_string() &&
-                             selected(options.scripts, association.script().get<std::string>()))) {
+    if (options.scripts &&
+        !(association.script().is_string() && selected(options.scripts, association.script().get<std::string>()))) {
       continue;
     }
     if (!association.autorun()) continue;
@@ -189,9 +189,8 @@ void Runner::eval_scripts(const core::Container& container, const EvalOptions& o
 
 std::string Runner::run_script(const std::string& script_id, const std::string& script_path,
                                const std::string& container_id, std::optional<std::size_t> keep_output) const {
-  ScriptResult result =
-      launcher_->run(ScriptLaunch{script_id, script_path, container_id, create_dorv_env(container_id, script_id), keep_output},
-                     {});
+  ScriptResult result = launcher_->run(
+      ScriptLaunch{script_id, script_path, container_id, create_dorv_env(container_id, script_id), keep_output}, {});
   if (result.returncode != 0) {
     // Output captured whole (for its values) is cut down here; bounded output already is.
     throw ScriptFailure(result.returncode, failure_command_text(container_id, script_path),

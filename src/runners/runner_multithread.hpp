@@ -12,8 +12,8 @@
 #include "core/records.hpp"
 #include "runners/hooks.hpp"
 #include "runners/run_options.hpp"
-#include "runners/script_launcher.hpp"
 #include "runners/script_events.hpp"
+#include "runners/script_launcher.hpp"
 #include "runners/worker_pool.hpp"
 
 namespace dorv::runners::runner_multithread {
@@ -62,8 +62,7 @@ class Runner {
   // joined in) or throws ScriptFailure when the exit status is not 0.
   // `keep_output` bounds the output kept (OutputCapture); a failure's output
   // is always bounded.
-  std::string run_script(const std::string& script_id, const std::string& script_path,
-                         const std::string& container_id,
+  std::string run_script(const std::string& script_id, const std::string& script_path, const std::string& container_id,
                          std::optional<std::size_t> keep_output = std::nullopt) const;
 
  private:

@@ -1,13 +1,13 @@
 #include "runners/running_scripts.hpp"
 
+#include <uv.h>
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <set>
-
-#include <uv.h>
 
 #include "core/errors.hpp"
 

@@ -135,8 +135,7 @@ int returncode_of(long long exit_status, int term_signal) {
 }
 
 ScriptFailure::ScriptFailure(int returncode, std::string cmd, std::string output)
-    : returncode_(returncode), cmd_(std::move(cmd)), output_(std::move(output)),
-      text_(describe(returncode_, cmd_)) {}
+    : returncode_(returncode), cmd_(std::move(cmd)), output_(std::move(output)), text_(describe(returncode_, cmd_)) {}
 
 void ScriptFailure::set_cmd(std::string cmd) {
   cmd_ = std::move(cmd);

@@ -26,7 +26,7 @@ WorkerPool::WorkerPool(long long size) : size_(0) {
   if (size < 1) throw core::ValueError("max_workers must be greater than 0");
   if (size > max_workers_limit) {
     throw core::ValueError("max_workers must be at most " + std::to_string(max_workers_limit) + ", not " +
-                     std::to_string(size));
+                           std::to_string(size));
   }
   size_ = static_cast<std::size_t>(size);
 }

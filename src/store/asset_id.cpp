@@ -23,16 +23,15 @@ std::string lower(std::string_view text) {
 // "C:" at the start, a leading separator, or a network path.
 bool is_absolute(const std::string& id, core::Os os) {
   if (!id.empty() && is_separator(id[0], os)) return true;
-  return os == core::Os::windows && id.size() >= 2 && id[1] == ':' &&
-         std::isalpha(static_cast<unsigned char>(id[0]));
+  return os == core::Os::windows && id.size() >= 2 && id[1] == ':' && std::isalpha(static_cast<unsigned char>(id[0]));
 }
 
 // Names the project format gives a meaning inside an object's folder. Windows
 // file systems ignore letter case, so there "_NOTES" is the notes folder too.
 bool is_reserved(const std::string& name, core::Os os) {
   const std::string compared = os == core::Os::windows ? lower(name) : name;
-  for (const char* reserved : {format::notes_folder_name, format::container_file_name, format::asset_file_name,
-                               format::scripts_file_name}) {
+  for (const char* reserved :
+       {format::notes_folder_name, format::container_file_name, format::asset_file_name, format::scripts_file_name}) {
     if (compared == reserved) return true;
   }
   return false;

@@ -53,10 +53,8 @@ bool element_matches(const Json& x, const Criterion& element) {
   switch (element.kind()) {
     case Criterion::Kind::pattern:
       return x.is_string() && element.pattern_object()->search(x.get_ref<const std::string&>());
-    case Criterion::Kind::predicate:
-      return element.predicate_function()(x);
-    default:
-      return equals(x, element);
+    case Criterion::Kind::predicate: return element.predicate_function()(x);
+    default: return equals(x, element);
   }
 }
 
@@ -130,19 +128,15 @@ bool judge_operators(const Json& x, const Criterion::Operators& operators) {
 
 bool judge(const Json& x, const Criterion& criterion) {
   switch (criterion.kind()) {
-    case Criterion::Kind::list:
-      return x.is_array() && holds_all(x, criterion.elements());
-    case Criterion::Kind::operators:
-      return judge_operators(x, criterion.operator_list());
-    case Criterion::Kind::predicate:
-      return criterion.predicate_function()(x);
+    case Criterion::Kind::list: return x.is_array() && holds_all(x, criterion.elements());
+    case Criterion::Kind::operators: return judge_operators(x, criterion.operator_list());
+    case Criterion::Kind::predicate: return criterion.predicate_function()(x);
     case Criterion::Kind::pattern:
       if (!x.is_string()) {
         throw core::TypeError("A pattern searches texts only; " + criterion.repr() + " met " + python_repr(x));
       }
       return criterion.pattern_object()->search(x.get_ref<const std::string&>());
-    case Criterion::Kind::value:
-      break;
+    case Criterion::Kind::value: break;
   }
   return same_value(x, criterion.value());
 }

@@ -23,8 +23,8 @@ namespace {
 }  // namespace
 
 void throw_object_file_count(int count, const fs::path& folder) {
-  throw core::DorvError(std::to_string(count) + " object file(s) found. Must have one and only one: " +
-                        core::utf8_from_path(folder));
+  throw core::DorvError(std::to_string(count) +
+                        " object file(s) found. Must have one and only one: " + core::utf8_from_path(folder));
 }
 
 std::string FolderListing::object_file() const {

@@ -47,7 +47,9 @@ struct FolderIdentity {
   bool operator==(const FolderIdentity&) const = default;
 };
 struct FolderIdentityHash {
-  std::size_t operator()(const FolderIdentity& id) const { return std::hash<std::uintmax_t>()(id.inode * 31 + id.device); }
+  std::size_t operator()(const FolderIdentity& id) const {
+    return std::hash<std::uintmax_t>()(id.inode * 31 + id.device);
+  }
 };
 FolderIdentity folder_identity(const std::filesystem::path& folder);
 

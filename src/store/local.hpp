@@ -222,7 +222,6 @@ std::string absolute_root(const std::string& root);
 
 // An Asset's `file` as loaded: null when missing, null or "", else resolved
 // and given the long-path prefix on Windows.
-Json resolve_asset_file(const Json& file, const std::string& folder, const std::string& project_root,
-                        core::Os os);
+Json resolve_asset_file(const Json& file, const std::string& folder, const std::string& project_root, core::Os os);
 
 }  // namespace dorv::store

@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "core/errors.hpp"
-#include "store/asset_id.hpp"
-#include "store/folder_listing.hpp"
-#include "store/local.hpp"
 #include "core/paths.hpp"
 #include "format/object_file.hpp"
 #include "format/stored_paths.hpp"
+#include "store/asset_id.hpp"
+#include "store/folder_listing.hpp"
+#include "store/local.hpp"
 #include "store/object_file.hpp"
 
 namespace dorv::store {
@@ -74,7 +74,8 @@ std::string LocalCollection::folder_of(const std::string& path) const {
   if (path.find('\0') != std::string::npos) {
     throw core::ValueError("The object path " + quoted_id(path) + " must not contain a NUL character");
   }
-  return core::utf8_from_path(core::normalize_lexically(core::path_from_utf8(root_->path()) / core::path_from_utf8(path)));
+  return core::utf8_from_path(
+      core::normalize_lexically(core::path_from_utf8(root_->path()) / core::path_from_utf8(path)));
 }
 
 LocalCollection::ObjectPtr LocalCollection::add_new(const std::string& folder, const std::string& text) {
@@ -106,8 +107,7 @@ LocalCollection::ObjectPtr LocalCollection::insert_one(const std::string& path, 
   return insert_one(path, core::resource_json(properties));
 }
 
-LocalCollection::ObjectPtr LocalCollection::replace_one(const std::string& path, const Json& properties,
-                                                        bool upsert) {
+LocalCollection::ObjectPtr LocalCollection::replace_one(const std::string& path, const Json& properties, bool upsert) {
   const std::string folder = folder_of(path);
   const fs::path folder_path = core::path_from_utf8(folder);
   const std::string text = object_file_text(folder_path, kind_, properties);
@@ -123,8 +123,7 @@ LocalCollection::ObjectPtr LocalCollection::replace_one(const std::string& path,
   if (count != 1) throw_object_file_count(count, folder_path);
   const format::Kind existing = listing.has_container_file ? format::Kind::container : format::Kind::asset;
   if (existing != kind_) {
-    throw core::DorvError("Object " + folder + " is " + with_article(existing) + ", not " + with_article(kind_) +
-                          ".");
+    throw core::DorvError("Object " + folder + " is " + with_article(existing) + ", not " + with_article(kind_) + ".");
   }
   format::write_object_text(core::path_from_utf8(folder), kind_, text);
   ObjectPtr object = find_by_id(folder);

@@ -149,14 +149,15 @@ struct Loader {
     overlay(merged, own);
     meta["metadata"] = std::move(merged);
 
-    object.notes_ = listing.has_notes_folder ? format::read_notes(core::path_from_utf8(path) / format::notes_folder_name) : Json::array();
+    object.notes_ = listing.has_notes_folder
+                        ? format::read_notes(core::path_from_utf8(path) / format::notes_folder_name)
+                        : Json::array();
 
     object.ancestors_above_ = ancestors_above;
   }
 
   void load_asset(LocalAsset& asset, const std::string& path, const std::shared_ptr<LocalContainer>& parent,
-                  const FolderListing& listing, const Ancestors& ancestors_above,
-                  const Json& inherited) {
+                  const FolderListing& listing, const Ancestors& ancestors_above, const Json& inherited) {
     load_base(asset, path, parent, format::Kind::asset, listing, ancestors_above, inherited);
     Json& meta = asset.meta_;
     auto file = meta.find("file");
@@ -164,9 +165,8 @@ struct Loader {
     meta["file"] = std::move(resolved);
   }
 
-  void load_container(LocalContainer& container, const std::string& path,
-                      const std::shared_ptr<LocalContainer>& parent, const FolderListing& listing,
-                      const Ancestors& ancestors_above, const Json& inherited) {
+  void load_container(LocalContainer& container, const std::string& path, const std::shared_ptr<LocalContainer>& parent,
+                      const FolderListing& listing, const Ancestors& ancestors_above, const Json& inherited) {
     load_base(container, path, parent, format::Kind::container, listing, ancestors_above, inherited);
     container.children_.clear();
     container.assets_.clear();
@@ -220,8 +220,7 @@ struct Loader {
         throw core::TypeError("The priority of the " + where + " must be a number, not " + python_repr(*priority));
       }
       if (auto autorun = entry.find("autorun"); autorun != entry.end() && !autorun->is_boolean()) {
-        throw core::TypeError("The autorun of the " + where + " must be true or false, not " +
-                              python_repr(*autorun));
+        throw core::TypeError("The autorun of the " + where + " must be true or false, not " + python_repr(*autorun));
       }
     }
     return scripts;

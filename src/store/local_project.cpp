@@ -171,7 +171,7 @@ std::string DorvProject::add_asset(Json& asset, const std::optional<std::string>
   // The data file's place as readers resolve it: relative to the Asset's
   // folder, or against the project root for the root form.
   return format::resolve_stored_path(asset["file"].get<std::string>(), folder, db.root_container()->get_project_root(),
-                             core::host_os());
+                                     core::host_os());
 }
 
 }  // namespace dorv::store

@@ -43,8 +43,8 @@ class DorvInterface {
   // Writes `asset` (a map, changed in place) as an Asset; returns the path of
   // its data file. `caller` names the calling script for `creator` when
   // DORV_SCRIPT_ID is not set.
-  virtual std::string add_asset(Json& asset, const std::optional<std::string>& id = std::nullopt,
-                                bool overwrite = true, const std::optional<std::string>& caller = std::nullopt) = 0;
+  virtual std::string add_asset(Json& asset, const std::optional<std::string>& id = std::nullopt, bool overwrite = true,
+                                const std::optional<std::string>& caller = std::nullopt) = 0;
 
   static bool dev_mode() { return false; }
 

@@ -17,8 +17,8 @@ void check_object_content(const core::Json& content, format::Kind kind, const st
   if (kind != format::Kind::asset) return;
   auto data_file = content.find("file");
   if (data_file != content.end() && !data_file->is_null() && !data_file->is_string()) {
-    throw core::TypeError("The file of the Asset in " + core::utf8_from_path(file.parent_path()) + " must be a text, not " +
-                          python_repr(*data_file));
+    throw core::TypeError("The file of the Asset in " + core::utf8_from_path(file.parent_path()) +
+                          " must be a text, not " + python_repr(*data_file));
   }
 }
 

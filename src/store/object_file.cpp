@@ -15,9 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string child_key(const std::string& key, const std::string& name) {
-  return key.empty() ? name : key + "." + name;
-}
+std::string child_key(const std::string& key, const std::string& name) { return key.empty() ? name : key + "." + name; }
 
 // The writer would turn NaN and infinities into null, and nesting beyond the
 // limit could not be read back.
@@ -31,8 +29,8 @@ void check_writable(const Json& value, const std::string& key, int depth, const 
   if (!value.is_structured()) return;
   if (depth > core::max_json_depth) {
     // The whole key would repeat the nesting; its first part finds the value.
-    throw core::ValueError("Cannot write " + core::utf8_from_path(file) + ": " + key.substr(0, key.find_first_of(".[")) +
-                           " is nested deeper than " +
+    throw core::ValueError("Cannot write " + core::utf8_from_path(file) + ": " +
+                           key.substr(0, key.find_first_of(".[")) + " is nested deeper than " +
                            std::to_string(core::max_json_depth) + " levels");
   }
   if (value.is_object()) {
@@ -46,7 +44,9 @@ void check_writable(const Json& value, const std::string& key, int depth, const 
 
 }  // namespace
 
-std::string get_object_file(const std::string& folder) { return list_folder(core::path_from_utf8(folder)).object_file(); }
+std::string get_object_file(const std::string& folder) {
+  return list_folder(core::path_from_utf8(folder)).object_file();
+}
 
 Json load_object_file(const std::string& folder) {
   return format::read_object_file(core::path_from_utf8(folder) / get_object_file(folder));

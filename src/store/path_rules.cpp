@@ -5,8 +5,7 @@
 
 namespace dorv::store {
 
-Json resolve_asset_file(const Json& file, const std::string& folder, const std::string& project_root,
-                        core::Os os) {
+Json resolve_asset_file(const Json& file, const std::string& folder, const std::string& project_root, core::Os os) {
   if (file.is_null() || (file.is_string() && file.get_ref<const std::string&>().empty())) return nullptr;
   if (!file.is_string()) {
     throw core::TypeError("The file of the Asset in " + folder + " must be a text, not " + python_repr(file));

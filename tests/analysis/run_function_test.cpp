@@ -6,8 +6,8 @@
 #include "analysis/local_runners.hpp"
 #include "analysis/run_function.hpp"
 #include "core/errors.hpp"
-#include "runners/script_failure.hpp"
 #include "run_project.hpp"
+#include "runners/script_failure.hpp"
 
 namespace dorv::analysis {
 namespace {
@@ -141,8 +141,7 @@ TEST(LocalHooks, ContainersByNormalisedIdAndScriptsAgainstTheRoot) {
   project.container("a");
   project.folder().write("a/_scripts.json", R"([{"script": "x.py", "priority": 2, "autorun": false, "extra": 1}])");
   auto db = std::make_shared<const store::LocalDB>(project.str());
-  const core::Container container =
-      runners::to_container(local_get_container(db)(project.str() + "/./b/../a/"));
+  const core::Container container = runners::to_container(local_get_container(db)(project.str() + "/./b/../a/"));
   EXPECT_EQ(container.at("_id"), project.str("a"));
   ASSERT_EQ(container.scripts().size(), 1u);
   EXPECT_EQ(container.scripts()[0].script(), project.str("a/x.py"));
@@ -155,7 +154,8 @@ TEST(LocalHooks, ContainersByNormalisedIdAndScriptsAgainstTheRoot) {
     EXPECT_EQ(e.what(), "Could not find Container at " + project.str("missing") + ".");
   }
   EXPECT_EQ(local_get_script_info(db)("s/../t.py"), std::make_pair(project.str("t.py"), project.str("t.py")));
-  EXPECT_EQ(local_get_script_info(db)("/abs/./s.py"), std::make_pair(std::string("/abs/s.py"), std::string("/abs/s.py")));
+  EXPECT_EQ(local_get_script_info(db)("/abs/./s.py"),
+            std::make_pair(std::string("/abs/s.py"), std::string("/abs/s.py")));
   // Both local evaluators come with these hooks.
   EXPECT_TRUE(LocalRunner(db).hooks().get_container);
   EXPECT_TRUE(LocalRunnerMultithread(db).hooks().get_script_info);

@@ -2,9 +2,8 @@
 // A throw-away project for run tests: Containers with `_scripts.json`
 // entries pointing at Python scripts that append "start NAME" / "end NAME"
 // to one log file, plus a way to start `dorv run` as a child process.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>

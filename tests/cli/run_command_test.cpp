@@ -74,8 +74,8 @@ TEST(RunCommand, ConcurrentOptions) {
 }
 
 TEST(RunCommand, ThreadPoolOptions) {
-  const Json defaults = {{"scripts", nullptr}, {"ignore_errors", false}, {"multithread", false},
-                         {"asynchronous", false}, {"multiprocess", false}, {"verbose", false}};
+  const Json defaults = {{"scripts", nullptr},    {"ignore_errors", false}, {"multithread", false},
+                         {"asynchronous", false}, {"multiprocess", false},  {"verbose", false}};
   auto with = [&](const Json& changes) {
     Json options = defaults;
     options.update(changes);

@@ -7,9 +7,9 @@
 #include <csignal>
 #include <fstream>
 
+#include "../analysis/run_project.hpp"
 #include "analysis/run_function.hpp"
 #include "core/regex.hpp"
-#include "../analysis/run_project.hpp"
 
 namespace dorv::cli {
 
@@ -17,10 +17,10 @@ using Backend = std::string;  // a back-end by its registry name
 using analysis::default_backend;
 namespace {
 
-using core::Json;
 using analysis::testing::ChildRun;
 using analysis::testing::eventually;
 using analysis::testing::RunProject;
+using core::Json;
 
 const char* backend_name(Backend backend) { return backend == std::string("async") ? "async" : "multithread"; }
 
@@ -50,11 +50,12 @@ TEST_P(RunProcess, ScriptFailureReportMatchesWhatTheDesktopParses) {
 
   // The two patterns of the desktop's analysis process.
   const core::RegexOptions flags{.ignore_case = true, .dot_all = true};
-  const auto outer = core::Regex(R"re(subprocess.CalledProcessError:\s*((?:.*?)returned non-zero exit status \d+\.?))re", flags)
-                         .search_groups(err);
+  const auto outer =
+      core::Regex(R"re(subprocess.CalledProcessError:\s*((?:.*?)returned non-zero exit status \d+\.?))re", flags)
+          .search_groups(err);
   ASSERT_EQ(outer.size(), 2u);
-  const auto inner =
-      core::Regex(R"re(Command '\[(.*?)\] .*? "(.*?)".*?((?:Traceback)?.*?)' (returned.*))re", flags).search_groups(outer[1]);
+  const auto inner = core::Regex(R"re(Command '\[(.*?)\] .*? "(.*?)".*?((?:Traceback)?.*?)' (returned.*))re", flags)
+                         .search_groups(outer[1]);
   ASSERT_EQ(inner.size(), 5u);
   EXPECT_EQ(inner[1], project.str("site"));
   EXPECT_EQ(inner[2], script);
@@ -124,15 +125,21 @@ TEST_P(RunProcess, AScriptIsDoneWhenItsProcessEnds) {
   // Something the script leaves running keeps its output pipes open.
   project.container("");
   const std::string release = project.str("release");
-  const std::string sleeper = project.script("sleeper", "deadline = time.time() + 30\n"
-                                                        "while not os.path.exists(" + analysis::testing::python_text(release) +
-                                                        ") and time.time() < deadline:\n"
-                                                        "    time.sleep(0.05)");
+  const std::string sleeper = project.script("sleeper",
+                                             "deadline = time.time() + 30\n"
+                                             "while not os.path.exists(" +
+                                                 analysis::testing::python_text(release) +
+                                                 ") and time.time() < deadline:\n"
+                                                 "    time.sleep(0.05)");
   for (const int status : {0, 3}) {
-    project.script("starts_sleeper", "import subprocess\n"
-                                     "subprocess.Popen([sys.executable, " + analysis::testing::python_text(sleeper) + "])\n"
-                                     "sys.stderr.write('kept\\n'); sys.stderr.flush()\n"
-                                     "sys.exit(" + std::to_string(status) + ")");
+    project.script("starts_sleeper",
+                   "import subprocess\n"
+                   "subprocess.Popen([sys.executable, " +
+                       analysis::testing::python_text(sleeper) +
+                       "])\n"
+                       "sys.stderr.write('kept\\n'); sys.stderr.flush()\n"
+                       "sys.exit(" +
+                       std::to_string(status) + ")");
     project.associate("", {{"starts_sleeper", 0}});
     std::filesystem::remove(release);
     std::filesystem::remove(project.log_path());
@@ -163,13 +170,15 @@ TEST_P(RunProcess, OtherFailuresEndWithTheirNameAndMessage) {
   project.container("");
   project.script("ok");
   project.associate("", {{"ok", 0}});
-  const std::vector<std::string> bad_integer =
-      GetParam() == std::string("async") ? std::vector<std::string>{"-t", "two"} : std::vector<std::string>{"--multithread", "two"};
+  const std::vector<std::string> bad_integer = GetParam() == std::string("async")
+                                                   ? std::vector<std::string>{"-t", "two"}
+                                                   : std::vector<std::string>{"--multithread", "two"};
   ChildRun child = start(bad_integer);
   EXPECT_EQ(child.wait(), 1);
   EXPECT_EQ(child.err(), "ValueError: invalid literal for int() with base 10: 'two'\n");
-  const std::vector<std::string> zero =
-      GetParam() == std::string("async") ? std::vector<std::string>{"-t", "0"} : std::vector<std::string>{"--multithread", "0"};
+  const std::vector<std::string> zero = GetParam() == std::string("async")
+                                            ? std::vector<std::string>{"-t", "0"}
+                                            : std::vector<std::string>{"--multithread", "0"};
   ChildRun zero_child = start(zero);
   EXPECT_EQ(zero_child.wait(), 1);
   EXPECT_EQ(zero_child.err(), GetParam() == std::string("async")
@@ -249,7 +258,8 @@ TEST(DorvProgram, RunsTheProjectWithTheBuildsBackEnd) {
   EXPECT_EQ(project.started(), (std::vector<std::string>{"child", "parent"}));
   ChildRun help({DORV_EXE, "run", "--help"}, project.folder().path());
   EXPECT_EQ(help.wait(), 0);
-  EXPECT_NE(help.out().find(default_backend() == std::string("async") ? "--tasks" : "--multithread"), std::string::npos);
+  EXPECT_NE(help.out().find(default_backend() == std::string("async") ? "--tasks" : "--multithread"),
+            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, RunProcess, ::testing::Values(std::string("multithread"), std::string("async")),
@@ -275,11 +285,12 @@ TEST_P(StopOnSignal, WrapsUpAndStartsNothingMore) {
   // releases them, after the stop); the concurrent one passes the signal on,
   // which ends these scripts.
   const std::string release = project.str("release");
-  const std::string body = backend == std::string("async")
-                               ? "time.sleep(60)"
-                               : "deadline = time.time() + 30\n"
-                                 "while not os.path.exists(" + analysis::testing::python_text(release) + ") and time.time() < deadline:\n"
-                                 "    time.sleep(0.01)";
+  const std::string body = backend == std::string("async") ? "time.sleep(60)"
+                                                           : "deadline = time.time() + 30\n"
+                                                             "while not os.path.exists(" +
+                                                                 analysis::testing::python_text(release) +
+                                                                 ") and time.time() < deadline:\n"
+                                                                 "    time.sleep(0.01)";
   for (const char* name : {"a", "b", "c"}) project.script(name, body);
   std::vector<std::string> args = {DORV_RUN_FIXTURE, backend_name(backend), "run", "-r", project.str()};
   if (backend == std::string("multithread")) args.insert(args.end(), {"--multithread", "1"});
@@ -295,7 +306,7 @@ TEST_P(StopOnSignal, WrapsUpAndStartsNothingMore) {
   EXPECT_NE(child.out().find("\nWrapping up, please wait...\n"), std::string::npos) << child.out();
   EXPECT_FALSE(project.logged("start root"));
   if (backend == std::string("multithread")) {
-    EXPECT_EQ(project.started().size(), 1u);  // queued subtrees were cancelled
+    EXPECT_EQ(project.started().size(), 1u);                     // queued subtrees were cancelled
     EXPECT_TRUE(project.logged("end " + project.started()[0]));  // the running one finished
   } else {
     for (const char* name : {"a", "b", "c"}) EXPECT_FALSE(project.logged(std::string("end ") + name));
@@ -329,7 +340,9 @@ std::string stubborn_body(const RunProject& project, bool ignore_term) {
   return std::string(ignore_term ? "import signal\nsignal.signal(signal.SIGTERM, signal.SIG_IGN)\n" : "") +
          "rec('pid ' + str(os.getpid()))\n"
          "deadline = time.time() + 60\n"
-         "while not os.path.exists(" + analysis::testing::python_text(project.str("release")) + ") and time.time() < deadline:\n"
+         "while not os.path.exists(" +
+         analysis::testing::python_text(project.str("release")) +
+         ") and time.time() < deadline:\n"
          "    time.sleep(0.05)";
 }
 

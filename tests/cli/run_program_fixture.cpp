@@ -3,12 +3,11 @@
 //   dorv_run_fixture multithread|async run [OPTIONS]
 // DORV_TEST_KILL_GRACE_MS in the environment shortens the time a script
 // asked to end gets before SIGKILL.
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-
-#include <CLI/CLI.hpp>
 
 #include "cli/program.hpp"
 #include "cli/run_command.hpp"

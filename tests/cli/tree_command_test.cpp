@@ -1,7 +1,6 @@
 // `dorv tree`: the text tree, the JSON document, and the failure report of a
 // broken project.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>

@@ -24,12 +24,13 @@ TEST_F(Classify, KindsOfPaths) {
   const std::string note = write("c/_notes/n.md", "x");
   const std::string asset_note = write("c/a/_notes/m.txt", "y");
   const std::string data = write("c/a/data.csv", "1");
-  struct Case { std::string path; std::optional<Resource> kind; } cases[] = {
-      {c, Resource::container},      {a, Resource::asset},
-      {at("c/_notes"), Resource::notes}, {note, Resource::note},
-      {asset_note, Resource::note},  {data, std::nullopt},
-      {folder("plain"), std::nullopt}, {at("missing"), std::nullopt},
-      {c + "/_container.json", std::nullopt},
+  struct Case {
+    std::string path;
+    std::optional<Resource> kind;
+  } cases[] = {
+      {c, Resource::container},        {a, Resource::asset},          {at("c/_notes"), Resource::notes},
+      {note, Resource::note},          {asset_note, Resource::note},  {data, std::nullopt},
+      {folder("plain"), std::nullopt}, {at("missing"), std::nullopt}, {c + "/_container.json", std::nullopt},
   };
   for (const auto& k : cases) EXPECT_EQ(resource_type(k.path), k.kind) << k.path;
 
@@ -47,7 +48,8 @@ TEST_F(Classify, AvailabilityIdsAndFiles) {
   EXPECT_TRUE(is_available_resource_path(plain));
   expect_message<DorvError>([&] { is_available_resource_path(note); }, note + " is not a directory.");
   expect_message<DorvError>([&] { is_available_resource_path(c); }, c + " is already a Container");
-  expect_message<DorvError>([&] { is_available_resource_path(at("c/_notes")); }, at("c/_notes") + " is already a Notes");
+  expect_message<DorvError>([&] { is_available_resource_path(at("c/_notes")); },
+                            at("c/_notes") + " is already a Notes");
 
   EXPECT_EQ(resource_id(at("c/_notes")), c);
   EXPECT_EQ(resource_id(c + "/_scripts.json"), c);
@@ -69,7 +71,10 @@ TEST_F(Classify, AvailabilityIdsAndFiles) {
 }
 
 TEST(DefaultNameFromFile, DropsTheLastExtension) {
-  struct Case { const char* file; const char* name; } cases[] = {
+  struct Case {
+    const char* file;
+    const char* name;
+  } cases[] = {
       {"/p/data.csv", "data"}, {"run.tar.gz", "run.tar"}, {".env", ".env"},
       {"/p/..env", "..env"},   {"README", "README"},      {"/p/.config.json", ".config"},
   };

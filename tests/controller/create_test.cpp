@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -43,11 +42,12 @@ TEST_F(Create, ToContainerWritesDefaultsInOrder) {
   const std::string f = folder("f");
   EXPECT_EQ(to_container(f, {{"name", " A "}, {"extra", {1}}}), f);
   const std::string file = f + "/_container.json";
-  EXPECT_EQ(keys_of(file), (std::vector<std::string>{"created", "name", "type", "description", "tags", "metadata", "extra"}));
+  EXPECT_EQ(keys_of(file),
+            (std::vector<std::string>{"created", "name", "type", "description", "tags", "metadata", "extra"}));
   Json written = read_json(file);
   EXPECT_EQ(written["name"], "A");
-  EXPECT_TRUE(std::regex_match(written["created"].get<std::string>(),
-                               std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d")));
+  EXPECT_TRUE(
+      std::regex_match(written["created"].get<std::string>(), std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d")));
   EXPECT_EQ(read(file), core::dump_project_json(written));  // indent 4, ASCII, no final line break
   EXPECT_EQ(entries(f), std::vector<std::string>{"_container.json"});
 
@@ -214,13 +214,12 @@ TEST_F(Create, RenamedAssetKeepsItsFileReachable) {
   const std::string a = folder("p/a");
   write("p/a/data.csv", "d");
   to_asset(a, {{"file", a + "/data.csv"}, {"name", "A"}}, MoveAssetFile::false_, PathType::absolute, root);
-  const std::string renamed =
-      to_asset(a, {{"file", a + "/data.csv"}, {"name", "Renamed"}}, MoveAssetFile::false_, PathType::absolute, root,
-               FolderNameField::name);
+  const std::string renamed = to_asset(a, {{"file", a + "/data.csv"}, {"name", "Renamed"}}, MoveAssetFile::false_,
+                                       PathType::absolute, root, FolderNameField::name);
   EXPECT_EQ(renamed, at("p/Renamed"));
   EXPECT_EQ(read_json(renamed + "/_asset.json")["file"], renamed + "/data.csv");
-  const std::string again = to_asset(renamed, {{"file", renamed + "/data.csv"}, {"name", "Again"}},
-                                     MoveAssetFile::move, PathType::relative, root, FolderNameField::name);
+  const std::string again = to_asset(renamed, {{"file", renamed + "/data.csv"}, {"name", "Again"}}, MoveAssetFile::move,
+                                     PathType::relative, root, FolderNameField::name);
   EXPECT_EQ(read_json(again + "/_asset.json")["file"], "data.csv");
   EXPECT_EQ(read(again + "/data.csv"), "d");
 }

@@ -32,7 +32,11 @@ TEST_F(Ids, UniqueNamesFromNamePropertiesOrUuid) {
 }
 
 TEST(FolderName, NeverNestsOrEscapes) {
-  struct Case { const char* name; Os os; const char* folder; } cases[] = {
+  struct Case {
+    const char* name;
+    Os os;
+    const char* folder;
+  } cases[] = {
       {"a/b", Os::posix, "a_b"},
       {"../up", Os::posix, ".._up"},
       {"..", Os::posix, "__"},

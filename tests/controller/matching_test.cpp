@@ -16,10 +16,14 @@ Json resource(const char* name, Json tags, Json metadata) {
 }
 
 TEST(StringMatches, PlainWordsExactlyOtherwiseRegexAtTheStart) {
-  struct Case { const char* reference; const char* value; bool matches; } cases[] = {
-      {"exp_1", "exp_1", true},   {"exp_1", "exp_10", false}, {"exp_1.*", "exp_10", true},
-      {"run-1", "run-1", true},   {"run.*", "running", true}, {"un.*", "run", false},
-      {"", "anything", true},     {"Müller", "Müller2", false}, {"a|b", "b", true},
+  struct Case {
+    const char* reference;
+    const char* value;
+    bool matches;
+  } cases[] = {
+      {"exp_1", "exp_1", true}, {"exp_1", "exp_10", false},   {"exp_1.*", "exp_10", true},
+      {"run-1", "run-1", true}, {"run.*", "running", true},   {"un.*", "run", false},
+      {"", "anything", true},   {"Müller", "Müller2", false}, {"a|b", "b", true},
   };
   for (const auto& c : cases) EXPECT_EQ(string_matches(c.reference, c.value), c.matches) << c.reference;
 }
@@ -29,7 +33,11 @@ TEST(ResourceMatches, EveryCriterion) {
   const Json b = resource("exp_10", {"a", "b", "c"}, {{"mass", 5}, {"temp", 3}, {"deep", {{"x", "yes"}}}});
   using C = ResourceSearchCriteria;
   using M = MatchCriteria;
-  struct Case { const char* what; MatchMap map; bool a, b; } cases[] = {
+  struct Case {
+    const char* what;
+    MatchMap map;
+    bool a, b;
+  } cases[] = {
       {"empty map", {}, true, true},
       {"name exact", {{"name", Json("exp_1")}}, true, false},
       {"name regex", {{"name", Json("exp_1.*")}}, true, true},
@@ -47,7 +55,10 @@ TEST(ResourceMatches, EveryCriterion) {
       {"dotted deep regex", {{"metadata.deep.x", Json("y.s")}}, false, true},
       {"contains number never", {{"metadata", C(Json(5), M::contains)}}, false, false},
       {"all entries must match", {{"name", Json("exp_1")}, {"tags", C(Json{"c"}, M::contains)}}, false, false},
-      {"nested criteria", {{"metadata", C(MatchMap{{"deep", C(Json("x"), M::keys_equals)}}, M::contains)}}, false, true},
+      {"nested criteria",
+       {{"metadata", C(MatchMap{{"deep", C(Json("x"), M::keys_equals)}}, M::contains)}},
+       false,
+       true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(resource_matches(a, c.map), c.a) << c.what;
@@ -69,7 +80,11 @@ TEST(ResourceMatches, InvalidRegexAndMatchTypeAreErrors) {
 
 // Python's equality, as the store's filter uses it.
 TEST(JsonEqual, KeyOrderNumbersAndBooleans) {
-  struct Case { const char* what; Json a, b; bool equal; } cases[] = {
+  struct Case {
+    const char* what;
+    Json a, b;
+    bool equal;
+  } cases[] = {
       {"reordered object", Json{{"mass", 5}, {"temp", 3}}, Json{{"temp", 3}, {"mass", 5}}, true},
       {"nested reordered object", Json{{"x", {{"a", 1}, {"b", 2}}}}, Json{{"x", {{"b", 2}, {"a", 1}}}}, true},
       {"objects in lists", Json::array({{{"a", 1}, {"b", 2}}}), Json::array({{{"b", 2}, {"a", 1}}}), true},
@@ -95,28 +110,37 @@ TEST(JsonEqual, KeyOrderNumbersAndBooleans) {
 
 // Objects stored in one key order and searched in another are the same value.
 TEST(ResourceMatches, ObjectsEqualWhateverTheirKeyOrder) {
-  const Json stored = resource("r", {"a"}, {{"mass", 5}, {"temp", 3}, {"runs", {{{"id", 1}, {"ok", true}}, "x"}},
-                                            {"count", 2}, {"flag", true}});
+  const Json stored = resource(
+      "r", {"a"}, {{"mass", 5}, {"temp", 3}, {"runs", {{{"id", 1}, {"ok", true}}, "x"}}, {"count", 2}, {"flag", true}});
   using C = ResourceSearchCriteria;
   using M = MatchCriteria;
-  struct Case { const char* what; MatchMap map; bool matches; } cases[] = {
-      {"equals reordered object", {{"metadata", C(Json{{"temp", 3}, {"runs", {{{"ok", true}, {"id", 1}}, "x"}},
-                                                       {"flag", true}, {"count", 2}, {"mass", 5}},
-                                                  M::equals)}},
+  struct Case {
+    const char* what;
+    MatchMap map;
+    bool matches;
+  } cases[] = {
+      {"equals reordered object",
+       {{"metadata",
+         C(Json{{"temp", 3}, {"runs", {{{"ok", true}, {"id", 1}}, "x"}}, {"flag", true}, {"count", 2}, {"mass", 5}},
+           M::equals)}},
        true},
       {"bare reordered object", {{"metadata.runs", Json{{{"ok", true}, {"id", 1}}, "x"}}}, true},
-      {"equals list with reordered object item", {{"metadata.runs", C(Json{"x", {{"ok", true}, {"id", 1}}}, M::equals)}},
+      {"equals list with reordered object item",
+       {{"metadata.runs", C(Json{"x", {{"ok", true}, {"id", 1}}}, M::equals)}},
        true},
-      {"contains reordered object item", {{"metadata.runs", C(Json::array({{{"ok", true}, {"id", 1}}}), M::contains)}},
+      {"contains reordered object item",
+       {{"metadata.runs", C(Json::array({{{"ok", true}, {"id", 1}}}), M::contains)}},
        true},
-      {"contains other object item", {{"metadata.runs", C(Json::array({{{"ok", false}, {"id", 1}}}), M::contains)}},
+      {"contains other object item",
+       {{"metadata.runs", C(Json::array({{{"ok", false}, {"id", 1}}}), M::contains)}},
        false},
-      {"contains object then equals reordered", {{"metadata", C(Json{{"runs", {{{"ok", true}, {"id", 1}}, "x"}}},
-                                                               M::contains)}},
+      {"contains object then equals reordered",
+       {{"metadata", C(Json{{"runs", {{{"ok", true}, {"id", 1}}, "x"}}}, M::contains)}},
        true},
       {"float equals whole number", {{"metadata.count", Json(2.0)}}, true},
       {"1 equals true", {{"metadata.flag", Json(1)}}, true},
-      {"contains item equal as numbers", {{"metadata.runs", C(Json::array({{{"ok", 1}, {"id", 1.0}}}), M::contains)}},
+      {"contains item equal as numbers",
+       {{"metadata.runs", C(Json::array({{{"ok", 1}, {"id", 1.0}}}), M::contains)}},
        true},
   };
   for (const auto& c : cases) EXPECT_EQ(resource_matches(stored, c.map), c.matches) << c.what;
@@ -126,11 +150,12 @@ TEST(Search, OneCompiledSearchOverManyResources) {
   const Search search({{"name", Json("exp_.*")},
                        {"tags", ResourceSearchCriteria(Json("^[bc]"), MatchCriteria::contains)},
                        {"metadata", ResourceSearchCriteria(Json("temp.*"), MatchCriteria::keys_contains)}});
-  struct Case { Json resource; bool matches; } cases[] = {
-      {resource("exp_1", {"b"}, {{"temperature", 1}}), true},
-      {resource("exp_2", {"a"}, {{"temperature", 1}}), false},
-      {resource("exp_3", {"c"}, {{"mass", 1}}), false},
-      {resource("other", {"b"}, {{"temp", 1}}), false},
+  struct Case {
+    Json resource;
+    bool matches;
+  } cases[] = {
+      {resource("exp_1", {"b"}, {{"temperature", 1}}), true}, {resource("exp_2", {"a"}, {{"temperature", 1}}), false},
+      {resource("exp_3", {"c"}, {{"mass", 1}}), false},       {resource("other", {"b"}, {{"temp", 1}}), false},
       {resource("exp_4", {"a", "c"}, {{"temp", 1}}), true},
   };
   for (const auto& c : cases) EXPECT_EQ(search.matches(c.resource), c.matches) << c.resource.dump();
@@ -163,9 +188,14 @@ TEST(CommonValues, FirstListOrderWithRepeats) {
 TEST(CommonValues, ItemsEqualWhateverTheirKeyOrder) {
   const Json ab{{"a", 1}, {"b", 2}};
   const Json ba{{"b", 2}, {"a", 1}};
-  struct Case { const char* what; std::vector<Json> lists; Json common; } cases[] = {
+  struct Case {
+    const char* what;
+    std::vector<Json> lists;
+    Json common;
+  } cases[] = {
       {"reordered object", {Json{ab, "x"}, Json{"y", ba}}, Json::array({ab})},
-      {"object nested in a list item", {Json::array({Json::array({ab})}), Json::array({Json::array({ba})})},
+      {"object nested in a list item",
+       {Json::array({Json::array({ab})}), Json::array({Json::array({ba})})},
        Json::array({Json::array({ab})})},
       {"whole number and float", {Json{1, 2}, Json{1.0}}, Json{1}},
       {"true and 1", {Json{true}, Json{1}}, Json{true}},

@@ -129,7 +129,8 @@ TEST_F(Parser, RefusalsAndPrefixedReadErrors) {
   }
   fs::remove_all(at("p/bad"));
   asset("p/robot", {{"creator_type", "robot"}});
-  expect_message<core::ValueError>([&] { DorvParser::parse_as_project(at("p")); }, "'robot' is not a valid CreatorType");
+  expect_message<core::ValueError>([&] { DorvParser::parse_as_project(at("p")); },
+                                   "'robot' is not a valid CreatorType");
   fs::remove_all(at("p/robot"));
   container("p/both");
   write("p/both/_asset.json", "{}");

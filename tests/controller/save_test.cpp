@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <QStandardPaths>
 
 #include "controller/dorv_error.hpp"
 #include "controller/resource_ops.hpp"
@@ -80,7 +79,6 @@ TEST_F(Save, ExcludeRenamesOrTrashes) {
   } catch (const DorvError& e) {
     EXPECT_EQ(std::string(e.what()), a + " is not a Container.");
   }
-
 }
 
 TEST_F(Save, ExcludeToTheTrash) {

@@ -45,7 +45,10 @@ TEST(ParseTags, SplitsTrimsAndDropsDuplicates) {
 }
 
 TEST(CoerceToJson, TurnsLenientTextIntoJson) {
-  struct Case { const char* in; const char* out; } cases[] = {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
       {"[1, two, 'two']", "[1, \"two\", \"two\"]"},
       {"word", "\"word\""},
       {"TRUE", "true"},
@@ -96,7 +99,11 @@ TEST(CoerceToJson, ErrorTexts) {
 }
 
 TEST(MetadataObjectToStr, WritesReadableText) {
-  struct Case { Json value; std::optional<int> wrap; const char* out; } cases[] = {
+  struct Case {
+    Json value;
+    std::optional<int> wrap;
+    const char* out;
+  } cases[] = {
       {3.0, {}, "3"},
       {2.5, {}, "2.5"},
       {1e20, {}, "100000000000000000000"},

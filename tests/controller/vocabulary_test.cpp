@@ -63,8 +63,7 @@ TEST(DorvErrorKind, IsReportedAsDorvError) {
 
 TEST(SearchCriteria, HoldsBareValuesCriteriaAndNestedMaps) {
   MatchMap nested{{"mass", ResourceSearchCriteria(core::Json("5.*"), MatchCriteria::equals)}};
-  MatchMap map{{"name", core::Json("run")},
-               {"metadata", ResourceSearchCriteria(nested, MatchCriteria::contains)}};
+  MatchMap map{{"name", core::Json("run")}, {"metadata", ResourceSearchCriteria(nested, MatchCriteria::contains)}};
   ASSERT_EQ(map.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<core::Json>(map[0].second.value));
   const auto& criteria = std::get<ResourceSearchCriteria>(map[1].second.value);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,8 +31,10 @@ TEST(ProjectJson, ParseErrorNamesTheSourceAndKeepsThePosition) {
 }
 
 TEST(ShortestDouble, ReadsBackAsTheSameValue) {
-  struct Case { double value; const char* text; } cases[] = {
-      {0.1, "0.1"}, {1.0, "1.0"}, {0.30000000000000004, "0.30000000000000004"}, {2.5e-7, "2.5e-07"}};
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {{0.1, "0.1"}, {1.0, "1.0"}, {0.30000000000000004, "0.30000000000000004"}, {2.5e-7, "2.5e-07"}};
   for (const auto& c : cases) {
     std::string text = dorv::core::shortest_double(c.value);
     EXPECT_EQ(std::stod(text), c.value) << text;
@@ -56,8 +57,9 @@ TEST(ProjectJson, NestingDeeperThanTheLimitIsRefusedNamingTheSource) {
   } cases[] = {
       {"at the limit", nested(dorv::core::max_json_depth), false},
       {"one past the limit", nested(dorv::core::max_json_depth + 1), true},
-      {"maps count as levels", std::string(dorv::core::max_json_depth + 1, '[') + "{}" +
-                                   std::string(dorv::core::max_json_depth + 1, ']'), true},
+      {"maps count as levels",
+       std::string(dorv::core::max_json_depth + 1, '[') + "{}" + std::string(dorv::core::max_json_depth + 1, ']'),
+       true},
       {"far past the limit", "{\"metadata\": " + std::string(300000, '[') + std::string(300000, ']') + "}", true},
       {"brackets inside texts do not count",
        "{\"a\": \"" + std::string(5000, '[') + "\\\"" + std::string(5000, '{') + "\"}", false},

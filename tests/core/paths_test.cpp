@@ -10,7 +10,11 @@
 using dorv::core::Os;
 
 TEST(NormalizeLexically, CollapsesLikeTheFormatExpects) {
-  struct Case { const char* in; Os os; const char* out; } cases[] = {
+  struct Case {
+    const char* in;
+    Os os;
+    const char* out;
+  } cases[] = {
       {"/a//b/./c/", Os::posix, "/a/b/c"},
       {"/a/b/../c", Os::posix, "/a/c"},
       {"/../a", Os::posix, "/a"},

@@ -7,9 +7,8 @@ using namespace dorv::core;
 
 TEST(Records, ContainerHasThirteenPropertiesInOrderWithFreshDefaults) {
   Container c;
-  std::vector<std::string> expected = {"_id",  "created",  "type",   "name",     "description",
-                                       "roles", "tags",    "notes",  "metadata", "parent",
-                                       "children", "assets", "scripts"};
+  std::vector<std::string> expected = {"_id",   "created",  "type",   "name",     "description", "roles",  "tags",
+                                       "notes", "metadata", "parent", "children", "assets",      "scripts"};
   EXPECT_EQ(c.properties(), expected);
   EXPECT_EQ(c.size(), 13u);
   EXPECT_TRUE(c.created_time().has_value());
@@ -54,8 +53,7 @@ TEST(Records, MetadataListFormConverts) {
 }
 
 TEST(Records, MetadataListFormErrors) {
-  EXPECT_THROW(Asset(Json{{"metadata", Json::parse(R"([{"name":"n","value":"x","type":"number"}])")}}),
-               ValueError);
+  EXPECT_THROW(Asset(Json{{"metadata", Json::parse(R"([{"name":"n","value":"x","type":"number"}])")}}), ValueError);
   EXPECT_THROW(Asset(Json{{"metadata", Json::parse(R"([{"name":"n","value":"[","type":"json"}])")}}),
                Json::parse_error);
   EXPECT_THROW(Asset(Json{{"metadata", Json::parse(R"([{"name":"n","type":"json"}])")}}), KeyError);

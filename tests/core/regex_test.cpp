@@ -20,6 +20,4 @@ TEST(Regex, GroupsOfTheFirstMatch) {
   EXPECT_TRUE(re.search_groups("nothing").empty());
 }
 
-TEST(Regex, InvalidPatternIsAnErrorWithTheEnginesMessage) {
-  EXPECT_THROW(Regex("(unclosed"), dorv::core::RegexError);
-}
+TEST(Regex, InvalidPatternIsAnErrorWithTheEnginesMessage) { EXPECT_THROW(Regex("(unclosed"), dorv::core::RegexError); }

@@ -10,8 +10,8 @@ namespace dorv::core {
 namespace {
 
 TEST(Version, TextIsTheThreeNumbers) {
-  const std::string expected = std::to_string(version_major) + "." + std::to_string(version_minor) + "." +
-                               std::to_string(version_patch);
+  const std::string expected =
+      std::to_string(version_major) + "." + std::to_string(version_minor) + "." + std::to_string(version_patch);
   EXPECT_EQ(std::string(version), expected);
 }
 

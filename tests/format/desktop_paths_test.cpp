@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "format/stored_paths.hpp"
 #include "core/errors.hpp"
+#include "format/stored_paths.hpp"
 
 namespace dorv::format {
 namespace {
@@ -13,20 +13,28 @@ namespace {
 using core::Os;
 
 TEST(PathType, RecognisesTheThreeForms) {
-  struct Case { const char* path; Os os; PathForm type; } cases[] = {
-      {"ROOT:/data/x.csv", Os::posix, PathForm::root},
-      {"Root:data", Os::windows, PathForm::root},
-      {"data/x.csv", Os::posix, PathForm::relative},
-      {"/p/x.csv", Os::posix, PathForm::absolute},
-      {"C:\\p\\x.csv", Os::windows, PathForm::absolute},
-      {"C:\\p\\x.csv", Os::posix, PathForm::relative},
+  struct Case {
+    const char* path;
+    Os os;
+    PathForm type;
+  } cases[] = {
+      {"ROOT:/data/x.csv", Os::posix, PathForm::root},   {"Root:data", Os::windows, PathForm::root},
+      {"data/x.csv", Os::posix, PathForm::relative},     {"/p/x.csv", Os::posix, PathForm::absolute},
+      {"C:\\p\\x.csv", Os::windows, PathForm::absolute}, {"C:\\p\\x.csv", Os::posix, PathForm::relative},
       {"C:p", Os::windows, PathForm::relative},
   };
   for (const auto& c : cases) EXPECT_EQ(path_type(c.path, c.os), c.type) << c.path;
 }
 
 TEST(ConvertPathToType, ConvertsBothWays) {
-  struct Case { const char* path; PathForm kind; const char* parent; const char* root; Os os; const char* out; } cases[] = {
+  struct Case {
+    const char* path;
+    PathForm kind;
+    const char* parent;
+    const char* root;
+    Os os;
+    const char* out;
+  } cases[] = {
       {"/proj/a/b.csv", PathForm::relative, "/proj/c", "", Os::posix, "../a/b.csv"},
       {"/proj/a/b.csv", PathForm::root, "", "/proj", Os::posix, "root:/a/b.csv"},
       {"root:/a/b.csv", PathForm::absolute, "", "/proj", Os::posix, "/proj/a/b.csv"},
@@ -50,7 +58,13 @@ TEST(ConvertPathToType, ConvertsBothWays) {
 }
 
 TEST(ConvertPathToType, NeedsParentOrRootWithTheTabledMessages) {
-  struct Case { const char* path; PathForm kind; const char* parent; const char* root; const char* message; } cases[] = {
+  struct Case {
+    const char* path;
+    PathForm kind;
+    const char* parent;
+    const char* root;
+    const char* message;
+  } cases[] = {
       {"a/b.csv", PathForm::absolute, "", "/proj", "Can not convert path, parent requried."},
       {"root:/a", PathForm::absolute, "/p", "", "Can not convert path, root is required."},
       {"/p/a", PathForm::root, "/p", "", "Can not convert path, root is required."},
@@ -88,7 +102,11 @@ TEST(AbsoluteFilePath, ResolvesRelativeAndRootForms) {
 }
 
 TEST(NormalizePath, KeepsTheRootPrefix) {
-  struct Case { const char* in; Os os; const char* out; } cases[] = {
+  struct Case {
+    const char* in;
+    Os os;
+    const char* out;
+  } cases[] = {
       {"root:/a//b/../c", Os::posix, "root:/a/c"},
       {"root:/x/./y/", Os::posix, "root:/x/y"},
       {"Root:", Os::posix, "root:/."},

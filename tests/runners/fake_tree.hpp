@@ -42,14 +42,15 @@ class FakeTree {
   std::string script_path(const std::string& name) const { return (dir_.path() / (name + ".py")).string(); }
 
   // Adds a Container `name` (its id is dir/name) with children and scripts.
-  void add(const std::string& name, const std::vector<std::string>& children, const std::vector<ScriptSpec>& scripts = {}) {
+  void add(const std::string& name, const std::vector<std::string>& children,
+           const std::vector<ScriptSpec>& scripts = {}) {
     Json child_ids = Json::array();
     for (const auto& child : children) child_ids.push_back(id(child));
     Json associations = Json::array();
     for (const auto& script : scripts) {
       write_script(script.name, script.body);
-      associations.push_back({{"script", script_path(script.name)}, {"priority", script.priority},
-                              {"autorun", script.autorun}});
+      associations.push_back(
+          {{"script", script_path(script.name)}, {"priority", script.priority}, {"autorun", script.autorun}});
     }
     containers_.insert_or_assign(
         id(name), core::Container(Json{{"_id", id(name)}, {"children", child_ids}, {"scripts", associations}}));
@@ -102,9 +103,13 @@ class FakeTree {
   // Python body: waits (up to 30 s) until the other script has started.
   std::string wait_for_start(const std::string& other) const {
     return "deadline = time.time() + 30\n"
-           "while 'start " + other + "' not in open(" + python_text(log_.string()) + ").read().split('\\n'):\n"
+           "while 'start " +
+           other + "' not in open(" + python_text(log_.string()) +
+           ").read().split('\\n'):\n"
            "    if time.time() > deadline:\n"
-           "        rec('timeout " + other + "')\n"
+           "        rec('timeout " +
+           other +
+           "')\n"
            "        break\n"
            "    time.sleep(0.01)\n";
   }

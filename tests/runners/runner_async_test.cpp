@@ -5,20 +5,20 @@
 
 #include "core/errors.hpp"
 #include "core/regex.hpp"
+#include "fake_tree.hpp"
 #include "runners/logging.hpp"
 #include "runners/output_capture.hpp"
 #include "runners/recording_launcher.hpp"
 #include "runners/runner_async.hpp"
 #include "runners/script_failure.hpp"
-#include "fake_tree.hpp"
 
 namespace dorv::runners::runner_async {
 namespace {
 
-using core::Json;
-using core::Regex;
 using core::Container;
 using core::DorvError;
+using core::Json;
+using core::Regex;
 using core::TypeError;
 
 using test::FakeTree;
@@ -51,8 +51,12 @@ TEST_F(ConcurrentRunner, SubtreesTogetherGroupsInTurnParentLast) {
 }
 
 TEST_F(ConcurrentRunner, LowerPriorityFirstThenTheGroupTogether) {
-  tree.add("C", {}, {{"a", 1, true, tree.wait_for_start("c")}, {"b", 0}, {"c", 1, true, tree.wait_for_start("a")},
-                     {"off", 2, false}, {"off2", 3, false}});
+  tree.add("C", {},
+           {{"a", 1, true, tree.wait_for_start("c")},
+            {"b", 0},
+            {"c", 1, true, tree.wait_for_start("a")},
+            {"off", 2, false},
+            {"off2", 3, false}});
   runner.eval_tree_sync(tree.id("C"));
   EXPECT_EQ(tree.started().front(), "b");
   EXPECT_GT(tree.position("start a"), tree.position("end b"));
@@ -136,8 +140,9 @@ TEST_F(ConcurrentRunner, LimiterRulesAndTaskChecks) {
 }
 
 TEST_F(ConcurrentRunner, ScriptEndedByInterruptCancelsItsContainersLaterGroups) {
-  tree.add("A", {}, {{"interrupted", 0, true, "import signal\nos.kill(os.getpid(), signal.SIGINT)\ntime.sleep(5)"},
-                     {"skipped", 1}});
+  tree.add(
+      "A", {},
+      {{"interrupted", 0, true, "import signal\nos.kill(os.getpid(), signal.SIGINT)\ntime.sleep(5)"}, {"skipped", 1}});
   tree.add("R", {"A"}, {{"r", 0}});
   std::vector<std::string> completed;
   runner.hooks().complete = [&] { completed.push_back("c"); };

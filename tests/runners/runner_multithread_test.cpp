@@ -7,20 +7,20 @@
 
 #include "core/errors.hpp"
 #include "core/regex.hpp"
+#include "fake_tree.hpp"
 #include "runners/logging.hpp"
 #include "runners/output_capture.hpp"
 #include "runners/recording_launcher.hpp"
 #include "runners/runner_multithread.hpp"
 #include "runners/script_failure.hpp"
-#include "fake_tree.hpp"
 
 namespace dorv::runners::runner_multithread {
 namespace {
 
-using core::Json;
-using core::Regex;
 using core::Container;
 using core::DorvError;
+using core::Json;
+using core::Regex;
 
 using test::FakeTree;
 using test::ScriptSpec;
@@ -68,8 +68,9 @@ TEST_F(ThreadPoolRunner, FailureIsDecidedByExitStatusAlone) {
 }
 
 TEST_F(ThreadPoolRunner, IgnoredFailurePrintsCombinedOutputAndGoesOn) {
-  tree.add("C", {}, {{"fails", 0, true, "print('out'); sys.stdout.flush(); sys.stderr.write('err\\n'); sys.exit(4)"},
-                     {"next", 1}});
+  tree.add(
+      "C", {},
+      {{"fails", 0, true, "print('out'); sys.stdout.flush(); sys.stderr.write('err\\n'); sys.exit(4)"}, {"next", 1}});
   Runner runner = runner_with_hooks();
   std::vector<std::vector<Json>> reported;
   runner.hooks().assets_added = [&](const std::vector<Json>& values) { reported.push_back(values); };
@@ -160,9 +161,11 @@ TEST_F(ThreadPoolRunner, OptionChecksAndMissingHooks) {
   };
   const Case cases[] = {
       {{{"multithread", true}, {"asynchronous", true}},
-       "Invalid evaluation specification. Only one of multithread, asynchronous, or multiprocess can evaluate to True."},
+       "Invalid evaluation specification. Only one of multithread, asynchronous, or multiprocess can evaluate to "
+       "True."},
       {{{"multithread", 2}, {"multiprocess", 1}},
-       "Invalid evaluation specification. Only one of multithread, asynchronous, or multiprocess can evaluate to True."},
+       "Invalid evaluation specification. Only one of multithread, asynchronous, or multiprocess can evaluate to "
+       "True."},
       {{{"asynchronous", true}}, "Asynchronous evaluation is not yet implemented."},
       {{{"multiprocess", 0}}, "Multiprocess evaluation is not yet implemented."},
       {{{"multiprocess", true}}, "Multiprocess evaluation is not yet implemented."},

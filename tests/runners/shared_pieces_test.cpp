@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "core/errors.hpp"
+#include "fake_tree.hpp"
 #include "runners/default_script_error.hpp"
 #include "runners/dorv_env.hpp"
 #include "runners/hooks.hpp"
@@ -13,18 +14,17 @@
 #include "runners/script_failure.hpp"
 #include "runners/script_groups.hpp"
 #include "runners/script_output.hpp"
-#include "fake_tree.hpp"
 
 namespace dorv::runners {
 namespace {
 
-using core::Json;
 using core::Container;
-using core::ScriptAssociation;
 using core::DorvError;
+using core::Json;
+using core::Os;
+using core::ScriptAssociation;
 using core::TypeError;
 using core::ValueError;
-using core::Os;
 
 using test::FakeTree;
 using test::ScriptSpec;
@@ -184,7 +184,8 @@ TEST(DefaultScriptError, RaisesTheFailureWithItsOutputInTheCommandText) {
     default_script_error(failure, "/p/c/s.py", container, false);
     FAIL();
   } catch (const ScriptFailure& raised) {
-    EXPECT_STREQ(raised.what(), "Command '[/p/c] python \"/p/c/s.py\"\nTraceback\nboom\n' returned non-zero exit status 2.");
+    EXPECT_STREQ(raised.what(),
+                 "Command '[/p/c] python \"/p/c/s.py\"\nTraceback\nboom\n' returned non-zero exit status 2.");
     EXPECT_EQ(raised.returncode(), 2);
   }
 }

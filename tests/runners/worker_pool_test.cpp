@@ -101,7 +101,8 @@ TEST(WorkerPool, FailuresAreKeptAndSizeMustBePositive) {
     WorkerPool absurd(40000);
     FAIL();
   } catch (const ValueError& e) {
-    EXPECT_EQ(std::string(e.what()), "max_workers must be at most " + std::to_string(max_workers_limit) + ", not 40000");
+    EXPECT_EQ(std::string(e.what()),
+              "max_workers must be at most " + std::to_string(max_workers_limit) + ", not 40000");
   }
 }
 

@@ -48,8 +48,11 @@ TEST_F(CollectionTest, InsertWritesTheObjectFileAndAppendsTheObject) {
 
 TEST_F(CollectionTest, InsertAResourceRecordBelowAChildFolder) {
   // The new Asset's parent object is the root, its folder lies in "existing".
-  auto inserted = LocalDB(project.str()).assets().insert_one(
-      "existing/new", core::Asset({{"name", "A"}, {"file", "root:/x.csv"}, {"created", "2021-03-04T15:06:07"}}));
+  auto inserted =
+      LocalDB(project.str())
+          .assets()
+          .insert_one("existing/new",
+                      core::Asset({{"name", "A"}, {"file", "root:/x.csv"}, {"created", "2021-03-04T15:06:07"}}));
   EXPECT_EQ(inserted->kind(), "asset");
   EXPECT_EQ(inserted->at("file"), project.str("x.csv"));
   EXPECT_EQ(inserted->get_ancestors(),
@@ -96,8 +99,7 @@ TEST_F(CollectionTest, ReplaceOfAnObjectTheCollectionDoesNotHoldReturnsNothing) 
 
 TEST_F(CollectionTest, UpsertInsertsAMissingObjectAndReturnsNothing) {
   LocalDB db(project.str());
-  EXPECT_EQ(message_of([&] { db.containers().replace_one("fresh", Json::object()); }),
-            "Object fresh does not exists.");
+  EXPECT_EQ(message_of([&] { db.containers().replace_one("fresh", Json::object()); }), "Object fresh does not exists.");
   EXPECT_FALSE(fs::exists(project.path() / "fresh"));
   EXPECT_EQ(db.containers().replace_one("fresh", Json{{"name", "F"}}, true), nullptr);
   EXPECT_EQ(db.containers().objects().back()->id(), project.str("fresh"));

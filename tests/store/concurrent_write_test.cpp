@@ -2,7 +2,6 @@
 // run side by side do: no lock is taken, so each write must cope with a
 // folder or an object file that another process has just made.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"count", Json::parse(R"({"$in": [20, 25]})"), false},
         FilterCase{"count", Json::parse(R"({"$eq": 3})"), true},
         FilterCase{"count", Json::parse(R"({"$eq": 3, "$bogus": 1})"), true},
-        FilterCase{"count", Json::parse(R"({"$eq": 4, "$in": [3]})"), false},
-        FilterCase{"name", Json::object(), true}, FilterCase{"missing", Json::object(), false},
+        FilterCase{"count", Json::parse(R"({"$eq": 4, "$in": [3]})"), false}, FilterCase{"name", Json::object(), true},
+        FilterCase{"missing", Json::object(), false},
         // predicates and patterns
         FilterCase{"count", Criterion::predicate([](const Json& x) { return x.is_number() && x.get<int>() > 2; }),
                    true},
@@ -93,13 +93,14 @@ TEST_P(CriterionErrorTest, Fails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CriterionErrorTest,
-    ::testing::Values(ErrorCase{Json::parse(R"({"$in": 5})"), "Invalid search criteria $in: 5. Value must be list."},
-                      ErrorCase{Json::parse(R"({"$in": "x"})"), "Invalid search criteria $in: 'x'. Value must be list."},
-                      ErrorCase{Json::parse(R"({"$in": {"a": null, "b": "it's"}})"),
-                                "Invalid search criteria $in: {'a': None, 'b': \"it's\"}. Value must be list."},
-                      ErrorCase{Json::parse(R"({"$in": 2.5})"), "Invalid search criteria $in: 2.5. Value must be list."},
-                      ErrorCase{Json::parse(R"({"$in": true})"), "Invalid search criteria $in: True. Value must be list."},
-                      ErrorCase{Json::parse(R"({"$gt": 1, "$eq": 3})"), "Invalid search operator $gt"}));
+    ::testing::Values(
+        ErrorCase{Json::parse(R"({"$in": 5})"), "Invalid search criteria $in: 5. Value must be list."},
+        ErrorCase{Json::parse(R"({"$in": "x"})"), "Invalid search criteria $in: 'x'. Value must be list."},
+        ErrorCase{Json::parse(R"({"$in": {"a": null, "b": "it's"}})"),
+                  "Invalid search criteria $in: {'a': None, 'b': \"it's\"}. Value must be list."},
+        ErrorCase{Json::parse(R"({"$in": 2.5})"), "Invalid search criteria $in: 2.5. Value must be list."},
+        ErrorCase{Json::parse(R"({"$in": true})"), "Invalid search criteria $in: True. Value must be list."},
+        ErrorCase{Json::parse(R"({"$gt": 1, "$eq": 3})"), "Invalid search operator $gt"}));
 
 TEST(Filter, DotPathIntoANonMapIsALookupError) {
   EXPECT_THROW(property_filter("count.x", Json(1), JsonQueryable(object)), core::TypeError);
@@ -133,7 +134,10 @@ TEST(Filter, QueryFromJsonKeepsKeyOrder) {
 
 TEST(Filter, OperatorNamesAreLookedUpWhenTheCriterionIsBuilt) {
   using Code = Criterion::Operator::Code;
-  struct Case { const char* name; Code code; } cases[] = {
+  struct Case {
+    const char* name;
+    Code code;
+  } cases[] = {
       {"$in", Code::in}, {"$eq", Code::eq}, {"$IN", Code::unknown}, {"$gt", Code::unknown}, {"", Code::unknown}};
   for (const auto& c : cases) {
     const Criterion from_json(Json{{c.name, Json::array({1})}});
@@ -149,8 +153,8 @@ TEST(Filter, FindsStoreObjectsFromSeveralThreads) {
   ProjectFolder project;
   project.container("", {{"metadata", {{"site", "north"}}}});
   for (int i = 0; i < 20; ++i) {
-    project.container("c" + std::to_string(i), {{"tags", i % 2 ? Json::array({"odd"}) : Json::array()},
-                                                 {"metadata", {{"i", i}}}});
+    project.container("c" + std::to_string(i),
+                      {{"tags", i % 2 ? Json::array({"odd"}) : Json::array()}, {"metadata", {{"i", i}}}});
   }
   const LocalDB db(project.str());
   const Query odd_north = query_from_json(Json::parse(R"({"tags": ["odd"], "metadata.site": "north"})"));

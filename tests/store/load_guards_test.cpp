@@ -2,9 +2,8 @@
 // values nested too deep, folders it cannot look into, files that are no
 // regular files, script entries of the wrong type, a root of the wrong kind.
 // Links between folders load each real folder once.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -168,7 +168,7 @@ TEST(LocalLoad, ContainerMappingViewOrderAndLength) {
   ProjectFolder project;
   project.container("", {{"name", "n"}, {"type", "t"}, {"metadata", {{"a", 1}}}});
   auto root = LocalDB(project.str()).root_container();
-  const std::vector<std::string> expected = {"name", "type",   "metadata", "_id",    "notes",
+  const std::vector<std::string> expected = {"name",   "type",   "metadata", "_id",    "notes",
                                              "parent", "assets", "children", "scripts"};
   EXPECT_EQ(root->keys(), expected);
   EXPECT_EQ(root->size(), 9u);
@@ -186,8 +186,8 @@ TEST(LocalLoad, StoredTreeNamesKeepTheirPlaceButAnswerFromTheTree) {
   project.asset("a", {{"file", "x.csv"}, {"parent", "stale"}});
   LocalDB db(project.str());
   auto root = db.root_container();
-  EXPECT_EQ(root->keys(), (std::vector<std::string>{"children", "name", "_id", "metadata", "notes", "parent",
-                                                    "assets", "scripts"}));
+  EXPECT_EQ(root->keys(),
+            (std::vector<std::string>{"children", "name", "_id", "metadata", "notes", "parent", "assets", "scripts"}));
   EXPECT_EQ(root->at("children"), Json::array());
   EXPECT_EQ(root->at("_id"), project.str());
   auto asset = db.assets().objects().at(0);
@@ -304,9 +304,7 @@ TEST(LocalLoad, AssetFileForms) {
   project.asset("null", {{"file", nullptr}});
   project.asset("missing", {{"name", "m"}});
   LocalDB db(project.str());
-  auto file_of = [&](const std::string& folder) {
-    return db.assets().find_by_id(project.str(folder))->at("file");
-  };
+  auto file_of = [&](const std::string& folder) { return db.assets().find_by_id(project.str(folder))->at("file"); };
   EXPECT_EQ(file_of("rel"), project.str("raw/x.csv"));
   EXPECT_EQ(file_of("abs"), "/data/y.csv");
   EXPECT_EQ(file_of("rootform"), project.str("raw/z.csv"));
@@ -355,13 +353,17 @@ TEST(LocalLoad, NonAsciiNamesRoundTrip) {
   const std::string folder = "caf\xc3\xa9 \xe6\x95\xb0\xe6\x8d\xae";
   const std::string note = "r\xc3\xa9sum\xc3\xa9";
   project.container("");
-  project.asset(folder, {{"file", "donn\xc3\xa9" "es.csv"}});
+  project.asset(folder, {{"file",
+                          "donn\xc3\xa9"
+                          "es.csv"}});
   project.write(folder + "/_notes/" + note + ".txt", "x");
   LocalDB db(project.str());
   const auto& asset = db.assets().objects().at(0);
   EXPECT_EQ(asset->id(), project.str() + "/" + folder);
   EXPECT_EQ(asset->at("name"), folder);
-  EXPECT_EQ(asset->at("file"), project.str() + "/" + folder + "/donn\xc3\xa9" "es.csv");
+  EXPECT_EQ(asset->at("file"), project.str() + "/" + folder +
+                                   "/donn\xc3\xa9"
+                                   "es.csv");
   EXPECT_EQ(asset->at("notes").at(0)["title"], note);
 }
 

@@ -194,7 +194,6 @@ TEST_F(DorvProjectTest, AddAssetTwiceReplacesOrRefuses) {
   Json third = {{"name", "fit"}, {"file", "other.csv"}};
   EXPECT_EQ(message_of([&] { p.add_asset(third, std::nullopt, false); }), "Object fit already exists.");
   EXPECT_EQ(core::read_json_file(project.path() / "fit/_asset.json")["file"], "fit.csv");
-
 }
 
 // An interrupted add_asset can leave its folder without an object file; the
@@ -224,20 +223,25 @@ TEST_F(DorvProjectTest, AddAssetRefusesWhatWouldBreakTheProject) {
   const std::string nul("a\0b", 3);
   const std::vector<Case> cases = {
       {{{"metadata", "oops"}}, "bad", "The metadata of " + project.str("C/bad/_asset.json") + " must be a map"},
-      {{{"name", "n"}, {"metadata", {{"t", std::numeric_limits<double>::quiet_NaN()}}}}, std::nullopt,
-       "Cannot write " + project.str("C/n/_asset.json") + ": metadata.t is nan, and JSON has no NaN or infinite numbers"},
-      {{{"name", "../x"}}, std::nullopt,
-       "Invalid Asset id \"../x\": a folder name must not be \".\" or \"..\"."},
-      {{{"name", "n"}}, project.str("x"),
-       "Invalid Asset id \"" + project.str("x") + "\": it must be a path below the root Container, not an absolute path."},
-      {{{"file", "/abs/x.csv"}}, std::nullopt,
+      {{{"name", "n"}, {"metadata", {{"t", std::numeric_limits<double>::quiet_NaN()}}}},
+       std::nullopt,
+       "Cannot write " + project.str("C/n/_asset.json") +
+           ": metadata.t is nan, and JSON has no NaN or infinite numbers"},
+      {{{"name", "../x"}}, std::nullopt, "Invalid Asset id \"../x\": a folder name must not be \".\" or \"..\"."},
+      {{{"name", "n"}},
+       project.str("x"),
+       "Invalid Asset id \"" + project.str("x") +
+           "\": it must be a path below the root Container, not an absolute path."},
+      {{{"file", "/abs/x.csv"}},
+       std::nullopt,
        "Invalid Asset id \"/abs/x.csv\": it must be a path below the root Container, not an absolute path."},
-      {{{"name", ".hidden"}}, std::nullopt,
+      {{{"name", ".hidden"}},
+       std::nullopt,
        "Invalid Asset id \".hidden\": a folder name must not begin with \".\": such folders are never loaded."},
-      {{{"name", "_notes"}}, std::nullopt,
+      {{{"name", "_notes"}},
+       std::nullopt,
        "Invalid Asset id \"_notes\": \"_notes\" is reserved for the project's own files."},
-      {{{"name", nul}}, std::nullopt,
-       "Invalid Asset id \"a\\x00b\": a folder name must not contain a NUL character."},
+      {{{"name", nul}}, std::nullopt, "Invalid Asset id \"a\\x00b\": a folder name must not contain a NUL character."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

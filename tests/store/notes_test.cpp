@@ -33,8 +33,7 @@ TEST(Notes, ReadFromTheNotesFolder) {
   fs::create_directories(project.path() / "_notes" / "folder.txt");
   fs::create_directory_symlink(project.path() / "missing", project.path() / "_notes" / "dangling");
   const auto modified = local_time(2021, 3, 4, 15, 6, 7) + std::chrono::microseconds(250);
-  fs::last_write_time(project.path() / "_notes" / "a.b.md",
-                      std::chrono::file_clock::from_sys(modified));
+  fs::last_write_time(project.path() / "_notes" / "a.b.md", std::chrono::file_clock::from_sys(modified));
 
   const Json notes = LocalDB(project.str()).root_container()->at("notes");
   ASSERT_EQ(notes.size(), 3u);  // the folder and the dangling link are skipped

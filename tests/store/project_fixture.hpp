@@ -1,7 +1,6 @@
 #pragma once
 // A throw-away project folder for store tests.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>

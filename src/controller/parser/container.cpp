@@ -1,11 +1,10 @@
 #include "controller/parser/container.hpp"
 
+#include <QString>
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
-
-#include <QString>
 
 #include "controller/dorv_error.hpp"
 #include "controller/parser/dorv_parser.hpp"

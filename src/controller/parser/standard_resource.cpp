@@ -29,8 +29,11 @@ void StandardResource::read_resource() {
   resource_file_ = *file;
   content_ = parse_json_file(resource_file_, /*prefix_read_errors=*/true);
   if (content_.is_object()) {
-    for (auto [key, field] : {std::pair{"name", &name}, {"type", &type}, {"description", &description},
-                              {"tags", &tags}, {"metadata", &metadata}}) {
+    for (auto [key, field] : {std::pair{"name", &name},
+                              {"type", &type},
+                              {"description", &description},
+                              {"tags", &tags},
+                              {"metadata", &metadata}}) {
       if (auto it = content_.find(key); it != content_.end()) *field = *it;
     }
   }

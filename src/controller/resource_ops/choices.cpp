@@ -20,8 +20,6 @@ RenameChoice::RenameChoice(std::string_view member_name) {
   field_ = member_name == "type" ? FolderNameField::type : FolderNameField::name;
 }
 
-std::string RenameChoice::property() const {
-  return field_ == FolderNameField::type ? "type" : "name";
-}
+std::string RenameChoice::property() const { return field_ == FolderNameField::type ? "type" : "name"; }
 
 }  // namespace dorv::controller

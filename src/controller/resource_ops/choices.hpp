@@ -17,7 +17,7 @@ class MoveChoice {
   MoveChoice(MoveAssetFile member = MoveAssetFile::move) : member_(member) {}  // NOLINT: implicit on purpose
   MoveChoice(bool value);                                                      // NOLINT
   MoveChoice(std::string_view name);                                           // NOLINT
-  MoveChoice(const char* name) : MoveChoice(std::string_view(name)) {}       // NOLINT
+  MoveChoice(const char* name) : MoveChoice(std::string_view(name)) {}         // NOLINT
   MoveChoice(const std::string& name) : MoveChoice(std::string_view(name)) {}  // NOLINT
 
   MoveAssetFile member() const { return member_; }
@@ -31,9 +31,9 @@ class MoveChoice {
 // type field; any other non-empty name, like true, the name field).
 class RenameChoice {
  public:
-  RenameChoice(bool rename = false);  // NOLINT
-  RenameChoice(FolderNameField field) : field_(field) {}  // NOLINT
-  RenameChoice(std::string_view member_name);  // NOLINT
+  RenameChoice(bool rename = false);                                                      // NOLINT
+  RenameChoice(FolderNameField field) : field_(field) {}                                  // NOLINT
+  RenameChoice(std::string_view member_name);                                             // NOLINT
   RenameChoice(const char* member_name) : RenameChoice(std::string_view(member_name)) {}  // NOLINT
 
   // Absent when no renaming is asked for.

@@ -91,12 +91,13 @@ std::optional<std::string> text_of(const Json& value) {
 std::string to_resource(const std::string& path, Resource kind, const Json& given, RenameChoice rename_folder) {
   const Json properties = object_or_empty(given);
   std::error_code ignored;
-  if (!fs::is_directory(core::path_from_utf8(path), ignored)) throw DorvError("Only directories can be made resources.");
+  if (!fs::is_directory(core::path_from_utf8(path), ignored))
+    throw DorvError("Only directories can be made resources.");
   auto current = resource_type(path);
   if (current && *current != kind) throw DorvError("Resource is already of a different kind.");
 
-  Json object = {{"created", now_text()}, {"name", ""},       {"type", ""},
-                 {"description", ""},     {"tags", Json::array()}, {"metadata", Json::object()}};
+  Json object = {{"created", now_text()},     {"name", ""}, {"type", ""}, {"description", ""}, {"tags", Json::array()},
+                 {"metadata", Json::object()}};
   if (kind == Resource::asset) object["file"] = "";
   for (const auto& [key, value] : properties.items()) object[key] = value;
   object = sanitize_properties(object);

@@ -25,7 +25,8 @@ std::string to_container(const std::string& path, const core::Json& properties =
                          RenameChoice rename_folder = false);
 
 // A new folder get_id(parent, name, properties) made a resource of the kind.
-std::string add_resource(const std::string& parent, Resource kind, const std::optional<std::string>& name = std::nullopt,
+std::string add_resource(const std::string& parent, Resource kind,
+                         const std::optional<std::string>& name = std::nullopt,
                          const core::Json& properties = core::Json::object());
 
 std::string add_child(const std::string& parent, const std::optional<std::string>& name = std::nullopt,

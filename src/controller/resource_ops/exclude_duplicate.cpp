@@ -1,11 +1,10 @@
 #include "controller/resource_ops/exclude_duplicate.hpp"
 
-#include <filesystem>
-#include <vector>
-
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <filesystem>
+#include <vector>
 
 #include "controller/dorv_error.hpp"
 #include "controller/paths.hpp"

@@ -15,8 +15,7 @@ using core::Json;
 std::optional<std::string> save_resource(const std::string& id, const Json& properties, Resource kind,
                                          const SaveOptions& options) {
   switch (kind) {
-    case Resource::container:
-      return to_container(id, properties, options.rename_folder);
+    case Resource::container: return to_container(id, properties, options.rename_folder);
     case Resource::asset:
       return to_asset(id, properties, options.move_file, options.path_type, options.root, options.rename_folder);
     case Resource::script:
@@ -30,8 +29,7 @@ std::optional<std::string> save_resource(const std::string& id, const Json& prop
       save_note(id, content->get<std::string>());
       return std::nullopt;
     }
-    default:
-      throw core::ValueError("Invalid resource type.");
+    default: throw core::ValueError("Invalid resource type.");
   }
 }
 

@@ -37,7 +37,8 @@ Shape classify(const std::string& content) {
   if (!content.empty() && content.front() == '[' && content.back() == ']') return Shape::list;
   if (!content.empty() && content.front() == '{' && content.back() == '}') return Shape::object;
   // An unmatched bracket is as open as an unmatched quote.
-  const bool starts = !content.empty() && (is_quote(content.front()) || content.front() == '[' || content.front() == '{');
+  const bool starts =
+      !content.empty() && (is_quote(content.front()) || content.front() == '[' || content.front() == '{');
   const bool ends = !content.empty() && (is_quote(content.back()) || content.back() == ']' || content.back() == '}');
   if (quoted_with(content, '"') || quoted_with(content, '\'') || (!starts && !ends)) return Shape::text;
   throw JsonError("Invalid JSON value: " + content + " ");

@@ -10,7 +10,8 @@ namespace dorv::controller {
 
 class JsonError : public core::Json::exception, public core::Error {
  public:
-  explicit JsonError(const std::string& message) : core::Json::exception(0, message.c_str()), core::Error("JSONError") {}
+  explicit JsonError(const std::string& message)
+      : core::Json::exception(0, message.c_str()), core::Error("JSONError") {}
   const char* what() const noexcept override { return core::Json::exception::what(); }
 };
 

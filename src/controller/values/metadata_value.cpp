@@ -38,8 +38,7 @@ Json get_metadata_value_by_kind(const MetadataControlState& control, MetadataTyp
       std::string text = trim(control.text);
       return text.empty() ? Json(nullptr) : read_number(text);
     }
-    case MetadataType::boolean:
-      return control.checked;
+    case MetadataType::boolean: return control.checked;
     case MetadataType::object:
       if (trim(control.text).empty()) return nullptr;
       return Json::parse(control.text);
