@@ -1,11 +1,28 @@
 // The desktop program: a window over one project folder.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QMainWindow>
 
+#include "desktop/interface/dorv_desktop_interface.hpp"
+#include "desktop/lib/app_resources.hpp"
+
 int main(int argc, char** argv) {
+  QCoreApplication::setOrganizationName(QStringLiteral("Dorv Data"));
+  QCoreApplication::setOrganizationDomain(QStringLiteral("dorv.org"));
+  QCoreApplication::setApplicationName(QStringLiteral("Dorv Desktop"));
   QApplication app(argc, argv);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Dorv Desktop"));
+  parser.addHelpOption();
+  QCommandLineOption debug(QStringLiteral("debug"), QStringLiteral("Print the details of every message."));
+  parser.addOption(debug);
+  parser.process(app);
+
   QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Dorv Desktop"));
+  auto* interface = new dorv::desktop::DorvDesktopInterface(&window, dorv::desktop::application_resources(),
+                                                            parser.isSet(debug));
+  window.setCentralWidget(interface);
   window.show();
   return QApplication::exec();
 }

@@ -1,0 +1,123 @@
+#include "desktop/components/resource_forms/dorv_standard_properties.hpp"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "core/errors.hpp"
+#include "desktop/components/metadata/metadata_widget.hpp"
+#include "desktop/lib/css_class.hpp"
+#include "desktop/lib/folder_name_setting.hpp"
+
+namespace dorv::desktop {
+
+namespace {
+
+// A description box that asks for room for a few lines of text.
+class DescriptionBox : public QTextEdit {
+ public:
+  DescriptionBox() { setAcceptRichText(false); }
+  QSize sizeHint() const override { return {400, 150}; }
+};
+
+QLabel* fieldLabel(const QString& text) {
+  auto* label = new QLabel(text);
+  setCssClass(label, QStringLiteral("lbl-field"));
+  return label;
+}
+
+// Stored values are not checked by the parser: show a text as it is, null as
+// nothing, anything else as its JSON text.
+QString shownText(const core::Json& value) {
+  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+  if (value.is_null()) return {};
+  return QString::fromStdString(value.dump());
+}
+
+}  // namespace
+
+DorvStandardProperties::DorvStandardProperties(QWidget* parent) : ValidatedFormWidget(true, parent) {
+  layout_ = new QVBoxLayout(this);
+  auto* fields = new QFormLayout;
+  name_ = new QLineEdit;
+  rename_ = new QCheckBox;
+  rename_->setChecked(rename_folder_setting());
+  type_ = new QLineEdit;
+  description_ = new DescriptionBox;
+  tags_ = new QLineEdit;
+  fields->addRow(fieldLabel(QStringLiteral("Name")), name_);
+  fields->addRow(rename_, fieldLabel(QStringLiteral("Rename folder")));
+  fields->addRow(fieldLabel(QStringLiteral("Type")), type_);
+  fields->addRow(fieldLabel(QStringLiteral("Description")), description_);
+  fields->addRow(fieldLabel(QStringLiteral("Tags")), tags_);
+  layout_->addLayout(fields);
+  layout_->addSpacing(10);
+  auto* title = new QLabel(QStringLiteral("Metadata"));
+  title->setAlignment(Qt::AlignCenter);
+  setCssClass(title, QStringLiteral("section-title"));
+  layout_->addWidget(title);
+  metadata_ = new MetadataWidget;
+  layout_->addWidget(metadata_);
+
+  addCtrl(QStringLiteral("name"), name_);
+  addCtrl(QStringLiteral("rename_folder"), rename_);
+  addCtrl(QStringLiteral("type"), type_);
+  addCtrl(QStringLiteral("description"), description_);
+  addCtrl(QStringLiteral("tags"), tags_);
+  addCtrl(QStringLiteral("metadata"), metadata_);
+}
+
+QStringList DorvStandardProperties::readTags(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return {};
+  QStringList tags;
+  // Empty pieces stay: the controller drops duplicates when it saves.
+  for (const QString& piece : trimmed.split(QLatin1Char(','))) tags << piece.trimmed();
+  return tags;
+}
+
+QString DorvStandardProperties::tagsText(const core::Json& tags) {
+  if (!tags.is_array()) return shownText(tags);
+  QStringList pieces;
+  for (const auto& tag : tags) pieces << shownText(tag);
+  return pieces.join(QStringLiteral(", "));
+}
+
+core::Json DorvStandardProperties::readProperties() const {
+  core::Json properties = core::Json::object();
+  properties["name"] = name_->text().trimmed().toStdString();
+  properties["type"] = type_->text().trimmed().toStdString();
+  properties["description"] = description_->toPlainText().toStdString();
+  core::Json tags = core::Json::array();
+  for (const QString& tag : readTags(tags_->text())) tags.push_back(tag.toStdString());
+  properties["tags"] = std::move(tags);
+  try {
+    properties["metadata"] = metadata_->value();
+  } catch (const core::Error&) {
+    throw;  // already names the entry
+  } catch (const std::exception& error) {
+    throw core::ValueError(std::string("Metadata: ") + error.what());
+  }
+  return properties;
+}
+
+core::Json DorvStandardProperties::value() const {
+  core::Json value = core::Json::object();
+  value["properties"] = readProperties();
+  value["rename_folder"] = rename_folder_choice(rename_->isChecked());
+  return value;
+}
+
+void DorvStandardProperties::setValue(const core::Json& value) {
+  if (!value.is_object()) throw core::TypeError("Resource properties must be a JSON object.");
+  if (value.contains("name")) name_->setText(shownText(value["name"]));
+  if (value.contains("type")) type_->setText(shownText(value["type"]));
+  if (value.contains("description")) description_->setPlainText(shownText(value["description"]));
+  if (value.contains("tags")) tags_->setText(tagsText(value["tags"]));
+  if (value.contains("metadata")) metadata_->setValue(value["metadata"]);
+}
+
+}  // namespace dorv::desktop

@@ -1,0 +1,177 @@
+#include "desktop/components/selectors/scripts_widget.hpp"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "core/errors.hpp"
+#include "desktop/components/metadata/path_type_combo_box.hpp"
+#include "desktop/forms/dynamic_form_layout.hpp"
+#include "desktop/lib/css_class.hpp"
+#include "desktop/lib/display_path.hpp"
+
+namespace dorv::desktop {
+
+using core::Json;
+
+namespace {
+
+QLayout* row_layout(std::initializer_list<QWidget*> widgets, Qt::Alignment alignment = {}) {
+  auto* layout = new QHBoxLayout;
+  layout->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* widget : widgets) layout->addWidget(widget, 0, alignment);
+  return layout;
+}
+
+// A stored priority: a whole number, or text that holds one.
+int priority_of(const Json& association, std::size_t index) {
+  if (!association.contains("priority") || association["priority"].is_null()) return 0;
+  const Json& priority = association["priority"];
+  if (priority.is_number()) return static_cast<int>(std::clamp(priority.get<double>(), -1e9, 1e9));
+  if (priority.is_string()) {
+    bool ok = false;
+    const int value = QString::fromStdString(priority.get<std::string>()).trimmed().toInt(&ok);
+    if (ok) return value;
+  }
+  throw core::TypeError("Script " + std::to_string(index + 1) + ": priority is not a whole number: " + priority.dump());
+}
+
+bool autorun_of(const Json& association, std::size_t index) {
+  if (!association.contains("autorun") || association["autorun"].is_null()) return true;
+  const Json& autorun = association["autorun"];
+  if (autorun.is_boolean()) return autorun.get<bool>();
+  if (autorun.is_number()) return autorun.get<double>() != 0;
+  throw core::TypeError("Script " + std::to_string(index + 1) + ": autorun is not true or false: " + autorun.dump());
+}
+
+}  // namespace
+
+ScriptsWidget::ScriptsWidget(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setAlignment(Qt::AlignTop);
+  add_ = new QPushButton(QStringLiteral("Add Script"));
+  layout->addWidget(add_);
+
+  grid_ = new DynamicFormLayout;
+  std::vector<DynamicFormLayout::Item> labels;
+  for (const char* text : {"File", "Path Type", "Priority", "Autorun"}) {
+    auto* label = new QLabel(QString::fromLatin1(text));
+    setCssClass(label, QStringLiteral("lbl-field"));
+    labels.emplace_back(label);
+  }
+  grid_->addRow(labels, nullptr, RowPlacement{1, 1, Qt::AlignCenter});
+  grid_->setColumnStretch(0, 1);
+  layout->addLayout(grid_);
+
+  connect(grid_, &DynamicFormLayout::rowRemoved, this, &ScriptsWidget::onRowRemoved);
+  connect(add_, &QPushButton::clicked, this, [this] { addScript(); });
+}
+
+int ScriptsWidget::rowOf(const QObject* control) const {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& row = rows_[i];
+    if (control == row.path || control == row.search || control == row.path_type || control == row.priority ||
+        control == row.autorun || control == row.remove)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+QString ScriptsWidget::addScript() {
+  Row row;
+  row.path = new QLineEdit;
+  row.search = new QPushButton(QStringLiteral("Search"));
+  row.path_type = new PathTypeComboBox;
+  row.priority = new QSpinBox;
+  row.autorun = new QCheckBox;
+  row.autorun->setChecked(true);
+  row.remove = new QPushButton(QStringLiteral("X"));
+  setCssClass(row.remove, QStringLiteral("btn-remove"));
+  row.id = grid_->addRow({row_layout({row.path, row.search}), row.path_type, row.priority,
+                          row_layout({row.autorun}, Qt::AlignCenter), row.remove},
+                         row.remove);
+  rows_.push_back(row);
+
+  QPushButton* search = row.search;
+  connect(search, &QPushButton::clicked, this, [this, search] {
+    const QString file = QFileDialog::getOpenFileName(this);
+    const int index = rowOf(search);
+    if (!file.isEmpty() && index >= 0) setRowFile(index, file);
+  });
+  PathTypeComboBox* path_type = row.path_type;
+  connect(path_type, &QComboBox::currentIndexChanged, this, [this, path_type] {
+    const int index = rowOf(path_type);
+    if (index >= 0) refreshPath(index);
+  });
+  return row.id;
+}
+
+void ScriptsWidget::setRowFile(int row, const std::optional<QString>& file) {
+  rows_.at(static_cast<std::size_t>(row)).file = file;
+  refreshPath(row);
+}
+
+void ScriptsWidget::refreshPath(int index) {
+  const Row& row = rows_.at(static_cast<std::size_t>(index));
+  // Typed text stays until a file is chosen; only a chosen file is the value.
+  if (!row.file) return;
+  row.path->setText(display_path(*row.file, row.path_type->currentType(), root_));
+}
+
+void ScriptsWidget::setRootPath(const std::optional<QString>& root) {
+  // A blank root is no root: the rule has nothing to be relative to.
+  root_ = root && !root->trimmed().isEmpty() ? root : std::nullopt;
+  for (std::size_t i = 0; i < rows_.size(); ++i) refreshPath(static_cast<int>(i));
+}
+
+void ScriptsWidget::onRowRemoved(int grid_row) {
+  const auto index = static_cast<std::size_t>(grid_row - 1);
+  if (grid_row < 1 || index >= rows_.size()) return;
+  const Row& row = rows_[index];
+  FormEvent event{QStringLiteral("resource_removed"),
+                  Json{{"type", "script"}, {"file", row.file ? Json(row.file->toStdString()) : Json(nullptr)}}};
+  emit formEvent(event);
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+Json ScriptsWidget::value() const {
+  Json out = Json::array();
+  for (const Row& row : rows_) {
+    out.push_back(Json{{"script", row.file ? Json(row.file->toStdString()) : Json(nullptr)},
+                       {"path_type", std::string(controller::enum_value(row.path_type->currentType()))},
+                       {"priority", row.priority->value()},
+                       {"autorun", row.autorun->isChecked()}});
+  }
+  return out;
+}
+
+void ScriptsWidget::setValue(const Json& value) {
+  if (!value.is_null() && !value.is_array()) throw core::TypeError("Scripts must be a list of script associations.");
+  // Check every entry first, so a bad list leaves the rows as they were.
+  const Json list = value.is_null() ? Json::array() : value;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Json& association = list[i];
+    if (!association.is_object() || !association.contains("script") ||
+        !(association["script"].is_string() || association["script"].is_null()))
+      throw core::TypeError("Script " + std::to_string(i + 1) + " is not a script association: " + association.dump());
+    priority_of(association, i);
+    autorun_of(association, i);
+  }
+  while (!rows_.empty()) grid_->removeRow(rows_.front().id);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Json& association = list[i];
+    addScript();
+    Row& row = rows_.back();
+    if (association["script"].is_string()) row.file = QString::fromStdString(association["script"].get<std::string>());
+    row.priority->setValue(priority_of(association, i));
+    row.autorun->setChecked(autorun_of(association, i));
+    refreshPath(static_cast<int>(rows_.size()) - 1);
+  }
+}
+
+}  // namespace dorv::desktop

@@ -1,0 +1,210 @@
+#include "desktop/interface/dorv_desktop_interface.hpp"
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <iostream>
+
+#include "controller/paths.hpp"
+#include "controller/resource_ops/classify.hpp"
+#include "controller/resource_ops/create.hpp"
+#include "core/errors.hpp"
+#include "desktop/components/help/about_dialog.hpp"
+#include "desktop/components/help/action_help_dialog.hpp"
+#include "desktop/components/help/help_dialog.hpp"
+#include "desktop/components/messages/message_dialog.hpp"
+#include "desktop/interface/window_title.hpp"
+#include "desktop/lib/creator_properties.hpp"
+#include "desktop/lib/style_sheets.hpp"
+#include "desktop/settings/settings_dialog.hpp"
+
+namespace dorv::desktop {
+
+namespace {
+
+// A plain panel that stands where a later view goes.
+QWidget* placeholder(const QString& name, const QString& text) {
+  auto* label = new QLabel(text);
+  label->setObjectName(name);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  return label;
+}
+
+template <class Dialog>
+void show_new(Dialog* dialog) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+}
+
+}  // namespace
+
+QString debug_text(const Message& message) {
+  return message.raw ? *message.raw : QStringLiteral("An error occurred but no debugging data was provided.");
+}
+
+DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& resources, bool debug,
+                                           RootPrompts prompts)
+    : QWidget(window), debug_(debug), window_(window), resources_(resources), prompts_(std::move(prompts)), debug_out_(&std::cout) {
+  file_model_ = new QFileSystemModel(this);
+  file_model_->setRootPath(QDir::homePath());
+
+  window_->setGeometry(100, 100, 1000, 600);
+  window_->setWindowTitle(QStringLiteral("Dorv Desktop"));
+  build_menus();
+
+  // A window of its own; it takes no room in the layout.
+  messages_ = new MessageDialog(this);
+  messages_->setWindowFlag(Qt::Window);
+  messages_->setWindowTitle(QStringLiteral("Messages | Dorv Desktop"));
+  messages_->setStyleSheet(messages_style_sheet());
+
+  build_tabs();
+  setStyleSheet(main_style_sheet());
+  show();
+
+  connect(file_model_, &QFileSystemModel::rootPathChanged, this, [this](const QString& path) { set_root(path); });
+
+  QSettings settings;
+  const QString stored = settings.value(QStringLiteral("root")).toString();
+  if (settings.value(QStringLiteral("project/open_previous"), true).toBool() && !stored.isEmpty()) {
+    set_root(stored);
+  } else {
+    set_root_from_prompt();
+  }
+  set_properties_resource();
+}
+
+void DorvDesktopInterface::build_menus() {
+  QMenuBar* bar = window_->menuBar();
+  QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+  edit->addAction(QStringLiteral("Set root"), this, [this] { set_root_from_prompt(); });
+  edit->addAction(QStringLiteral("Preferences..."), this, &DorvDesktopInterface::update_settings);
+  QMenu* help = bar->addMenu(QStringLiteral("Help"));
+  help->addAction(QStringLiteral("Help"), QKeySequence(Qt::Key_F1), this, &DorvDesktopInterface::show_help);
+  help->addAction(QStringLiteral("Actions"), QKeySequence(Qt::Key_F2), this, &DorvDesktopInterface::show_action_help);
+  help->addAction(QStringLiteral("About"), this, &DorvDesktopInterface::show_about);
+}
+
+void DorvDesktopInterface::build_tabs() {
+  auto* layout = new QVBoxLayout(this);
+  tabs_ = new QTabWidget;
+  layout->addWidget(tabs_);
+
+  // The project view draws the Container tree with its own style sheet.
+  auto* project_frame = new QFrame;
+  project_frame->setObjectName(QStringLiteral("project_frame"));
+  auto* project_layout = new QVBoxLayout(project_frame);
+  QWidget* project_view = placeholder(QStringLiteral("project_view"), QStringLiteral("Project view"));
+  project_view->setStyleSheet(project_tree_style_sheet());
+  project_layout->addWidget(project_view);
+  tabs_->addTab(project_frame, QStringLiteral("Project"));
+
+  auto* file_tab = new QWidget;
+  auto* file_layout = new QHBoxLayout(file_tab);
+  file_layout->addWidget(placeholder(QStringLiteral("file_tree"), QStringLiteral("File tree")), 1);
+  auto* line = new QFrame;
+  line->setFrameShape(QFrame::VLine);
+  line->setFrameShadow(QFrame::Sunken);
+  file_layout->addWidget(line);
+  file_layout->addWidget(placeholder(QStringLiteral("properties_editor"), QStringLiteral("Properties")), 1);
+  tabs_->addTab(file_tab, QStringLiteral("File Tree"));
+}
+
+QString DorvDesktopInterface::root() const { return file_model_->rootPath(); }
+
+void DorvDesktopInterface::set_root(const QString& root) {
+  const QString normal = QString::fromStdString(controller::normalize_path(root.toStdString()));
+  QSettings().setValue(QStringLiteral("root"), normal);
+  // The model reports the change and so calls this again with the same path.
+  if (file_model_->rootPath() != normal) file_model_->setRootPath(normal);
+  window_->setWindowTitle(window_title_for_root(normal));
+}
+
+std::optional<QString> DorvDesktopInterface::accept_folder(const QString& folder) {
+  std::optional<controller::Resource> kind;
+  try {
+    kind = controller::resource_type(folder.toStdString());
+  } catch (const core::DorvError& error) {
+    // Both object files: neither kind can be shown as the root.
+    add_message(Message::error(QString::fromUtf8(error.what()), error));
+    return std::nullopt;
+  }
+  if (kind == controller::Resource::container) return folder;
+
+  const auto offer = prompts_.offer_container ? prompts_.offer_container : ask_make_container;
+  if (!offer(this, folder)) return std::nullopt;
+  ContainerDialogResult chosen;
+  if (prompts_.container_dialog) {
+    auto result = prompts_.container_dialog(this, folder);
+    if (!result) return std::nullopt;
+    chosen = std::move(*result);
+  }
+  core::Json properties = creator_properties_from_settings();
+  for (const auto& [key, value] : chosen.properties.items()) properties[key] = value;
+  try {
+    return QString::fromStdString(controller::to_container(folder.toStdString(), properties, chosen.rename_folder));
+  } catch (const std::exception& error) {
+    add_message(Message::error(QStringLiteral("Could not make %1 a Container.").arg(folder), error));
+    return std::nullopt;
+  }
+}
+
+bool DorvDesktopInterface::set_root_from_prompt() {
+  const auto choose = prompts_.choose_folder ? prompts_.choose_folder : choose_root_folder;
+  QString start = QString::fromStdString(controller::parent_path(root().toStdString()));
+  while (true) {
+    const QString folder = choose(this, start);
+    if (folder.isEmpty()) return false;
+    start = QString::fromStdString(controller::parent_path(folder.toStdString()));
+    if (auto accepted = accept_folder(folder)) {
+      set_root(*accepted);
+      return true;
+    }
+  }
+}
+
+QStringList DorvDesktopInterface::selected_paths() const {
+  // The file tree panel is a placeholder and selects nothing yet.
+  return {root()};
+}
+
+void DorvDesktopInterface::set_properties_resource() {
+  const QStringList paths = selected_paths();
+  std::optional<QString> resource;
+  if (paths.size() == 1) {
+    try {
+      resource = QString::fromStdString(controller::resource_id(paths.front().toStdString()));
+    } catch (const core::DorvError&) {
+      // Not a resource: the editor shows nothing.
+    }
+  }
+  properties_resource_ = resource;
+  emit propertiesResourceChanged(resource);
+}
+
+void DorvDesktopInterface::add_message(const Message& message) {
+  if (debug_ && debug_out_) {
+    *debug_out_ << debug_text(message).toStdString() << std::endl;
+  }
+  messages_->addMessage(message);
+  messages_->show();
+  messages_->raise();
+  messages_->activateWindow();
+}
+
+void DorvDesktopInterface::update_settings() { show_new(new SettingsDialog(this)); }
+
+void DorvDesktopInterface::show_help() { show_new(new HelpDialog(this, resources_)); }
+
+void DorvDesktopInterface::show_action_help() { show_new(new ActionHelpDialog(this)); }
+
+void DorvDesktopInterface::show_about() { show_new(new AboutDialog(this, resources_)); }
+
+}  // namespace dorv::desktop

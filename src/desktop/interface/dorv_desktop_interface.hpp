@@ -1,0 +1,84 @@
+#pragma once
+// The main window's central widget: owns the project root, the one file
+// model that the project view and the file tree share, the menus, the two
+// tabs and the messages window.
+#include <QSettings>
+#include <QWidget>
+#include <optional>
+#include <ostream>
+
+#include "desktop/interface/root_prompts.hpp"
+#include "desktop/lib/message.hpp"
+
+class QFileSystemModel;
+class QMainWindow;
+class QTabWidget;
+
+namespace dorv::desktop {
+
+class MessageDialog;
+
+class DorvDesktopInterface : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds the window around itself and takes the start-up root: the stored
+  // one when "open previous" is on, else through the prompt.
+  DorvDesktopInterface(QMainWindow* window, const QString& resources = QStringLiteral("resources/base"),
+                       bool debug = false, RootPrompts prompts = {});
+
+  QString root() const;
+  void set_root(const QString& root);
+  // Asks for a project root until one is accepted or the chooser is
+  // cancelled; true when a root was set.
+  bool set_root_from_prompt();
+
+  QFileSystemModel* file_model() const { return file_model_; }
+  MessageDialog* messages() const { return messages_; }
+  QTabWidget* tabs() const { return tabs_; }
+  QMainWindow* window() const { return window_; }
+  QString resources() const { return resources_; }
+  bool debug() const { return debug_; }
+  RootPrompts& prompts() { return prompts_; }
+  // Where debug mode prints message details; standard output by default.
+  void set_debug_stream(std::ostream* out) { debug_out_ = out; }
+
+  // The resource the properties editor shows.
+  std::optional<QString> properties_resource() const { return properties_resource_; }
+
+ public slots:
+  void add_message(const dorv::desktop::Message& message);
+  // Shows the file tree's single selected resource in the properties editor.
+  void set_properties_resource();
+  void update_settings();
+  void show_help();
+  void show_action_help();
+  void show_about();
+
+ signals:
+  // For the properties editor: the resource to show, or none.
+  void propertiesResourceChanged(const std::optional<QString>& resource);
+
+ private:
+  void build_menus();
+  void build_tabs();
+  // The file tree's selected paths; the root when nothing is selected.
+  QStringList selected_paths() const;
+  std::optional<QString> accept_folder(const QString& folder);
+
+  bool debug_;
+  QMainWindow* window_;
+  QString resources_;
+  RootPrompts prompts_;
+  QFileSystemModel* file_model_;
+  MessageDialog* messages_;
+  QTabWidget* tabs_ = nullptr;
+  std::optional<QString> properties_resource_;
+  std::ostream* debug_out_;
+};
+
+// The line debug mode prints for a message: its underlying error, or a
+// fixed text when it has none.
+QString debug_text(const Message& message);
+
+}  // namespace dorv::desktop

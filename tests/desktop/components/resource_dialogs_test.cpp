@@ -1,0 +1,221 @@
+// The resource dialogs: titles, places, focus, Enter, a refused value, and the
+// note's created time.
+#include <QApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <memory>
+
+#include "controller/enums.hpp"
+#include "core/errors.hpp"
+#include "desktop/components/metadata/metadata_widget.hpp"
+#include "desktop/components/resource_forms/asset_properties_dialog.hpp"
+#include "desktop/components/resource_forms/container_properties_dialog.hpp"
+#include "desktop/components/resource_forms/dorv_asset_properties.hpp"
+#include "desktop/components/resource_forms/dorv_container_properties.hpp"
+#include "desktop/components/resource_forms/dorv_note.hpp"
+#include "desktop/components/resource_forms/dorv_scripts.hpp"
+#include "desktop/components/resource_forms/note_dialog.hpp"
+#include "desktop/components/resource_forms/scripts_dialog.hpp"
+#include "desktop/lib/css_class.hpp"
+#include "support/gui_support.hpp"
+
+using namespace dorv::desktop;
+using dorv::core::Json;
+
+namespace {
+
+std::unique_ptr<FormDialog> makeDialog(const QString& kind) {
+  if (kind == "container") return std::make_unique<ContainerPropertiesDialog>();
+  if (kind == "asset") return std::make_unique<AssetPropertiesDialog>(nullptr, QString("/p"));
+  if (kind == "scripts") return std::make_unique<ScriptsDialog>(nullptr, QString("/p"));
+  return std::make_unique<NoteDialog>();
+}
+
+QString nowText() { return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"); }
+
+}  // namespace
+
+class ResourceDialogsTest : public QObject {
+  Q_OBJECT
+  testing::SettingsScope settings;
+
+ private slots:
+  void init() { QSettings().clear(); }
+
+  void titlesAndPlaces_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("container") << "container" << "Container Properties" << QSize(600, 600);
+    QTest::newRow("asset") << "asset" << "Asset Properties" << QSize(600, 600);
+    QTest::newRow("scripts") << "scripts" << "Scripts" << QSize(800, 300);
+    QTest::newRow("note") << "note" << "Note" << QSize(600, 400);
+  }
+  void titlesAndPlaces() {
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    QFETCH(QSize, size);
+    auto dialog = makeDialog(kind);
+    QCOMPARE(dialog->windowTitle(), title);
+    QCOMPARE(dialog->geometry(), QRect(QPoint(200, 20), size));
+    QCOMPARE(dialog->submitButton()->text(), QString("Submit"));
+    QVERIFY(dialog->submitButton()->isDefault());
+  }
+
+  void focusOnShow_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("container") << "container";
+    QTest::newRow("asset") << "asset";
+    QTest::newRow("note") << "note";
+  }
+  void focusOnShow() {
+    QFETCH(QString, kind);
+    auto dialog = makeDialog(kind);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QWidget* expected = nullptr;
+    if (auto* container = dynamic_cast<ContainerPropertiesDialog*>(dialog.get())) {
+      expected = container->propertiesForm()->nameField();
+    } else if (auto* asset = dynamic_cast<AssetPropertiesDialog*>(dialog.get())) {
+      expected = asset->propertiesForm()->nameField();
+    } else {
+      expected = static_cast<NoteDialog*>(dialog.get())->noteForm()->titleLabel();
+    }
+    QCOMPARE(QApplication::focusWidget(), expected);
+  }
+
+  void enterSubmitsWithTheTypedValue() {
+    ContainerPropertiesDialog dialog;
+    dialog.setValue(Json{{"name", "old"}, {"tags", Json::array({"a", "b"})}});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    QLineEdit* name = dialog.propertiesForm()->nameField();
+    name->selectAll();
+    QTest::keyClicks(name, " new name ");
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(accepted.count(), 1);
+    QCOMPARE(dialog.value()["properties"]["name"], Json("new name"));
+    QCOMPARE(dialog.value()["properties"]["tags"], Json::array({"a", "b"}));
+  }
+
+  // A value the form cannot give keeps the dialog open and says why.
+  void badMetadataKeepsTheDialogOpen() {
+    AssetPropertiesDialog dialog;
+    MetadataWidget* metadata = dialog.propertiesForm()->metadataWidget();
+    dialog.setValue(Json{{"name", "a"}, {"metadata", Json{{"depth", 2}}}});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* field = qobject_cast<QLineEdit*>(metadata->rows()[0].value);
+    QVERIFY(field);
+    field->setText("deep");
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    QTest::mouseClick(dialog.submitButton(), Qt::LeftButton);
+    QCOMPARE(accepted.count(), 0);
+    QVERIFY(dialog.isVisible());
+    QVERIFY2(dialog.errorText().contains("depth"), qPrintable(dialog.errorText()));
+    QVERIFY(hasCssClass(field, "invalid-input"));
+    // Corrected, it submits.
+    field->setText("3");
+    QTest::mouseClick(dialog.submitButton(), Qt::LeftButton);
+    QCOMPARE(accepted.count(), 1);
+    QCOMPARE(dialog.value()["properties"]["metadata"], Json::parse(R"({"depth": 3.0})"));
+  }
+
+  void cancelGivesNothing() {
+    NoteDialog dialog;
+    dialog.show();
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    QSignalSpy rejected(&dialog, &QDialog::rejected);
+    QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+    QCOMPARE(accepted.count(), 0);
+    QCOMPARE(rejected.count(), 1);
+  }
+
+  void assetDialogKeepsRootAndMoveFlag() {
+    QSettings().setValue("project/move_assets", "move");
+    AssetPropertiesDialog offered(nullptr, QString("/p"));
+    QCOMPARE(offered.propertiesForm()->rootPath(), std::optional<QString>("/p"));
+    QCOMPARE(offered.value()["move_file"], Json("move"));
+    AssetPropertiesDialog fixed(nullptr, std::nullopt, false);
+    QCOMPARE(fixed.propertiesForm()->rootPath(), std::nullopt);
+    QCOMPARE(fixed.value()["move_file"], Json("false"));
+    QCOMPARE(fixed.value()["path_type"], Json("root"));
+  }
+
+  void scriptsDialogForwardsBothWays() {
+    ScriptsDialog dialog(nullptr, QString("/p"));
+    QCOMPARE(dialog.scriptsForm()->rootPath(), std::optional<QString>("/p"));
+    dialog.setValue(Json::parse(R"([{"script": "/p/a.py", "priority": 1}])"));
+    QCOMPARE(dialog.value(), Json::parse(R"([{"script": "/p/a.py", "path_type": "root", "priority": 1, "autorun": true}])"));
+  }
+
+  void newNoteIsCreatedNowButShowsNoTime() {
+    const auto before = std::chrono::system_clock::now();
+    DorvNote note;
+    const auto after = std::chrono::system_clock::now();
+    QVERIFY(note.created() >= before && note.created() <= after);
+    QCOMPARE(note.createdLabel()->text(), QString());
+    const Json value = note.value();
+    QCOMPARE(value["title"], Json(""));
+    QCOMPARE(value["content"], Json(""));
+    QCOMPARE(DorvNote::parseCreated(QString::fromStdString(value["created"].get<std::string>())), note.created());
+  }
+
+  void noteFilledWithoutCreatedShowsNow() {
+    NoteDialog dialog;
+    const QString before = nowText();
+    dialog.setValue(Json{{"title", " a.txt "}, {"content", "first\nsecond"}});
+    const QString shown = dialog.noteForm()->createdLabel()->text();
+    QVERIFY2(shown == "(" + before + ")" || shown == "(" + nowText() + ")", qPrintable(shown));
+    QCOMPARE(dialog.noteForm()->titleLabel()->text(), QString(" a.txt "));
+    QCOMPARE(dialog.value()["title"], Json("a.txt"));
+    QCOMPARE(dialog.value()["content"], Json("first\nsecond"));
+  }
+
+  // The parser writes the time with microseconds when it has them; the label
+  // shows whole seconds and the value gives the time back unchanged.
+  void noteCreatedTimeShownAndReadBack_data() {
+    QTest::addColumn<QString>("created");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("seconds") << "2024-03-05 06:07:08" << "(2024-03-05 06:07:08)";
+    QTest::newRow("microseconds") << "2024-03-05 06:07:08.250000" << "(2024-03-05 06:07:08)";
+    QTest::newRow("short fraction") << "2024-03-05 06:07:08.25" << "(2024-03-05 06:07:08)";
+  }
+  void noteCreatedTimeShownAndReadBack() {
+    QFETCH(QString, created);
+    QFETCH(QString, shown);
+    DorvNote note;
+    note.setValue(Json{{"created", created.toStdString()}});
+    QCOMPARE(note.createdLabel()->text(), shown);
+    const QString expected = created.endsWith(".25") ? created + "0000" : created;
+    QCOMPARE(note.value()["created"], Json(expected.toStdString()));
+  }
+
+  void badCreatedTimeChangesNothing() {
+    DorvNote note;
+    note.setValue(Json{{"title", "a.txt"}, {"created", "2024-01-01 00:00:00"}, {"content", "kept"}});
+    QVERIFY_THROWS_EXCEPTION(dorv::core::ValueError,
+                             note.setValue(Json{{"title", "b.txt"}, {"created", "yesterday"}, {"content", "x"}}));
+    QCOMPARE(note.titleLabel()->text(), QString("a.txt"));
+    QCOMPARE(note.value()["content"], Json("kept"));
+    QCOMPARE(note.value()["created"], Json("2024-01-01 00:00:00"));
+  }
+
+  void noteContentLeftWhenMissing() {
+    DorvNote note;
+    note.contentBox()->setPlainText("typed");
+    note.setValue(Json{{"title", "n.md"}});
+    QCOMPARE(note.value()["content"], Json("typed"));
+    QCOMPARE(note.value()["title"], Json("n.md"));
+  }
+};
+
+QTEST_MAIN(ResourceDialogsTest)
+#include "resource_dialogs_test.moc"

@@ -1,0 +1,280 @@
+// The main window: the title of a root, the start-up prompt with its
+// Container offer, debug printing, the messages window and the help keys.
+#include <QDir>
+#include <QFileSystemModel>
+#include <QMainWindow>
+#include <QSettings>
+#include <QTest>
+#include <sstream>
+
+#include <QLabel>
+#include "desktop/components/help/help_dialog.hpp"
+#include "desktop/components/messages/message_dialog.hpp"
+#include "desktop/components/messages/message_list.hpp"
+#include "desktop/interface/dorv_desktop_interface.hpp"
+#include "desktop/interface/window_title.hpp"
+#include "desktop/lib/creator_properties.hpp"
+#include "support/gui_support.hpp"
+
+using namespace dorv::desktop;
+using dorv::core::Json;
+using dorv::core::Os;
+
+Q_DECLARE_METATYPE(Os)
+
+namespace {
+
+// Scripted answers to the start-up prompt, recording what was asked.
+struct Script {
+  QStringList folders;           // answers of the folder chooser, in turn; then cancel
+  QList<bool> offers;            // answers to "make it a Container?", in turn; then No
+  QList<bool> dialogs_submitted;  // Container dialog submitted or cancelled, in turn
+  Json dialog_properties = Json::object();
+  QStringList starts;            // where the chooser opened
+  QStringList offered;           // folders offered to become Containers
+  int dialogs = 0;
+
+  RootPrompts prompts() {
+    RootPrompts out;
+    out.choose_folder = [this](QWidget*, const QString& start) {
+      starts << start;
+      return folders.isEmpty() ? QString() : folders.takeFirst();
+    };
+    out.offer_container = [this](QWidget*, const QString& folder) {
+      offered << folder;
+      return offers.isEmpty() ? false : offers.takeFirst();
+    };
+    out.container_dialog = [this](QWidget*, const QString&) -> std::optional<ContainerDialogResult> {
+      ++dialogs;
+      if (dialogs_submitted.isEmpty() || !dialogs_submitted.takeFirst()) return std::nullopt;
+      return ContainerDialogResult{dialog_properties, false};
+    };
+    return out;
+  }
+};
+
+Json read_json(const QString& file) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return nullptr;
+  return Json::parse(in.readAll().toStdString());
+}
+
+QStringList shown_messages(const DorvDesktopInterface& interface) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QStringList out;
+  for (const QLabel* label : interface.messages()->list()->findChildren<QLabel*>()) {
+    if (!label->text().isEmpty() && !label->property("message_type").isValid()) out << label->text();
+  }
+  return out;
+}
+
+QString parent_of(const QString& path) {
+  QDir dir(path);
+  dir.cdUp();
+  return dir.path();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+  testing::SettingsScope settings;
+
+ private slots:
+  void init() { QSettings().clear(); }
+
+  void titleShortensLongRoots_data() {
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<Os>("os");
+    QTest::addColumn<QString>("shown");
+    const QString seventy_five = "/" + QString(74, 'a');
+    QTest::newRow("short") << "/data/project" << Os::posix << "/data/project";
+    QTest::newRow("75 characters") << seventy_five << Os::posix << seventy_five;
+    // 80 characters; the last 72 begin inside "bbbbbbbbbbbb".
+    const QString eighty = "/aaaa/bbbbbbbbbbbb/" + QString(40, 'c') + "/" + QString(20, 'd');
+    QCOMPARE(eighty.size(), 80);
+    QTest::newRow("cut at the next separator")
+        << eighty << Os::posix << "..." + ("/" + QString(40, 'c') + "/" + QString(20, 'd'));
+    const QString no_separator = "/" + QString(79, 'e');
+    QTest::newRow("no separator in the tail") << no_separator << Os::posix << "..." + QString(72, 'e');
+    const QString windows = "C:\\aaaa\\bbbbbbbbbbbb\\" + QString(40, 'c') + "\\" + QString(18, 'd');
+    QCOMPARE(windows.size(), 80);
+    QTest::newRow("windows separator")
+        << windows << Os::windows << "..." + ("\\" + QString(40, 'c') + "\\" + QString(18, 'd'));
+    QTest::newRow("backslash is no separator on posix")
+        << "/" + QString(40, 'f') + "\\" + QString(39, 'g') << Os::posix << "..." + QString(32, 'f') + "\\" + QString(39, 'g');
+  }
+  void titleShortensLongRoots() {
+    QFETCH(QString, root);
+    QFETCH(Os, os);
+    QFETCH(QString, shown);
+    QCOMPARE(shortened_root(root, os), shown);
+    QCOMPARE(window_title_for_root(root, os), "Dorv Desktop | " + shown);
+  }
+
+  void firstStartAsksAboveHomeAndCancelChangesNothing() {
+    Script script;
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    QCOMPARE(script.starts, QStringList{parent_of(QDir::homePath())});
+    QCOMPARE(window.windowTitle(), QStringLiteral("Dorv Desktop"));
+    QVERIFY(!QSettings().contains("root"));
+    QCOMPARE(interface.root(), QDir::homePath());
+    QCOMPARE(interface.tabs()->tabText(0), QStringLiteral("Project"));
+    QCOMPARE(interface.tabs()->tabText(1), QStringLiteral("File Tree"));
+    QCOMPARE(window.geometry(), QRect(100, 100, 1000, 600));
+  }
+
+  void answeringNoAsksAgainAndYesMakesTheContainer() {
+    testing::TempFolder folder;
+    const QString plain = folder.file("plain");
+    QDir().mkpath(plain);
+    QSettings().setValue("username", "Ada");
+    Script script;
+    script.folders = {plain, plain};
+    script.offers = {false, true};
+    script.dialogs_submitted = {true};
+    script.dialog_properties = Json{{"name", "Survey"}, {"creator", "Bob"}};
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    QCOMPARE(script.offered, (QStringList{plain, plain}));
+    QCOMPARE(script.starts.size(), 2);
+    QCOMPARE(script.starts[1], folder.path());
+    const Json written = read_json(plain + "/_container.json");
+    QCOMPARE(written.value("creator_type", ""), std::string("user"));
+    // The dialog's keys win over the creator properties.
+    QCOMPARE(written.value("creator", ""), std::string("Bob"));
+    QCOMPARE(written.value("name", ""), std::string("Survey"));
+    QCOMPARE(interface.root(), plain);
+    QCOMPARE(QSettings().value("root").toString(), plain);
+    QCOMPARE(window.windowTitle(), "Dorv Desktop | " + plain);
+  }
+
+  void cancellingTheContainerDialogAsksAgain() {
+    testing::TempFolder folder;
+    Script script;
+    script.folders = {folder.path()};
+    script.offers = {true};
+    script.dialogs_submitted = {false};
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    QCOMPARE(script.dialogs, 1);
+    QCOMPARE(script.starts.size(), 2);
+    QVERIFY(!QFile::exists(folder.file("_container.json")));
+    QVERIFY(!QSettings().contains("root"));
+  }
+
+  void withoutADialogTheContainerGetsTheCreator() {
+    testing::TempFolder folder;
+    QSettings().setValue("username", "Ada");
+    Script script;
+    script.folders = {folder.path()};
+    script.offers = {true};
+    RootPrompts prompts = script.prompts();
+    prompts.container_dialog = nullptr;
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, prompts);
+    QCOMPARE(read_json(folder.file("_container.json")).value("creator", ""), std::string("Ada"));
+    QCOMPARE(interface.root(), folder.path());
+  }
+
+  void aContainerIsTakenWithoutQuestions() {
+    testing::TempFolder folder;
+    folder.write("_container.json", "{}");
+    Script script;
+    script.folders = {folder.path()};
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    QVERIFY(script.offered.isEmpty());
+    QCOMPARE(interface.root(), folder.path());
+  }
+
+  void bothObjectFilesGiveAnErrorAndAskAgain() {
+    testing::TempFolder folder;
+    folder.write("_container.json", "{}");
+    folder.write("_asset.json", "{}");
+    Script script;
+    script.folders = {folder.path()};
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    QCOMPARE(script.starts.size(), 2);
+    QVERIFY(script.offered.isEmpty());
+    QCOMPARE(interface.messages()->list()->count(), 1);
+    QCOMPARE(shown_messages(interface), QStringList{"More than one resource type found."});
+    QVERIFY(interface.messages()->isVisible());
+    QVERIFY(!QSettings().contains("root"));
+  }
+
+  void theStoredRootOpensUnlessOpenPreviousIsOff() {
+    testing::TempFolder folder;
+    folder.write("_container.json", "{}");
+    QSettings().setValue("root", folder.path() + "/");
+    {
+      Script script;
+      QMainWindow window;
+      DorvDesktopInterface interface(&window, {}, false, script.prompts());
+      QVERIFY(script.starts.isEmpty());
+      QCOMPARE(interface.root(), folder.path());
+      QCOMPARE(QSettings().value("root").toString(), folder.path());
+      QCOMPARE(interface.properties_resource(), std::optional<QString>(folder.path()));
+    }
+    QSettings().setValue("project/open_previous", false);
+    Script script;
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    QCOMPARE(script.starts, QStringList{parent_of(QDir::homePath())});
+  }
+
+  void debugModePrintsEachMessagesDetail() {
+    Script script;
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, true, script.prompts());
+    std::ostringstream out;
+    interface.set_debug_stream(&out);
+    interface.add_message(Message::success(QStringLiteral("Saved")));
+    interface.add_message(Message::error(QStringLiteral("Failed"), dorv::core::ValueError("bad value")));
+    QCOMPARE(QString::fromStdString(out.str()),
+             QStringLiteral("An error occurred but no debugging data was provided.\nValueError: bad value\n"));
+
+    DorvDesktopInterface quiet(&window, {}, false, script.prompts());
+    std::ostringstream none;
+    quiet.set_debug_stream(&none);
+    quiet.add_message(Message::success(QStringLiteral("Saved")));
+    QVERIFY(none.str().empty());
+  }
+
+  void closingTheMessagesWindowForgetsItsMessages() {
+    Script script;
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    interface.add_message(Message::info(QStringLiteral("first")));
+    QVERIFY(interface.messages()->isVisible());
+    QCOMPARE(interface.messages()->windowTitle(), QStringLiteral("Messages | Dorv Desktop"));
+    interface.messages()->close();
+    interface.add_message(Message::info(QStringLiteral("second")));
+    QVERIFY(interface.messages()->isVisible());
+    QCOMPARE(interface.messages()->list()->count(), 1);
+    QCOMPARE(shown_messages(interface), QStringList{"second"});
+  }
+
+  void pressingF1TwiceOpensTwoHelpWindows() {
+    Script script;
+    QMainWindow window;
+    window.setCentralWidget(new DorvDesktopInterface(&window, {}, false, script.prompts()));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F1);
+    QTest::keyClick(&window, Qt::Key_F1);
+    QCOMPARE(window.findChildren<HelpDialog*>().size(), 2);
+  }
+
+  void creatorPropertiesComeFromTheUsername() {
+    QCOMPARE(creator_properties_from_settings(), (Json{{"creator_type", "user"}, {"creator", ""}}));
+    QSettings().setValue("username", "Ada");
+    QCOMPARE(creator_properties_from_settings(), (Json{{"creator_type", "user"}, {"creator", "Ada"}}));
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
