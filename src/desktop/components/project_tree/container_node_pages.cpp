@@ -70,6 +70,7 @@ QWidget* ContainerNode::assets_page() {
   layout->setContentsMargins(0, 0, 0, 0);
   for (const auto& asset : assets) {
     auto* label = link_label(asset_display_name(*asset));
+    label->setAlignment(Qt::AlignCenter);
     auto* clicks = new ClickHandler(label);
     clicks->on_click([this, asset](QMouseEvent& event, QWidget*) { asset_clicked(event, asset); });
     clicks->on_dbl_click([this, asset](QMouseEvent&, QWidget*) { open_asset(asset); });

@@ -295,7 +295,15 @@ class ProjectTreeTest : public QObject {
     for (std::size_t i = 0; i < boxes.size(); ++i)
       for (std::size_t j = i + 1; j < boxes.size(); ++j) QVERIFY(!boxes[i].intersects(boxes[j]));
     QCOMPARE(f.tree.connectors().size(), f.tree.states().size() - 1);
-    if (const QByteArray png = qgetenv("DORV_TREE_PNG"); !png.isEmpty()) QVERIFY(f.tree.grab().save(png));
+    const QString png = qEnvironmentVariable("DORV_TREE_PNG");
+    if (png.isEmpty()) return;
+    QVERIFY(f.tree.grab().save(png));
+    // The Scripts preview with one site collapsed.
+    f.tree.set_preview(dorv::controller::ContainerFields::scripts);
+    f.tree.toggle_visible(f.id("site-north"));
+    f.tree.resize(f.tree.sizeHint());
+    QApplication::processEvents();
+    QVERIFY(f.tree.grab().save(png + "-scripts.png"));
   }
 };
 
