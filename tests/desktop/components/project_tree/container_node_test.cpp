@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QCheckBox>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QSettings>
@@ -19,6 +21,8 @@
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/file_opener.hpp"
 #include "desktop/components/project_tree/node_texts.hpp"
+#include "desktop/components/resource_forms/container_properties_dialog.hpp"
+#include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -281,6 +285,56 @@ class ContainerNodeTest : public QObject {
     QVERIFY(!events[0][0].value<NodeEvent>().data["error"].get<std::string>().empty());
     QCOMPARE(events[1][0].value<NodeEvent>().data["assets"],
              (Json{f.folder.file("outside/good.csv").toStdString()}));
+  }
+
+  void addChildAndEditPropertiesThroughTheirDialogs() {
+    Fixture f;
+    QSignalSpy events(f.node.get(), &ContainerNode::nodeEvent);
+    f.node->add_child();
+    auto* dialog = f.node->findChild<ContainerPropertiesDialog*>();
+    QVERIFY(dialog && dialog->isVisible() && !dialog->isModal());
+    dialog->propertiesForm()->nameField()->setText("New one");
+    dialog->submit();
+    QCOMPARE(events.size(), 1);
+    auto event = events[0][0].value<NodeEvent>();
+    QCOMPARE(event.data["event"], Json("child_added"));
+    const QString child = f.folder.file("parent/child/New_one");
+    QCOMPARE(event.data["child"], Json(child.toStdString()));
+    QCOMPARE(read_json(child + "/_container.json")["name"], Json("New one"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    f.node->open_editor();
+    dialog = f.node->findChild<ContainerPropertiesDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->propertiesForm()->nameField()->text(), "child");
+    dialog->propertiesForm()->nameField()->setText("renamed");
+    dialog->propertiesForm()->renameBox()->setChecked(true);
+    dialog->submit();
+    QCOMPARE(events.size(), 2);
+    event = events[1][0].value<NodeEvent>();
+    QCOMPARE(event.data["event"], Json("properties_updated"));
+    QCOMPARE(event.data["_id"], Json(f.folder.file("parent/child").toStdString()));
+    QCOMPARE(event.data["new_id"], Json(f.folder.file("parent/renamed").toStdString()));
+    QCOMPARE(f.node->id(), f.folder.file("parent/renamed"));
+    QCOMPARE(f.node->name_label()->text(), "renamed");
+  }
+
+  // The Container's folder gone before Submit: the failure comes as an event.
+  void addChildIntoAVanishedFolderReportsIt() {
+    Fixture f;
+    QSignalSpy events(f.node.get(), &ContainerNode::nodeEvent);
+    f.node->add_child();
+    auto* dialog = f.node->findChild<ContainerPropertiesDialog*>();
+    QVERIFY(dialog);
+    QVERIFY(QDir(f.folder.file("parent/child")).removeRecursively());
+    dialog->propertiesForm()->nameField()->setText("late");
+    dialog->submit();
+    QCOMPARE(events.size(), 1);
+    const auto event = events[0][0].value<NodeEvent>();
+    QCOMPARE(event.name, QString("error"));
+    QVERIFY(!event.data["error"].get<std::string>().empty());
+    QVERIFY(event.data.contains("raw"));
+    QVERIFY(!QFile::exists(f.folder.file("parent/child/late")));
   }
 
   void notesAreListedByTitle() {
