@@ -37,8 +37,7 @@ class ContainerNode : public ProjectTreeNode {
 
  public:
   // An empty `root_path` means no project root was given.
-  ContainerNode(std::shared_ptr<controller::Container> container, const QString& root_path,
-                QWidget* parent = nullptr);
+  ContainerNode(std::shared_ptr<controller::Container> container, const QString& root_path, QWidget* parent = nullptr);
 
   const controller::Container& container() const { return *container_; }
   QString id() const;
@@ -63,8 +62,7 @@ class ContainerNode : public ProjectTreeNode {
   void duplicate_tree();
   void exclude_tree();
   void open_file(const QString& path);
-  void add_assets(const QStringList& files,
-                  controller::MoveAssetFile move = controller::MoveAssetFile::move);
+  void add_assets(const QStringList& files, controller::MoveAssetFile move = controller::MoveAssetFile::move);
   void open_asset(const std::shared_ptr<controller::Asset>& asset);
   void asset_clicked(QMouseEvent& event, const std::shared_ptr<controller::Asset>& asset);
   void open_note(const controller::Note& note);

@@ -152,8 +152,8 @@ void ContainerNode::asset_clicked(QMouseEvent& event, const std::shared_ptr<cont
   if (event.modifiers() == Qt::AltModifier) {
     guarded([&] {
       const std::string file = asset->file.is_string() ? asset->file.get<std::string>() : std::string();
-      open_file(QString::fromStdString(
-          controller::absolute_file_path(file, asset->id(), settings_root().toStdString())));
+      open_file(
+          QString::fromStdString(controller::absolute_file_path(file, asset->id(), settings_root().toStdString())));
     });
     return;
   }
@@ -175,7 +175,8 @@ void ContainerNode::open_asset(const std::shared_ptr<controller::Asset>& asset) 
         controller::SaveOptions options;
         options.rename_folder = rename_choice(value.value("rename_folder", core::Json(false)));
         options.move_file = controller::MoveChoice(value.value("move_file", std::string("false")));
-        options.path_type = controller::enum_by_value<controller::PathType>(value.value("path_type", std::string("relative")));
+        options.path_type =
+            controller::enum_by_value<controller::PathType>(value.value("path_type", std::string("relative")));
         options.root = root.toStdString();
         controller::save_resource(asset->id(), value.at("properties"), controller::Resource::asset, options);
       } catch (const std::exception& error) {

@@ -34,8 +34,7 @@ DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent)
   add_node_event_handler(QStringLiteral("tree_changed"),
                          [](const NodeEvent& event, DorvProjectTree& tree) { tree.on_tree_changed(event); });
   add_node_event_handler(QStringLiteral("error"), [](const NodeEvent& event, DorvProjectTree& tree) {
-    Message message{QString::fromStdString(event.data.value("error", std::string())), MessageType::error,
-                    std::nullopt};
+    Message message{QString::fromStdString(event.data.value("error", std::string())), MessageType::error, std::nullopt};
     if (event.data.contains("raw")) message.raw = QString::fromStdString(event.data["raw"].get<std::string>());
     emit tree.message(message);
   });
@@ -196,13 +195,13 @@ void DorvProjectTree::draw_tree(const std::shared_ptr<controller::Container>& no
 }
 
 void DorvProjectTree::on_click(QMouseEvent& event, const QString& id) {
-  emit nodeEvent(NodeEvent{id, QStringLiteral("click"), core::Json::object(),
-                           std::shared_ptr<QMouseEvent>(event.clone())});
+  emit nodeEvent(
+      NodeEvent{id, QStringLiteral("click"), core::Json::object(), std::shared_ptr<QMouseEvent>(event.clone())});
 }
 
 void DorvProjectTree::on_dbl_click(QMouseEvent& event, const QString& id) {
-  emit nodeEvent(NodeEvent{id, QStringLiteral("dbl_click"), core::Json::object(),
-                           std::shared_ptr<QMouseEvent>(event.clone())});
+  emit nodeEvent(
+      NodeEvent{id, QStringLiteral("dbl_click"), core::Json::object(), std::shared_ptr<QMouseEvent>(event.clone())});
 }
 
 void DorvProjectTree::on_node_event(const NodeEvent& event) {

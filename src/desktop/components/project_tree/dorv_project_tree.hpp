@@ -38,9 +38,9 @@ class NodeEventHandler {
   using Function = std::function<void(const NodeEvent& event, DorvProjectTree& tree)>;
 
   template <class F>
-    requires(!std::is_same_v<std::decay_t<F>, NodeEventHandler> &&
-             std::is_invocable_v<F&, const NodeEvent&, DorvProjectTree&>)
-  NodeEventHandler(F&& function)  // NOLINT(google-explicit-constructor)
+  requires(!std::is_same_v<std::decay_t<F>, NodeEventHandler> &&
+           std::is_invocable_v<F&, const NodeEvent&, DorvProjectTree&>)
+      NodeEventHandler(F&& function)  // NOLINT(google-explicit-constructor)
       : function_(std::make_shared<const Function>(std::forward<F>(function))) {}
 
   void operator()(const NodeEvent& event, DorvProjectTree& tree) const { (*function_)(event, tree); }

@@ -28,10 +28,12 @@ void open_with_platform(const QString& path) {
   const QString program = QStringLiteral("xdg-open");
 #endif
   const int status = QProcess::execute(program, {path});
-  if (status == -2) throw core::DorvError("Could not open " + path.toStdString() + ": " + program.toStdString() + " could not be started.");
+  if (status == -2)
+    throw core::DorvError("Could not open " + path.toStdString() + ": " + program.toStdString() +
+                          " could not be started.");
   if (status != 0)
-    throw core::DorvError("Could not open " + path.toStdString() + ": " + program.toStdString() + " ended with status " +
-                          std::to_string(status) + ".");
+    throw core::DorvError("Could not open " + path.toStdString() + ": " + program.toStdString() +
+                          " ended with status " + std::to_string(status) + ".");
 #endif
 }
 

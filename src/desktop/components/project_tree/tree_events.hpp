@@ -29,8 +29,7 @@ struct NodeEvent {
   static NodeEvent error(const QString& id, const QString& text, const std::exception& cause);
   static NodeEvent error(const QString& id, const QString& text);
   // A `tree_changed` event; `data` holds the action's own keys.
-  static NodeEvent tree_changed(const QString& id, const std::string& action,
-                                core::Json data = core::Json::object());
+  static NodeEvent tree_changed(const QString& id, const std::string& action, core::Json data = core::Json::object());
 };
 
 // From the tree to every node. The one event is `preview_set`, whose `kind`

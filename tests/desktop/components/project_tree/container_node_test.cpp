@@ -1,12 +1,11 @@
 // A Container node's preview pages read from a small project, the script
 // label's Ctrl- and Alt-clicks, and files dropped on the node.
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <map>
+#include <QCheckBox>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QCheckBox>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMimeData>
@@ -15,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <map>
 
 #include "controller/parser/dorv_parser.hpp"
 #include "core/json.hpp"
@@ -42,9 +42,8 @@ void write_project(const testing::TempFolder& folder) {
   for (const char* name : {"b", "A", "c"})
     folder.write(QString("parent/child/asset-%1/_asset.json").arg(name),
                  QByteArray(R"({"name": ")") + name + R"(", "file": "data.csv"})");
-  folder.write("parent/child/_scripts.json",
-               R"([{"script": "z.py", "priority": 2}, {"script": "b.py"},)"
-               R"( {"script": "a.py", "priority": 1, "autorun": false}])");
+  folder.write("parent/child/_scripts.json", R"([{"script": "z.py", "priority": 2}, {"script": "b.py"},)"
+                                             R"( {"script": "a.py", "priority": 1, "autorun": false}])");
   folder.write("parent/child/_notes/first.md", "hello");
 }
 
@@ -117,8 +116,14 @@ class ContainerNodeTest : public QObject {
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("shown_name");
     QTest::addColumn<QString>("shown_description");
-    QTest::newRow("plain") << "n" << "short" << "n" << "short";
-    QTest::newRow("empty name, no description") << "" << "" << "folder" << "(none)";
+    QTest::newRow("plain") << "n"
+                           << "short"
+                           << "n"
+                           << "short";
+    QTest::newRow("empty name, no description") << ""
+                                                << ""
+                                                << "folder"
+                                                << "(none)";
     QTest::newRow("76 characters") << "n" << QString(76, 'd') << "n" << QString(72, 'd') + "...";
     QTest::newRow("75 characters") << "n" << QString(75, 'd') << "n" << QString(75, 'd');
   }
@@ -239,8 +244,8 @@ class ContainerNodeTest : public QObject {
     f.folder.write("outside/two.txt", "2");
     QSignalSpy events(f.node.get(), &ContainerNode::nodeEvent);
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(f.folder.file("outside/one.csv")),
-                  QUrl("https://example.org/three.csv"), QUrl::fromLocalFile(f.folder.file("outside/two.txt"))});
+    mime.setUrls({QUrl::fromLocalFile(f.folder.file("outside/one.csv")), QUrl("https://example.org/three.csv"),
+                  QUrl::fromLocalFile(f.folder.file("outside/two.txt"))});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(f.node.get(), &enter);
     QVERIFY(enter.isAccepted());
@@ -252,8 +257,8 @@ class ContainerNodeTest : public QObject {
     QCOMPARE(events.size(), 1);
     const auto event = events[0][0].value<NodeEvent>();
     QCOMPARE(event.data["event"], Json("assets_added"));
-    QCOMPARE(event.data["assets"], (Json{f.folder.file("outside/one.csv").toStdString(),
-                                         f.folder.file("outside/two.txt").toStdString()}));
+    QCOMPARE(event.data["assets"],
+             (Json{f.folder.file("outside/one.csv").toStdString(), f.folder.file("outside/two.txt").toStdString()}));
     // Moved (the default for drops) into Asset folders named after the files.
     QVERIFY(!QFile::exists(f.folder.file("outside/one.csv")));
     const Json asset = read_json(f.folder.file("parent/child/one/_asset.json"));
@@ -283,8 +288,7 @@ class ContainerNodeTest : public QObject {
     QCOMPARE(events.size(), 2);
     QCOMPARE(events[0][0].value<NodeEvent>().name, QString("error"));
     QVERIFY(!events[0][0].value<NodeEvent>().data["error"].get<std::string>().empty());
-    QCOMPARE(events[1][0].value<NodeEvent>().data["assets"],
-             (Json{f.folder.file("outside/good.csv").toStdString()}));
+    QCOMPARE(events[1][0].value<NodeEvent>().data["assets"], (Json{f.folder.file("outside/good.csv").toStdString()}));
   }
 
   void addChildAndEditPropertiesThroughTheirDialogs() {

@@ -108,13 +108,15 @@ class ProjectTreeTest : public QObject {
     const QString first_leaf = b1_first ? "B/B1" : "B/B2";
     const QString second_leaf = b1_first ? "B/B2" : "B/B1";
     const QList<std::pair<QString, QPoint>> cells =
-        a_first ? QList<std::pair<QString, QPoint>>{{"", {0, 2}}, {"A", {2, 0}}, {"B", {2, 3}},
-                                                    {first_leaf, {4, 2}}, {second_leaf, {4, 4}}}
-                : QList<std::pair<QString, QPoint>>{{"", {0, 2}}, {"B", {2, 1}}, {first_leaf, {4, 0}},
-                                                    {second_leaf, {4, 2}}, {"A", {2, 4}}};
+        a_first ? QList<std::pair<QString, QPoint>>{{"", {0, 2}},
+                                                    {"A", {2, 0}},
+                                                    {"B", {2, 3}},
+                                                    {first_leaf, {4, 2}},
+                                                    {second_leaf, {4, 4}}}
+                : QList<std::pair<QString, QPoint>>{
+                      {"", {0, 2}}, {"B", {2, 1}}, {first_leaf, {4, 0}}, {second_leaf, {4, 2}}, {"A", {2, 4}}};
     for (const auto& [node, cell] : cells) QCOMPARE(f.cell(node), cell);
-    QCOMPARE(f.tree.states().at(f.id(second_leaf)).index_path,
-             (std::vector<std::size_t>{a_first ? 1u : 0u, 1u}));
+    QCOMPARE(f.tree.states().at(f.id(second_leaf)).index_path, (std::vector<std::size_t>{a_first ? 1u : 0u, 1u}));
   }
 
   void connectorsJoinBottomCentresToTopCentres() {
@@ -244,9 +246,8 @@ class ProjectTreeTest : public QObject {
     QCOMPARE(message.type, MessageType::error);
     QCOMPARE(message.message, f.id("A") + " is not a Container.");
 
-    const FileOpener previous = set_file_opener([](const QString& path) {
-      throw dorv::core::DorvError("Could not open " + path.toStdString() + ".");
-    });
+    const FileOpener previous = set_file_opener(
+        [](const QString& path) { throw dorv::core::DorvError("Could not open " + path.toStdString() + "."); });
     static_cast<ContainerNode*>(f.node("B"))->open_file(f.id("B"));
     set_file_opener(previous);
     QCOMPARE(messages.size(), 2);
