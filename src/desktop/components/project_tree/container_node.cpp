@@ -1,0 +1,220 @@
+#include "desktop/components/project_tree/container_node.hpp"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "desktop/components/project_tree/node_texts.hpp"
+#include "desktop/lib/css_class.hpp"
+#include "desktop/lib/icons.hpp"
+#include "desktop/lib/move_assets_setting.hpp"
+
+namespace dorv::desktop {
+
+namespace {
+
+QPushButton* icon_button(const QString& name, QWidget* parent) {
+  auto* button = new QPushButton(parent);
+  button->setIcon(icon(name));
+  button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  return button;
+}
+
+}  // namespace
+
+ContainerNode::ContainerNode(std::shared_ptr<controller::Container> container, const QString& root_path,
+                             QWidget* parent)
+    : ProjectTreeNode(parent), container_(std::move(container)), root_path_(root_path) {
+  setFrameShape(QFrame::Box);
+  setCssClass(this, QStringLiteral("container"));
+  setAcceptDrops(true);
+
+  auto* layout = new QVBoxLayout(this);
+  name_label_ = new QLabel(this);
+  setCssClass(name_label_, QStringLiteral("lbl-container-name"));
+  layout->addWidget(name_label_, 0, Qt::AlignHCenter);
+
+  preview_stack_ = new QStackedWidget(this);
+  preview_stack_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+  type_label_ = new QLabel;
+  tags_label_ = new QLabel;
+  description_label_ = new QLabel;
+  description_label_->setWordWrap(true);
+  preview_stack_->addWidget(new QFrame);
+  preview_stack_->addWidget(type_label_);
+  preview_stack_->addWidget(tags_label_);
+  preview_stack_->addWidget(description_label_);
+  preview_stack_->addWidget(metadata_page());
+  preview_stack_->addWidget(assets_page());
+  preview_stack_->addWidget(scripts_page());
+  preview_stack_->addWidget(notes_page());
+  layout->addWidget(preview_stack_, 0, Qt::AlignHCenter);
+  layout->addStretch();
+
+  auto* buttons = new QHBoxLayout;
+  auto* add = icon_button(QStringLiteral("plus-circle"), this);
+  auto* edit = icon_button(QStringLiteral("pen"), this);
+  auto* scripts = icon_button(QStringLiteral("code"), this);
+  add->setToolTip(QStringLiteral("Add Child"));
+  edit->setToolTip(QStringLiteral("Edit Properties"));
+  scripts->setToolTip(QStringLiteral("Edit Scripts"));
+  visibility_stack_ = new QStackedWidget(this);
+  visibility_stack_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+  auto* hide = icon_button(QStringLiteral("eye"), visibility_stack_);
+  auto* show = icon_button(QStringLiteral("eye-slash"), visibility_stack_);
+  visibility_stack_->addWidget(hide);
+  visibility_stack_->addWidget(show);
+  for (QWidget* button : {static_cast<QWidget*>(add), static_cast<QWidget*>(edit), static_cast<QWidget*>(scripts),
+                          static_cast<QWidget*>(visibility_stack_)})
+    buttons->addWidget(button);
+  layout->addLayout(buttons);
+  layout->setAlignment(buttons, Qt::AlignHCenter);
+
+  connect(add, &QPushButton::clicked, this, [this] { add_child(); });
+  connect(edit, &QPushButton::clicked, this, [this] { open_editor(); });
+  connect(scripts, &QPushButton::clicked, this, [this] { edit_scripts(); });
+  connect(hide, &QPushButton::clicked, this, [this] { set_visible(false); });
+  connect(show, &QPushButton::clicked, this, [this] { set_visible(true); });
+
+  const std::pair<QString, std::function<void()>> menu[] = {
+      {QStringLiteral("Edit Properties"), [this] { open_editor(); }},
+      {QStringLiteral("Edit Scripts"), [this] { edit_scripts(); }},
+      {QStringLiteral("Duplicate Tree"), [this] { duplicate_tree(); }},
+      {QStringLiteral("Exclude Tree"), [this] { exclude_tree(); }},
+      {QStringLiteral("Open Folder"), [this] { open_file(id()); }},
+  };
+  for (const auto& [text, run] : menu) {
+    auto* action = new QAction(text, this);
+    connect(action, &QAction::triggered, this, run);
+    addAction(action);
+  }
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+
+  update_texts();
+  show_preview();
+}
+
+QString ContainerNode::id() const { return QString::fromStdString(container_->id()); }
+
+void ContainerNode::on_event(const TreeEvent& event) {
+  if (event.name != QStringLiteral("preview_set")) return;
+  const auto kind = event.data.value("kind", core::Json(nullptr));
+  std::optional<controller::ContainerFields> preview;
+  if (kind.is_string()) preview = controller::enum_from_name<controller::ContainerFields>(kind.get<std::string>());
+  set_preview(preview);
+}
+
+void ContainerNode::set_expanded_look(bool expanded) { visibility_stack_->setCurrentIndex(expanded ? 0 : 1); }
+
+void ContainerNode::set_preview(std::optional<controller::ContainerFields> preview) {
+  preview_ = preview;
+  show_preview();
+}
+
+void ContainerNode::set_visible(bool visible) {
+  NodeEvent event{id(), QStringLiteral("set_visibility"), core::Json::object(), nullptr};
+  event.data["visible"] = visible;
+  emit_event(std::move(event));
+}
+
+void ContainerNode::show_preview() {
+  const int current = stacked_preview_index(preview_);
+  preview_stack_->setCurrentIndex(current);
+  const int assets = stacked_preview_index(controller::ContainerFields::assets);
+  for (int i = 0; i < preview_stack_->count(); ++i) {
+    QWidget* page = preview_stack_->widget(i);
+    auto* scroll = qobject_cast<QScrollArea*>(page);
+    if (i != current) {
+      // Ignored pages add nothing to the stack's size hint.
+      page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+      if (scroll != nullptr) scroll->setMinimumSize(0, 0);
+      continue;
+    }
+    page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    if (i == assets && scroll != nullptr && scroll->widget() != nullptr) {
+      const auto labels = scroll->widget()->findChildren<QLabel*>();
+      if (!labels.isEmpty()) {
+        const int rows = std::clamp(static_cast<int>(labels.size()), 2, 10);
+        scroll->setMinimumHeight(rows * labels.first()->sizeHint().height());
+        scroll->setMinimumWidth(scroll->widget()->sizeHint().width() + 20);
+      }
+    }
+  }
+  preview_stack_->adjustSize();
+  adjustSize();
+  update();
+}
+
+void ContainerNode::update_texts() {
+  name_label_->setText(display_name(*container_));
+  type_label_->setText(type_text(*container_));
+  tags_label_->setText(tags_text(*container_));
+  description_label_->setText(description_text(*container_));
+}
+
+void ContainerNode::replace_page(int index, QWidget* page) {
+  QWidget* old = preview_stack_->widget(index);
+  preview_stack_->insertWidget(index, page);
+  preview_stack_->removeWidget(old);
+  old->deleteLater();
+}
+
+void ContainerNode::reload(const std::optional<QString>& new_id, bool children) {
+  if (new_id && *new_id != id()) {
+    // A renamed folder is another Container object; the tree re-initialises
+    // after a rename and links it to its parent again then.
+    container_ = std::make_shared<controller::Container>(new_id->toStdString(), container_->children_loaded());
+  } else {
+    container_->reload(children);
+  }
+  update_texts();
+  const int first = stacked_preview_index(controller::ContainerFields::metadata);
+  replace_page(first, metadata_page());
+  replace_page(first + 1, assets_page());
+  replace_page(first + 2, scripts_page());
+  replace_page(first + 3, notes_page());
+  show_preview();
+}
+
+void ContainerNode::emit_event(NodeEvent event) { emit nodeEvent(event); }
+
+void ContainerNode::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void ContainerNode::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasUrls()) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void ContainerNode::dropEvent(QDropEvent* event) {
+  if (!event->mimeData()->hasUrls()) {
+    event->ignore();
+    return;
+  }
+  const auto move = move_assets_setting(controller::MoveAssetFile::move);
+  event->setDropAction(move == controller::MoveAssetFile::move ? Qt::MoveAction : Qt::CopyAction);
+  event->accept();
+  QStringList files;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) files << url.toLocalFile();
+  }
+  add_assets(files, move);
+}
+
+}  // namespace dorv::desktop

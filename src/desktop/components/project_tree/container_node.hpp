@@ -1,0 +1,103 @@
+#pragma once
+// The box that stands for one Container in the project tree: its name, a
+// preview of one chosen field, and buttons and a context menu for what can be
+// done with it. Files dropped on it become its Assets. Every change it makes
+// goes through the controller and is reported as a node event; every failure
+// becomes an `error` node event, never an exception out of a Qt slot.
+#include <QFrame>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "controller/enums.hpp"
+#include "controller/parser/container.hpp"
+#include "desktop/components/project_tree/project_tree_node.hpp"
+
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMouseEvent;
+
+namespace dorv::controller {
+class Note;
+}
+
+namespace dorv::desktop {
+
+struct AssetState {
+  // The label that shows the Asset (the project view marks it selected).
+  QLabel* widget = nullptr;
+};
+
+class ContainerNode : public ProjectTreeNode {
+  Q_OBJECT
+
+ public:
+  // An empty `root_path` means no project root was given.
+  ContainerNode(std::shared_ptr<controller::Container> container, const QString& root_path, QWidget* parent = nullptr);
+
+  const controller::Container& container() const { return *container_; }
+  QString id() const;
+  std::optional<controller::ContainerFields> preview() const { return preview_; }
+  const std::map<QString, AssetState>& asset_states() const { return asset_states_; }
+  QLabel* name_label() const { return name_label_; }
+  QStackedWidget* preview_stack() const { return preview_stack_; }
+  QStackedWidget* visibility_stack() const { return visibility_stack_; }
+
+  void on_event(const TreeEvent& event) override;
+  void set_expanded_look(bool expanded) override;
+  void set_preview(std::optional<controller::ContainerFields> preview);
+  // Re-reads the Container (from `new_id` when given) and rebuilds the texts
+  // and pages. Throws what reading throws.
+  void reload(const std::optional<QString>& new_id = std::nullopt, bool children = false);
+  void set_visible(bool visible);
+
+  // Actions; none lets an exception out.
+  void add_child();
+  void open_editor();
+  void edit_scripts();
+  void duplicate_tree();
+  void exclude_tree();
+  void open_file(const QString& path);
+  void add_assets(const QStringList& files, controller::MoveAssetFile move = controller::MoveAssetFile::move);
+  void open_asset(const std::shared_ptr<controller::Asset>& asset);
+  void asset_clicked(QMouseEvent& event, const std::shared_ptr<controller::Asset>& asset);
+  void open_note(const controller::Note& note);
+  // Single clicks on a script label: Ctrl toggles its autorun, Alt opens it.
+  void toggle_autorun(QMouseEvent& event, const QString& script, const QString& root);
+  void open_script(QMouseEvent& event, const QString& script, const QString& root);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void show_preview();
+  void update_texts();
+  QWidget* metadata_page();
+  QWidget* assets_page();
+  QWidget* scripts_page();
+  QWidget* notes_page();
+  void replace_page(int index, QWidget* page);
+  void emit_event(NodeEvent event);
+  // Runs an action; a failure becomes an `error` event with its text.
+  template <class F>
+  void guarded(F&& action);
+
+  std::shared_ptr<controller::Container> container_;
+  QString root_path_;
+  std::optional<controller::ContainerFields> preview_;
+  std::map<QString, AssetState> asset_states_;
+  QLabel* name_label_ = nullptr;
+  QLabel* type_label_ = nullptr;
+  QLabel* tags_label_ = nullptr;
+  QLabel* description_label_ = nullptr;
+  QStackedWidget* preview_stack_ = nullptr;
+  QStackedWidget* visibility_stack_ = nullptr;
+};
+
+}  // namespace dorv::desktop

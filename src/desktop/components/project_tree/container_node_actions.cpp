@@ -1,0 +1,268 @@
+// What a Container node does to the project: each action goes through the
+// controller, reports its outcome as a node event and never lets a failure
+// out into Qt's event loop.
+#include <QMouseEvent>
+#include <QSettings>
+#include <QStringDecoder>
+#include <filesystem>
+#include <system_error>
+
+#include "controller/enum_table.hpp"
+#include "controller/paths.hpp"
+#include "controller/resource_ops.hpp"
+#include "core/errors.hpp"
+#include "desktop/components/project_tree/container_node.hpp"
+#include "desktop/components/project_tree/file_opener.hpp"
+#include "desktop/components/resource_forms/asset_properties_dialog.hpp"
+#include "desktop/components/resource_forms/container_properties_dialog.hpp"
+#include "desktop/components/resource_forms/note_dialog.hpp"
+#include "desktop/components/resource_forms/scripts_dialog.hpp"
+#include "desktop/lib/creator_properties.hpp"
+
+namespace dorv::desktop {
+
+namespace {
+
+QString settings_root() { return QSettings().value(QStringLiteral("root")).toString(); }
+
+std::optional<QString> optional_root(const QString& root) {
+  return root.isEmpty() ? std::nullopt : std::optional<QString>(root);
+}
+
+controller::RenameChoice rename_choice(const core::Json& value) {
+  if (value.is_string()) return {std::string_view(value.get_ref<const std::string&>())};
+  return {value.is_boolean() && value.get<bool>()};
+}
+
+// Shows a dialog that deletes itself when closed and runs `on_accept` on Submit.
+template <class Dialog, class F>
+void open_dialog(Dialog* dialog, QObject* context, F on_accept) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &QDialog::accepted, context, [dialog, on_accept] { on_accept(*dialog); });
+  dialog->show();
+}
+
+bool is_not_found(const std::exception& error) {
+  if (const auto* system = dynamic_cast<const std::system_error*>(&error))
+    return system->code() == std::errc::no_such_file_or_directory;
+  return false;
+}
+
+}  // namespace
+
+template <class F>
+void ContainerNode::guarded(F&& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    emit_event(NodeEvent::error(id(), QString::fromUtf8(error.what()), error));
+  }
+}
+
+void ContainerNode::add_child() {
+  guarded([this] {
+    auto* dialog = new ContainerPropertiesDialog(this);
+    open_dialog(dialog, this, [this](ContainerPropertiesDialog& accepted) {
+      guarded([&] {
+        const core::Json value = accepted.value();
+        const std::string child = controller::add_child(container_->id(), std::nullopt, value.at("properties"));
+        emit_event(NodeEvent::tree_changed(id(), "child_added", {{"child", child}}));
+      });
+    });
+  });
+}
+
+void ContainerNode::open_editor() {
+  guarded([this] {
+    auto dialog = std::make_unique<ContainerPropertiesDialog>(this);
+    dialog->setValue(container_->asdict());
+    open_dialog(dialog.release(), this, [this](ContainerPropertiesDialog& accepted) {
+      guarded([&] {
+        const core::Json value = accepted.value();
+        const std::string old_id = container_->id();
+        controller::SaveOptions options;
+        options.rename_folder = rename_choice(value.value("rename_folder", core::Json(false)));
+        const auto new_id =
+            controller::save_resource(old_id, value.at("properties"), controller::Resource::container, options)
+                .value_or(old_id);
+        emit_event(NodeEvent::tree_changed(id(), "properties_updated", {{"_id", old_id}, {"new_id", new_id}}));
+        reload(QString::fromStdString(new_id), true);
+      });
+    });
+  });
+}
+
+void ContainerNode::edit_scripts() {
+  guarded([this] {
+    const QString root = settings_root();
+    auto dialog = std::make_unique<ScriptsDialog>(this, optional_root(root));
+    dialog->setValue(container_->scripts);
+    open_dialog(dialog.release(), this, [this, root](ScriptsDialog& accepted) {
+      guarded([&] {
+        const core::Json scripts = accepted.value();
+        controller::set_scripts(container_->id(), scripts, root.toStdString());
+        emit_event(NodeEvent::tree_changed(id(), "scripts_set", {{"scripts", scripts}}));
+        reload();
+      });
+    });
+  });
+}
+
+void ContainerNode::duplicate_tree() {
+  guarded([this] {
+    const std::string duplicate = controller::duplicate_tree(container_->id());
+    emit_event(
+        NodeEvent::tree_changed(id(), "tree_duplicated", {{"original", container_->id()}, {"duplicate", duplicate}}));
+  });
+}
+
+void ContainerNode::exclude_tree() {
+  guarded([this] {
+    const bool remove = QSettings().value(QStringLiteral("project/delete_on_tree_exclude"), false).toBool();
+    const std::string excluded = container_->id();
+    controller::exclude_tree(excluded, remove);
+    emit_event(NodeEvent::tree_changed(id(), "tree_excluded", {{"_id", excluded}}));
+  });
+}
+
+void ContainerNode::open_file(const QString& path) {
+  guarded([&] { open_path(path); });
+}
+
+void ContainerNode::add_assets(const QStringList& files, controller::MoveAssetFile move) {
+  core::Json added = core::Json::array();
+  for (const QString& file : files) {
+    // One file that cannot be added does not keep the others out.
+    guarded([&] {
+      core::Json properties = core::Json::object();
+      properties["name"] = controller::default_name_from_file(file.toStdString());
+      properties["file"] = file.toStdString();
+      const core::Json creator = creator_properties_from_settings();
+      for (const auto& [key, value] : creator.items()) properties[key] = value;
+      controller::add_asset(container_->id(), std::nullopt, properties, move, controller::PathType::relative,
+                            root_path_.toStdString());
+      added.push_back(file.toStdString());
+    });
+  }
+  if (!added.empty()) emit_event(NodeEvent::tree_changed(id(), "assets_added", {{"assets", added}}));
+  guarded([this] { reload(); });
+}
+
+void ContainerNode::asset_clicked(QMouseEvent& event, const std::shared_ptr<controller::Asset>& asset) {
+  if (event.modifiers() == Qt::AltModifier) {
+    guarded([&] {
+      const std::string file = asset->file.is_string() ? asset->file.get<std::string>() : std::string();
+      open_file(
+          QString::fromStdString(controller::absolute_file_path(file, asset->id(), settings_root().toStdString())));
+    });
+    return;
+  }
+  NodeEvent clicked{id(), QStringLiteral("asset_clicked"), core::Json::object(),
+                    std::shared_ptr<QMouseEvent>(event.clone())};
+  clicked.data["asset"] = asset->id();
+  emit_event(std::move(clicked));
+}
+
+void ContainerNode::open_asset(const std::shared_ptr<controller::Asset>& asset) {
+  guarded([this, asset] {
+    const QString root = settings_root();
+    auto dialog = std::make_unique<AssetPropertiesDialog>(this, optional_root(root), true);
+    dialog->setValue(asset->asdict());
+    open_dialog(dialog.release(), this, [this, asset, root](AssetPropertiesDialog& accepted) {
+      core::Json value;
+      try {
+        value = accepted.value();
+        controller::SaveOptions options;
+        options.rename_folder = rename_choice(value.value("rename_folder", core::Json(false)));
+        options.move_file = controller::MoveChoice(value.value("move_file", std::string("false")));
+        options.path_type =
+            controller::enum_by_value<controller::PathType>(value.value("path_type", std::string("relative")));
+        options.root = root.toStdString();
+        controller::save_resource(asset->id(), value.at("properties"), controller::Resource::asset, options);
+      } catch (const std::exception& error) {
+        QString text = QStringLiteral("Asset update failed.");
+        if (is_not_found(error)) {
+          try {
+            const auto file = value.at("properties").value("file", core::Json(nullptr));
+            const auto absolute = controller::calculate_asset_file_path(
+                file.is_string() ? std::optional(file.get<std::string>()) : std::nullopt,
+                controller::PathType::absolute, asset->id(), root.toStdString());
+            text = QStringLiteral("Asset update failed. Its file \"%1\" does not exist.")
+                       .arg(QString::fromStdString(absolute.value_or("")));
+          } catch (const std::exception&) {
+            // The plain text stands when the file cannot even be named.
+          }
+        }
+        emit_event(NodeEvent::error(id(), text, error));
+        return;
+      }
+      guarded([&] {
+        emit_event(NodeEvent::tree_changed(id(), "asset_updated", {{"_id", asset->id()}}));
+        reload();
+      });
+    });
+  });
+}
+
+void ContainerNode::open_note(const controller::Note& note) {
+  QString content;
+  try {
+    const std::string bytes = note.content();
+    QStringDecoder decode(QStringDecoder::Utf8);
+    content = decode(QByteArray::fromStdString(bytes));
+    if (decode.hasError()) throw core::ValueError(note.id() + " is not UTF-8 text.");
+  } catch (const std::exception& error) {
+    emit_event(NodeEvent::error(id(), QStringLiteral("Can not read note's content."), error));
+    return;
+  }
+  guarded([&] {
+    auto dialog = std::make_unique<NoteDialog>(this);
+    dialog->setValue({{"title", note.title()}, {"created", note.created_text()}, {"content", content.toStdString()}});
+    const std::string path = note.id();
+    open_dialog(dialog.release(), this, [this, path](NoteDialog& accepted) {
+      guarded([&] {
+        controller::save_note(path, accepted.value().value("content", std::string()));
+        NodeEvent changed{id(), QStringLiteral("note_changed"), core::Json::object(), nullptr};
+        changed.data["note"] = path;
+        emit_event(std::move(changed));
+      });
+    });
+  });
+}
+
+void ContainerNode::toggle_autorun(QMouseEvent& event, const QString& script, const QString& root) {
+  if (event.button() != Qt::LeftButton || event.modifiers() != Qt::ControlModifier) return;
+  guarded([&] {
+    const std::string folder = container_->id();
+    const std::string target = controller::absolute_file_path(script.toStdString(), folder, root.toStdString());
+    core::Json scripts = controller::load_scripts(folder);
+    core::Json* found = nullptr;
+    for (auto& association : scripts) {
+      try {
+        if (controller::absolute_file_path(association.value("script", std::string()), folder, root.toStdString()) ==
+            target)
+          found = &association;
+      } catch (const std::exception&) {
+        // An association that cannot be resolved is not the one clicked.
+      }
+    }
+    if (found == nullptr) {
+      emit_event(NodeEvent::error(id(), QStringLiteral("Could not toggle script autorun.")));
+    } else {
+      (*found)["autorun"] = !found->value("autorun", true);
+      controller::set_scripts(folder, scripts, root.toStdString());
+      emit_event(NodeEvent::tree_changed(id(), "scripts_set", {{"scripts", scripts}}));
+    }
+    reload();
+  });
+}
+
+void ContainerNode::open_script(QMouseEvent& event, const QString& script, const QString& root) {
+  if (event.button() != Qt::LeftButton || event.modifiers() != Qt::AltModifier) return;
+  guarded([&] {
+    open_file(QString::fromStdString(
+        controller::absolute_file_path(script.toStdString(), container_->id(), root.toStdString())));
+  });
+}
+
+}  // namespace dorv::desktop

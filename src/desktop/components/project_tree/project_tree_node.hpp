@@ -1,0 +1,33 @@
+#pragma once
+// What the project tree requires of the widget it draws for each Container:
+// built from the parsed Container and the project root, it takes the tree's
+// events and reports its own.
+#include <QFrame>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "controller/parser/container.hpp"
+#include "desktop/components/project_tree/tree_events.hpp"
+
+namespace dorv::desktop {
+
+class ProjectTreeNode : public QFrame {
+  Q_OBJECT
+
+ public:
+  using QFrame::QFrame;
+  virtual void on_event(const TreeEvent& event) = 0;
+  // Shows whether the node is expanded (its children drawn), for the tree to
+  // keep a node's own controls in step with its stored state.
+  virtual void set_expanded_look(bool /*expanded*/) {}
+
+ signals:
+  void nodeEvent(const dorv::desktop::NodeEvent& event);
+};
+
+// Makes the node widget of one Container; the tree owns what it returns.
+using NodeTemplate =
+    std::function<ProjectTreeNode*(std::shared_ptr<controller::Container> container, const QString& root_path)>;
+
+}  // namespace dorv::desktop

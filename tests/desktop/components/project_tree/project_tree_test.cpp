@@ -1,0 +1,312 @@
+// The project tree: grid cells from the width lists, connectors, collapsing
+// and expanding with nested states, parse failures, node events and the
+// lifetime of replaced nodes.
+#include <QApplication>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/errors.hpp"
+#include "desktop/components/project_tree/container_node.hpp"
+#include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/project_tree/file_opener.hpp"
+#include "desktop/lib/css_class.hpp"
+#include "desktop/lib/style_sheets.hpp"
+#include "support/gui_support.hpp"
+
+using namespace dorv::desktop;
+
+namespace {
+
+QByteArray container(const QString& name) { return "{\"name\": \"" + name.toUtf8() + "\"}"; }
+
+// root with a leaf child A and a child B holding the leaves B1 and B2.
+void write_example(const testing::TempFolder& folder) {
+  folder.write("_container.json", container("root"));
+  folder.write("A/_container.json", container("A"));
+  folder.write("B/_container.json", container("B"));
+  folder.write("B/B1/_container.json", container("B1"));
+  folder.write("B/B2/_container.json", container("B2"));
+}
+
+// A tree on its own model, rooted at the folder and drawn with Container nodes.
+struct Fixture {
+  explicit Fixture(const QString& root) : tree(&model) {
+    tree.set_node_template<ContainerNode>();
+    tree.setStyleSheet(project_tree_style_sheet());
+    model.setRootPath(root);
+  }
+  QFileSystemModel model;
+  DorvProjectTree tree;
+
+  QString id(const QString& relative) const {
+    return relative.isEmpty() ? tree.root_path() : tree.root_path() + "/" + relative;
+  }
+  ProjectTreeNode* node(const QString& relative) const { return tree.states().at(id(relative)).widget.data(); }
+  QPoint cell(const QString& relative) const {
+    int row = 0, col = 0, row_span = 0, col_span = 0;
+    tree.grid()->getItemPosition(tree.grid()->indexOf(node(relative)), &row, &col, &row_span, &col_span);
+    return {row, col};
+  }
+  QPushButton* visibility_button(const QString& relative, int page) const {
+    return qobject_cast<QPushButton*>(static_cast<ContainerNode*>(node(relative))->visibility_stack()->widget(page));
+  }
+};
+
+}  // namespace
+
+class ProjectTreeTest : public QObject {
+  Q_OBJECT
+  testing::SettingsScope settings;
+
+ private slots:
+  void init() { QSettings().clear(); }
+
+  void columnsFromWidths_data() {
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("leaves");
+    QTest::addColumn<QList<int>>("child_leaves");
+    QTest::addColumn<int>("node_col");
+    QTest::addColumn<QList<int>>("child_cols");
+    QTest::newRow("leaf") << 0 << 1 << QList<int>{} << 0 << QList<int>{};
+    QTest::newRow("example root") << 0 << 3 << QList<int>{1, 2} << 2 << QList<int>{0, 2};
+    QTest::newRow("example B") << 2 << 2 << QList<int>{1, 1} << 3 << QList<int>{2, 4};
+    QTest::newRow("example A") << 0 << 1 << QList<int>{} << 0 << QList<int>{};
+    QTest::newRow("three children") << 4 << 5 << QList<int>{2, 1, 2} << 8 << QList<int>{4, 8, 10};
+  }
+  void columnsFromWidths() {
+    QFETCH(int, col);
+    QFETCH(int, leaves);
+    QFETCH(QList<int>, child_leaves);
+    QFETCH(int, node_col);
+    QFETCH(QList<int>, child_cols);
+    TreeWidths widths{leaves, {}};
+    for (int n : child_leaves) widths.children.push_back(TreeWidths{n, {}});
+    QCOMPARE(node_column(col, widths), node_col);
+    const auto cols = child_columns(col, widths);
+    QCOMPARE(QList<int>(cols.begin(), cols.end()), child_cols);
+  }
+
+  // The width example drawn: cells of the five nodes (the children's order
+  // is the folder listing's, so both orders of A and B have their table).
+  void exampleCells() {
+    testing::TempFolder folder;
+    write_example(folder);
+    Fixture f(folder.path());
+    QVERIFY(f.tree.root());
+    QCOMPARE(f.tree.states().size(), std::size_t(5));
+    const bool a_first = f.tree.root()->children[0]->id() == f.id("A").toStdString();
+    const auto widths = tree_widths(*f.tree.root());
+    QCOMPARE(widths.leaves, 3);
+    QCOMPARE(widths.children[a_first ? 1 : 0].leaves, 2);
+
+    const bool b1_first = f.tree.root()->children[a_first ? 1 : 0]->children[0]->id() == f.id("B/B1").toStdString();
+    const QString first_leaf = b1_first ? "B/B1" : "B/B2";
+    const QString second_leaf = b1_first ? "B/B2" : "B/B1";
+    const QList<std::pair<QString, QPoint>> cells =
+        a_first ? QList<std::pair<QString, QPoint>>{{"", {0, 2}},
+                                                    {"A", {2, 0}},
+                                                    {"B", {2, 3}},
+                                                    {first_leaf, {4, 2}},
+                                                    {second_leaf, {4, 4}}}
+                : QList<std::pair<QString, QPoint>>{
+                      {"", {0, 2}}, {"B", {2, 1}}, {first_leaf, {4, 0}}, {second_leaf, {4, 2}}, {"A", {2, 4}}};
+    for (const auto& [node, cell] : cells) QCOMPARE(f.cell(node), cell);
+    QCOMPARE(f.tree.states().at(f.id(second_leaf)).index_path, (std::vector<std::size_t>{a_first ? 1u : 0u, 1u}));
+  }
+
+  void connectorsJoinBottomCentresToTopCentres() {
+    testing::TempFolder folder;
+    write_example(folder);
+    Fixture f(folder.path());
+    f.tree.resize(900, 600);
+    QApplication::processEvents();
+    const auto lines = f.tree.connectors();
+    QCOMPARE(lines.size(), std::size_t(4));
+    const QRect root = f.node("")->geometry();
+    const QRect a = f.node("A")->geometry();
+    bool found = false;
+    for (const auto& line : lines) {
+      if (line.last() != QPoint(a.x() + a.width() / 2, a.y())) continue;
+      found = true;
+      QCOMPARE(line.first(), QPoint(root.x() + root.width() / 2, root.y() + root.height()));
+      QCOMPARE(line[1].y(), (a.y() + root.y() + root.height()) / 2);
+      QCOMPARE(line[1].x(), line[0].x());
+      QCOMPARE(line[2].x(), line[3].x());
+    }
+    QVERIFY(found);
+  }
+
+  void singleContainerDrawsOneNodeWithoutConnectors() {
+    testing::TempFolder folder;
+    folder.write("_container.json", container("only"));
+    Fixture f(folder.path());
+    QCOMPARE(f.cell(""), QPoint(0, 0));
+    QVERIFY(f.tree.connectors().empty());
+  }
+
+  void collapseAndExpandKeepNestedStates() {
+    testing::TempFolder folder;
+    write_example(folder);
+    Fixture f(folder.path());
+    const QString hidden = "hidden";
+
+    // B collapsed by its own button: its leaves go, it looks collapsed.
+    QTest::mouseClick(f.visibility_button("B", 0), Qt::LeftButton);
+    QVERIFY(!f.tree.states().at(f.id("B")).visible);
+    QVERIFY(f.node("B/B1")->isHidden() && f.node("B/B2")->isHidden());
+    QVERIFY(hasCssClass(f.node("B"), hidden));
+    QCOMPARE(static_cast<ContainerNode*>(f.node("B"))->visibility_stack()->currentIndex(), 1);
+
+    // A leaf collapsed gets no `hidden` look: it hides nothing.
+    f.tree.toggle_visible(f.id("A"), false);
+    QVERIFY(!hasCssClass(f.node("A"), hidden));
+    f.tree.toggle_visible(f.id("A"), true);
+
+    // The root toggled closed and open again: B stays collapsed.
+    f.tree.toggle_visible(f.id(""));
+    QVERIFY(f.node("A")->isHidden() && f.node("B")->isHidden());
+    QVERIFY(hasCssClass(f.node(""), hidden));
+    f.tree.toggle_visible(f.id(""));
+    QVERIFY(!hasCssClass(f.node(""), hidden));
+    QVERIFY(!f.node("A")->isHidden() && !f.node("B")->isHidden());
+    QVERIFY(f.node("B/B1")->isHidden() && f.node("B/B2")->isHidden());
+    QVERIFY(hasCssClass(f.node("B"), hidden));
+    QCOMPARE(f.tree.connectors().size(), std::size_t(2));
+
+    // A redraw keeps B collapsed; expanding it then draws its leaves.
+    f.tree.set_node_template<ContainerNode>();
+    QVERIFY(f.node("B/B1") == nullptr);
+    QCOMPARE(static_cast<ContainerNode*>(f.node("B"))->visibility_stack()->currentIndex(), 1);
+    QTest::mouseClick(f.visibility_button("B", 1), Qt::LeftButton);
+    QVERIFY(f.tree.states().at(f.id("B")).visible);
+    QVERIFY(f.node("B/B1") && !f.node("B/B1")->isHidden());
+    QVERIFY(!hasCssClass(f.node("B"), hidden));
+  }
+
+  void parseFailureKeepsTheTreeWithOneMessage() {
+    testing::TempFolder folder;
+    write_example(folder);
+    Fixture f(folder.path());
+    QSignalSpy messages(&f.tree, &DorvProjectTree::message);
+    QSignalSpy initialized(&f.tree, &DorvProjectTree::treeInitialized);
+    const auto root = f.tree.root();
+    QPointer<ProjectTreeNode> b = f.node("B");
+
+    folder.write("B/B1/_container.json", "{not json");
+    f.tree.init_tree();
+    QCOMPARE(messages.size(), 1);
+    const auto message = messages[0][0].value<Message>();
+    QCOMPARE(message.type, MessageType::error);
+    QVERIFY2(message.message.startsWith("[" + f.id("B/B1") + "/_container.json]"), qPrintable(message.message));
+    QVERIFY(message.raw.has_value());
+    QCOMPARE(initialized.size(), 0);
+    QCOMPARE(f.tree.root(), root);
+    QCOMPARE(f.tree.states().size(), std::size_t(5));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!b.isNull());
+    QCOMPARE(f.node("B"), b.data());
+  }
+
+  // A tree change re-initialises: new states only, old nodes deleted and deaf.
+  void treeChangeReplacesNodes() {
+    testing::TempFolder folder;
+    write_example(folder);
+    Fixture f(folder.path());
+    QPointer<ContainerNode> old_a = static_cast<ContainerNode*>(f.node("A"));
+    QPointer<ContainerNode> old_b1 = static_cast<ContainerNode*>(f.node("B/B1"));
+    QSignalSpy initialized(&f.tree, &DorvProjectTree::treeInitialized);
+
+    old_b1->exclude_tree();
+    QCOMPARE(initialized.size(), 1);
+    QVERIFY(!f.tree.states().contains(f.id("B/B1")));
+    QCOMPARE(f.tree.states().size(), std::size_t(4));
+    QVERIFY(old_a->isHidden());
+    f.tree.set_preview(dorv::controller::ContainerFields::type);
+    QVERIFY(!old_a->preview().has_value());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(old_a.isNull() && old_b1.isNull());
+    QCOMPARE(static_cast<ContainerNode*>(f.node("A"))->preview(), dorv::controller::ContainerFields::type);
+  }
+
+  // A failing action arrives as one error message with the failure's text.
+  void failingActionBecomesAnErrorMessage() {
+    testing::TempFolder folder;
+    write_example(folder);
+    Fixture f(folder.path());
+    QSignalSpy messages(&f.tree, &DorvProjectTree::message);
+    QVERIFY(QDir(f.id("A")).removeRecursively());
+    static_cast<ContainerNode*>(f.node("A"))->exclude_tree();
+    QCOMPARE(messages.size(), 1);
+    const auto message = messages[0][0].value<Message>();
+    QCOMPARE(message.type, MessageType::error);
+    QCOMPARE(message.message, f.id("A") + " is not a Container.");
+
+    const FileOpener previous = set_file_opener(
+        [](const QString& path) { throw dorv::core::DorvError("Could not open " + path.toStdString() + "."); });
+    static_cast<ContainerNode*>(f.node("B"))->open_file(f.id("B"));
+    set_file_opener(previous);
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[1][0].value<Message>().message, "Could not open " + f.id("B") + ".");
+  }
+
+  void rootPropertiesChangeTheModelRoot() {
+    testing::TempFolder folder;
+    write_example(folder);
+    Fixture f(folder.path());
+    const QString renamed = f.id("C");
+    QDir(folder.path()).rename("B", "C");
+    const auto event = NodeEvent::tree_changed(f.id(""), "properties_updated",
+                                               {{"_id", f.id("").toStdString()}, {"new_id", f.id("C/").toStdString()}});
+    f.tree.on_tree_changed(event);
+    QCOMPARE(f.model.rootPath(), renamed);
+    QVERIFY(f.tree.root());
+    QCOMPARE(f.tree.states().size(), std::size_t(3));
+  }
+
+  void handlersRunInOrderAndUnknownRemovalFails() {
+    QFileSystemModel model;
+    DorvProjectTree tree(&model);
+    QStringList log;
+    NodeEventHandler first = [&](const NodeEvent&, DorvProjectTree&) { log << "first"; };
+    NodeEventHandler second = [&](const NodeEvent&, DorvProjectTree&) { log << "second"; };
+    tree.add_node_event_handler("note_changed", first);
+    tree.add_node_event_handler("note_changed", second);
+    tree.on_node_event(NodeEvent{"x", "note_changed", {}, nullptr});
+    tree.remove_node_event_handler("note_changed", first);
+    tree.on_node_event(NodeEvent{"x", "note_changed", {}, nullptr});
+    QCOMPARE(log, (QStringList{"first", "second", "second"}));
+    QVERIFY_THROWS_EXCEPTION(dorv::core::ValueError, tree.remove_node_event_handler("note_changed", first));
+  }
+
+  // The demo project drawn: no two boxes overlap and every child is joined.
+  // With DORV_TREE_PNG set, the picture is written there to be looked at.
+  void demoProjectDraws() {
+    Fixture f(QStringLiteral(DORV_SOURCE_DIR "/examples/demo"));
+    QVERIFY(f.tree.root());
+    f.tree.set_preview(dorv::controller::ContainerFields::assets);
+    f.tree.resize(f.tree.sizeHint().expandedTo(QSize(400, 300)));
+    QApplication::processEvents();
+    std::vector<QRect> boxes;
+    for (const auto& [id, state] : f.tree.states()) boxes.push_back(state.widget->geometry());
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) QVERIFY(!boxes[i].intersects(boxes[j]));
+    QCOMPARE(f.tree.connectors().size(), f.tree.states().size() - 1);
+    const QString png = qEnvironmentVariable("DORV_TREE_PNG");
+    if (png.isEmpty()) return;
+    QVERIFY(f.tree.grab().save(png));
+    // The Scripts preview with one site collapsed.
+    f.tree.set_preview(dorv::controller::ContainerFields::scripts);
+    f.tree.toggle_visible(f.id("site-north"));
+    f.tree.resize(f.tree.sizeHint());
+    QApplication::processEvents();
+    QVERIFY(f.tree.grab().save(png + "-scripts.png"));
+  }
+};
+
+QTEST_MAIN(ProjectTreeTest)
+#include "project_tree_test.moc"
