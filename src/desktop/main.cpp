@@ -24,9 +24,11 @@ int main(int argc, char** argv) {
   std::optional<QString> root;
   if (!parser.positionalArguments().isEmpty()) root = parser.positionalArguments().first();
 
+  dorv::desktop::RootPrompts prompts;
+  prompts.container_dialog = dorv::desktop::open_container_dialog;
   QMainWindow window;
   auto* interface = new dorv::desktop::DorvDesktopInterface(&window, dorv::desktop::application_resources(),
-                                                            parser.isSet(debug), {}, root);
+                                                            parser.isSet(debug), prompts, root);
   window.setCentralWidget(interface);
   window.show();
   return QApplication::exec();

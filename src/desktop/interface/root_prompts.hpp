@@ -33,6 +33,10 @@ struct RootPrompts {
 // symbolic links not resolved.
 QString choose_root_folder(QWidget* parent, const QString& start);
 
+// The Container properties dialog, modal, as the program answers
+// `container_dialog`.
+std::optional<ContainerDialogResult> open_container_dialog(QWidget* parent, const QString& folder);
+
 // The question box "Initialize Dorv Container", Yes the default.
 bool ask_make_container(QWidget* parent, const QString& folder);
 

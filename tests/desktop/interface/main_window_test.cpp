@@ -14,6 +14,7 @@
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/interface/window_title.hpp"
 #include "desktop/lib/creator_properties.hpp"
+#include "desktop/components/resource_forms/container_properties_dialog.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -238,6 +239,19 @@ class MainWindowTest : public QObject {
     QVERIFY(script.starts.isEmpty());
     QCOMPARE(interface.root(), given.path());
     QCOMPARE(QSettings().value("root").toString(), given.path());
+  }
+
+  void theProgramsContainerDialogGivesItsProperties() {
+    testing::whenModalOpens([](QWidget* modal) {
+      auto* dialog = qobject_cast<ContainerPropertiesDialog*>(modal);
+      QVERIFY(dialog);
+      dialog->setValue(Json{{"name", "Plot"}, {"type", "site"}});
+      dialog->submit();
+    });
+    const auto result = open_container_dialog(nullptr, QString("unused"));
+    QVERIFY(result.has_value());
+    QCOMPARE(result->properties["name"], Json("Plot"));
+    QCOMPARE(result->properties["type"], Json("site"));
   }
 
   void debugModePrintsEachMessagesDetail() {

@@ -14,7 +14,7 @@
 #include "desktop/components/project_tree/node_texts.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/icons.hpp"
-#include "desktop/lib/move_assets_setting.hpp"
+#include "desktop/lib/settings_values.hpp"
 
 namespace dorv::desktop {
 
@@ -207,7 +207,7 @@ void ContainerNode::dropEvent(QDropEvent* event) {
     event->ignore();
     return;
   }
-  const auto move = move_assets_setting(controller::MoveAssetFile::move);
+  const auto move = read_move_assets(QSettings(), controller::MoveAssetFile::move);
   event->setDropAction(move == controller::MoveAssetFile::move ? Qt::MoveAction : Qt::CopyAction);
   event->accept();
   QStringList files;
