@@ -3,7 +3,9 @@
 #include "analysis/evaluation_plan.hpp"
 #include "analysis/evaluator.hpp"
 #include "analysis/local_runners.hpp"
+#include "analysis/run_control.hpp"
 #include "runners/options.hpp"
+#include "runners/uv_process_launcher.hpp"
 
 namespace dorv::analysis {
 
@@ -41,6 +43,10 @@ class AsyncEvaluator final : public Evaluator {
     const auto& own = options_of<runners::runner_async::AsyncOptions>(backend, "async");
     LocalRunner runner(std::move(db));
     runner.set_script_events(settings.events);
+    if (settings.control) {
+      control_hooks(runner.hooks(), settings.control);
+      runner.set_launcher(controlled_launcher(std::make_shared<runners::UvProcessLauncher>(), settings.control));
+    }
     if (settings.planned_scripts) {
       settings.planned_scripts(planned_script_count(evaluation_plan(root, runner.hooks(), options.scripts)));
     }

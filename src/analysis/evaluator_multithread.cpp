@@ -3,6 +3,8 @@
 #include "analysis/evaluation_plan.hpp"
 #include "analysis/evaluator.hpp"
 #include "analysis/local_runners.hpp"
+#include "analysis/run_control.hpp"
+#include "runners/local_process_launcher.hpp"
 #include "runners/options.hpp"
 
 namespace dorv::analysis {
@@ -45,6 +47,10 @@ class MultithreadEvaluator final : public Evaluator {
     const auto& own = options_of<runners::runner_multithread::MultithreadOptions>(backend, "multithread");
     LocalRunnerMultithread runner(std::move(db));
     runner.set_script_events(settings.events);
+    if (settings.control) {
+      control_hooks(runner.hooks(), settings.control);
+      runner.set_launcher(controlled_launcher(std::make_shared<runners::LocalProcessLauncher>(), settings.control));
+    }
     if (settings.planned_scripts) {
       settings.planned_scripts(planned_script_count(evaluation_plan(root, runner.hooks(), options.scripts)));
     }

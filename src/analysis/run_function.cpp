@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "analysis/evaluator.hpp"
+#include "analysis/run_control.hpp"
 #include "core/errors.hpp"
 #include "runners/logging.hpp"
 #include "runners/options.hpp"
@@ -40,6 +41,7 @@ void run(const std::string& root, const rn::RunOptions& options, const BackendOp
   if (options.verbose) rn::configure_logging();
   rn::RunOptions resolved = options;
   resolved.scripts = resolve_scripts(*db, options.scripts);
+  if (settings.control) settings.control->begin(db, root, resolved);
   evaluator(settings.backend).evaluate(db, root, resolved, backend, settings);
 }
 
@@ -56,7 +58,9 @@ void run(const std::string& root, const core::Json& options, const RunSettings& 
   typed.scripts = resolve_scripts(*db, keyword_scripts(rn::get_kwarg("scripts", keywords, nullptr)));
   typed.ignore_errors = rn::truthy(rn::get_kwarg("ignore_errors", keywords, false));
   const Evaluator& chosen = evaluator(settings.backend);
-  chosen.evaluate(db, root, typed, *chosen.keyword_options(keywords), settings);
+  std::unique_ptr<BackendOptions> backend = chosen.keyword_options(keywords);
+  if (settings.control) settings.control->begin(db, root, typed);
+  chosen.evaluate(db, root, typed, *backend, settings);
 }
 
 }  // namespace dorv::analysis

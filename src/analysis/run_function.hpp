@@ -4,6 +4,7 @@
 // in-process fallback.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "analysis/backend_options.hpp"
@@ -12,6 +13,8 @@
 #include "runners/script_events.hpp"
 
 namespace dorv::analysis {
+
+class RunControl;
 
 // The build's back-end: the name DORV_RUNNER_BACKEND gave (checked against
 // the registry when the program starts, see evaluator()).
@@ -24,6 +27,9 @@ struct RunSettings {
   // When set, called once before evaluating with the number of scripts the
   // evaluation would run.
   std::function<void(std::size_t)> planned_scripts;
+  // Incremental runs, keep-going and logs (the run command's options); none:
+  // every script runs as it always has.
+  std::shared_ptr<RunControl> control;
 };
 
 // Evaluates the project under `root` with the shared options and the

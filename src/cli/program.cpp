@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "cli/command.hpp"
 #include "cli/failure_report.hpp"
 #include "runners/stop_policy.hpp"
 
@@ -14,6 +15,9 @@ int run_program(CLI::App& app, int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
+  } catch (const ExitStatus& e) {
+    std::cout.flush();
+    return e.status();
   } catch (const std::exception& e) {
     std::cout.flush();
     write_failure_report(std::cerr, e);

@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "analysis/evaluator.hpp"
 #include "analysis/run_function.hpp"
+#include "analysis/run_journal.hpp"
 #include "cli/optional_int_arg.hpp"
 #include "cli/progress_display.hpp"
+#include "core/local_time.hpp"
+#include "core/paths.hpp"
 
 namespace dorv::cli {
 
@@ -17,6 +21,24 @@ Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command
   sub->add_flag("--ignore-errors", ignore_errors_, "Ignore exceptions, continuing evaluation.");
   sub->add_flag("--verbose", verbose_, "Print evaluation information.");
   sub->add_flag("--dry-run", dry_run_, "Print the evaluation plan and run no script.");
+  auto* changed = sub->add_flag("--changed", changed_,
+                                "Run only Containers whose scripts or files changed since their last successful run "
+                                "(or that failed), and the Containers above them. Without it every script runs, as "
+                                "with --force.");
+  auto* force = sub->add_flag("--force", force_,
+                              "Run every script, changed or not (what a run does by default), and record the state "
+                              "that --changed compares with.");
+  changed->excludes(force);
+  auto* keep_going = sub->add_flag(
+      "--keep-going", keep_going_,
+      "After a failed script, skip the rest of its Container and every Container above it, run everything else, print "
+      "a summary line and exit with status 1.");
+  keep_going->excludes(sub->get_option("--ignore-errors"));
+  log_dir_option_ = sub->add_option("--log-dir", log_dir_,
+                                    "Write each script's output to DIR/<run time>/<Container>/<script>.log and the "
+                                    "run's list to run.json there (DIR: ROOT/.dorv/logs when no value is given).")
+                        ->expected(0, 1)
+                        ->type_name("[DIR]");
   // The back-end's own options, as its registry entry declares them.
   for (const auto& option : analysis::evaluator(backend_).options()) {
     Given& given = given_[option.key];
@@ -71,13 +93,49 @@ core::Json Run::option_value(const analysis::EvaluatorOption& option) const {
   return nullptr;
 }
 
+std::filesystem::path default_log_dir(const std::string& root_id) {
+  return core::path_from_utf8(root_id) / ".dorv" / "logs";
+}
+
+std::optional<std::filesystem::path> Run::log_folder(const std::string& root_id) const {
+  if (log_dir_option_->count() == 0) return std::nullopt;
+  const std::filesystem::path dir = log_dir_.empty() || log_dir_.back().empty()
+                                        ? default_log_dir(root_id)
+                                        : std::filesystem::absolute(core::path_from_utf8(log_dir_.back()));
+  // Sortable by name, and a valid folder name everywhere (no colons).
+  std::string name = core::local_time_text(std::chrono::system_clock::now(), core::DateTimeSeparator::iso_t,
+                                           core::SubSeconds::dropped);
+  for (char& c : name) {
+    if (c == ':') c = '-';
+  }
+  std::filesystem::path folder = dir / name;
+  for (int n = 2; std::filesystem::exists(folder); ++n) folder = dir / (name + "-" + std::to_string(n));
+  return folder;
+}
+
+void Run::dry_run(const std::string& root_id, const core::Json& scripts) const {
+  std::vector<analysis::PlannedContainer> plan = analysis::project_plan(root_id, scripts);
+  if (changed_) {
+    // Only what --changed would run.
+    auto db = std::make_shared<const store::LocalDB>(root_id);
+    runners::ScriptSelection selection;
+    if (scripts.is_array()) {
+      selection.emplace();
+      for (const auto& path : scripts) selection->push_back(db->parse_path(path.get<std::string>()));
+    }
+    std::set<std::string> out_of_date;
+    for (const auto& status : analysis::changed_status(db, root_id, analysis::RunState::load(db->root()), selection)) {
+      if (status.reason) out_of_date.insert(status.id);
+    }
+    std::erase_if(plan, [&](const analysis::PlannedContainer& c) { return !out_of_date.count(c.id); });
+  }
+  write_plan(plan, out_);
+}
+
 void Run::run() {
   const core::Json options = run_options();
   const std::string root_id = root();
-  if (dry_run_) {
-    write_plan(analysis::project_plan(root_id, options["scripts"]), out_);
-    return;
-  }
+  if (dry_run_) return dry_run(root_id, options["scripts"]);
   analysis::RunSettings settings;
   settings.backend = backend_;
   // Never drawn when standard error is captured (the desktop reads it) or holds log lines.
@@ -87,7 +145,35 @@ void Run::run() {
     settings.events = progress->events();
     settings.planned_scripts = [&progress](std::size_t total) { progress->set_total(total); };
   }
-  analysis::run(root_id, options, settings);
+  // The summary line goes to a terminal, or wherever --keep-going reports.
+  const bool summary = keep_going_ || is_terminal(stdout);
+  std::shared_ptr<analysis::RunJournal> journal;
+  if (changed_ || force_ || keep_going_ || log_dir_option_->count() > 0 || summary) {
+    analysis::JournalOptions journal_options;
+    journal_options.changed = changed_;
+    journal_options.record = changed_ || force_;
+    journal_options.keep_going = keep_going_;
+    journal_options.log_folder = log_folder(root_id);
+    journal = std::make_shared<analysis::RunJournal>(journal_options);
+    settings.control = journal;
+  }
+  core::Json run_options = options;
+  // Failures are reported as --ignore-errors reports them; the journal holds back what sits above them.
+  if (keep_going_) run_options["ignore_errors"] = true;
+  const auto conclude = [&] {
+    if (!journal) return;
+    journal->finish();
+    progress.reset();
+    if (summary) out_ << analysis::summary_line(journal->summary()) << std::endl;
+  };
+  try {
+    analysis::run(root_id, run_options, settings);
+  } catch (...) {
+    conclude();
+    throw;
+  }
+  conclude();
+  if (keep_going_ && journal->summary().failed > 0) throw ExitStatus(1);
 }
 
 void write_plan(const std::vector<analysis::PlannedContainer>& plan, std::ostream& out) {

@@ -2,6 +2,7 @@
 // `dorv run`: evaluates a project's analysis scripts bottom-up with the
 // build's evaluator back-end. `--dry-run` prints the evaluation plan and
 // runs nothing.
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -53,7 +54,21 @@ class Run final : public Command {
   bool verbose_ = false;
   bool dry_run_ = false;
   std::map<std::string, Given> given_;  // by keyword; nodes stay put for the parser's references
+
+  // --changed, --force, --keep-going, --log-dir.
+  bool changed_ = false;
+  bool force_ = false;
+  bool keep_going_ = false;
+  std::vector<std::string> log_dir_;
+  CLI::Option* log_dir_option_ = nullptr;
+
+  // This run's log folder (DIR/<run time>), when --log-dir is given.
+  std::optional<std::filesystem::path> log_folder(const std::string& root_id) const;
+  void dry_run(const std::string& root_id, const core::Json& scripts) const;
 };
+
+// ROOT/.dorv/logs: where --log-dir without a value and `dorv log` look.
+std::filesystem::path default_log_dir(const std::string& root_id);
 
 // The plan as text: each Container in finishing order, its groups beneath.
 void write_plan(const std::vector<analysis::PlannedContainer>& plan, std::ostream& out);

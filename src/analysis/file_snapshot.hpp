@@ -1,0 +1,54 @@
+#pragma once
+// What an incremental run compares: every file below a folder (folders whose
+// names begin with a dot left out) with its size and modification time, and
+// the content hash of a script. Paths are relative to the project root with
+// forward slashes, so a digest does not depend on where the project lives.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace dorv::analysis {
+
+struct FileStamp {
+  std::string path;  // relative to the project root
+  std::int64_t size = 0;
+  std::int64_t mtime_ns = 0;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Order-free digest of a set of stamps: the sum of one hash per stamp, so a
+// folder's digest is the sum of its files' and its subfolders'.
+std::uint64_t stamp_hash(const FileStamp& stamp);
+
+struct FolderSnapshot {
+  // In walk order: each folder's files, then each subfolder's, so the files of
+  // any folder below are one contiguous range.
+  std::vector<FileStamp> files;
+  struct Range {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::uint64_t digest = 0;
+  };
+  // By folder path relative to the root ("" for the walked folder's root);
+  // only folders asked for are kept.
+  std::unordered_map<std::string, Range> folders;
+};
+
+// Walks `folder` (absolute), whose path relative to the project root is
+// `relative` ("" for the root). Links to folders are not followed (a link's
+// own stamp stands for it); a link to a file counts with its target's stamp.
+// `keep` lists the relative folder paths whose ranges are wanted (empty: the
+// walked folder only). Folders that cannot be read throw OsError naming them.
+FolderSnapshot snapshot_folder(const std::string& folder, const std::string& relative,
+                               const std::vector<std::string>& keep = {});
+
+// The digest of every stamp in [begin, end).
+std::uint64_t digest_of(const std::vector<FileStamp>& files, std::size_t begin, std::size_t end);
+
+// 64-bit FNV-1a of the file's bytes as 16 hex digits; a file that cannot be
+// read hashes as "missing".
+std::string content_hash(const std::string& path);
+
+}  // namespace dorv::analysis

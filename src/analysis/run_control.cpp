@@ -1,0 +1,99 @@
+#include "analysis/run_control.hpp"
+
+#include <variant>
+
+#include "core/paths.hpp"
+#include "runners/recording_launcher.hpp"
+
+namespace dorv::analysis {
+
+namespace rn = runners;
+
+void control_hooks(rn::Hooks& hooks, const std::shared_ptr<RunControl>& control) {
+  rn::GetContainer get_container = hooks.get_container;
+  hooks.get_container = [get_container, control](const std::string& id) -> rn::ContainerSource {
+    rn::ContainerSource source = get_container(id);
+    if (control->runs(core::normalize_lexically(id, core::host_os()))) return source;
+    core::Json values = std::holds_alternative<core::Json>(source) ? std::get<core::Json>(std::move(source))
+                                                                   : std::get<core::Container>(source).to_json();
+    values["scripts"] = core::Json::array();
+    return values;
+  };
+  rn::ScriptError script_error = hooks.script_error;
+  hooks.script_error = [script_error, control](const std::exception& error, const std::string& script_id,
+                                               const core::Container& container, bool ignore_errors) {
+    control->failed(script_id, rn::container_id_text(container));
+    if (script_error) script_error(error, script_id, container, ignore_errors);
+  };
+}
+
+namespace {
+
+class ControlledLauncher final : public rn::ScriptLauncher {
+ public:
+  ControlledLauncher(std::shared_ptr<rn::ScriptLauncher> inner, std::shared_ptr<RunControl> control)
+      : inner_(std::move(inner)), control_(std::move(control)) {}
+
+  rn::ScriptResult run(const rn::ScriptLaunch& launch, const std::function<void()>& on_start) override {
+    if (!control_->admit(launch)) {
+      if (on_start) on_start();
+      return {};
+    }
+    rn::ScriptResult result;
+    try {
+      result = inner_->run(launch, on_start);
+    } catch (...) {
+      control_->ended(launch, nullptr);
+      throw;
+    }
+    control_->ended(launch, &result);
+    return result;
+  }
+
+ private:
+  std::shared_ptr<rn::ScriptLauncher> inner_;
+  std::shared_ptr<RunControl> control_;
+};
+
+class ControlledLoopLauncher final : public rn::LoopScriptLauncher {
+ public:
+  ControlledLoopLauncher(std::shared_ptr<rn::LoopScriptLauncher> inner, std::shared_ptr<RunControl> control)
+      : inner_(std::move(inner)), control_(std::move(control)) {}
+
+  std::shared_ptr<rn::LoopScript> start(uv_loop_t* loop, const rn::ScriptLaunch& launch,
+                                        rn::LoopScriptEvents events) override {
+    // A held-back script ends on the loop's next turn with status 0 and no output.
+    if (!control_->admit(launch)) return held_->start(loop, launch, std::move(events));
+    auto done = std::move(events.done);
+    events.done = [control = control_, launch, done](int returncode, std::string output, std::string error_output) {
+      rn::ScriptResult result{returncode, std::move(output), std::move(error_output)};
+      control->ended(launch, &result);
+      if (done) done(result.returncode, std::move(result.output), std::move(result.error_output));
+    };
+    try {
+      return inner_->start(loop, launch, std::move(events));
+    } catch (...) {
+      control_->ended(launch, nullptr);
+      throw;
+    }
+  }
+
+ private:
+  std::shared_ptr<rn::LoopScriptLauncher> inner_;
+  std::shared_ptr<RunControl> control_;
+  std::shared_ptr<rn::RecordingLauncher> held_ = std::make_shared<rn::RecordingLauncher>();
+};
+
+}  // namespace
+
+std::shared_ptr<rn::ScriptLauncher> controlled_launcher(std::shared_ptr<rn::ScriptLauncher> inner,
+                                                        std::shared_ptr<RunControl> control) {
+  return std::make_shared<ControlledLauncher>(std::move(inner), std::move(control));
+}
+
+std::shared_ptr<rn::LoopScriptLauncher> controlled_launcher(std::shared_ptr<rn::LoopScriptLauncher> inner,
+                                                            std::shared_ptr<RunControl> control) {
+  return std::make_shared<ControlledLoopLauncher>(std::move(inner), std::move(control));
+}
+
+}  // namespace dorv::analysis

@@ -1,0 +1,226 @@
+#include "analysis/run_journal.hpp"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/atomic_write.hpp"
+#include "core/json.hpp"
+#include "core/paths.hpp"
+
+namespace dorv::analysis {
+namespace fs = std::filesystem;
+using core::Json;
+
+namespace {
+
+std::string utc_text(std::chrono::system_clock::time_point time) {
+  const auto since = time.time_since_epoch();
+  const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000;
+  std::tm parts{};
+#ifdef _WIN32
+  gmtime_s(&parts, &seconds);
+#else
+  gmtime_r(&seconds, &parts);
+#endif
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(millis));
+  return text;
+}
+
+std::string plural(std::size_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string summary_line(const RunSummary& summary) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", summary.seconds);
+  return plural(summary.ran, "script") + " ran, " + std::to_string(summary.failed) + " failed, " +
+         std::to_string(summary.skipped) + " skipped in " + plural(summary.skipped_containers, "Container") + ", " +
+         seconds;
+}
+
+RunJournal::RunJournal(JournalOptions options) : options_(std::move(options)) {}
+
+void RunJournal::begin(std::shared_ptr<const store::LocalDB> db, const std::string& root,
+                       const runners::RunOptions& options) {
+  db_ = std::move(db);
+  root_ = db_->root();
+  if (options_.changed || options_.record) state_ = RunState::load(root_);
+  const std::vector<ContainerStatus> statuses = options_.changed ? changed_status(db_, root, state_, options.scripts)
+                                                                 : planned_containers(db_, root, options.scripts);
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& status : statuses) {
+    for (const auto& child : status.children) parents_[child] = status.id;
+    if (options_.changed && !status.reason) {
+      skipped_.insert(status.id);
+      counts_.skipped += status.scripts.size();
+      if (!status.scripts.empty()) ++counts_.skipped_containers;
+      continue;
+    }
+    if (!status.scripts.empty()) {
+      Tracked& tracked = tracked_[status.id];
+      tracked.relative = status.relative;
+      tracked.planned = status.scripts.size();
+      order_.push_back(status.id);
+    }
+  }
+  if (options_.log_folder) fs::create_directories(*options_.log_folder);
+}
+
+bool RunJournal::runs(const std::string& container_id) const { return !skipped_.count(container_id); }
+
+bool RunJournal::admit(const runners::ScriptLaunch& launch) {
+  const auto now = std::chrono::system_clock::now();
+  std::lock_guard<std::mutex> lock(mutex_);
+  Tracked& tracked = tracked_[launch.container_id];
+  if (blocked_.count(launch.container_id)) {
+    tracked.held = true;
+    ++tracked.ended;
+    ++counts_.skipped;
+    if (held_containers_.insert(launch.container_id).second) ++counts_.skipped_containers;
+    launches_.push_back(Launch{launch.script_id, launch.container_id, "skipped", std::nullopt, now, now, ""});
+    return false;
+  }
+  ++counts_.ran;
+  // The hash of the script as it runs: an edit while it runs counts as a change next time.
+  if (options_.record)
+    tracked.ran.emplace_back(relative_to_root(root_, launch.script_id), content_hash(launch.script_path));
+  launches_.push_back(Launch{launch.script_id, launch.container_id, "running", std::nullopt, now, now,
+                             options_.log_folder ? log_path(tracked, launch.script_id) : std::string()});
+  return true;
+}
+
+std::string RunJournal::log_path(const Tracked& tracked, const std::string& script_id) {
+  const fs::path folder = *options_.log_folder / core::path_from_utf8(tracked.relative);
+  const std::string stem = core::utf8_from_path(core::path_from_utf8(script_id).stem());
+  // Two scripts of one name in one Container (or one script listed twice) get a log each.
+  std::string path = core::utf8_from_path(folder / core::path_from_utf8(stem + ".log"));
+  for (int n = 2; !log_names_.insert(path).second; ++n) {
+    path = core::utf8_from_path(folder / core::path_from_utf8(stem + "-" + std::to_string(n) + ".log"));
+  }
+  return path;
+}
+
+RunJournal::Launch* RunJournal::find_launch(const std::string& script_id, const std::string& container_id,
+                                            const char* status) {
+  for (auto it = launches_.rbegin(); it != launches_.rend(); ++it) {
+    if (it->script == script_id && it->container == container_id && it->status == status) return &*it;
+  }
+  return nullptr;
+}
+
+void RunJournal::ended(const runners::ScriptLaunch& launch, const runners::ScriptResult* result) {
+  std::string log;
+  bool last = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (Launch* entry = find_launch(launch.script_id, launch.container_id, "running")) {
+      entry->status = "succeeded";
+      entry->end = std::chrono::system_clock::now();
+      if (result) entry->exit_code = result->returncode;
+      log = entry->log;
+    }
+    Tracked& tracked = tracked_[launch.container_id];
+    last = ++tracked.ended == tracked.planned;
+  }
+  if (!log.empty()) {
+    const fs::path path = core::path_from_utf8(log);
+    fs::create_directories(path.parent_path());
+    core::write_file_atomic(path, result ? result->output + result->error_output : std::string());
+  }
+  // The files as they stand when the Container's last script ended, before its parent's scripts start.
+  if (last && options_.record) {
+    std::string relative;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      relative = tracked_[launch.container_id].relative;
+    }
+    FolderSnapshot snapshot = snapshot_folder(launch.container_id, relative);
+    std::lock_guard<std::mutex> lock(mutex_);
+    tracked_[launch.container_id].snapshot = std::move(snapshot);
+  }
+}
+
+void RunJournal::failed(const std::string& script_id, const std::string& container_id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++counts_.failed;
+  Launch* entry = find_launch(script_id, container_id, "succeeded");
+  if (!entry) entry = find_launch(script_id, container_id, "running");
+  if (entry) entry->status = "failed";
+  Tracked& tracked = tracked_[container_id];
+  tracked.failed = true;
+  tracked.failed_keys.push_back(relative_to_root(root_, script_id));
+  if (!options_.keep_going) return;
+  // Their inputs are incomplete: the rest of this Container and everything above it.
+  for (std::string id = container_id;;) {
+    blocked_.insert(id);
+    const auto parent = parents_.find(id);
+    if (parent == parents_.end()) break;
+    id = parent->second;
+  }
+}
+
+RunSummary RunJournal::summary() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  RunSummary summary = counts_;
+  summary.seconds =
+      seconds_.value_or(std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_start_).count());
+  return summary;
+}
+
+void RunJournal::finish() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_start_).count();
+  // Scripts of other branches that a failure left behind.
+  for (auto& launch : launches_) {
+    if (launch.status == "running") launch.status = "unfinished";
+  }
+  if (options_.record && db_) {
+    bool recorded = false;
+    // Children first: a parent's later stamps of the same files win.
+    for (const auto& id : order_) {
+      const Tracked& tracked = tracked_.at(id);
+      if (tracked.failed) {
+        state_.record_failure(tracked.relative, tracked.failed_keys);
+        recorded = true;
+      } else if (!tracked.held && tracked.snapshot && tracked.ended == tracked.planned) {
+        const auto range = tracked.snapshot->folders.at(tracked.relative);
+        state_.record_success(tracked.relative, tracked.ran, tracked.snapshot->files, range.begin, range.end,
+                              range.digest);
+        recorded = true;
+      }
+    }
+    // A run that ran nothing leaves the file as it was.
+    if (recorded) state_.save(root_);
+  }
+  if (options_.log_folder) write_run_list();
+}
+
+void RunJournal::write_run_list() const {
+  Json scripts = Json::array();
+  for (const auto& launch : launches_) {
+    Json entry{
+        {"script", launch.script},         {"container", launch.container},
+        {"status", launch.status},         {"exit_code", launch.exit_code ? Json(*launch.exit_code) : Json(nullptr)},
+        {"start", utc_text(launch.start)}, {"end", utc_text(launch.end)}};
+    if (!launch.log.empty()) entry["log"] = launch.log;
+    scripts.push_back(std::move(entry));
+  }
+  RunSummary summary = counts_;
+  summary.seconds = seconds_.value_or(0);
+  const Json document{{"root", root_},
+                      {"start", utc_text(start_)},
+                      {"end", utc_text(std::chrono::system_clock::now())},
+                      {"summary", summary_line(summary)},
+                      {"ran", summary.ran},
+                      {"failed", summary.failed},
+                      {"skipped", summary.skipped},
+                      {"scripts", std::move(scripts)}};
+  core::write_file_atomic(*options_.log_folder / "run.json", core::dump_project_json(document));
+}
+
+}  // namespace dorv::analysis

@@ -1,0 +1,103 @@
+#pragma once
+// The run command's bookkeeping behind --changed, --force, --keep-going and
+// --log-dir: skips Containers that are up to date, holds back the scripts of
+// a failed Container and of every Container above it, writes each script's
+// output to a log, counts what ran, and records the state and the run's
+// list when the evaluation is over.
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "analysis/run_control.hpp"
+#include "analysis/run_state.hpp"
+
+namespace dorv::analysis {
+
+struct JournalOptions {
+  bool changed = false;     // skip Containers that are up to date
+  bool record = false;      // keep ROOT/.dorv/state.json
+  bool keep_going = false;  // hold back what sits above a failure
+  // This run's own log folder (DIR/<run time>); none: no logs.
+  std::optional<std::filesystem::path> log_folder;
+};
+
+struct RunSummary {
+  std::size_t ran = 0;  // scripts started, the failed ones among them
+  std::size_t failed = 0;
+  std::size_t skipped = 0;  // held back or up to date
+  std::size_t skipped_containers = 0;
+  double seconds = 0;
+};
+
+// "27 scripts ran, 1 failed, 4 skipped in 3 Containers, 7.6 s".
+std::string summary_line(const RunSummary& summary);
+
+class RunJournal final : public RunControl {
+ public:
+  explicit RunJournal(JournalOptions options);
+
+  void begin(std::shared_ptr<const store::LocalDB> db, const std::string& root,
+             const runners::RunOptions& options) override;
+  bool runs(const std::string& container_id) const override;
+  bool admit(const runners::ScriptLaunch& launch) override;
+  void ended(const runners::ScriptLaunch& launch, const runners::ScriptResult* result) override;
+  void failed(const std::string& script_id, const std::string& container_id) override;
+
+  // After the evaluation, also one that failed: writes the state and run.json.
+  void finish();
+  RunSummary summary() const;
+
+ private:
+  struct Tracked {
+    std::string relative;
+    std::size_t planned = 0;
+    std::size_t ended = 0;
+    bool failed = false;
+    bool held = false;
+    std::vector<std::pair<std::string, std::string>> ran;  // (script key, hash)
+    std::vector<std::string> failed_keys;
+    std::optional<FolderSnapshot> snapshot;  // when its last script ended
+  };
+  struct Launch {
+    std::string script;
+    std::string container;
+    std::string status;  // "running", "succeeded", "failed", "skipped"
+    std::optional<int> exit_code;
+    std::chrono::system_clock::time_point start;
+    std::chrono::system_clock::time_point end;
+    std::string log;  // path of its log, when logs are kept
+  };
+
+  Launch* find_launch(const std::string& script_id, const std::string& container_id, const char* status);
+  std::string log_path(const Tracked& tracked, const std::string& script_id);
+  void write_run_list() const;
+
+  JournalOptions options_;
+  std::shared_ptr<const store::LocalDB> db_;
+  std::string root_;
+  RunState state_;
+  std::chrono::steady_clock::time_point clock_start_ = std::chrono::steady_clock::now();
+  std::chrono::system_clock::time_point start_ = std::chrono::system_clock::now();
+  std::unordered_set<std::string> skipped_;  // up to date: not run
+  std::unordered_map<std::string, std::string> parents_;
+  std::vector<std::string> order_;  // Containers with scripts, in finishing order
+
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string, Tracked> tracked_;
+  std::unordered_set<std::string> blocked_;
+  std::set<std::string> held_containers_;
+  std::set<std::string> log_names_;
+  std::vector<Launch> launches_;
+  RunSummary counts_;
+  std::optional<double> seconds_;
+};
+
+}  // namespace dorv::analysis

@@ -1,0 +1,50 @@
+#include "cli/log_command.hpp"
+
+#include "cli/run_command.hpp"
+#include "core/errors.hpp"
+#include "core/paths.hpp"
+#include "store/local.hpp"
+
+namespace dorv::cli {
+namespace fs = std::filesystem;
+
+LogCommand::LogCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
+  sub->add_option("-r,--root", root_, "Path or ID of the root Container.");
+  sub->add_option("--log-dir", log_dir_, "The folder given to run --log-dir (default ROOT/.dorv/logs).");
+}
+
+std::optional<fs::path> last_run_folder(const fs::path& dir) {
+  std::optional<fs::path> last;
+  std::error_code error;
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    if (!fs::is_regular_file(it->path() / "run.json")) continue;
+    if (!last || it->path().filename() > last->filename()) last = it->path();
+  }
+  return last;
+}
+
+void write_run_log(const fs::path& folder, const core::Json& run, std::ostream& out) {
+  out << "Last run: " << core::utf8_from_path(folder) << "\n";
+  out << run.value("summary", std::string()) << "\n";
+  bool first = true;
+  for (const auto& script : run.value("scripts", core::Json::array())) {
+    if (script.value("status", std::string()) != "failed") continue;
+    if (first) out << "Failed:\n";
+    first = false;
+    out << "  " << script.value("script", std::string()) << " on " << script.value("container", std::string())
+        << "\n    " << script.value("log", std::string()) << "\n";
+  }
+}
+
+void LogCommand::run() {
+  const fs::path dir =
+      log_dir_.empty() ? default_log_dir(store::absolute_root(root_)) : fs::absolute(core::path_from_utf8(log_dir_));
+  const auto folder = last_run_folder(dir);
+  if (!folder) {
+    throw core::DorvError("No run logs in " + core::utf8_from_path(dir) + ": run with --log-dir to keep them.");
+  }
+  write_run_log(*folder, core::read_json_file(*folder / "run.json"), out_);
+  out_.flush();
+}
+
+}  // namespace dorv::cli

@@ -1,0 +1,32 @@
+#pragma once
+// `dorv log [-r ROOT] [--log-dir DIR]`: the last logged run's summary and
+// the logs of its failed scripts.
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "cli/command.hpp"
+#include "core/json.hpp"
+
+namespace dorv::cli {
+
+class LogCommand final : public Command {
+ public:
+  explicit LogCommand(CLI::App* sub, std::ostream& out = std::cout);
+  void run() override;
+
+ private:
+  std::string root_ = ".";
+  std::string log_dir_;
+  std::ostream& out_;
+};
+
+// The newest run folder (by name) in `dir` that holds a run.json.
+std::optional<std::filesystem::path> last_run_folder(const std::filesystem::path& dir);
+
+// The summary line, the folder, and one line per failed script's log.
+void write_run_log(const std::filesystem::path& folder, const core::Json& run, std::ostream& out);
+
+}  // namespace dorv::cli

@@ -1,0 +1,66 @@
+#include "cli/status_command.hpp"
+
+#include <memory>
+
+#include "core/errors.hpp"
+#include "store/local.hpp"
+
+namespace dorv::cli {
+
+StatusCommand::StatusCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
+  sub->add_option("-r,--root", root_, "Path or ID of the root Container.");
+  sub->add_option("--scripts", scripts_, "List of scripts to consider, as for run. Exclude for all.");
+  sub->add_flag("--json", json_, "Print the list as one JSON document.");
+}
+
+std::vector<analysis::ContainerStatus> StatusCommand::out_of_date() const {
+  const std::string root_id = store::absolute_root(root_);
+  auto db = std::make_shared<const store::LocalDB>(root_id);
+  runners::ScriptSelection selection;
+  if (!scripts_.empty()) {
+    selection.emplace();
+    for (const auto& path : core::parse_json(scripts_, "--scripts")) {
+      if (!path.is_string()) throw core::TypeError("--scripts must list script paths, not " + path.dump());
+      selection->push_back(db->parse_path(path.get<std::string>()));
+    }
+  }
+  std::vector<analysis::ContainerStatus> statuses =
+      analysis::changed_status(db, root_id, analysis::RunState::load(db->root()), selection);
+  std::erase_if(statuses, [](const analysis::ContainerStatus& s) { return !s.reason || s.scripts.empty(); });
+  return statuses;
+}
+
+void StatusCommand::run() {
+  const auto statuses = out_of_date();
+  if (json_) {
+    out_ << status_json(statuses).dump(4) << "\n";
+  } else {
+    write_status_text(statuses, out_);
+  }
+  out_.flush();
+}
+
+void write_status_text(const std::vector<analysis::ContainerStatus>& statuses, std::ostream& out) {
+  if (statuses.empty()) {
+    out << "Every Container is up to date: dorv run --changed would run nothing.\n";
+    return;
+  }
+  for (const auto& status : statuses) {
+    out << (status.relative.empty() ? "." : status.relative) << ": " << status.reason->kind;
+    if (!status.reason->path.empty()) out << ": " << status.reason->path;
+    out << "\n";
+  }
+}
+
+core::Json status_json(const std::vector<analysis::ContainerStatus>& statuses) {
+  core::Json list = core::Json::array();
+  for (const auto& status : statuses) {
+    list.push_back({{"container", status.id},
+                    {"path", status.relative},
+                    {"reason", status.reason->kind},
+                    {"file", status.reason->path}});
+  }
+  return core::Json{{"out_of_date", std::move(list)}};
+}
+
+}  // namespace dorv::cli

@@ -1,0 +1,37 @@
+#pragma once
+// `dorv status [-r ROOT] [--json] [--scripts LIST]`: the Containers that
+// `dorv run --changed` would run, each with why.
+#include <iostream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "analysis/run_state.hpp"
+#include "cli/command.hpp"
+#include "core/json.hpp"
+
+namespace dorv::cli {
+
+class StatusCommand final : public Command {
+ public:
+  explicit StatusCommand(CLI::App* sub, std::ostream& out = std::cout);
+  void run() override;
+
+ private:
+  // What --changed would run, out-of-date Containers with scripts only.
+  std::vector<analysis::ContainerStatus> out_of_date() const;
+
+  std::string root_ = ".";
+  std::string scripts_;
+  bool json_ = false;
+  std::ostream& out_;
+};
+
+// One line per Container: "site-a/day1: file changed: site-a/day1/readings.csv"
+// ("." for the root), or a line saying that nothing would run.
+void write_status_text(const std::vector<analysis::ContainerStatus>& statuses, std::ostream& out);
+
+// {"out_of_date": [{"container": ID, "path": RELATIVE, "reason": KIND, "file": PATH}, ...]}
+core::Json status_json(const std::vector<analysis::ContainerStatus>& statuses);
+
+}  // namespace dorv::cli

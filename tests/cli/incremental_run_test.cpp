@@ -1,0 +1,293 @@
+// `dorv run --changed/--force/--keep-going/--log-dir`, `dorv status` and
+// `dorv log` end to end on a small field study: two sites, three days of
+// readings, a QC script per day and an aggregate per site and for the study.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "../analysis/run_project.hpp"
+#include "core/regex.hpp"
+
+namespace dorv::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using analysis::testing::ChildRun;
+using core::Json;
+using dorv::test::read_text;
+using store::testing::ProjectFolder;
+
+// Each script appends "NAME CONTAINER" (relative to the project) to a log
+// outside the project; qc fails on readings that say "bad".
+const char* const recorder = R"(import os, sys
+root = os.environ['DORV_TEST_ROOT']
+container = os.path.relpath(os.environ['DORV_CONTAINER_ID'], root)
+with open(os.path.join(root, '..', 'log.txt'), 'a') as f:
+    f.write(NAME + ' ' + container + '\n')
+print('output of ' + NAME + ' in ' + container)
+readings = os.path.join(os.environ['DORV_CONTAINER_ID'], 'readings.csv')
+if os.path.exists(readings) and 'bad' in open(readings).read():
+    sys.stderr.write('bad readings in ' + container + '\n')
+    sys.exit(3)
+)";
+
+class FieldStudy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("DORV_TEST_ROOT", root().c_str(), 1);
+    for (const char* name : {"qc_a", "qc_b", "agg"}) write_script(name);
+    container("", {"agg"});
+    container("site-a", {"agg"});
+    container("site-b", {"agg"});
+    for (const char* day : {"site-a/day1", "site-a/day2"}) {
+      container(day, {"qc_a"});
+      folder.write(std::string("project/") + day + "/readings.csv", "t,v\n1,2\n");
+    }
+    container("site-b/day1", {"qc_b"});
+    folder.write("project/site-b/day1/readings.csv", "t,v\n1,2\n");
+  }
+
+  std::string root() const { return folder.str("project"); }
+
+  void write_script(const std::string& name, const std::string& extra = "") const {
+    folder.write("scripts/" + name + ".py", "NAME = '" + name + "'\n" + recorder + extra);
+  }
+
+  void container(const std::string& relative, const std::vector<std::string>& scripts) const {
+    const std::string path = relative.empty() ? "project" : "project/" + relative;
+    folder.container(path, Json{{"name", relative}});
+    Json entries = Json::array();
+    for (const auto& script : scripts) {
+      entries.push_back({{"script", folder.str("scripts/" + script + ".py")}, {"priority", 0}, {"autorun", true}});
+    }
+    folder.scripts(path, entries);
+  }
+
+  // A file's new content; its size changes too, so no clock tick is needed.
+  void edit(const std::string& relative, const std::string& text) const { folder.write(relative, text); }
+
+  struct Result {
+    int status;
+    std::string out;
+    std::string err;
+    std::vector<std::string> ran;  // "NAME CONTAINER" in run order
+  };
+
+  Result dorv(std::vector<std::string> args, const char* program = DORV_EXE) const {
+    fs::remove(folder.path() / "log.txt");
+    args.insert(args.begin(), program);
+    ChildRun child(args, folder.path());
+    const int status = child.wait();
+    return {status, child.out(), child.err(), dorv::test::read_log(folder.path() / "log.txt")};
+  }
+  Result run(std::vector<std::string> options) const {
+    options.insert(options.begin(), {"run", "-r", root()});
+    return dorv(options);
+  }
+  Result status(std::vector<std::string> options = {}) const {
+    options.insert(options.begin(), {"status", "-r", root()});
+    return dorv(options);
+  }
+
+  static std::vector<std::string> sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+
+  ProjectFolder folder;
+  const std::vector<std::string> everything = {
+      "agg .", "agg site-a", "agg site-b", "qc_a site-a/day1", "qc_a site-a/day2", "qc_b site-b/day1"};
+};
+
+TEST_F(FieldStudy, PlainRunKeepsNoStateAndChangedRunsEverythingOnce) {
+  Result plain = run({});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(sorted(plain.ran), everything);
+  EXPECT_FALSE(fs::exists(folder.path() / "project/.dorv")) << "a run without the new options writes nothing new";
+  EXPECT_EQ(plain.out, "");
+  EXPECT_EQ(plain.err, "");
+
+  const std::string never = status().out;
+  EXPECT_NE(never.find("site-a/day1: never run: "), std::string::npos) << never;
+
+  Result first = run({"--changed"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(sorted(first.ran), everything);
+  EXPECT_EQ(first.out + first.err, "") << "nothing new on output that is not a terminal";
+  EXPECT_TRUE(fs::exists(folder.path() / "project/.dorv/state.json"));
+
+  EXPECT_EQ(status().out, "Every Container is up to date: dorv run --changed would run nothing.\n");
+  EXPECT_EQ(Json::parse(status({"--json"}).out), Json::parse(R"({"out_of_date": []})"));
+  Result again = run({"--changed"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(again.ran.empty());
+}
+
+TEST_F(FieldStudy, ChangedFilesRerunTheirContainerAndAncestorsOnly) {
+  ASSERT_EQ(run({"--force"}).status, 0);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::string reason;
+  } cases[] = {
+      {"changed", [&] { edit("project/site-a/day1/readings.csv", "t,v\n1,2\n3,4\n"); },
+       "site-a/day1: file changed: site-a/day1/readings.csv"},
+      {"added", [&] { edit("project/site-a/day1/extra/notes.txt", "x"); },
+       "site-a/day1: file added: site-a/day1/extra/notes.txt"},
+      {"removed", [&] { fs::remove(folder.path() / "project/site-a/day1/readings.csv"); },
+       "site-a/day1: file removed: site-a/day1/readings.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    // Dot-folders are left out: this changes nothing.
+    edit("project/site-a/day1/.cache/x", c.what);
+    EXPECT_EQ(status().out, c.reason + "\nsite-a: child out of date: site-a/day1\n.: child out of date: site-a\n");
+    const Json listed = Json::parse(status({"--json"}).out);
+    EXPECT_EQ(listed["out_of_date"][0]["path"], "site-a/day1");
+    EXPECT_EQ(listed["out_of_date"][0]["container"], folder.str("project/site-a/day1"));
+    Result result = run({"--changed"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.ran, (std::vector<std::string>{"qc_a site-a/day1", "agg site-a", "agg ."}));
+    EXPECT_TRUE(run({"--changed"}).ran.empty());
+  }
+}
+
+TEST_F(FieldStudy, ChangedScriptRerunsTheContainersThatUseIt) {
+  ASSERT_EQ(run({"--changed"}).status, 0);
+  write_script("qc_b", "# tuned\n");
+  EXPECT_EQ(status().out, "site-b/day1: script changed: " + folder.str("scripts/qc_b.py") +
+                              "\nsite-b: child out of date: site-b/day1\n.: child out of date: site-b\n");
+  Result result = run({"--changed"});
+  EXPECT_EQ(result.ran, (std::vector<std::string>{"qc_b site-b/day1", "agg site-b", "agg ."}));
+  // --scripts: only the chosen scripts count and run.
+  write_script("qc_a", "# tuned\n");
+  write_script("agg", "# tuned\n");
+  Result chosen = run({"--changed", "--scripts", Json::array({folder.str("scripts/qc_a.py")}).dump()});
+  EXPECT_EQ(chosen.ran, (std::vector<std::string>{"qc_a site-a/day1", "qc_a site-a/day2"}));
+  Result rest = run({"--changed"});
+  EXPECT_EQ(sorted(rest.ran), (std::vector<std::string>{"agg .", "agg site-a", "agg site-b"}));
+}
+
+TEST_F(FieldStudy, FailedContainerIsRetried) {
+  edit("project/site-b/day1/readings.csv", "bad\n");
+  Result failed = run({"--changed"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("returned non-zero exit status 3."), std::string::npos) << failed.err;
+  const std::string listed = status().out;
+  EXPECT_NE(listed.find("site-b/day1: last run failed: "), std::string::npos) << listed;
+  // What ran before the failure is recorded: site-a does not run again.
+  Result retried = run({"--changed"});
+  EXPECT_EQ(retried.status, 1);
+  EXPECT_EQ(retried.ran, (std::vector<std::string>{"qc_b site-b/day1"}));
+  edit("project/site-b/day1/readings.csv", "t,v\n5,6\n");
+  Result fixed = run({"--changed"});
+  EXPECT_EQ(fixed.status, 0) << fixed.err;
+  EXPECT_EQ(fixed.ran, (std::vector<std::string>{"qc_b site-b/day1", "agg site-b", "agg ."}));
+}
+
+TEST_F(FieldStudy, Refusals) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"run", "-r", "", "--changed", "--force"}, "excludes"},
+      {{"run", "-r", "", "--keep-going", "--ignore-errors"}, "excludes"},
+      {{"log", "-r", ""}, "No run logs in "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args[2] = root();
+    Result result = dorv(args);
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE((result.out + result.err).find(c.says), std::string::npos) << result.out << result.err;
+    EXPECT_TRUE(result.ran.empty());
+  }
+  edit("project/.dorv/state.json", "{not json");
+  Result broken = run({"--changed"});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find("ValueError: The run state " + folder.str("project/.dorv/state.json")), std::string::npos)
+      << broken.err;
+  EXPECT_TRUE(broken.ran.empty());
+}
+
+// Keep-going and logs on both back-ends, in turn and on a pool: the run
+// fixture's back-end name and options.
+class KeepGoing : public FieldStudy, public ::testing::WithParamInterface<std::vector<std::string>> {
+ protected:
+  Result run_fixture(const std::vector<std::string>& options) const {
+    std::vector<std::string> args = {GetParam()[0], "run", "-r", root()};
+    args.insert(args.end(), GetParam().begin() + 1, GetParam().end());
+    args.insert(args.end(), options.begin(), options.end());
+    return dorv(args, DORV_RUN_FIXTURE);
+  }
+};
+
+TEST_P(KeepGoing, StopsTheAncestorsOfAFailureRunsTheRestAndLogs) {
+  edit("project/site-a/day1/readings.csv", "bad\n");
+  const std::string logs = folder.str("logs");
+  Result result = run_fixture({"--keep-going", "--log-dir", logs});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(sorted(result.ran),
+            (std::vector<std::string>{"agg site-b", "qc_a site-a/day1", "qc_a site-a/day2", "qc_b site-b/day1"}));
+  // Reported as --ignore-errors reports a failure (the thread-pool back-end joins the output in), then the summary.
+  const std::size_t command =
+      result.out.find("[" + folder.str("project/site-a/day1") + "] python \"" + folder.str("scripts/qc_a.py") + "\"\n");
+  ASSERT_NE(command, std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("bad readings in site-a/day1\n", command), std::string::npos) << result.out;
+  const auto summary =
+      core::Regex(R"(\n4 scripts ran, 1 failed, 2 skipped in 2 Containers, [0-9.]+ s\n$)").search_groups(result.out);
+  EXPECT_FALSE(summary.empty()) << result.out;
+
+  // One folder for the run: a log per script, run.json listing all six.
+  std::vector<fs::path> runs;
+  for (const auto& entry : fs::directory_iterator(logs)) runs.push_back(entry.path());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(read_text(runs[0] / "site-b/day1/qc_b.log"), "output of qc_b in site-b/day1\n");
+  EXPECT_NE(read_text(runs[0] / "site-a/day1/qc_a.log").find("bad readings in site-a/day1\n"), std::string::npos);
+  EXPECT_EQ(read_text(runs[0] / "agg.log"), "") << "skipped: no log";
+  const Json list = Json::parse(read_text(runs[0] / "run.json"));
+  ASSERT_EQ(list["scripts"].size(), 6u);
+  std::map<std::string, std::string> statuses;
+  for (const auto& entry : list["scripts"]) {
+    const std::string container = entry["container"].get<std::string>();
+    statuses[container.substr(std::min(container.size(), root().size() + 1))] = entry["status"];
+    EXPECT_TRUE(entry.contains("start") && entry.contains("end") && entry.contains("exit_code"));
+  }
+  EXPECT_EQ(statuses, (std::map<std::string, std::string>{{"", "skipped"},
+                                                          {"site-a", "skipped"},
+                                                          {"site-a/day1", "failed"},
+                                                          {"site-a/day2", "succeeded"},
+                                                          {"site-b", "succeeded"},
+                                                          {"site-b/day1", "succeeded"}}));
+
+  Result shown = dorv({"log", "-r", root(), "--log-dir", logs});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("4 scripts ran, 1 failed, 2 skipped in 2 Containers"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find((runs[0] / "site-a/day1/qc_a.log").string()), std::string::npos) << shown.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, KeepGoing,
+                         ::testing::Values(std::vector<std::string>{"multithread"},
+                                           std::vector<std::string>{"multithread", "--multithread", "2"},
+                                           std::vector<std::string>{"async"}));
+
+TEST_F(FieldStudy, LogDirWithoutValueGoesUnderTheRoot) {
+  Result result = run({"--log-dir"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out + result.err, "");
+  Result shown = dorv({"log", "-r", root()});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("Last run: " + folder.str("project/.dorv/logs/")), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("6 scripts ran, 0 failed, 0 skipped in 0 Containers"), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find("Failed"), std::string::npos) << shown.out;
+}
+
+}  // namespace
+}  // namespace dorv::cli
