@@ -151,6 +151,9 @@ TEST_F(FieldStudy, ChangedFilesRerunTheirContainerAndAncestorsOnly) {
     const Json listed = Json::parse(status({"--json"}).out);
     EXPECT_EQ(listed["out_of_date"][0]["path"], "site-a/day1");
     EXPECT_EQ(listed["out_of_date"][0]["container"], folder.str("project/site-a/day1"));
+    Result plan = run({"--changed", "--dry-run"});
+    EXPECT_EQ(plan.out.substr(0, plan.out.find('\n')), "Evaluation plan: 3 Containers, 3 scripts, in finishing order");
+    EXPECT_TRUE(plan.ran.empty());
     Result result = run({"--changed"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.ran, (std::vector<std::string>{"qc_a site-a/day1", "agg site-a", "agg ."}));
@@ -216,9 +219,9 @@ TEST_F(FieldStudy, Refusals) {
   EXPECT_TRUE(broken.ran.empty());
 }
 
-// Keep-going and logs on both back-ends, in turn and on a pool: the run
+// Keep-going, logs and --changed on both back-ends, in turn and on a pool: the run
 // fixture's back-end name and options.
-class KeepGoing : public FieldStudy, public ::testing::WithParamInterface<std::vector<std::string>> {
+class OnEachBackEnd : public FieldStudy, public ::testing::WithParamInterface<std::vector<std::string>> {
  protected:
   Result run_fixture(const std::vector<std::string>& options) const {
     std::vector<std::string> args = {GetParam()[0], "run", "-r", root()};
@@ -228,7 +231,7 @@ class KeepGoing : public FieldStudy, public ::testing::WithParamInterface<std::v
   }
 };
 
-TEST_P(KeepGoing, StopsTheAncestorsOfAFailureRunsTheRestAndLogs) {
+TEST_P(OnEachBackEnd, KeepGoingStopsTheAncestorsOfAFailureRunsTheRestAndLogs) {
   edit("project/site-a/day1/readings.csv", "bad\n");
   const std::string logs = folder.str("logs");
   Result result = run_fixture({"--keep-going", "--log-dir", logs});
@@ -273,7 +276,18 @@ TEST_P(KeepGoing, StopsTheAncestorsOfAFailureRunsTheRestAndLogs) {
   EXPECT_NE(shown.out.find((runs[0] / "site-a/day1/qc_a.log").string()), std::string::npos) << shown.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(BackEnds, KeepGoing,
+TEST_P(OnEachBackEnd, ChangedSkipsWhatIsUpToDate) {
+  Result first = run_fixture({"--changed"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(sorted(first.ran), everything);
+  edit("project/site-b/day1/readings.csv", "t,v\n7,8\n");
+  Result second = run_fixture({"--changed"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.ran, (std::vector<std::string>{"qc_b site-b/day1", "agg site-b", "agg ."}));
+  EXPECT_TRUE(run_fixture({"--changed"}).ran.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, OnEachBackEnd,
                          ::testing::Values(std::vector<std::string>{"multithread"},
                                            std::vector<std::string>{"multithread", "--multithread", "2"},
                                            std::vector<std::string>{"async"}));
