@@ -75,6 +75,8 @@ bool RunJournal::runs(const std::string& container_id) const { return !skipped_.
 
 bool RunJournal::admit(const runners::ScriptLaunch& launch) {
   const auto now = std::chrono::system_clock::now();
+  // The hash of the script as it runs: an edit while it runs counts as a change next time.
+  const std::string hash = options_.record ? content_hash(launch.script_path) : std::string();
   std::lock_guard<std::mutex> lock(mutex_);
   Tracked& tracked = tracked_[launch.container_id];
   if (blocked_.count(launch.container_id)) {
@@ -86,9 +88,7 @@ bool RunJournal::admit(const runners::ScriptLaunch& launch) {
     return false;
   }
   ++counts_.ran;
-  // The hash of the script as it runs: an edit while it runs counts as a change next time.
-  if (options_.record)
-    tracked.ran.emplace_back(relative_to_root(root_, launch.script_id), content_hash(launch.script_path));
+  if (options_.record) tracked.ran.emplace_back(relative_to_root(root_, launch.script_id), hash);
   launches_.push_back(Launch{launch.script_id, launch.container_id, "running", std::nullopt, now, now,
                              options_.log_folder ? log_path(tracked, launch.script_id) : std::string()});
   return true;

@@ -169,7 +169,11 @@ void Run::run() {
   try {
     analysis::run(root_id, run_options, settings);
   } catch (...) {
-    conclude();
+    // The evaluation's failure is the one to report, not a later one of the bookkeeping.
+    try {
+      conclude();
+    } catch (const std::exception&) {
+    }
     throw;
   }
   conclude();
