@@ -58,6 +58,9 @@ void RunJournal::begin(std::shared_ptr<const store::LocalDB> db, const std::stri
     if (options_.changed && !status.reason) {
       skipped_.insert(status.id);
       counts_.skipped += status.scripts.size();
+      for (const auto& script : status.scripts) {
+        launches_.push_back(Launch{script, status.id, "up to date", std::nullopt, start_, start_, ""});
+      }
       if (!status.scripts.empty()) ++counts_.skipped_containers;
       continue;
     }

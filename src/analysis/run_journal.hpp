@@ -69,7 +69,7 @@ class RunJournal final : public RunControl {
   struct Launch {
     std::string script;
     std::string container;
-    std::string status;  // "running", "succeeded", "failed", "skipped"
+    std::string status;  // "running", "succeeded", "failed", "skipped" (held back), "up to date", "unfinished"
     std::optional<int> exit_code;
     std::chrono::system_clock::time_point start;
     std::chrono::system_clock::time_point end;
