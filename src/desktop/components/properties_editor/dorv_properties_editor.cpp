@@ -15,11 +15,14 @@
 #include "controller/paths.hpp"
 #include "controller/resource_ops.hpp"
 #include "core/errors.hpp"
+#include "desktop/components/metadata/path_type_combo_box.hpp"
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/components/resource_forms/dorv_note.hpp"
 #include "desktop/components/resource_forms/dorv_notes.hpp"
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
+#include "desktop/components/selectors/asset_file_widget.hpp"
+#include "desktop/components/selectors/scripts_widget.hpp"
 #include "desktop/lib/css_class.hpp"
 
 Q_LOGGING_CATEGORY(propertiesEditorLog, "dorv.desktop.properties_editor", QtWarningMsg)
@@ -169,14 +172,25 @@ void DorvPropertiesEditor::fill(const QString& file) {
     const core::Json content = controller::parse_resource_file(file.toStdString());
     switch (*kind_) {
       case Resource::container: container_->setValue(content); break;
-      case Resource::asset:
+      case Resource::asset: {
         asset_->setRootPath(settings_root());
         asset_->setValue(content);
+        // Saved untouched, the file keeps the form it was stored in.
+        const core::Json file = content.is_object() ? content.value("file", core::Json()) : core::Json();
+        if (file.is_string())
+          asset_->fileWidget()->pathTypeBox()->setCurrentType(controller::path_type(file.get<std::string>()));
         break;
-      case Resource::script:
+      }
+      case Resource::script: {
         scripts_->setRootPath(settings_root());
         scripts_->setValue(content);
+        const auto& rows = scripts_->scriptsWidget()->rows();
+        for (std::size_t i = 0; i < rows.size() && i < content.size(); ++i) {
+          const core::Json script = content[i].value("script", core::Json());
+          if (script.is_string()) rows[i].path_type->setCurrentType(controller::path_type(script.get<std::string>()));
+        }
         break;
+      }
       default: break;
     }
   } catch (const std::exception& error) {

@@ -86,9 +86,13 @@ struct Fixture {
 
   template <class Dialog>
   Dialog* open(const QString& command) {
+    // Dialogs of earlier commands are gone first, so the new one is found.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // With nothing selected the states wait for the model's first folder.
+    if (!QTest::qWaitFor([&] { return tree->command(command)->isEnabled(); })) return nullptr;
     QTest::mouseClick(tree->command(command), Qt::LeftButton);
     auto* dialog = tree->findChild<Dialog*>();
-    if (dialog) QTest::qWaitForWindowExposed(dialog);
+    if (dialog && !QTest::qWaitForWindowExposed(dialog)) return nullptr;
     return dialog;
   }
 
