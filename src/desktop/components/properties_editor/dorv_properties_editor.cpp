@@ -69,6 +69,9 @@ QScrollArea* scrolled(QWidget* page) {
   scroll->setFrameShape(QFrame::NoFrame);
   page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   scroll->setWidget(page);
+  // The page sits on the panel's own background, as the other pages do.
+  scroll->viewport()->setAutoFillBackground(false);
+  page->setAutoFillBackground(false);
   return scroll;
 }
 
