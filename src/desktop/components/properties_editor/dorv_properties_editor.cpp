@@ -209,8 +209,10 @@ QString DorvPropertiesEditor::display_path() const {
   const auto root = settings_root();
   if (!root) return *resource_;
   try {
-    return QString::fromStdString(controller::convert_path_to_type(
+    const QString relative = QString::fromStdString(controller::convert_path_to_type(
         resource_->toStdString(), controller::PathType::relative, root->toStdString()));
+    // The root itself would read ".": name it whole instead.
+    return relative == QStringLiteral(".") ? *resource_ : relative;
   } catch (const std::exception&) {
     return *resource_;  // no path from the root (another drive)
   }

@@ -159,6 +159,7 @@ class PropertiesEditorTest : public QObject {
                                      << "site";
     QTest::newRow("Container, no root") << false << "site"
                                         << "";
+    QTest::newRow("the root") << true << "." << QString();
     QTest::newRow("Asset, root") << true << "site/readings"
                                  << "site/readings";
     QTest::newRow("note, root") << true << "site/_notes/day.md"
@@ -172,8 +173,9 @@ class PropertiesEditorTest : public QObject {
     QFETCH(QString, resource);
     QFETCH(QString, shown);
     Fixture f(with_root);
-    if (shown.isEmpty()) shown = f.path(resource);
-    f.editor.set_resource(f.path(resource));
+    const QString path = resource == "." ? f.project.path() : f.path(resource);
+    if (shown.isEmpty()) shown = path;
+    f.editor.set_resource(path);
     f.editor.containerPage()->typeField()->setText("field");
     f.editor.assetPage()->typeField()->setText("table");
     f.editor.notePage()->contentBox()->setPlainText("Sun.");
