@@ -132,9 +132,16 @@ void DorvDesktopInterface::build_tabs() {
           [this](const std::optional<QString>& resource) { properties_editor_->set_resource(resource); });
   // A new root is what an empty selection stands for.
   connect(file_model_, &QFileSystemModel::rootPathChanged, this, &DorvDesktopInterface::set_properties_resource);
-  // A save that renamed the folder: the tree's selection moves to the new path.
+  // A save that renamed the folder: the tree's selection moves to the new
+  // path, or the root does when it was the root that was renamed.
   connect(properties_editor_, &DorvPropertiesEditor::resourceRenamed, file_tree_,
-          [this](const QString&, const QString& new_path) { file_tree_->select_path(new_path); });
+          [this](const QString& old_path, const QString& new_path) {
+            if (old_path == root()) {
+              set_root(new_path);
+            } else {
+              file_tree_->select_path(new_path);
+            }
+          });
 }
 
 QString DorvDesktopInterface::root() const { return file_model_->rootPath(); }

@@ -2,6 +2,7 @@
 // properties editor, their messages reach the messages window, and a save
 // that renames a folder moves the tree's selection with it.
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
@@ -40,10 +41,11 @@ class FileTreeTabTest : public QObject {
  private slots:
   void selectionFeedsTheEditorAndRenamesMoveIt() {
     testing::SettingsScope settings;
-    testing::TempFolder project;
-    project.write("_container.json", R"({"name": "root"})");
-    project.write("site/_container.json", R"({"name": "site"})");
-    project.write("plain/.keep", "");
+    testing::TempFolder folder;
+    folder.write("project/_container.json", R"({"name": "root"})");
+    folder.write("project/site/_container.json", R"({"name": "site"})");
+    folder.write("project/plain/.keep", "");
+    const QDir project(folder.file("project"));
     QMainWindow window;
     auto* interface = new DorvDesktopInterface(&window, "resources/base", false, {}, project.path());
     window.setCentralWidget(interface);
@@ -55,21 +57,33 @@ class FileTreeTabTest : public QObject {
     QCOMPARE(editor->heading(), QString("Container"));
     QCOMPARE(editor->containerPage()->nameField()->text(), QString("root"));
 
-    tree->select_path(project.file("site"));
-    QCOMPARE(editor->resource(), std::optional<QString>(project.file("site")));
+    tree->select_path(project.filePath("site"));
+    QCOMPARE(editor->resource(), std::optional<QString>(project.filePath("site")));
     QCOMPARE(editor->containerPage()->nameField()->text(), QString("site"));
 
-    tree->select_path(project.file("plain"));
+    tree->select_path(project.filePath("plain"));
     QCOMPARE(editor->heading(), QString());
 
-    tree->select_path(project.file("site"));
+    tree->select_path(project.filePath("site"));
     editor->containerPage()->nameField()->setText("North");
     editor->containerPage()->renameBox()->setChecked(true);
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-    QVERIFY(QFileInfo::exists(project.file("North/_container.json")));
-    QCOMPARE(tree->selected_paths(), QStringList{project.file("North")});
-    QCOMPARE(editor->resource(), std::optional<QString>(project.file("North")));
+    QVERIFY(QFileInfo::exists(project.filePath("North/_container.json")));
+    QCOMPARE(tree->selected_paths(), QStringList{project.filePath("North")});
+    QCOMPARE(editor->resource(), std::optional<QString>(project.filePath("North")));
     QCOMPARE(shown_messages(*interface), QStringList{"site saved."});
+
+    // Renaming the root itself makes the renamed folder the root.
+    tree->selectionModel()->clearSelection();
+    QCOMPARE(editor->resource(), std::optional<QString>(project.path()));
+    const QString renamed = folder.file("Study");
+    editor->containerPage()->nameField()->setText("Study");
+    editor->containerPage()->renameBox()->setChecked(true);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QVERIFY(QFileInfo::exists(renamed + "/_container.json"));
+    QCOMPARE(interface->root(), renamed);
+    QCOMPARE(tree->root(), renamed);
+    QCOMPARE(editor->resource(), std::optional<QString>(renamed));
   }
 };
 
