@@ -10,6 +10,7 @@
 #include <QTest>
 #include <cstdio>
 
+#include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/help/about_dialog.hpp"
 #include "desktop/components/resource_forms/asset_properties_dialog.hpp"
 #include "desktop/components/resource_forms/container_properties_dialog.hpp"
@@ -66,6 +67,16 @@ int main(int argc, char** argv) {
     interface->tabs()->setCurrentIndex(index);
     ok = save(&window, out, QStringLiteral("main_window_%1").arg(index)) && ok;
   }
+
+  // The File Tree tab with an Asset shown in the properties editor; the model
+  // lists folders in the background, so give it a moment.
+  interface->tabs()->setCurrentIndex(1);
+  window.show();
+  QTest::qWait(300);
+  interface->file_tree()->select_path(QStringLiteral(DORV_SOURCE_DIR "/examples/demo/site-north/day-1/readings"));
+  QTest::qWait(500);
+  ok = save(&window, out, QStringLiteral("file_tree_tab")) && ok;
+  interface->tabs()->setCurrentIndex(0);
 
   // Dialogs carry the window's style sheet through their parent.
   SettingsDialog preferences(interface);

@@ -4,6 +4,7 @@
 #include <QFileSystemModel>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -15,10 +16,12 @@
 #include "controller/resource_ops/classify.hpp"
 #include "controller/resource_ops/create.hpp"
 #include "core/errors.hpp"
+#include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/help/about_dialog.hpp"
 #include "desktop/components/help/action_help_dialog.hpp"
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
+#include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/interface/window_title.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/style_sheets.hpp"
@@ -110,13 +113,35 @@ void DorvDesktopInterface::build_tabs() {
 
   auto* file_tab = new QWidget;
   auto* file_layout = new QHBoxLayout(file_tab);
-  file_layout->addWidget(placeholder(QStringLiteral("file_tree"), QStringLiteral("File tree")), 1);
+  file_tree_ = new DorvFileTree(file_model_);
+  file_tree_->setObjectName(QStringLiteral("file_tree"));
+  file_layout->addWidget(file_tree_, 1);
   auto* line = new QFrame;
   line->setFrameShape(QFrame::VLine);
   line->setFrameShadow(QFrame::Sunken);
   file_layout->addWidget(line);
-  file_layout->addWidget(placeholder(QStringLiteral("properties_editor"), QStringLiteral("Properties")), 1);
+  properties_editor_ = new DorvPropertiesEditor;
+  properties_editor_->setObjectName(QStringLiteral("properties_editor"));
+  file_layout->addWidget(properties_editor_, 1);
   tabs_->addTab(file_tab, QStringLiteral("File Tree"));
+  connect(file_tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &DorvDesktopInterface::set_properties_resource);
+  connect(file_tree_, &DorvFileTree::message, this, &DorvDesktopInterface::add_message);
+  connect(properties_editor_, &DorvPropertiesEditor::message, this, &DorvDesktopInterface::add_message);
+  connect(this, &DorvDesktopInterface::propertiesResourceChanged, properties_editor_,
+          [this](const std::optional<QString>& resource) { properties_editor_->set_resource(resource); });
+  // A new root is what an empty selection stands for.
+  connect(file_model_, &QFileSystemModel::rootPathChanged, this, &DorvDesktopInterface::set_properties_resource);
+  // A save that renamed the folder: the tree's selection moves to the new
+  // path, or the root does when it was the root that was renamed.
+  connect(properties_editor_, &DorvPropertiesEditor::resourceRenamed, file_tree_,
+          [this](const QString& old_path, const QString& new_path) {
+            if (old_path == root()) {
+              set_root(new_path);
+            } else {
+              file_tree_->select_path(new_path);
+            }
+          });
 }
 
 QString DorvDesktopInterface::root() const { return file_model_->rootPath(); }
@@ -172,10 +197,7 @@ bool DorvDesktopInterface::set_root_from_prompt() {
   }
 }
 
-QStringList DorvDesktopInterface::selected_paths() const {
-  // The file tree panel is a placeholder and selects nothing yet.
-  return {root()};
-}
+QStringList DorvDesktopInterface::selected_paths() const { return file_tree_->selected_paths(); }
 
 void DorvDesktopInterface::set_properties_resource() {
   const QStringList paths = selected_paths();

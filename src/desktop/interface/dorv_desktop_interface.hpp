@@ -16,6 +16,8 @@ class QTabWidget;
 
 namespace dorv::desktop {
 
+class DorvFileTree;
+class DorvPropertiesEditor;
 class MessageDialog;
 
 class DorvDesktopInterface : public QWidget {
@@ -38,6 +40,8 @@ class DorvDesktopInterface : public QWidget {
   QFileSystemModel* file_model() const { return file_model_; }
   MessageDialog* messages() const { return messages_; }
   QTabWidget* tabs() const { return tabs_; }
+  DorvFileTree* file_tree() const { return file_tree_; }
+  DorvPropertiesEditor* properties_editor() const { return properties_editor_; }
   QMainWindow* window() const { return window_; }
   QString resources() const { return resources_; }
   bool debug() const { return debug_; }
@@ -75,6 +79,8 @@ class DorvDesktopInterface : public QWidget {
   QFileSystemModel* file_model_;
   MessageDialog* messages_;
   QTabWidget* tabs_ = nullptr;
+  DorvFileTree* file_tree_ = nullptr;
+  DorvPropertiesEditor* properties_editor_ = nullptr;
   std::optional<QString> properties_resource_;
   std::ostream* debug_out_;
 };

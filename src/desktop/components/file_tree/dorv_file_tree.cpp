@@ -1,0 +1,320 @@
+#include "desktop/components/file_tree/dorv_file_tree.hpp"
+
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "controller/enum_table.hpp"
+#include "controller/paths.hpp"
+#include "controller/resource_ops.hpp"
+#include "core/errors.hpp"
+#include "desktop/components/resource_forms/asset_properties_dialog.hpp"
+#include "desktop/components/resource_forms/container_properties_dialog.hpp"
+#include "desktop/components/resource_forms/scripts_dialog.hpp"
+#include "desktop/lib/creator_properties.hpp"
+#include "desktop/lib/css_class.hpp"
+
+namespace dorv::desktop {
+
+namespace {
+
+constexpr int size_column = 1;
+
+controller::RenameChoice rename_choice(const core::Json& value) {
+  if (value.is_string()) return {std::string_view(value.get_ref<const std::string&>())};
+  return {value.is_boolean() && value.get<bool>()};
+}
+
+// Shows a dialog that deletes itself when closed and runs `on_accept` on Submit.
+template <class Dialog, class F>
+void open_dialog(Dialog* dialog, bool modal, QObject* context, F on_accept) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setModal(modal);
+  QObject::connect(dialog, &QDialog::accepted, context, [dialog, on_accept] { on_accept(*dialog); });
+  dialog->show();
+}
+
+QString text_of(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+// The submitted dialog's value; Submit has already checked that there is one.
+template <class Dialog>
+std::optional<core::Json> read_value(const Dialog& dialog, DorvFileTree& tree) {
+  try {
+    return dialog.value();
+  } catch (const std::exception& error) {
+    emit tree.message(Message::error(text_of(error), error));
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+struct DorvFileTree::AssetRequest {
+  core::Json properties;
+  controller::MoveChoice move_file;
+  controller::PathType path_type = controller::PathType::relative;
+  controller::RenameChoice rename_folder;
+};
+
+DorvFileTree::DorvFileTree(QFileSystemModel* model, QWidget* parent) : QWidget(parent), model_(model) {
+  auto* outer = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  outer->addLayout(row);
+  outer->addSpacing(35);
+
+  view_ = new QTreeView;
+  view_->setModel(model_);
+  view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view_->setColumnWidth(0, 300);
+  view_->hideColumn(size_column);
+  view_->setRootIndex(model_->index(model_->rootPath()));
+  row->addWidget(view_, 1);
+
+  auto* column = new QVBoxLayout;
+  column->setAlignment(Qt::AlignTop);
+  row->addLayout(column);
+  const struct {
+    const char* title;
+    const char* keys[2];
+    const char* labels[2];
+  } groups[] = {
+      {"Containers", {"make_container", "add_children"}, {"Make Container", "Add Child"}},
+      {"Assets", {"make_asset", "add_assets"}, {"Make Asset", "Add Asset"}},
+      {"Scripts", {"set_scripts", "add_scripts"}, {"Set Scripts", "Add Scripts"}},
+  };
+  bool first = true;
+  for (const auto& group : groups) {
+    if (!first) column->addSpacing(10);
+    first = false;
+    auto* title = new QLabel(QString::fromLatin1(group.title));
+    title->setAlignment(Qt::AlignCenter);
+    setCssClass(title, QStringLiteral("section-title"));
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    for (int i = 0; i < 2; ++i) {
+      auto* button = new QPushButton(QString::fromLatin1(group.labels[i]));
+      setCssClass(button, QStringLiteral("btn-command"));
+      button->setEnabled(false);
+      column->addWidget(button, 0, Qt::AlignHCenter);
+      commands_[QString::fromLatin1(group.keys[i])] = button;
+    }
+  }
+
+  connect(model_, &QFileSystemModel::rootPathChanged, this, &DorvFileTree::follow_root);
+  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DorvFileTree::update_commands);
+  // The states need the root's entry, which the model gathers in the background.
+  connect(model_, &QFileSystemModel::directoryLoaded, this, &DorvFileTree::update_commands, Qt::SingleShotConnection);
+
+  connect(commands_.at("make_container"), &QPushButton::clicked, this, &DorvFileTree::make_container);
+  connect(commands_.at("add_children"), &QPushButton::clicked, this, &DorvFileTree::add_children);
+  connect(commands_.at("make_asset"), &QPushButton::clicked, this, &DorvFileTree::make_asset);
+  connect(commands_.at("add_assets"), &QPushButton::clicked, this, &DorvFileTree::add_assets);
+  connect(commands_.at("set_scripts"), &QPushButton::clicked, this, &DorvFileTree::set_scripts);
+  connect(commands_.at("add_scripts"), &QPushButton::clicked, this, &DorvFileTree::add_scripts);
+}
+
+QString DorvFileTree::root() const { return model_->rootPath(); }
+
+QItemSelectionModel* DorvFileTree::selectionModel() const { return view_->selectionModel(); }
+
+QPushButton* DorvFileTree::command(const QString& key) const {
+  auto it = commands_.find(key);
+  return it == commands_.end() ? nullptr : it->second;
+}
+
+QStringList DorvFileTree::selected_paths() const {
+  QStringList paths;
+  QSet<QString> seen;
+  for (const QModelIndex& index : view_->selectionModel()->selectedIndexes()) {
+    const QString path = model_->filePath(index);
+    if (!seen.contains(path)) {
+      seen.insert(path);
+      paths << path;
+    }
+  }
+  if (paths.isEmpty()) paths << root();
+  return paths;
+}
+
+void DorvFileTree::follow_root(const QString& root) {
+  view_->clearSelection();
+  view_->setRootIndex(model_->index(root));
+  update_commands();
+}
+
+void DorvFileTree::select_path(const QString& path) {
+  const QModelIndex index = model_->index(path);
+  if (!index.isValid()) return;
+  view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  view_->scrollTo(index);
+}
+
+void DorvFileTree::update_commands() {
+  for (auto& [key, button] : commands_) button->setEnabled(false);
+  const QStringList paths = selected_paths();
+  if (paths.size() != 1) return;
+  const QString& path = paths.front();
+  if (QFileInfo(path).isFile()) return;
+  std::optional<controller::Resource> kind;
+  try {
+    kind = controller::resource_type(path.toStdString());
+  } catch (const core::DorvError&) {
+    return;  // both resource files: no command fits
+  }
+  if (!kind) {
+    commands_.at("make_container")->setEnabled(true);
+    commands_.at("make_asset")->setEnabled(true);
+  } else if (*kind == controller::Resource::container) {
+    for (const char* key : {"add_children", "add_assets", "set_scripts", "add_scripts"})
+      commands_.at(key)->setEnabled(true);
+  }
+}
+
+template <class F>
+void DorvFileTree::for_each_path(F&& step) {
+  for (const QString& path : selected_paths()) {
+    try {
+      step(path);
+    } catch (const std::exception& error) {
+      emit message(Message::error(text_of(error), error));
+    }
+  }
+}
+
+QString DorvFileTree::relative_to_root(const QString& path) const {
+  try {
+    return QString::fromStdString(controller::relative_path(path.toStdString(), root().toStdString()));
+  } catch (const std::exception&) {
+    return path;  // no path from the root (another drive)
+  }
+}
+
+void DorvFileTree::make_container() {
+  open_dialog(new ContainerPropertiesDialog(this), true, this, [this](ContainerPropertiesDialog& dialog) {
+    const auto read = read_value(dialog, *this);
+    if (!read) return;
+    const core::Json& value = *read;
+    for_each_path([&](const QString& path) {
+      const std::string folder = path.toStdString();
+      try {
+        controller::is_available_resource_path(folder);
+      } catch (const core::DorvError& refusal) {
+        emit message(Message::error(text_of(refusal), refusal));
+        return;
+      }
+      try {
+        controller::to_container(folder, value.at("properties"),
+                                 rename_choice(value.value("rename_folder", core::Json(false))));
+      } catch (const core::DorvError& refusal) {
+        emit message(Message::error(QStringLiteral("%1 is already an Asset.").arg(path), refusal));
+      }
+    });
+  });
+}
+
+void DorvFileTree::add_children() {
+  open_dialog(new ContainerPropertiesDialog(this), true, this, [this](ContainerPropertiesDialog& dialog) {
+    const auto read = read_value(dialog, *this);
+    if (!read) return;
+    const core::Json& value = *read;
+    for_each_path([&](const QString& path) {
+      try {
+        controller::add_child(path.toStdString(), std::nullopt, value.at("properties"));
+      } catch (const core::DorvError& refusal) {
+        emit message(Message::error(QStringLiteral("%1 is already an Asset.").arg(path), refusal));
+      }
+    });
+  });
+}
+
+DorvFileTree::AssetRequest DorvFileTree::asset_request(const core::Json& value) const {
+  AssetRequest request;
+  request.properties = creator_properties_from_settings();
+  for (const auto& [key, entry] : value.at("properties").items()) request.properties[key] = entry;
+  const core::Json name = request.properties.value("name", core::Json());
+  const core::Json file = request.properties.value("file", core::Json());
+  if ((name.is_null() || name == core::Json("")) && file.is_string())
+    request.properties["name"] = controller::default_name_from_file(file.get<std::string>());
+  request.move_file = controller::MoveChoice(value.value("move_file", std::string("false")));
+  request.path_type =
+      controller::enum_by_value<controller::PathType>(value.value("path_type", std::string("relative")));
+  // A file inside the Asset's folder is stored by its name.
+  if (request.move_file.member() != controller::MoveAssetFile::false_)
+    request.path_type = controller::PathType::relative;
+  request.rename_folder = rename_choice(value.value("rename_folder", core::Json(false)));
+  return request;
+}
+
+void DorvFileTree::open_asset_dialog(bool add) {
+  const QString root_path = root();
+  auto* dialog = new AssetPropertiesDialog(this, root_path, true);
+  open_dialog(dialog, true, this, [this, add, root_path](AssetPropertiesDialog& accepted) {
+    AssetRequest request;
+    try {
+      request = asset_request(accepted.value());
+    } catch (const std::exception& error) {
+      emit message(Message::error(text_of(error), error));
+      return;
+    }
+    const std::string root = root_path.toStdString();
+    for_each_path([&](const QString& path) {
+      const std::string folder = path.toStdString();
+      if (!add) {
+        try {
+          controller::is_available_resource_path(folder);
+        } catch (const core::DorvError& refusal) {
+          emit message(Message::error(text_of(refusal), refusal));
+          return;
+        }
+      }
+      try {
+        if (add) {
+          controller::add_asset(folder, std::nullopt, request.properties, request.move_file, request.path_type, root);
+        } else {
+          controller::to_asset(folder, request.properties, request.move_file, request.path_type, root,
+                               request.rename_folder);
+        }
+      } catch (const core::DorvError& refusal) {
+        emit message(Message::error(QStringLiteral("%1 is already a Container.").arg(relative_to_root(path)), refusal));
+      }
+    });
+  });
+}
+
+void DorvFileTree::make_asset() { open_asset_dialog(false); }
+
+void DorvFileTree::add_assets() { open_asset_dialog(true); }
+
+void DorvFileTree::open_scripts_dialog(bool add) {
+  const QString root_path = root();
+  auto* dialog = new ScriptsDialog(this, root_path);
+  open_dialog(dialog, false, this, [this, add, root_path](ScriptsDialog& accepted) {
+    core::Json scripts;
+    try {
+      scripts = accepted.value();
+    } catch (const std::exception& error) {
+      emit message(Message::error(text_of(error), error));
+      return;
+    }
+    const std::string root = root_path.toStdString();
+    for_each_path([&](const QString& path) {
+      if (add) {
+        controller::add_scripts(path.toStdString(), scripts, root);
+      } else {
+        controller::set_scripts(path.toStdString(), scripts, root);
+      }
+    });
+  });
+}
+
+void DorvFileTree::set_scripts() { open_scripts_dialog(false); }
+
+void DorvFileTree::add_scripts() { open_scripts_dialog(true); }
+
+}  // namespace dorv::desktop

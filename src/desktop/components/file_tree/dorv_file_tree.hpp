@@ -1,0 +1,70 @@
+#pragma once
+// The project folder as a plain file tree, with the commands that turn
+// folders into Containers and Assets and attach scripts. Outcomes that the
+// user should see leave as messages, one per failed path.
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <map>
+
+#include "core/json.hpp"
+#include "desktop/lib/message.hpp"
+
+class QFileSystemModel;
+class QItemSelectionModel;
+class QPushButton;
+class QTreeView;
+
+namespace dorv::desktop {
+
+class DorvFileTree : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The model is the main window's; this widget only shows it.
+  explicit DorvFileTree(QFileSystemModel* model, QWidget* parent = nullptr);
+
+  QString root() const;
+  // The distinct paths of the selected rows; the root when none is selected.
+  QStringList selected_paths() const;
+  QItemSelectionModel* selectionModel() const;
+
+  QTreeView* view() const { return view_; }
+  // By key: make_container, add_children, make_asset, add_assets, set_scripts, add_scripts.
+  QPushButton* command(const QString& key) const;
+
+ public slots:
+  // Enables the commands that fit the selection.
+  void update_commands();
+  // Makes the path the one selected row (after a save renamed a folder).
+  void select_path(const QString& path);
+
+  void make_container();
+  void add_children();
+  void make_asset();
+  void add_assets();
+  void set_scripts();
+  void add_scripts();
+
+ signals:
+  void message(const dorv::desktop::Message& message);
+
+ private:
+  void follow_root(const QString& root);
+  // Runs `step` once per selected path; a failure of one path is reported
+  // and the next path goes on.
+  template <class F>
+  void for_each_path(F&& step);
+  // The Asset dialog's value as the controller takes it.
+  struct AssetRequest;
+  AssetRequest asset_request(const core::Json& value) const;
+  void open_asset_dialog(bool add);
+  void open_scripts_dialog(bool add);
+  QString relative_to_root(const QString& path) const;
+
+  QFileSystemModel* model_;
+  QTreeView* view_ = nullptr;
+  std::map<QString, QPushButton*> commands_;
+};
+
+}  // namespace dorv::desktop

@@ -1,0 +1,75 @@
+#pragma once
+// Shows the properties of the one resource selected in the file tree, one
+// page per resource kind under a heading, and saves the user's changes
+// through the controller. Outcomes leave as messages.
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+#include "controller/enums.hpp"
+#include "desktop/lib/message.hpp"
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace dorv::desktop {
+
+class DorvAssetProperties;
+class DorvContainerProperties;
+class DorvNote;
+class DorvNotes;
+class DorvScripts;
+
+class DorvPropertiesEditor : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Page indices, also the heading indices.
+  enum Page { no_resource = 0, container_page, asset_page, scripts_page, notes_page, note_page };
+
+  explicit DorvPropertiesEditor(QWidget* parent = nullptr);
+
+  std::optional<QString> resource() const { return resource_; }
+  std::optional<controller::Resource> kind() const { return kind_; }
+
+  QStackedWidget* pages() const { return pages_; }
+  QStackedWidget* headings() const { return headings_; }
+  QPushButton* saveButton() const { return save_; }
+  QString heading() const;
+  DorvContainerProperties* containerPage() const { return container_; }
+  DorvAssetProperties* assetPage() const { return asset_; }
+  DorvScripts* scriptsPage() const { return scripts_; }
+  DorvNotes* notesPage() const { return notes_; }
+  DorvNote* notePage() const { return note_; }
+
+ public slots:
+  // Shows a resource folder, a resource file or a note file; absent shows "No Resource".
+  void set_resource(const std::optional<QString>& resource = std::nullopt);
+  // Saves the shown page.
+  void save_changes();
+
+ signals:
+  void message(const dorv::desktop::Message& message);
+  // A save gave the resource's folder a new name; the editor shows the new path.
+  void resourceRenamed(const QString& old_path, const QString& new_path);
+
+ private:
+  void show_page(Page page);
+  void fill(const QString& file);
+  void fill_note(const QString& file);
+  QString display_path() const;
+
+  std::optional<QString> resource_;
+  std::optional<controller::Resource> kind_;
+  QStackedWidget* headings_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  QPushButton* save_ = nullptr;
+  DorvContainerProperties* container_ = nullptr;
+  DorvAssetProperties* asset_ = nullptr;
+  DorvScripts* scripts_ = nullptr;
+  DorvNotes* notes_ = nullptr;
+  DorvNote* note_ = nullptr;
+};
+
+}  // namespace dorv::desktop

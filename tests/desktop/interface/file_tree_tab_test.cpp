@@ -1,0 +1,91 @@
+// The "File Tree" tab of the main window: the tree's selection feeds the
+// properties editor, their messages reach the messages window, and a save
+// that renames a folder moves the tree's selection with it.
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include "desktop/components/file_tree/dorv_file_tree.hpp"
+#include "desktop/components/messages/message_dialog.hpp"
+#include "desktop/components/messages/message_list.hpp"
+#include "desktop/components/properties_editor/dorv_properties_editor.hpp"
+#include "desktop/components/resource_forms/dorv_container_properties.hpp"
+#include "desktop/interface/dorv_desktop_interface.hpp"
+#include "support/gui_support.hpp"
+
+using namespace dorv::desktop;
+
+namespace {
+
+QStringList shown_messages(const DorvDesktopInterface& interface) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QStringList out;
+  for (const QLabel* label : interface.messages()->list()->findChildren<QLabel*>()) {
+    if (!label->text().isEmpty() && !label->property("message_type").isValid()) out << label->text();
+  }
+  return out;
+}
+
+}  // namespace
+
+class FileTreeTabTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void selectionFeedsTheEditorAndRenamesMoveIt() {
+    testing::SettingsScope settings;
+    testing::TempFolder folder;
+    folder.write("project/_container.json", R"({"name": "root"})");
+    folder.write("project/site/_container.json", R"({"name": "site"})");
+    folder.write("project/plain/.keep", "");
+    const QDir project(folder.file("project"));
+    QMainWindow window;
+    auto* interface = new DorvDesktopInterface(&window, "resources/base", false, {}, project.path());
+    window.setCentralWidget(interface);
+    DorvFileTree* tree = interface->file_tree();
+    DorvPropertiesEditor* editor = interface->properties_editor();
+    QVERIFY(tree && editor);
+
+    // Nothing selected: the root is shown.
+    QCOMPARE(editor->heading(), QString("Container"));
+    QCOMPARE(editor->containerPage()->nameField()->text(), QString("root"));
+
+    tree->select_path(project.filePath("site"));
+    QCOMPARE(editor->resource(), std::optional<QString>(project.filePath("site")));
+    QCOMPARE(editor->containerPage()->nameField()->text(), QString("site"));
+
+    tree->select_path(project.filePath("plain"));
+    QCOMPARE(editor->heading(), QString());
+
+    tree->select_path(project.filePath("site"));
+    editor->containerPage()->nameField()->setText("North");
+    editor->containerPage()->renameBox()->setChecked(true);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QVERIFY(QFileInfo::exists(project.filePath("North/_container.json")));
+    QCOMPARE(tree->selected_paths(), QStringList{project.filePath("North")});
+    QCOMPARE(editor->resource(), std::optional<QString>(project.filePath("North")));
+    QCOMPARE(shown_messages(*interface), QStringList{"site saved."});
+
+    // Renaming the root itself makes the renamed folder the root.
+    tree->selectionModel()->clearSelection();
+    QCOMPARE(editor->resource(), std::optional<QString>(project.path()));
+    const QString renamed = folder.file("Study");
+    editor->containerPage()->nameField()->setText("Study");
+    editor->containerPage()->renameBox()->setChecked(true);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QVERIFY(QFileInfo::exists(renamed + "/_container.json"));
+    QCOMPARE(interface->root(), renamed);
+    QCOMPARE(tree->root(), renamed);
+    QCOMPARE(editor->resource(), std::optional<QString>(renamed));
+  }
+};
+
+QTEST_MAIN(FileTreeTabTest)
+#include "file_tree_tab_test.moc"
