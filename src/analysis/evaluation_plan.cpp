@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "analysis/local_hooks.hpp"
-#include "analysis/script_priorities.hpp"
 #include "runners/options.hpp"
 #include "runners/script_groups.hpp"
 #include "store/local.hpp"
@@ -64,7 +63,6 @@ std::size_t planned_script_count(const std::vector<PlannedContainer>& plan) {
 
 std::vector<PlannedContainer> project_plan(const std::string& root, const core::Json& scripts) {
   auto db = std::make_shared<const store::LocalDB>(root);
-  check_priorities(*db->root_container());
   runners::Hooks hooks;
   hooks.get_container = local_get_container(db);
   hooks.get_script_info = local_get_script_info(db);

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "analysis/evaluator.hpp"
-#include "analysis/script_priorities.hpp"
 #include "core/errors.hpp"
 #include "runners/logging.hpp"
 #include "runners/options.hpp"
@@ -38,7 +37,6 @@ rn::ScriptSelection keyword_scripts(const core::Json& scripts) {
 void run(const std::string& root, const rn::RunOptions& options, const BackendOptions& backend,
          const RunSettings& settings) {
   auto db = std::make_shared<const store::LocalDB>(root);
-  check_priorities(*db->root_container());
   if (options.verbose) rn::configure_logging();
   rn::RunOptions resolved = options;
   resolved.scripts = resolve_scripts(*db, options.scripts);
@@ -51,7 +49,6 @@ void run(const std::string& root, const rn::RunOptions& options, const RunSettin
 
 void run(const std::string& root, const core::Json& options, const RunSettings& settings) {
   auto db = std::make_shared<const store::LocalDB>(root);
-  check_priorities(*db->root_container());
   const core::Json keywords = options.is_null() ? core::Json::object() : options;
   rn::RunOptions typed;
   typed.verbose = rn::truthy(rn::get_kwarg("verbose", keywords, false));

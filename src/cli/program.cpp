@@ -25,27 +25,29 @@ CLI::App* chosen_command(CLI::App& app) {
   return chosen;
 }
 
-// "Usage: dorv run [OPTIONS]", as the command's help writes it.
-std::string usage_line(const CLI::App& command) {
-  std::istringstream help(command.help());
-  for (std::string line; std::getline(help, line);) {
-    if (line.rfind("Usage:", 0) == 0) return line;
-  }
-  return "Usage: " + command.get_display_name();
-}
-
-std::string command_names(CLI::App& app) {
-  std::string names;
-  for (const CLI::App* command : all_commands(app)) names += (names.empty() ? "" : ", ") + command->get_name();
-  return names;
-}
-
 std::string path_of(const CLI::App& command) {
   std::string path = command.get_name();
   for (const CLI::App* parent = command.get_parent(); parent; parent = parent->get_parent()) {
     path = parent->get_name() + " " + path;
   }
   return path;
+}
+
+// "Usage: dorv run [OPTIONS]": the command's help names the command alone.
+std::string usage_line(const CLI::App& command) {
+  std::istringstream help(command.help());
+  for (std::string line; std::getline(help, line);) {
+    if (line.rfind("Usage: ", 0) != 0) continue;
+    const std::size_t rest = line.find(' ', 7);
+    return "Usage: " + path_of(command) + (rest == std::string::npos ? "" : line.substr(rest));
+  }
+  return "Usage: " + path_of(command);
+}
+
+std::string command_names(CLI::App& app) {
+  std::string names;
+  for (const CLI::App* command : all_commands(app)) names += (names.empty() ? "" : ", ") + command->get_name();
+  return names;
 }
 
 int usage_error(CLI::App& app, CLI::App& command, const std::string& message) {

@@ -79,7 +79,7 @@ TEST_F(TreeCommandTest, DotGraphHasContainersScriptsAndStatusColours) {
   const std::string study = "\"" + project.str() + "\"", site = "\"" + project.str("site") + "\"";
   EXPECT_NE(dot.find("  " + study + " [shape=box, label=\"Study\"];\n"), std::string::npos) << dot;
   EXPECT_NE(dot.find("  " + study + " -> " + site + ";\n"), std::string::npos) << dot;
-  EXPECT_NE(dot.find("label=\"a.py (1)\"];"), std::string::npos) << dot;
+  EXPECT_NE(dot.find("label=\"a.py (1)\", tooltip="), std::string::npos) << dot;
   EXPECT_NE(dot.find("label=\"b.py\", style=dashed"), std::string::npos) << dot;
 
   const store::LocalDB db(project.str());

@@ -1,8 +1,7 @@
 // Usage errors end with status 2 and the usage line; `--scripts` takes a
-// plain path or a JSON list; priorities that cannot be ordered name their file.
+// plain path or a JSON list; priorities that cannot be ordered name their file
+// before any script runs.
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 #include "../store/project_fixture.hpp"
 #include "core/json.hpp"
@@ -77,9 +76,8 @@ TEST_F(ScriptsOption, PrioritiesThatCannotBeComparedNameTheirFile) {
     args.insert(args.end(), extra.begin(), extra.end());
     const Outcome outcome = dorv(args);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err.rfind("TypeError: '<' not supported between instances of ", 0), 0u) << outcome.err;
-    const std::string tail = ": the priorities in " + project.str("site/_scripts.json") + " cannot be compared\n";
-    EXPECT_EQ(outcome.err.substr(outcome.err.size() - std::min(tail.size(), outcome.err.size())), tail);
+    EXPECT_EQ(outcome.err, "TypeError: The priority of the entry 2 of " + project.str("site/_scripts.json") +
+                               " must be a number, not 'high'\n");
   }
 }
 
