@@ -50,7 +50,8 @@ void AssetMake::run() {
   const std::string path = command_line_path(path_);
   controller::is_available_resource_path(path);
   const core::Json properties = data_.properties(properties_);
-  out_ << controller::to_asset(path, properties, data_.move_choice(), data_.path_type, project_root_of(path))
+  out_ << controller::to_asset(path, properties, data_.move_choice(), path_type_named(data_.path_type),
+                               project_root_of(path))
        << std::endl;
 }
 
@@ -65,7 +66,7 @@ void AssetAdd::run() {
   require_container(container);
   const core::Json properties = data_.properties(properties_);
   const std::string name = properties["name"].get<std::string>();
-  out_ << controller::add_asset(container, name, properties, data_.move_choice(), data_.path_type,
+  out_ << controller::add_asset(container, name, properties, data_.move_choice(), path_type_named(data_.path_type),
                                 project_root_of(container))
        << std::endl;
 }

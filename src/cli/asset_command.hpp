@@ -27,7 +27,7 @@ struct DataFileOptions {
   bool move = false;
   bool copy = false;
   std::string creator;
-  controller::PathType path_type = controller::PathType::relative;
+  std::string path_type = "relative";
 };
 
 class AssetMake final : public Command {

@@ -1,7 +1,6 @@
 #include "cli/resource_options.hpp"
 
 #include <filesystem>
-#include <map>
 
 #include "cli/usage_error.hpp"
 #include "controller/dorv_error.hpp"
@@ -82,11 +81,12 @@ std::string project_root_of(const std::string& folder) {
   return core::utf8_from_path(current);
 }
 
-void declare_path_type(CLI::App* sub, controller::PathType& path_type, const std::string& help) {
-  const std::map<std::string, controller::PathType> forms{{"relative", controller::PathType::relative},
-                                                          {"absolute", controller::PathType::absolute},
-                                                          {"root", controller::PathType::root}};
-  sub->add_option("--path-type", path_type, help)->transform(CLI::CheckedTransformer(forms));
+void declare_path_type(CLI::App* sub, std::string& path_type, const std::string& help) {
+  sub->add_option("--path-type", path_type, help)->check(CLI::IsMember({"relative", "absolute", "root"}));
+}
+
+controller::PathType path_type_named(const std::string& name) {
+  return controller::enum_from_name<controller::PathType>(name).value_or(controller::PathType::relative);
 }
 
 }  // namespace dorv::cli

@@ -51,7 +51,8 @@ void require_container(const std::string& path);
 // against: outward from the folder while each holds exactly one object file.
 std::string project_root_of(const std::string& folder);
 
-// --path-type relative|absolute|root.
-void declare_path_type(CLI::App* sub, controller::PathType& path_type, const std::string& help);
+// --path-type relative|absolute|root, kept as its text.
+void declare_path_type(CLI::App* sub, std::string& path_type, const std::string& help);
+controller::PathType path_type_named(const std::string& name);
 
 }  // namespace dorv::cli

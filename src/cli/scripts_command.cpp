@@ -44,10 +44,8 @@ void ScriptsChange::run() {
     if (!std::filesystem::is_regular_file(core::path_from_utf8(absolute), error)) {
       throw controller::DorvError(absolute + " is not a file.");
     }
-    associations.push_back({{"script", path},
-                            {"priority", priority},
-                            {"autorun", !no_autorun_},
-                            {"path_type", std::string(controller::enum_name(path_type_))}});
+    associations.push_back(
+        {{"script", path}, {"priority", priority}, {"autorun", !no_autorun_}, {"path_type", path_type_}});
   }
   if (action_ == Action::set) {
     controller::set_scripts(container, associations, root);

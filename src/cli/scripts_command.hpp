@@ -23,7 +23,7 @@ class ScriptsChange final : public Command {
   std::vector<std::string> scripts_;
   std::string priority_ = "0";
   bool no_autorun_ = false;
-  controller::PathType path_type_ = controller::PathType::root;
+  std::string path_type_ = "root";
 };
 
 class ScriptsCommand final : public Command {

@@ -1,4 +1,4 @@
-"""Writes the study's report from the site comparison, and prints its first line."""
+"""Writes the study's report from the site comparison."""
 import json
 
 import dorv
@@ -14,4 +14,3 @@ lines += [f"- {entry['site']}: mean {entry['mean']} {study['metadata']['unit']}"
 path = project.add_asset({"name": "Report", "type": "report", "file": "report.md"}, "report")
 with open(path, "w") as f:
     f.write("\n".join(lines) + "\n")
-print(f"{study['name']}: warmest site {ranking[0]['site']}, coolest {ranking[-1]['site']}")
