@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a layer above its own:
 # core <- format <- {store, controller}, core <- runners <- analysis <- cli,
-# store <- analysis, controller <- cli (the editing commands), {controller, analysis, format, store, runners, core} <- desktop.
+# store <- analysis, controller <- cli (the editing commands),
+# {controller, analysis, format, store, runners, core} <- desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
