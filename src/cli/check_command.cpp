@@ -5,7 +5,7 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "cli/exit_status.hpp"
+#include "cli/command.hpp"
 #include "cli/resource_options.hpp"
 #include "cli/scripts_option.hpp"
 #include "core/errors.hpp"
@@ -268,7 +268,7 @@ void CheckCommand::run() {
   if (!report.problems.empty()) {
     out_ << report.problems.size() << " problem" << (report.problems.size() == 1 ? "" : "s") << " found.\n";
     out_.flush();
-    throw ExitStatus{1};
+    throw ExitStatus(1);
   }
   out_ << "No problems found: " << report.containers << " Container" << (report.containers == 1 ? "" : "s") << ", "
        << report.assets << " Asset" << (report.assets == 1 ? "" : "s") << ", " << report.scripts << " script"

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "cli/exit_status.hpp"
+#include "cli/command.hpp"
 #include "cli/failure_report.hpp"
 #include "cli/usage_error.hpp"
 #include "runners/stop_policy.hpp"
@@ -87,7 +87,7 @@ int run_program(CLI::App& app, int argc, char** argv) {
     return usage_error(app, *chosen_command(app), e.what());
   } catch (const ExitStatus& e) {
     std::cout.flush();
-    return e.status;
+    return e.status();
   } catch (const std::exception& e) {
     std::cout.flush();
     write_failure_report(std::cerr, e);
