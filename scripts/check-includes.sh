@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a layer above its own:
 # core <- format <- {store, controller}, core <- runners <- analysis <- cli,
-# store <- analysis, {controller, analysis, format, store, runners, core} <- desktop.
+# store <- analysis, controller <- cli (the editing commands),
+# {controller, analysis, format, store, runners, core} <- desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +12,7 @@ declare -A allowed=(
   [runners]="core runners"
   [store]="core format store"
   [analysis]="core format runners store analysis"
-  [cli]="core format runners store analysis cli"
+  [cli]="core format runners store analysis controller cli"
   [controller]="core format controller"
   [desktop]="core format controller runners store analysis desktop"
 )

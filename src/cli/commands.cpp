@@ -1,8 +1,14 @@
 #include "cli/commands.hpp"
 
+#include "cli/asset_command.hpp"
+#include "cli/check_command.hpp"
+#include "cli/container_command.hpp"
 #include "cli/log_command.hpp"
+#include "cli/new_command.hpp"
 #include "cli/run_command.hpp"
+#include "cli/scripts_command.hpp"
 #include "cli/status_command.hpp"
+#include "cli/subtree_commands.hpp"
 #include "cli/tree_command.hpp"
 
 namespace dorv::cli {
@@ -18,6 +24,14 @@ std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app) {
   commands.push_back(std::make_unique<LogCommand>(
       app.add_subcommand("log", "Show the last logged run's summary and the logs of its failed scripts.")));
   commands.push_back(std::make_unique<TreeCommand>(app.add_subcommand("tree", "Show the Container tree of a project")));
+  commands.push_back(std::make_unique<CheckCommand>(app.add_subcommand("check", "Check a project before a run.")));
+  commands.push_back(std::make_unique<NewCommand>(app.add_subcommand("new", "Make a folder a root Container.")));
+  commands.push_back(std::make_unique<ContainerCommand>(app.add_subcommand("container", "Make or add Containers.")));
+  commands.push_back(std::make_unique<AssetCommand>(app.add_subcommand("asset", "Make or add Assets.")));
+  commands.push_back(std::make_unique<ScriptsCommand>(app.add_subcommand("scripts", "Change a Container's scripts.")));
+  commands.push_back(
+      std::make_unique<ExcludeCommand>(app.add_subcommand("exclude", "Take a Container out of the project.")));
+  commands.push_back(std::make_unique<DuplicateCommand>(app.add_subcommand("duplicate", "Copy a Container tree.")));
   return commands;
 }
 

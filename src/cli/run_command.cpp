@@ -10,6 +10,7 @@
 #include "analysis/run_journal.hpp"
 #include "cli/optional_int_arg.hpp"
 #include "cli/progress_display.hpp"
+#include "cli/scripts_option.hpp"
 #include "core/local_time.hpp"
 #include "core/paths.hpp"
 
@@ -65,7 +66,7 @@ core::Json Run::run_options() const {
   core::Json options = core::Json::object();
   for (const auto& key : evaluator.keywords()) {
     if (key == "scripts") {
-      options[key] = scripts_.empty() ? core::Json(nullptr) : core::parse_json(scripts_, "--scripts");
+      options[key] = parse_scripts_option(scripts_);
     } else if (key == "ignore_errors") {
       options[key] = ignore_errors_;
     } else if (key == "verbose") {
@@ -188,7 +189,11 @@ void write_plan(const std::vector<analysis::PlannedContainer>& plan, std::ostrea
     out << container.id << "\n";
     for (const auto& group : container.groups) {
       out << "  priority " << group.priority.dump() << "\n";
-      for (const auto& script : group.script_ids) out << "    " << script << "\n";
+      for (const auto& script : group.script_ids) {
+        std::error_code error;
+        const bool missing = !std::filesystem::is_regular_file(core::path_from_utf8(script), error);
+        out << "    " << script << (missing ? "  (does not exist)" : "") << "\n";
+      }
     }
   }
   out.flush();

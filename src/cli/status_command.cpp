@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "cli/scripts_option.hpp"
+#include "cli/scripts_option.hpp"
 #include "core/errors.hpp"
 #include "store/local.hpp"
 
@@ -19,7 +21,7 @@ std::vector<analysis::ContainerStatus> StatusCommand::out_of_date() const {
   runners::ScriptSelection selection;
   if (!scripts_.empty()) {
     selection.emplace();
-    for (const auto& path : core::parse_json(scripts_, "--scripts")) {
+    for (const auto& path : parse_scripts_option(scripts_)) {
       if (!path.is_string()) throw core::TypeError("--scripts must list script paths, not " + path.dump());
       selection->push_back(db->parse_path(path.get<std::string>()));
     }

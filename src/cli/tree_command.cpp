@@ -1,6 +1,8 @@
 #include "cli/tree_command.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace dorv::cli {
 namespace fs = std::filesystem;
@@ -17,31 +19,116 @@ std::string display_name(const store::LocalContainer& container) {
   return name ? name->dump() : fs::path(container.path()).filename().string();
 }
 
-void write_line(const store::LocalContainer& container, std::size_t depth, std::ostream& out) {
-  out << std::string(2 * depth, ' ') << display_name(container) << "  (" << counted(container.assets().size(), "asset")
-      << ", " << counted(container.scripts().size(), "script") << ")\n";
-  for (const auto& child : container.children()) write_line(*child, depth + 1, out);
+// "  site" and "  #north #coastal" after the name, when the Container has them.
+std::string type_and_tags(const store::LocalContainer& container) {
+  std::string text;
+  const core::Json* type = container.find("type");
+  if (type && type->is_string() && !type->get<std::string>().empty()) text += "  " + type->get<std::string>();
+  const core::Json* tags = container.find("tags");
+  if (tags && tags->is_array() && !tags->empty()) {
+    text += " ";
+    for (const auto& tag : *tags) text += " #" + (tag.is_string() ? tag.get<std::string>() : tag.dump());
+  }
+  return text;
+}
+
+// Children in the file system's order, or by display name.
+std::vector<const store::LocalContainer*> ordered_children(const store::LocalContainer& container, bool sort) {
+  std::vector<const store::LocalContainer*> children;
+  for (const auto& child : container.children()) children.push_back(child.get());
+  if (sort) {
+    std::stable_sort(children.begin(), children.end(),
+                     [](const auto* a, const auto* b) { return display_name(*a) < display_name(*b); });
+  }
+  return children;
+}
+
+void write_line(const store::LocalContainer& container, std::size_t depth, bool sort, std::ostream& out) {
+  out << std::string(2 * depth, ' ') << display_name(container) << type_and_tags(container) << "  ("
+      << counted(container.assets().size(), "asset") << ", " << counted(container.scripts().size(), "script") << ")\n";
+  for (const auto* child : ordered_children(container, sort)) write_line(*child, depth + 1, sort, out);
+}
+
+// A double-quoted DOT identifier.
+std::string dot_quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    if (c == '\n') {
+      quoted += "\\n";
+      continue;
+    }
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+void write_dot_container(const store::LocalContainer& container, bool sort, const DotStatus* status,
+                         std::ostream& out) {
+  const std::string id = dot_quoted(container.path());
+  std::string label = display_name(container) + type_and_tags(container);
+  std::string style;
+  if (status) {
+    const auto reason = status->find(container.path());
+    if (reason == status->end()) {
+      style = ", style=filled, fillcolor=\"#c8e6c9\"";
+    } else {
+      label += "\n" + reason->second;
+      style = ", style=filled, fillcolor=\"#ffe0b2\"";
+    }
+  }
+  out << "  " << id << " [shape=box, label=" << dot_quoted(label) << style << "];\n";
+  std::size_t index = 0;
+  for (const auto& association : container.scripts()) {
+    const core::Json* script =
+        association.is_object() && association.contains("script") ? &association["script"] : nullptr;
+    const std::string path = script && script->is_string() ? script->get<std::string>() : "";
+    const std::string node = dot_quoted(container.path() + "#script" + std::to_string(index++));
+    std::string script_label = fs::path(path).filename().string();
+    if (association.contains("priority")) script_label += " (" + association["priority"].dump() + ")";
+    const bool autorun = !association.contains("autorun") || association["autorun"] == true;
+    out << "  " << node << " [shape=note, label=" << dot_quoted(script_label) << (autorun ? "" : ", style=dashed")
+        << ", tooltip=" << dot_quoted(path) << "];\n";
+    out << "  " << id << " -> " << node << " [arrowhead=none, style=dotted];\n";
+  }
+  for (const auto* child : ordered_children(container, sort)) {
+    out << "  " << id << " -> " << dot_quoted(child->path()) << ";\n";
+    write_dot_container(*child, sort, status, out);
+  }
 }
 
 }  // namespace
 
 TreeCommand::TreeCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
   sub->add_option("-r,--root", root_, "Project root folder (a Container)")->required();
-  sub->add_flag("--json", json_, "Print every Container and Asset as one JSON document");
+  sub->add_flag("--json", json_, "Print every Container and Asset as one JSON document (as --format json)");
+  sub->add_option("--format", format_, "text (the default), json, or dot (a Graphviz graph of Containers and scripts)")
+      ->check(CLI::IsMember({"text", "json", "dot"}));
+  sub->add_flag("--sort", sort_, "Order sibling Containers by name (runs keep the file system's order)");
 }
 
 void TreeCommand::run() {
   // Ids are absolute paths whatever form the root was given in.
   const store::LocalDB db(store::absolute_root(root_));
-  if (json_) {
+  if (json_ || format_ == "json") {
     write_tree_json(db, out_);
+  } else if (format_ == "dot") {
+    write_tree_dot(*db.root_container(), out_, sort_);
   } else {
-    write_tree_text(*db.root_container(), out_);
+    write_tree_text(*db.root_container(), out_, sort_);
   }
   out_.flush();
 }
 
-void write_tree_text(const store::LocalContainer& root, std::ostream& out) { write_line(root, 0, out); }
+void write_tree_text(const store::LocalContainer& root, std::ostream& out, bool sort) {
+  write_line(root, 0, sort, out);
+}
+
+void write_tree_dot(const store::LocalContainer& root, std::ostream& out, bool sort, const DotStatus* status) {
+  out << "digraph dorv {\n  rankdir=TB;\n  node [fontname=\"Helvetica\"];\n";
+  write_dot_container(root, sort, status, out);
+  out << "}\n";
+}
 
 namespace {
 

@@ -1,7 +1,9 @@
 #pragma once
-// `dorv tree -r ROOT [--json]`: the Container tree of a project, as indented
-// lines or as one JSON document of every Container and Asset.
+// `dorv tree -r ROOT [--sort] [--format text|json|dot]`: the Container tree
+// of a project, as indented lines, as one JSON document of every Container
+// and Asset, or as a Graphviz graph of the Containers and their scripts.
 #include <iostream>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -19,12 +21,25 @@ class TreeCommand final : public Command {
  private:
   std::string root_;
   bool json_ = false;
+  bool sort_ = false;
+  std::string format_ = "text";
   std::ostream& out_;
 };
 
-// One line per Container in pre-order, indented two spaces per level:
-// "Demo study  (2 assets, 1 script)".
-void write_tree_text(const store::LocalContainer& root, std::ostream& out);
+// One line per Container in pre-order, indented two spaces per level, with
+// its type and tags when it has them: "North  site #coastal  (2 assets, 1 script)".
+// `sort` orders siblings by name.
+void write_tree_text(const store::LocalContainer& root, std::ostream& out, bool sort = false);
+
+// What colours a graph: Container id -> why it would run; Containers not in
+// the map are up to date.
+using DotStatus = std::map<std::string, std::string>;
+
+// A Graphviz digraph: a box per Container (edges from parent to child), a
+// note per script association (dashed when it does not run by itself). With
+// `status`, up-to-date Containers are green, the others orange with their reason.
+void write_tree_dot(const store::LocalContainer& root, std::ostream& out, bool sort = false,
+                    const DotStatus* status = nullptr);
 
 // {"containers": [...], "assets": [...]}: every mapping view in pre-order.
 core::Json tree_json(const store::LocalDB& db);

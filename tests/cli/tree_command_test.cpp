@@ -51,6 +51,49 @@ TEST_F(TreeCommandTest, PrintsOneIndentedLinePerContainer) {
             "    day  (1 asset, 0 scripts)\n");
 }
 
+TEST_F(TreeCommandTest, LinesShowTypeAndTagsAndSortOrdersSiblingsByName) {
+  project.container("site", {{"name", "Site"}, {"type", "site"}, {"tags", {"north", "coastal"}}});
+  project.container("site/b-day", {{"name", "b"}});
+  project.container("site/a-day", {{"name", "a"}, {"type", "day"}});
+  const std::string sorted = run_tree({"--sort"});
+  EXPECT_EQ(sorted,
+            "Study  (0 assets, 1 script)\n"
+            "  Site  site  #north #coastal  (1 asset, 2 scripts)\n"
+            "    a  day  (0 assets, 0 scripts)\n"
+            "    b  (0 assets, 0 scripts)\n"
+            "    day  (1 asset, 0 scripts)\n");
+  // Without --sort the same lines in the file system's order.
+  std::string unsorted = run_tree({});
+  std::string expected = sorted;
+  std::sort(unsorted.begin(), unsorted.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(unsorted, expected);
+}
+
+TEST_F(TreeCommandTest, DotGraphHasContainersScriptsAndStatusColours) {
+  project.scripts("site",
+                  Json::array({{{"script", "a.py"}, {"priority", 1}}, {{"script", "b.py"}, {"autorun", false}}}));
+  const std::string dot = run_tree({"--format", "dot"});
+  EXPECT_EQ(dot.rfind("digraph dorv {\n", 0), 0u) << dot;
+  EXPECT_EQ(dot.substr(dot.size() - 2), "}\n");
+  const std::string study = "\"" + project.str() + "\"", site = "\"" + project.str("site") + "\"";
+  EXPECT_NE(dot.find("  " + study + " [shape=box, label=\"Study\"];\n"), std::string::npos) << dot;
+  EXPECT_NE(dot.find("  " + study + " -> " + site + ";\n"), std::string::npos) << dot;
+  EXPECT_NE(dot.find("label=\"a.py (1)\", tooltip="), std::string::npos) << dot;
+  EXPECT_NE(dot.find("label=\"b.py\", style=dashed"), std::string::npos) << dot;
+
+  const store::LocalDB db(project.str());
+  const DotStatus status{{project.str("site"), "file changed: site/one/x.csv"}};
+  std::ostringstream coloured;
+  write_tree_dot(*db.root_container(), coloured, false, &status);
+  EXPECT_NE(coloured.str().find(site + " [shape=box, label=\"Site\\nfile changed: site/one/x.csv\", style=filled, "
+                                       "fillcolor=\"#ffe0b2\"];"),
+            std::string::npos)
+      << coloured.str();
+  EXPECT_NE(coloured.str().find(study + " [shape=box, label=\"Study\", style=filled, fillcolor=\"#c8e6c9\"];"),
+            std::string::npos);
+}
+
 TEST_F(TreeCommandTest, JsonHoldsEveryContainerAndAssetInPreOrder) {
   project.write("site/_notes/n.md", "caf\xc3\xa9\n");
   const std::string text = run_tree({"--json"});

@@ -1,0 +1,40 @@
+#include "cli/container_command.hpp"
+
+#include "controller/resource_ops/classify.hpp"
+#include "controller/resource_ops/create.hpp"
+
+namespace dorv::cli {
+
+ContainerMake::ContainerMake(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
+  sub->add_option("PATH", path_, "Folder to make a Container.")->required();
+  properties_.declare(sub);
+}
+
+void ContainerMake::run() {
+  const std::string path = command_line_path(path_);
+  // As the file tree offers it: only for a folder that is no resource yet.
+  controller::is_available_resource_path(path);
+  out_ << controller::to_container(path, properties_.properties()) << std::endl;
+}
+
+ContainerAdd::ContainerAdd(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
+  sub->add_option("PARENT", parent_, "The parent Container.")->required();
+  sub->add_option("NAME", name_, "Name of the new Container; its folder is named after it.")->required();
+  properties_.declare(sub, false);
+}
+
+void ContainerAdd::run() {
+  const std::string parent = command_line_path(parent_);
+  require_container(parent);
+  core::Json properties = properties_.properties();
+  properties["name"] = name_;
+  out_ << controller::add_child(parent, name_, properties) << std::endl;
+}
+
+ContainerCommand::ContainerCommand(CLI::App* sub, std::ostream& out)
+    : Command(sub), make_(sub->add_subcommand("make", "Make a folder a Container; prints its id."), out),
+      add_(sub->add_subcommand("add", "Add a child Container to a Container; prints its id."), out) {
+  sub->require_subcommand(1);
+}
+
+}  // namespace dorv::cli

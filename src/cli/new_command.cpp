@@ -1,0 +1,24 @@
+#include "cli/new_command.hpp"
+
+#include <filesystem>
+
+#include "controller/resource_ops/classify.hpp"
+#include "controller/resource_ops/create.hpp"
+#include "core/paths.hpp"
+
+namespace dorv::cli {
+
+NewCommand::NewCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
+  sub->add_option("PATH", path_, "Folder of the project (created when missing).")->required();
+  properties_.declare(sub);
+}
+
+void NewCommand::run() {
+  const std::string path = command_line_path(path_);
+  const core::Json properties = properties_.properties();
+  std::filesystem::create_directories(core::path_from_utf8(path));
+  controller::is_available_resource_path(path);
+  out_ << controller::to_container(path, properties) << std::endl;
+}
+
+}  // namespace dorv::cli

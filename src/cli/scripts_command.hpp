@@ -1,0 +1,39 @@
+#pragma once
+// `dorv scripts set|add|remove CONTAINER SCRIPT... [--priority N]
+// [--no-autorun] [--path-type ...]`: a Container's script associations.
+// `set` replaces them, `add` merges (a script already listed takes the new
+// priority and autorun), `remove` drops the scripts given.
+#include <string>
+#include <vector>
+
+#include "cli/command.hpp"
+#include "controller/enums.hpp"
+
+namespace dorv::cli {
+
+class ScriptsChange final : public Command {
+ public:
+  enum class Action { set, add, remove };
+  ScriptsChange(CLI::App* sub, Action action);
+  void run() override;
+
+ private:
+  Action action_;
+  std::string container_;
+  std::vector<std::string> scripts_;
+  std::string priority_ = "0";
+  bool no_autorun_ = false;
+  std::string path_type_ = "root";
+};
+
+class ScriptsCommand final : public Command {
+ public:
+  explicit ScriptsCommand(CLI::App* sub);
+
+ private:
+  ScriptsChange set_;
+  ScriptsChange add_;
+  ScriptsChange remove_;
+};
+
+}  // namespace dorv::cli

@@ -1,0 +1,142 @@
+// `dorv check`: one line per problem naming its path, status 1 when there is
+// any; a clean project says so with status 0. `--dry-run` marks scripts that
+// do not exist.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "../store/project_fixture.hpp"
+#include "core/json.hpp"
+#include "dorv_in_process.hpp"
+
+namespace dorv::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Json;
+using store::testing::ProjectFolder;
+using testing::dorv;
+using testing::Outcome;
+
+class CheckCommand : public ::testing::Test {
+ protected:
+  // A clean project: root with a script, a site with an Asset and a note.
+  void SetUp() override {
+    project.container("", {{"name", "Study"}});
+    project.write("scripts/s.py", "");
+    project.scripts("", Json::array({{{"script", "root:/scripts/s.py"}, {"priority", 1}}}));
+    project.container("site", {{"tags", {"a"}}});
+    project.scripts("site", Json::array({{{"script", "../scripts/s.py"}}}));
+    project.asset("site/day", {{"file", "day.csv"}});
+    project.write("site/day/day.csv", "1\n");
+    project.write("site/_notes/n.md", "fine\n");
+  }
+  Outcome check(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"check", "-r", project.str()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return dorv(args);
+  }
+  ProjectFolder project;
+};
+
+TEST_F(CheckCommand, CleanProjectPassesWithCounts) {
+  const Outcome outcome = check();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "No problems found: 2 Containers, 1 Asset, 2 scripts.\n");
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(CheckCommand, EachProblemIsOneLineNamingItsPath) {
+  const struct {
+    const char* what;
+    std::function<void(const ProjectFolder&)> breaks;
+    std::string path;     // relative to the project
+    std::string message;  // a part of the line after the path
+  } cases[] = {
+      {"both object files",
+       [](const ProjectFolder& p) {
+         p.container("site/both");
+         p.asset("site/both");
+       },
+       "site/both", "holds both _container.json and _asset.json"},
+      {"object file not JSON", [](const ProjectFolder& p) { p.write("site/_container.json", "{\"name\": "); },
+       "site/_container.json", " of "},
+      {"object file not a map", [](const ProjectFolder& p) { p.write("site/day/_asset.json", "[1]"); },
+       "site/day/_asset.json", "must hold a JSON map"},
+      {"tags not a list",
+       [](const ProjectFolder& p) {
+         p.container("site", {{"tags", "a"}});
+       },
+       "site/_container.json", "'tags' must be a list of texts, not a text"},
+      {"metadata not a map",
+       [](const ProjectFolder& p) {
+         p.container("site", {{"metadata", {1}}});
+       },
+       "site/_container.json", "'metadata' must be a map, not a list"},
+      {"priority not a number",
+       [](const ProjectFolder& p) {
+         p.scripts("site", Json::array({{{"script", "../scripts/s.py"}, {"priority", "high"}}}));
+       },
+       "site/_scripts.json", "entry 1: 'priority' must be a number, not a text"},
+      {"scripts file not JSON", [](const ProjectFolder& p) { p.write("site/_scripts.json", "[{"); },
+       "site/_scripts.json", ""},
+      {"script missing",
+       [](const ProjectFolder& p) {
+         p.scripts("site", Json::array({{{"script", "root:/scripts/gone.py"}}}));
+       },
+       "site/_scripts.json", "scripts/gone.py does not exist"},
+      {"data file missing", [](const ProjectFolder& p) { fs::remove(p.path() / "site/day/day.csv"); },
+       "site/day/_asset.json", "data file "},
+      {"asset without file",
+       [](const ProjectFolder& p) {
+         p.asset("site/day", {{"file", ""}});
+       },
+       "site/day/_asset.json", "names no data file"},
+      {"note not text", [](const ProjectFolder& p) { p.write("site/_notes/bad.md", "caf\xe9\n"); },
+       "site/_notes/bad.md", "note is not text"},
+      {"link cycle", [](const ProjectFolder& p) { fs::create_directory_symlink(p.path(), p.path() / "site/loop"); },
+       "site/loop", "symbolic link cycle"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(project.path())) fs::remove_all(entry.path());
+    SetUp();
+    c.breaks(project);
+    const Outcome outcome = check();
+    EXPECT_EQ(outcome.status, 1);
+    const std::string prefix = project.str(c.path) + ": ";
+    EXPECT_EQ(outcome.out.rfind(prefix, 0), 0u) << outcome.out;
+    const std::string line = outcome.out.substr(0, outcome.out.find('\n'));
+    EXPECT_NE(line.find(c.message, prefix.size()), std::string::npos) << line;
+    EXPECT_NE(outcome.out.find("\n1 problem found.\n"), std::string::npos) << outcome.out;
+  }
+}
+
+TEST_F(CheckCommand, ScriptsOptionEntriesMustNameScriptsOfTheProject) {
+  EXPECT_EQ(check({"--scripts", "scripts/s.py"}).status, 0);
+  EXPECT_EQ(check({"--scripts", R"(["root:/scripts/s.py"])"}).status, 0);
+  const Outcome outcome = check({"--scripts", R"(["root:/scripts/s.py", "scripts/t.py"])"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out,
+            project.str("scripts/t.py") + ": given in --scripts, matches no script of the project\n1 problem found.\n");
+}
+
+TEST_F(CheckCommand, RootThatIsNoContainerIsAProblem) {
+  fs::remove(project.path() / "_container.json");
+  const Outcome outcome = check();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, project.str() + ": is not a Container (no _container.json)\n1 problem found.\n");
+}
+
+TEST_F(CheckCommand, DryRunMarksScriptsThatDoNotExist) {
+  project.scripts("site", Json::array({{{"script", "../scripts/gone.py"}}}));
+  const Outcome outcome = dorv({"run", "--dry-run", "-r", project.str()});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("    " + project.str("scripts/gone.py") + "  (does not exist)\n"), std::string::npos)
+      << outcome.out;
+  EXPECT_NE(outcome.out.find("    " + project.str("scripts/s.py") + "\n"), std::string::npos) << outcome.out;
+}
+
+}  // namespace
+}  // namespace dorv::cli
