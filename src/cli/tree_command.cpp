@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace dorv::cli {
@@ -105,19 +106,39 @@ TreeCommand::TreeCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(
   sub->add_option("--format", format_, "text (the default), json, or dot (a Graphviz graph of Containers and scripts)")
       ->check(CLI::IsMember({"text", "json", "dot"}));
   sub->add_flag("--sort", sort_, "Order sibling Containers by name (runs keep the file system's order)");
+  sub->add_flag("--changed-info", changed_info_,
+                "With --format dot: colour Containers that run --changed would run, with the reason");
 }
 
 void TreeCommand::run() {
   // Ids are absolute paths whatever form the root was given in.
-  const store::LocalDB db(store::absolute_root(root_));
+  const std::string root_id = store::absolute_root(root_);
+  const auto db = std::make_shared<const store::LocalDB>(root_id);
   if (json_ || format_ == "json") {
-    write_tree_json(db, out_);
+    write_tree_json(*db, out_);
   } else if (format_ == "dot") {
-    write_tree_dot(*db.root_container(), out_, sort_);
+    if (!changed_info_) {
+      write_tree_dot(*db->root_container(), out_, sort_);
+    } else {
+      const DotStatus status =
+          dot_status(analysis::changed_status(db, root_id, analysis::RunState::load(db->root()), {}));
+      write_tree_dot(*db->root_container(), out_, sort_, &status);
+    }
   } else {
-    write_tree_text(*db.root_container(), out_, sort_);
+    write_tree_text(*db->root_container(), out_, sort_);
   }
   out_.flush();
+}
+
+DotStatus dot_status(const std::vector<analysis::ContainerStatus>& statuses) {
+  DotStatus status;
+  for (const auto& container : statuses) {
+    if (!container.reason) continue;
+    std::string text = container.reason->kind;
+    if (!container.reason->path.empty()) text += ": " + container.reason->path;
+    status.emplace(container.id, std::move(text));
+  }
+  return status;
 }
 
 void write_tree_text(const store::LocalContainer& root, std::ostream& out, bool sort) {

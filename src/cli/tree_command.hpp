@@ -6,7 +6,9 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "analysis/run_state.hpp"
 #include "cli/command.hpp"
 #include "core/json.hpp"
 #include "store/local.hpp"
@@ -22,6 +24,7 @@ class TreeCommand final : public Command {
   std::string root_;
   bool json_ = false;
   bool sort_ = false;
+  bool changed_info_ = false;
   std::string format_ = "text";
   std::ostream& out_;
 };
@@ -34,6 +37,9 @@ void write_tree_text(const store::LocalContainer& root, std::ostream& out, bool 
 // What colours a graph: Container id -> why it would run; Containers not in
 // the map are up to date.
 using DotStatus = std::map<std::string, std::string>;
+
+// The reasons of `statuses` (kind, then ": path" when there is one) by Container id.
+DotStatus dot_status(const std::vector<analysis::ContainerStatus>& statuses);
 
 // A Graphviz digraph: a box per Container (edges from parent to child), a
 // note per script association (dashed when it does not run by itself). With
