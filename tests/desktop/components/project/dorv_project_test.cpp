@@ -101,7 +101,9 @@ struct Fixture {
   QLabel* label(const QString& asset) const {
     return node(asset.section('/', 0, 0))->asset_states().at(id(asset)).widget;
   }
-  QWidget* target(const QString& name) const { return name.contains('/') ? label(name) : node(name); }
+  QWidget* target(const QString& name) const {
+    return name.contains(QLatin1Char('/')) ? static_cast<QWidget*>(label(name)) : node(name);
+  }
   void select(const QStringList& names) {
     for (const QString& name : names) {
       if (name.contains('/')) {
@@ -211,9 +213,9 @@ class DorvProjectTest : public QObject {
     QCOMPARE(f.selected(Resource::container), containers);
     QCOMPARE(f.selected(Resource::asset), assets);
     // Exactly the selected resources look selected.
-    for (const QString& name : {"", "a", "b", "c"})
+    for (const QString name : {"", "a", "b", "c"})
       QCOMPARE(hasCssClass(f.node(name), "selected"), containers.contains(name));
-    for (const QString& name : {"a/x", "a/y", "b/z"})
+    for (const QString name : {"a/x", "a/y", "b/z"})
       QCOMPARE(hasCssClass(f.label(name), "selected"), assets.contains(name));
   }
 
@@ -248,7 +250,7 @@ class DorvProjectTest : public QObject {
     QCOMPARE(f.view.bulk_bar()->isVisibleTo(&f.view), bar);
     if (!bar) return;
     QStringList shown;
-    for (const QString& text : {"Properties", "Tags", "Metadata", "Scripts", "Add Asset", "File"})
+    for (const QString text : {"Properties", "Tags", "Metadata", "Scripts", "Add Asset", "File"})
       if (f.view.bulk_bar()->button(text)->isVisibleTo(&f.view)) shown << text;
     QCOMPARE(shown, buttons);
   }
@@ -300,6 +302,20 @@ class DorvProjectTest : public QObject {
     QVERIFY(f.view.bulk_bar()->isVisibleTo(&f.view));
     QVERIFY(!f.view.bulk_bar()->kind_stack()->isVisibleTo(&f.view));
     QCOMPARE(f.messages.count(), 0);
+  }
+
+  // Asset labels are made when the Assets page is first shown.
+  void assetSelectedBeforeItsLabelExists() {
+    Fixture f;
+    f.view.preview_box()->setCurrentType(std::nullopt);
+    f.view.reinitialize_tree();
+    QVERIFY(f.node("a")->asset_states().at(f.id("a/x")).widget == nullptr);
+    f.select({"a/x", "a/y"});
+    QVERIFY(f.view.bulk_bar()->isVisibleTo(&f.view));
+    f.view.preview_box()->setCurrentType(ContainerFields::assets);
+    QVERIFY(hasCssClass(f.label("a/x"), "selected"));
+    QVERIFY(hasCssClass(f.label("a/y"), "selected"));
+    QVERIFY(!hasCssClass(f.label("b/z"), "selected"));
   }
 
   void refreshButtonReappliesTheSelection() {
