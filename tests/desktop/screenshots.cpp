@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QTest::qWait(500);
-  interface->messages()->resize(420, 560);
+  interface->messages()->resize(420, 240);
   ok = save_side_by_side(&window, interface->messages(), out, QStringLiteral("analysis_messages")) && ok;
 #endif
   return ok ? 0 : 1;
