@@ -18,6 +18,7 @@ namespace dorv::desktop {
 
 class DorvFileTree;
 class DorvPropertiesEditor;
+class DorvProject;
 class MessageDialog;
 
 class DorvDesktopInterface : public QWidget {
@@ -28,8 +29,7 @@ class DorvDesktopInterface : public QWidget {
   // when given (the program's command line), else the stored one when "open
   // previous" is on, else through the prompt.
   DorvDesktopInterface(QMainWindow* window, const QString& resources = QStringLiteral("resources/base"),
-                       bool debug = false, RootPrompts prompts = {},
-                       std::optional<QString> start_root = std::nullopt);
+                       bool debug = false, RootPrompts prompts = {}, std::optional<QString> start_root = std::nullopt);
 
   QString root() const;
   void set_root(const QString& root);
@@ -42,6 +42,7 @@ class DorvDesktopInterface : public QWidget {
   QTabWidget* tabs() const { return tabs_; }
   DorvFileTree* file_tree() const { return file_tree_; }
   DorvPropertiesEditor* properties_editor() const { return properties_editor_; }
+  DorvProject* project() const { return project_; }
   QMainWindow* window() const { return window_; }
   QString resources() const { return resources_; }
   bool debug() const { return debug_; }
@@ -81,6 +82,7 @@ class DorvDesktopInterface : public QWidget {
   QTabWidget* tabs_ = nullptr;
   DorvFileTree* file_tree_ = nullptr;
   DorvPropertiesEditor* properties_editor_ = nullptr;
+  DorvProject* project_ = nullptr;
   std::optional<QString> properties_resource_;
   std::ostream* debug_out_;
 };
