@@ -19,6 +19,7 @@
 #include "desktop/components/help/action_help_dialog.hpp"
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
+#include "desktop/components/project/dorv_project.hpp"
 #include "desktop/interface/window_title.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/style_sheets.hpp"
@@ -51,7 +52,8 @@ QString debug_text(const Message& message) {
 
 DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& resources, bool debug,
                                            RootPrompts prompts, std::optional<QString> start_root)
-    : QWidget(window), debug_(debug), window_(window), resources_(resources), prompts_(std::move(prompts)), debug_out_(&std::cout) {
+    : QWidget(window), debug_(debug), window_(window), resources_(resources), prompts_(std::move(prompts)),
+      debug_out_(&std::cout) {
   file_model_ = new QFileSystemModel(this);
   file_model_->setRootPath(QDir::homePath());
 
@@ -70,6 +72,7 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
   show();
 
   connect(file_model_, &QFileSystemModel::rootPathChanged, this, [this](const QString& path) { set_root(path); });
+  connect(project_, &DorvProject::message, this, &DorvDesktopInterface::add_message);
 
   QSettings settings;
   const QString stored = settings.value(QStringLiteral("root")).toString();
@@ -103,9 +106,10 @@ void DorvDesktopInterface::build_tabs() {
   auto* project_frame = new QFrame;
   project_frame->setObjectName(QStringLiteral("project_frame"));
   auto* project_layout = new QVBoxLayout(project_frame);
-  QWidget* project_view = placeholder(QStringLiteral("project_view"), QStringLiteral("Project view"));
-  project_view->setStyleSheet(project_tree_style_sheet());
-  project_layout->addWidget(project_view);
+  project_ = new DorvProject(file_model_, project_frame);
+  project_->setObjectName(QStringLiteral("project_view"));
+  project_->setStyleSheet(project_tree_style_sheet());
+  project_layout->addWidget(project_);
   tabs_->addTab(project_frame, QStringLiteral("Project"));
 
   auto* file_tab = new QWidget;

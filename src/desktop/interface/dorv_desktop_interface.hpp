@@ -16,6 +16,7 @@ class QTabWidget;
 
 namespace dorv::desktop {
 
+class DorvProject;
 class MessageDialog;
 
 class DorvDesktopInterface : public QWidget {
@@ -26,8 +27,7 @@ class DorvDesktopInterface : public QWidget {
   // when given (the program's command line), else the stored one when "open
   // previous" is on, else through the prompt.
   DorvDesktopInterface(QMainWindow* window, const QString& resources = QStringLiteral("resources/base"),
-                       bool debug = false, RootPrompts prompts = {},
-                       std::optional<QString> start_root = std::nullopt);
+                       bool debug = false, RootPrompts prompts = {}, std::optional<QString> start_root = std::nullopt);
 
   QString root() const;
   void set_root(const QString& root);
@@ -38,6 +38,7 @@ class DorvDesktopInterface : public QWidget {
   QFileSystemModel* file_model() const { return file_model_; }
   MessageDialog* messages() const { return messages_; }
   QTabWidget* tabs() const { return tabs_; }
+  DorvProject* project() const { return project_; }
   QMainWindow* window() const { return window_; }
   QString resources() const { return resources_; }
   bool debug() const { return debug_; }
@@ -75,6 +76,7 @@ class DorvDesktopInterface : public QWidget {
   QFileSystemModel* file_model_;
   MessageDialog* messages_;
   QTabWidget* tabs_ = nullptr;
+  DorvProject* project_ = nullptr;
   std::optional<QString> properties_resource_;
   std::ostream* debug_out_;
 };

@@ -34,6 +34,13 @@ class AnalysisRunner : public QObject {
   // The process of the current or last analysis, if any.
   DorvRunnerProcess* process() const { return process_; }
 
+  // The runner callbacks: one message each, then runner_finished.
+  void runner_success();
+  void runner_output(const QString& text);
+  void runner_error(const QString& text);
+  void runner_terminated();
+  void runner_finished();
+
  signals:
   void message(const dorv::desktop::Message& message);
   void analysisStateChanged(dorv::controller::AnalysisState state);
@@ -41,12 +48,6 @@ class AnalysisRunner : public QObject {
   void runnerFinished();
 
  private:
-  // The runner callbacks: one message each, then runner_finished.
-  void runner_success();
-  void runner_output(const QString& text);
-  void runner_error(const QString& text);
-  void runner_terminated();
-  void runner_finished();
   void fall_back(const QString& root, const QString& text);
 
   int io_timeout_;

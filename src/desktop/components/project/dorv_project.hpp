@@ -1,0 +1,149 @@
+#pragma once
+// The "Project" tab: the drawn Container tree with its commands, the user's
+// selection of Containers and Assets, the bulk-edit bar shown while several
+// are selected, the side panel that selects by search, and the analysis of
+// the project or of one selected Container. Everything it has to tell the
+// user leaves on `message`.
+#include <QFileSystemModel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "controller/enums.hpp"
+#include "controller/shell_enums.hpp"
+#include "desktop/components/project_tree/tree_events.hpp"
+#include "desktop/lib/analysis_runner.hpp"
+#include "desktop/lib/message.hpp"
+
+class QMouseEvent;
+
+namespace dorv::desktop {
+
+class AnalysisControls;
+class BulkEditBar;
+class ContainerPreviewComboBox;
+class DorvProjectTree;
+class SearchPanel;
+
+class DorvProject : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Selected Assets by the Container they belong to, Containers in the
+  // order their first Asset was selected.
+  using AssetSelection = std::vector<std::pair<QString, QStringList>>;
+
+  // Tree view pages.
+  static constexpr int root_not_found_page = 0;
+  static constexpr int tree_page = 1;
+
+  // `io_timeout_ms`: how long the analysis process waits for more output
+  // before it reports what it has.
+  explicit DorvProject(QFileSystemModel* model, QWidget* parent = nullptr,
+                       int io_timeout_ms = DorvRunnerProcess::default_io_timeout_ms);
+
+  QString root() const;
+  controller::AnalysisState analysis_state() const { return runner_->analysis_state(); }
+  void set_analysis_state(controller::AnalysisState state);
+
+  // Containers and Assets: standard_resource; one kind alone: that kind;
+  // nothing selected: absent.
+  std::optional<controller::Resource> selected_class() const;
+  // The selected ids of `kind` (the selection's kind by default): Containers
+  // in selection order, Assets Container by Container.
+  QStringList get_selected(std::optional<controller::Resource> kind = std::nullopt) const;
+  const QStringList& selected_containers() const { return selected_containers_; }
+  const AssetSelection& selected_assets() const { return selected_assets_; }
+
+  void select_container(const QString& id);
+  void deselect_container(const QString& id);
+  void clear_container_selection();
+  void select_asset(const QString& container_id, const QString& asset_id);
+  void deselect_asset(const QString& container_id, const QString& asset_id);
+  void clear_asset_selection();
+  void clear_all_selections();
+
+  // What a click does to a selection holding `selected`: absent for the
+  // right and middle buttons. The event carries the modifiers of the moment
+  // the click was decided.
+  static std::optional<controller::SelectionType> selection_type(const QMouseEvent& event, const QStringList& selected,
+                                                                 const QString& id);
+  void container_clicked(const NodeEvent& event);
+  void asset_clicked(const NodeEvent& event);
+
+  void toggle_bulk_edit_ui();
+  // Reloads the tree and selects the selection again; ids that are gone from
+  // the project leave the selection.
+  void reinitialize_tree();
+  // Scrolls the node of `id` (the root by default) to the middle of the view.
+  void center(const std::optional<QString>& id = std::nullopt);
+  void set_preview();
+  void root_change();
+  // Shows or hides the search panel; without a value, flips it.
+  void toggle_search_and_select(std::optional<bool> visible = std::nullopt);
+
+  void analyze_or_cancel();
+  // On the one selected Container, or the project root when none is.
+  void analyze();
+  void analyze_native(const QString& root);
+  void cancel_analysis();
+  void runner_success();
+  void runner_output(const QString& text);
+  void runner_error(const QString& text);
+  void runner_terminated();
+  void runner_finished();
+
+  DorvProjectTree* tree() const { return tree_; }
+  AnalysisRunner* runner() const { return runner_; }
+  ContainerPreviewComboBox* preview_box() const { return preview_box_; }
+  AnalysisControls* analysis_controls() const { return analysis_controls_; }
+  QPushButton* refresh_button() const { return refresh_; }
+  BulkEditBar* bulk_bar() const { return bulk_bar_; }
+  QStackedLayout* tree_stack() const { return tree_stack_; }
+  QScrollArea* scroll_area() const { return scroll_; }
+  QPushButton* search_toggle() const { return search_toggle_; }
+  SearchPanel* search_panel() const { return search_panel_; }
+
+ public slots:
+  // The search and the bulk actions; they do nothing yet.
+  void search_and_select();
+  void bulk_edit_properties();
+  void bulk_edit_tags();
+  void bulk_edit_metadata();
+  void bulk_edit_scripts();
+  void bulk_add_asset();
+  void bulk_edit_asset_file();
+
+ signals:
+  void message(const dorv::desktop::Message& message);
+
+ private:
+  void on_node_event(const NodeEvent& event);
+  QWidget* node_widget(const QString& id) const;
+  QWidget* asset_label(const QString& container_id, const QString& asset_id) const;
+  QStringList* assets_of(const QString& container_id);
+  // Whether the parsed tree holds that Container, or that Asset of it.
+  bool in_tree(const QString& container_id, const std::optional<QString>& asset_id = std::nullopt) const;
+
+  QFileSystemModel* model_;
+  QStringList selected_containers_;
+  AssetSelection selected_assets_;
+  AnalysisRunner* runner_;
+
+  DorvProjectTree* tree_;
+  ContainerPreviewComboBox* preview_box_;
+  AnalysisControls* analysis_controls_;
+  QPushButton* refresh_;
+  BulkEditBar* bulk_bar_;
+  QStackedLayout* tree_stack_;
+  QScrollArea* scroll_;
+  QPushButton* search_toggle_;
+  SearchPanel* search_panel_;
+};
+
+}  // namespace dorv::desktop

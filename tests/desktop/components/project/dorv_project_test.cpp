@@ -1,0 +1,463 @@
+// The project view: the click rules on real nodes and Asset labels, the
+// bulk bar's pages, re-initialising with resources gone from disk, the side
+// panel, and analyses with the real `dorv` program, a failing and a sleeping
+// script, and a missing shell that falls back to the in-process run.
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "desktop/components/metadata/container_preview_combo_box.hpp"
+#include "desktop/components/project/analysis_controls.hpp"
+#include "desktop/components/project/bulk_edit_bar.hpp"
+#include "desktop/components/project/dorv_project.hpp"
+#include "desktop/components/project/search_panel.hpp"
+#include "desktop/components/project_tree/container_node.hpp"
+#include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/lib/css_class.hpp"
+#include "support/gui_support.hpp"
+
+using namespace dorv::desktop;
+using dorv::controller::AnalysisState;
+using dorv::controller::ContainerFields;
+using dorv::controller::Resource;
+
+namespace {
+
+constexpr int interval_ms = 40;
+constexpr int io_timeout_ms = 100;
+constexpr int generous_ms = 60000;
+
+// root > a (Assets x, y), b (Asset z), c.
+void write_project(const testing::TempFolder& folder) {
+  folder.write("_container.json", R"({"name": "root"})");
+  for (const char* name : {"a", "b", "c"})
+    folder.write(QString("%1/_container.json").arg(name), QByteArray(R"({"name": ")") + name + R"("})");
+  for (const char* asset : {"a/x", "a/y", "b/z"}) {
+    folder.write(QString("%1/_asset.json").arg(asset),
+                 R"({"name": ")" + QByteArray(asset).right(1) + R"(", "file": "d.csv"})");
+    folder.write(QString("%1/d.csv").arg(asset), "1,2\n");
+  }
+}
+
+// A script for `container` (relative, "" for the root) whose body is `body`.
+void write_script(const testing::TempFolder& folder, const QString& container, const QByteArray& body) {
+  const QString prefix = container.isEmpty() ? QString() : container + "/";
+  folder.write(prefix + "_scripts.json", R"([{"script": "s.py", "priority": 0, "autorun": true}])");
+  folder.write(prefix + "s.py", body);
+}
+
+// A folder first on PATH holding the build's `dorv`; the interactive shell
+// starts from a home without start-up files.
+class RealDorvOnPath {
+ public:
+  RealDorvOnPath() : old_path_(qgetenv("PATH")), old_home_(qgetenv("HOME")) {
+    QFile::link(QStringLiteral(DORV_PROGRAM), folder_.file("dorv"));
+    qputenv("PATH", folder_.path().toUtf8() + ':' + old_path_);
+    qputenv("HOME", folder_.path().toUtf8());
+  }
+  ~RealDorvOnPath() {
+    qputenv("PATH", old_path_);
+    qputenv("HOME", old_home_);
+  }
+  // Replaces `dorv` with a shell script.
+  void fake(const QByteArray& body) const {
+    QFile::remove(folder_.file("dorv"));
+    folder_.write("dorv", "#!/bin/sh\n" + body + "\n");
+    QFile::setPermissions(folder_.file("dorv"), QFile::permissions(folder_.file("dorv")) | QFile::ExeOwner);
+  }
+
+ private:
+  testing::TempFolder folder_;
+  QByteArray old_path_;
+  QByteArray old_home_;
+};
+
+struct Fixture {
+  Fixture() : view(&model, nullptr, io_timeout_ms), messages(&view, &DorvProject::message) {
+    write_project(folder);
+    view.resize(900, 700);
+    model.setRootPath(folder.path());
+    // Asset labels are shown, so clicks reach them as a user's would.
+    view.preview_box()->setCurrentType(ContainerFields::assets);
+  }
+  testing::TempFolder folder;
+  QFileSystemModel model;
+  DorvProject view;
+  QSignalSpy messages;
+
+  QString id(const QString& relative) const {
+    return relative.isEmpty() ? view.tree()->root_path() : view.tree()->root_path() + "/" + relative;
+  }
+  QString relative(const QString& id) const { return QDir(view.tree()->root_path()).relativeFilePath(id); }
+  ContainerNode* node(const QString& relative) const {
+    return static_cast<ContainerNode*>(view.tree()->states().at(id(relative)).widget.data());
+  }
+  // "a/x": the label of Asset x in Container a.
+  QLabel* label(const QString& asset) const {
+    return node(asset.section('/', 0, 0))->asset_states().at(id(asset)).widget;
+  }
+  QWidget* target(const QString& name) const { return name.contains('/') ? label(name) : node(name); }
+  void select(const QStringList& names) {
+    for (const QString& name : names) {
+      if (name.contains('/')) {
+        view.select_asset(id(name.section('/', 0, 0)), id(name));
+      } else {
+        view.select_container(id(name));
+      }
+    }
+  }
+  QStringList selected(Resource kind) const {
+    QStringList names;
+    for (const QString& selected : view.get_selected(kind)) names << relative(selected);
+    return names;
+  }
+  Message message(int index) const { return messages.at(index).at(0).value<Message>(); }
+  QString button_text() const { return view.analysis_controls()->button()->text(); }
+};
+
+// A click decided while `modifiers` are held.
+void click(QWidget* target, QWidget* keys, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+  if (modifiers & Qt::ControlModifier) QTest::keyPress(keys, Qt::Key_Control, modifiers);
+  QTest::mouseClick(target, button, modifiers);
+  QTest::qWait(interval_ms * 3);
+  if (modifiers & Qt::ControlModifier) QTest::keyRelease(keys, Qt::Key_Control, Qt::NoModifier);
+}
+
+}  // namespace
+
+class DorvProjectTest : public QObject {
+  Q_OBJECT
+  testing::SettingsScope settings;
+
+ private slots:
+  void initTestCase() { QApplication::setDoubleClickInterval(interval_ms); }
+  void init() { QSettings().clear(); }
+
+  void rootNotFoundUntilAContainerIsTheRoot() {
+    QFileSystemModel model;
+    DorvProject view(&model);
+    QCOMPARE(view.tree_stack()->currentIndex(), int(DorvProject::root_not_found_page));
+    testing::TempFolder plain;
+    plain.write("file.txt", "x");
+    model.setRootPath(plain.path());
+    QCOMPARE(view.tree_stack()->currentIndex(), int(DorvProject::root_not_found_page));
+    write_project(plain);
+    view.reinitialize_tree();
+    QCOMPARE(view.tree_stack()->currentIndex(), int(DorvProject::tree_page));
+    QCOMPARE(view.tree()->states().size(), std::size_t(4));
+  }
+
+  // Each row: the selection before, a click, the selection after. Names are
+  // Containers ("a") or Assets ("a/x").
+  void clickRules_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QStringList>("containers");
+    QTest::addColumn<QStringList>("assets");
+    const auto plain = Qt::KeyboardModifiers(Qt::NoModifier);
+    const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+    const auto left = Qt::LeftButton;
+    QTest::newRow("plain click selects it alone")
+        << QStringList{"b", "a/x"} << "a" << left << plain << QStringList{"a"} << QStringList{};
+    QTest::newRow("second plain click deselects")
+        << QStringList{"a"} << "a" << left << plain << QStringList{} << QStringList{};
+    QTest::newRow("plain click on one of two")
+        << QStringList{"a", "b"} << "a" << left << plain << QStringList{"a"} << QStringList{};
+    QTest::newRow("ctrl adds a Container")
+        << QStringList{"a", "a/x"} << "b" << left << ctrl << QStringList{"a", "b"} << QStringList{"a/x"};
+    QTest::newRow("ctrl removes a Container")
+        << QStringList{"a", "b", "a/x"} << "a" << left << ctrl << QStringList{"b"} << QStringList{"a/x"};
+    QTest::newRow("Container clear keeps Assets")
+        << QStringList{"a", "a/x"} << "a" << left << plain << QStringList{} << QStringList{"a/x"};
+    QTest::newRow("Asset click clears Assets of all Containers")
+        << QStringList{"a/x", "b/z"} << "a/x" << left << plain << QStringList{} << QStringList{};
+    QTest::newRow("Asset clear keeps Containers")
+        << QStringList{"b", "a/x"} << "a/x" << left << plain << QStringList{"b"} << QStringList{};
+    QTest::newRow("plain Asset click selects it alone")
+        << QStringList{"a", "b/z"} << "a/x" << left << plain << QStringList{} << QStringList{"a/x"};
+    QTest::newRow("Asset of another Container")
+        << QStringList{"a/x"} << "b/z" << left << plain << QStringList{} << QStringList{"b/z"};
+    QTest::newRow("ctrl adds an Asset") << QStringList{"c", "a/x"} << "a/y" << left << ctrl << QStringList{"c"}
+                                        << QStringList{"a/x", "a/y"};
+    QTest::newRow("ctrl removes an Asset")
+        << QStringList{"b", "a/x", "a/y"} << "a/x" << left << ctrl << QStringList{"b"} << QStringList{"a/y"};
+    QTest::newRow("right click on a node")
+        << QStringList{"a", "a/x"} << "b" << Qt::RightButton << plain << QStringList{"a"} << QStringList{"a/x"};
+    QTest::newRow("middle click on a node")
+        << QStringList{"a"} << "a" << Qt::MiddleButton << plain << QStringList{"a"} << QStringList{};
+    QTest::newRow("right click on a label")
+        << QStringList{"a/x"} << "a/x" << Qt::RightButton << ctrl << QStringList{} << QStringList{"a/x"};
+    QTest::newRow("middle click on a label")
+        << QStringList{"b"} << "a/y" << Qt::MiddleButton << plain << QStringList{"b"} << QStringList{};
+  }
+
+  void clickRules() {
+    QFETCH(QStringList, before);
+    QFETCH(QString, clicked);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QStringList, containers);
+    QFETCH(QStringList, assets);
+    Fixture f;
+    f.select(before);
+    click(f.target(clicked), &f.view, button, modifiers);
+    QCOMPARE(f.selected(Resource::container), containers);
+    QCOMPARE(f.selected(Resource::asset), assets);
+    // Exactly the selected resources look selected.
+    for (const QString& name : {"", "a", "b", "c"})
+      QCOMPARE(hasCssClass(f.node(name), "selected"), containers.contains(name));
+    for (const QString& name : {"a/x", "a/y", "b/z"})
+      QCOMPARE(hasCssClass(f.label(name), "selected"), assets.contains(name));
+  }
+
+  void doubleClickSelectsNothing() {
+    Fixture f;
+    QTest::mouseDClick(f.node("a"), Qt::LeftButton);
+    QTest::qWait(interval_ms * 3);
+    QVERIFY(f.view.get_selected().isEmpty());
+  }
+
+  void bulkBarPages_data() {
+    QTest::addColumn<QStringList>("selection");
+    QTest::addColumn<bool>("bar");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::newRow("nothing") << QStringList{} << false << QStringList{};
+    QTest::newRow("one Container") << QStringList{"a"} << false << QStringList{};
+    QTest::newRow("one Asset") << QStringList{"a/x"} << false << QStringList{};
+    QTest::newRow("two Containers") << QStringList{"a", "c"} << true
+                                    << QStringList{"Properties", "Tags", "Metadata", "Scripts", "Add Asset"};
+    QTest::newRow("two Assets of two Containers")
+        << QStringList{"a/x", "b/z"} << true << QStringList{"Properties", "Tags", "Metadata", "File"};
+    QTest::newRow("a Container and an Asset")
+        << QStringList{"a", "a/x"} << true << QStringList{"Properties", "Tags", "Metadata"};
+  }
+
+  void bulkBarPages() {
+    QFETCH(QStringList, selection);
+    QFETCH(bool, bar);
+    QFETCH(QStringList, buttons);
+    Fixture f;
+    f.select(selection);
+    QCOMPARE(f.view.bulk_bar()->isVisibleTo(&f.view), bar);
+    if (!bar) return;
+    QStringList shown;
+    for (const QString& text : {"Properties", "Tags", "Metadata", "Scripts", "Add Asset", "File"})
+      if (f.view.bulk_bar()->button(text)->isVisibleTo(&f.view)) shown << text;
+    QCOMPARE(shown, buttons);
+  }
+
+  void selectionKindsAndOrder() {
+    Fixture f;
+    QCOMPARE(f.view.selected_class(), std::nullopt);
+    f.select({"b/z", "c", "a/y", "a", "b/z", "a/x"});
+    QCOMPARE(f.view.selected_class(), Resource::standard_resource);
+    // Containers in selection order, then Assets Container by Container.
+    QStringList all;
+    for (const QString& id : f.view.get_selected()) all << f.relative(id);
+    QCOMPARE(all, (QStringList{"c", "a", "b/z", "a/y", "a/x"}));
+    f.view.clear_all_selections();
+    QCOMPARE(f.view.selected_class(), std::nullopt);
+    // Containers stay in the Asset map, with nothing selected.
+    QCOMPARE(f.view.selected_assets().size(), std::size_t(2));
+    QVERIFY(!f.view.bulk_bar()->isVisibleTo(&f.view));
+  }
+
+  void bulkButtonsReachTheirActions() {
+    Fixture f;
+    const std::pair<QString, void (BulkEditBar::*)()> buttons[] = {
+        {"Properties", &BulkEditBar::bulk_edit_properties}, {"Tags", &BulkEditBar::bulk_edit_tags},
+        {"Metadata", &BulkEditBar::bulk_edit_metadata},     {"Scripts", &BulkEditBar::bulk_edit_scripts},
+        {"Add Asset", &BulkEditBar::bulk_add_asset},        {"File", &BulkEditBar::bulk_edit_asset_file}};
+    for (const auto& [text, signal] : buttons) {
+      QSignalSpy spy(f.view.bulk_bar(), signal);
+      f.view.bulk_bar()->button(text)->click();
+      QCOMPARE(spy.count(), 1);
+    }
+  }
+
+  void reinitialisingDropsWhatIsGone() {
+    Fixture f;
+    f.select({"a", "b", "a/x", "a/y", "b/z"});
+    ContainerNode* old_a = f.node("a");
+    QVERIFY(QDir(f.folder.file("b")).removeRecursively());
+    QVERIFY(QDir(f.folder.file("a/y")).removeRecursively());
+    f.view.reinitialize_tree();
+    QVERIFY(f.node("a") != old_a);
+    QCOMPARE(f.selected(Resource::container), QStringList{"a"});
+    QCOMPARE(f.selected(Resource::asset), QStringList{"a/x"});
+    QCOMPARE(f.view.selected_assets().size(), std::size_t(1));
+    QVERIFY(hasCssClass(f.node("a"), "selected"));
+    QVERIFY(hasCssClass(f.label("a/x"), "selected"));
+    QVERIFY(!hasCssClass(f.node("c"), "selected"));
+    // A Container and an Asset: the bar with the shared edits only.
+    QVERIFY(f.view.bulk_bar()->isVisibleTo(&f.view));
+    QVERIFY(!f.view.bulk_bar()->kind_stack()->isVisibleTo(&f.view));
+    QCOMPARE(f.messages.count(), 0);
+  }
+
+  void refreshButtonReappliesTheSelection() {
+    Fixture f;
+    f.select({"c", "b/z"});
+    f.view.refresh_button()->click();
+    QVERIFY(hasCssClass(f.node("c"), "selected"));
+    QVERIFY(hasCssClass(f.label("b/z"), "selected"));
+  }
+
+  void previewAndSearchPanel() {
+    Fixture f;
+    f.view.preview_box()->setCurrentType(ContainerFields::metadata);
+    QCOMPARE(f.view.tree()->preview(), ContainerFields::metadata);
+    QCOMPARE(f.node("a")->preview(), ContainerFields::metadata);
+    f.view.preview_box()->setCurrentType(std::nullopt);
+    QCOMPARE(f.node("a")->preview(), std::nullopt);
+
+    QVERIFY(f.view.search_panel()->findChild<QWidget*>("search_panel_placeholder"));
+    QVERIFY(!f.view.search_panel()->isVisibleTo(&f.view));
+    f.view.search_toggle()->click();
+    QVERIFY(f.view.search_panel()->isVisibleTo(&f.view));
+    QCOMPARE(f.view.search_toggle()->text(), QString("<"));
+    f.view.toggle_search_and_select(true);
+    QVERIFY(f.view.search_panel()->isVisibleTo(&f.view));
+    f.view.search_toggle()->click();
+    QVERIFY(!f.view.search_panel()->isVisibleTo(&f.view));
+    QCOMPARE(f.view.search_toggle()->text(), QString(">"));
+    f.view.search_panel()->operations()->button(3)->setChecked(true);
+    QCOMPARE(f.view.search_panel()->operation(), dorv::controller::SelectionOperation::intersect);
+  }
+
+  void centreOnAnUnknownIdDoesNothing() {
+    Fixture f;
+    const int before = f.view.scroll_area()->verticalScrollBar()->value();
+    f.view.center(f.id("nowhere"));
+    QCOMPARE(f.view.scroll_area()->verticalScrollBar()->value(), before);
+    f.view.center(f.id("c"));
+  }
+
+  void analysisOfTwoContainersIsRefused() {
+    Fixture f;
+    f.select({"a", "b"});
+    f.view.analysis_controls()->button()->click();
+    QCOMPARE(f.messages.count(), 1);
+    QCOMPARE(f.message(0).message, QString("Only one Container can be selected for analysis."));
+    QCOMPARE(f.message(0).type, MessageType::warning);
+    QCOMPARE(f.view.analysis_state(), AnalysisState::ready);
+    QVERIFY(f.view.runner()->process() == nullptr);
+  }
+
+  // The real program on the one selected Container, then on the root.
+  void analysisCompletes() {
+    RealDorvOnPath dorv;
+    Fixture f;
+    const QByteArray mark = "import os\nopen(os.path.join(os.environ['DORV_CONTAINER_ID'], 'ran'), 'w').close()\n";
+    write_script(f.folder, "", mark);
+    write_script(f.folder, "a", mark);
+    QSignalSpy drawn(f.view.tree(), &DorvProjectTree::treeInitialized);
+    f.select({"a"});
+    f.view.analysis_controls()->button()->click();
+    QCOMPARE(f.view.analysis_state(), AnalysisState::running);
+    QCOMPARE(f.button_text(), QString("Cancel"));
+    QVERIFY(f.view.analysis_controls()->busy()->isVisibleTo(&f.view));
+    QCOMPARE(f.view.analysis_controls()->elapsed()->text(), QString("0:00"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.count(), 1, generous_ms);
+    QCOMPARE(f.message(0).message, QString("Analysis complete."));
+    QCOMPARE(f.message(0).type, MessageType::success);
+    QVERIFY(QFile::exists(f.folder.file("a/ran")));
+    QVERIFY(!QFile::exists(f.folder.file("ran")));
+    QCOMPARE(f.view.analysis_state(), AnalysisState::ready);
+    QCOMPARE(f.button_text(), QString("Analyze"));
+    QVERIFY(!f.view.analysis_controls()->busy()->isVisibleTo(&f.view));
+    // The tree was read again and the selection kept.
+    QVERIFY(drawn.count() >= 1);
+    QVERIFY(hasCssClass(f.node("a"), "selected"));
+
+    f.view.clear_all_selections();
+    f.view.analyze();
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.count(), 2, generous_ms);
+    QCOMPARE(f.message(1).message, QString("Analysis complete."));
+    QVERIFY(QFile::exists(f.folder.file("ran")));
+  }
+
+  void failingScriptIsReducedToItsMessage() {
+    RealDorvOnPath dorv;
+    Fixture f;
+    write_script(f.folder, "c", "import sys\nsys.stderr.write('bad value\\n')\nsys.exit(2)\n");
+    f.view.analyze();
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.count(), 1, generous_ms);
+    QTest::qWait(io_timeout_ms * 3);
+    QCOMPARE(f.messages.count(), 1);
+    const Message failed = f.message(0);
+    QCOMPARE(failed.type, MessageType::error);
+    const QStringList lines = failed.message.split('\n');
+    QVERIFY2(lines.first().startsWith("While running \"") && lines.first().contains(f.id("c")),
+             qPrintable(failed.message));
+    QVERIFY(failed.message.contains("bad value"));
+    QVERIFY2(lines.last().contains("returned non-zero exit status 2."), qPrintable(failed.message));
+    QCOMPARE(f.view.analysis_state(), AnalysisState::ready);
+  }
+
+  void cancellingASleepingScript() {
+    RealDorvOnPath dorv;
+    Fixture f;
+    write_script(f.folder, "b",
+                 "import os, time\nopen(os.path.join(os.environ['DORV_CONTAINER_ID'], 'started'), 'w').close()\n"
+                 "time.sleep(60)\n");
+    f.view.analyze_or_cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.folder.file("b/started")), generous_ms);
+    f.view.analysis_controls()->button()->click();
+    QCOMPARE(f.view.analysis_state(), AnalysisState::cancelling);
+    QCOMPARE(f.button_text(), QString("Cancelling..."));
+    QVERIFY(!f.view.analysis_controls()->button()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.count(), 1, generous_ms);
+    QCOMPARE(f.message(0).message, QString("Analysis terminated."));
+    QCOMPARE(f.view.analysis_state(), AnalysisState::ready);
+    QVERIFY(f.view.analysis_controls()->button()->isEnabled());
+    QCOMPARE(f.button_text(), QString("Analyze"));
+  }
+
+  void missingShellFallsBackInProcessOnTheSameRoot() {
+    Fixture f;
+    write_script(
+        f.folder, "a",
+        "import os, time\ntime.sleep(0.3)\nopen(os.path.join(os.environ['DORV_CONTAINER_ID'], 'ran'), 'w').close()\n");
+    write_script(f.folder, "", "import os\nopen(os.path.join(os.environ['DORV_CONTAINER_ID'], 'ran'), 'w').close()\n");
+    QSettings().setValue("analysis/executables/terminal", f.folder.file("no-such-shell"));
+    f.select({"a"});
+    f.view.analyze();
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.count(), 1, generous_ms);
+    QCOMPARE(f.message(0).message, QString("An error occurred.\nAttempting native runner."));
+    QCOMPARE(f.message(0).type, MessageType::error);
+    QCOMPARE(f.view.analysis_state(), AnalysisState::running);
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.count(), 2, generous_ms);
+    QCOMPARE(f.message(1).message, QString("Analysis complete."));
+    QVERIFY(QFile::exists(f.folder.file("a/ran")));
+    QVERIFY(!QFile::exists(f.folder.file("ran")));
+    QCOMPARE(f.view.analysis_state(), AnalysisState::ready);
+  }
+
+  void outputThatIsNotUtf8KeepsItsCharacters() {
+    RealDorvOnPath dorv;
+    dorv.fake("printf 'caf\\351 ok\\n'");
+    Fixture f;
+    f.view.analyze();
+    QTRY_VERIFY_WITH_TIMEOUT(f.messages.count() >= 1, generous_ms);
+    QCOMPARE(f.message(0).message, QString("[From the analysis]\ncaf") + QChar(0xFFFD) + QString(" ok"));
+    QCOMPARE(f.message(0).type, MessageType::success);
+    QTRY_COMPARE_WITH_TIMEOUT(f.view.analysis_state(), AnalysisState::ready, generous_ms);
+  }
+
+  void elapsedTexts() {
+    QCOMPARE(elapsed_text(0), QString("0:00"));
+    QCOMPARE(elapsed_text(61999), QString("1:01"));
+    QCOMPARE(elapsed_text(3600 * 1000 + 62 * 1000), QString("1:01:02"));
+  }
+};
+
+QTEST_MAIN(DorvProjectTest)
+#include "dorv_project_test.moc"
