@@ -35,7 +35,7 @@ Dialog* BulkActions::open(Dialog* dialog, std::optional<Resource> kind, Apply ap
   connect(dialog, &QDialog::accepted, this, [this, dialog, kind, apply] {
     const Reporter reporter = [this](const Message& message) { report(message); };
     try {
-      apply(dialog->value(), view_.get_selected(kind), view_.root(), reporter);
+      apply(view_.get_selected(kind), dialog->value(), view_.root(), reporter);
     } catch (const std::exception& error) {
       // The actions catch per resource; this is a dialog value they could not read.
       report(Message::error(QString::fromUtf8(error.what()), error));

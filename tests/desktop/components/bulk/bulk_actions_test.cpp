@@ -34,7 +34,6 @@ using namespace dorv::desktop;
 using dorv::controller::Resource;
 using dorv::core::Json;
 
-Q_DECLARE_METATYPE(dorv::desktop::Message)
 
 namespace {
 
