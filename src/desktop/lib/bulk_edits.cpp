@@ -138,7 +138,8 @@ void apply_bulk_metadata(const std::vector<QString>& ids, const Json& value, con
       properties["metadata"] = map_or_empty(part(value, "set"));
     } else if (mode == "edit") {
       Json metadata = map_or_empty(properties.value("metadata", Json::object()));
-      for (const auto& [key, entry] : map_or_empty(part(value, "add")).items()) metadata[key] = entry;
+      const Json add = map_or_empty(part(value, "add"));
+      for (const auto& [key, entry] : add.items()) metadata[key] = entry;
       for (const Json& name : list_or_empty(part(value, "remove"))) {
         if (name.is_string()) metadata.erase(name.get<std::string>());
       }

@@ -73,6 +73,9 @@ struct Project {
     const auto root = dorv::controller::DorvParser::parse_as_project(folder.path().toStdString());
     all = project_resources(*root);
     for (const QString& id : all.containers) id_of[QDir(id).dirName()] = id;
+    // The temporary folder's own name means nothing to a reader.
+    id_of.erase(QDir(all.containers.front()).dirName());
+    id_of["root"] = all.containers.front();
     id_of["exp_asset"] = folder.file("exp_1/exp_asset");
     id_of["y1"] = folder.file("exp_10/y");
     container_of["exp_asset"] = id_of["exp_1"];
@@ -105,6 +108,12 @@ struct Project {
     return out;
   }
 };
+
+// The tree lists children in the order the folder gives them: compare as sets.
+QStringList sorted(QStringList names) {
+  names.sort();
+  return names;
+}
 
 MatchMap by_name(const QString& reference) { return {{"name", Json(reference.toStdString())}}; }
 
@@ -172,7 +181,7 @@ class SearchSelectionTest : public QObject {
                           project.folder.path(), [&](const Message& message) { messages.push_back(message); });
     QVERIFY(done);
     QVERIFY(messages.empty());
-    QCOMPARE(project.names(selection.ids), after);
+    QCOMPARE(sorted(project.names(selection.ids)), sorted(after));
   }
 
   // Tags and metadata criteria as the search form builds them.
@@ -204,7 +213,7 @@ class SearchSelectionTest : public QObject {
                        ResourceSearchCriteria(Json::parse(reference.toStdString()), static_cast<MatchCriteria>(how))}};
     QVERIFY(search_and_select(SelectionOperation::select, SearchFormValue{criteria, Resource::container}, {},
                               project.all, selection, project.folder.path(), [](const Message&) {}));
-    QCOMPARE(project.names(selection.ids), expected);
+    QCOMPARE(sorted(project.names(selection.ids)), sorted(expected));
   }
 
   void invalidRegularExpressionChangesNothing() {
@@ -234,9 +243,9 @@ class SearchSelectionTest : public QObject {
     QVERIFY(search_and_select(SelectionOperation::select, SearchFormValue{by_name(".*"), std::nullopt}, {}, project.all,
                               selection, project.folder.path(),
                               [&](const Message& message) { messages.push_back(message); }));
-    QCOMPARE(project.names(selection.ids), (QStringList{"root", "exp_1", "other", "y1"}));
+    QCOMPARE(sorted(project.names(selection.ids)), sorted({"root", "exp_1", "other", "y1"}));
     QCOMPARE(messages.size(), std::size_t(2));
-    QCOMPARE(messages[0].message, QString("Could not parse exp_10."));
+    QCOMPARE(messages[0].message, QString("Could not parse exp_10."));  // Containers are read first
     QCOMPARE(messages[1].message,
              QString("An error occurred when loading %1.").arg(QDir::toNativeSeparators("exp_1/exp_asset")));
   }

@@ -102,7 +102,9 @@ struct Fixture {
   QLabel* label(const QString& asset) const {
     return node(asset.section('/', 0, 0))->asset_states().at(id(asset)).widget;
   }
-  QWidget* target(const QString& name) const { return name.contains('/') ? label(name) : node(name); }
+  QWidget* target(const QString& name) const {
+    return name.contains(QLatin1Char('/')) ? static_cast<QWidget*>(label(name)) : node(name);
+  }
   void select(const QStringList& names) {
     for (const QString& name : names) {
       if (name.contains('/')) {

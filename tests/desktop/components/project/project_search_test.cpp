@@ -86,7 +86,10 @@ class ProjectSearchTest : public QObject {
     f.tick(form->resourceFilter(), "Containers");
     f.tick(f.view.search_panel()->operations(), "Union");
     QTest::mouseClick(f.view.search_panel()->search_button(), Qt::LeftButton);
-    QCOMPARE(f.selected(Resource::container), (QStringList{"exp_1", "exp_2"}));
+    // In the order the tree lists them.
+    QStringList containers = f.selected(Resource::container);
+    containers.sort();
+    QCOMPARE(containers, (QStringList{"exp_1", "exp_2"}));
     QCOMPARE(f.selected(Resource::asset), QStringList{"exp_2/y"});
     QVERIFY(!f.view.search_panel()->isVisibleTo(&f.view));
     QVERIFY(form->nameField()->text().isEmpty());

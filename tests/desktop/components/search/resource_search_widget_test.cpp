@@ -52,11 +52,11 @@ class ResourceSearchWidgetTest : public QObject {
     QTest::newRow("name trimmed") << "name"
                                   << "  run.*  "
                                   << ""
-                                  << R"("run.*")";
+                                  << "\"run.*\"";
     QTest::newRow("type") << "type"
                           << "raw"
                           << ""
-                          << R"("raw")";
+                          << "\"raw\"";
     QTest::newRow("blank name") << "name"
                                 << "   "
                                 << ""
@@ -86,7 +86,7 @@ class ResourceSearchWidgetTest : public QObject {
                                                              << ""
                                                              << R"({"value": ["x", "y"], "how": "keys_contains"})";
     QTest::newRow("metadata text keeps equals") << "metadata"
-                                                << R"("t")"
+                                                << "\"t\""
                                                 << "Equals"
                                                 << R"({"value": "t", "how": "equals"})";
     QTest::newRow("metadata blanks") << "metadata"
@@ -119,9 +119,9 @@ class ResourceSearchWidgetTest : public QObject {
     QTest::newRow("all") << "All"
                          << "null";
     QTest::newRow("containers") << "Containers"
-                                << R"("container")";
+                                << "\"container\"";
     QTest::newRow("assets") << "Assets"
-                            << R"("asset")";
+                            << "\"asset\"";
   }
   void resourceFilter() {
     QFETCH(QString, button);
@@ -151,9 +151,9 @@ class ResourceSearchWidgetTest : public QObject {
     QCOMPARE(form.tagsField()->text(), QString("a, b"));
     QCOMPARE(Json::parse(form.metadataBox()->toPlainText().toStdString()), Json::parse(R"({"k": 1})"));
     QCOMPARE(form.tagsSelect()->checkedId(), 1);  // buttons stay as they are
-    form.setValue(Json::parse(R"({"tags": "x, y", "metadata": "[1"})"));
+    form.setValue(Json::parse(R"({"tags": "x, y", "metadata": "k: 1"})"));
     QCOMPARE(form.tagsField()->text(), QString("x, y"));
-    QCOMPARE(form.metadataBox()->toPlainText(), QString("[1"));
+    QCOMPARE(form.metadataBox()->toPlainText(), QString("k: 1"));
     QCOMPARE(form.nameField()->text(), QString("n"));
   }
 
