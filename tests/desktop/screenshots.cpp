@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   {
     // The Project tab with the search panel open and criteria typed in.
     DorvProject* project = interface->project();
-    interface->tabs()->setCurrentWidget(project);
+    interface->tabs()->setCurrentIndex(0);
     project->toggle_search_and_select(true);
     project->search_form()->setValue(dorv::core::Json::parse(R"({"name": "Day.*", "tags": ["field"]})"));
     window.resize(1200, 760);

@@ -33,19 +33,20 @@ MetadataWidget* metadataEditor() {
 MetadataBulkEditor::MetadataBulkEditor(QWidget* parent) : BulkEditFormWidget(EditModes::edit, parent) {
   set_ = metadataEditor();
   auto* set_layout = new QVBoxLayout(setFrame());
-  set_layout->setAlignment(Qt::AlignTop);
   set_layout->addWidget(set_);
+  set_layout->addStretch(1);
 
   edit_ = metadataEditor();
   remove_ = new QLineEdit;
   auto* help = new QLabel(QStringLiteral("Comma separated list of names to remove."));
   auto* edit_layout = new QVBoxLayout(editFrame());
-  edit_layout->setAlignment(Qt::AlignTop);
   edit_layout->addWidget(sectionLabel(QStringLiteral("Edit")));
   edit_layout->addWidget(edit_);
   edit_layout->addWidget(sectionLabel(QStringLiteral("Remove")));
   edit_layout->addWidget(remove_);
   edit_layout->addWidget(help);
+  // Spare height goes below the form, not between the rows and Remove.
+  edit_layout->addStretch(1);
 
   addCtrl(QStringLiteral("set"), set_);
   addCtrl(QStringLiteral("add"), edit_);

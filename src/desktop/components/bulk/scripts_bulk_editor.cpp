@@ -28,19 +28,19 @@ ScriptsBulkEditor::ScriptsBulkEditor(QWidget* parent, std::optional<QString> roo
   set_ = new ScriptsWidget;
   set_->setRootPath(root_path);
   auto* set_layout = new QVBoxLayout(setFrame());
-  set_layout->setAlignment(Qt::AlignTop);
   set_layout->addWidget(sectionLabel(QStringLiteral("Set")));
   set_layout->addWidget(set_);
+  set_layout->addStretch(1);
 
   edit_ = new ScriptsWidget;
   edit_->setRootPath(root_path);
   remove_ = new ScriptFilesWidget;
   auto* edit_layout = new QVBoxLayout(editFrame());
-  edit_layout->setAlignment(Qt::AlignTop);
   edit_layout->addWidget(sectionLabel(QStringLiteral("Edit")));
   edit_layout->addWidget(edit_);
   edit_layout->addWidget(sectionLabel(QStringLiteral("Remove")));
   edit_layout->addWidget(remove_);
+  edit_layout->addStretch(1);
 
   addCtrl(QStringLiteral("set"), set_);
   addCtrl(QStringLiteral("add"), edit_);
