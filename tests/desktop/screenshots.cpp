@@ -4,9 +4,13 @@
 // settings live in a temporary scope with `root` set to examples/demo.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPainter>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
@@ -15,7 +19,9 @@
 #include "desktop/components/help/action_help_dialog.hpp"
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
+#include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/dorv_project.hpp"
+#include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/resource_forms/asset_properties_dialog.hpp"
 #include "desktop/components/resource_forms/container_properties_dialog.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
@@ -34,6 +40,39 @@ bool save(QWidget* widget, const QDir& out, const QString& name) {
   QTest::qWait(50);
   const QString file = out.filePath(name + QStringLiteral(".png"));
   if (!widget->grab().save(file)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(file));
+  return true;
+}
+
+// Copies a folder tree; false when a file cannot be copied.
+bool copy_tree(const QString& from, const QString& to) {
+  QDir().mkpath(to);
+  const QDir source(from);
+  for (const QFileInfo& entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    const QString target = QDir(to).filePath(entry.fileName());
+    if (entry.isDir() ? !copy_tree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target)) return false;
+  }
+  return true;
+}
+
+// The main window with its messages window beside it, as one picture.
+bool save_side_by_side(QWidget* left, QWidget* right, const QDir& out, const QString& name) {
+  left->show();
+  right->show();
+  QTest::qWait(50);
+  const QPixmap a = left->grab();
+  const QPixmap b = right->grab();
+  QPixmap both(a.width() + b.width() + 10, std::max(a.height(), b.height()));
+  both.fill(QColor(0x60, 0x60, 0x60));
+  QPainter painter(&both);
+  painter.drawPixmap(0, 0, a);
+  painter.drawPixmap(a.width() + 10, 0, b);
+  painter.end();
+  const QString file = out.filePath(name + QStringLiteral(".png"));
+  if (!both.save(file)) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
     return false;
   }
@@ -115,5 +154,55 @@ int main(int argc, char** argv) {
   }
   interface->add_message(Message::info(QStringLiteral("Root set to the demo project.")));
   ok = save(interface->messages(), out, QStringLiteral("messages")) && ok;
+  interface->messages()->close();
+
+  // The Project tab: the Metadata preview, a site collapsed, two days selected.
+  const QString demo = QStringLiteral(DORV_SOURCE_DIR "/examples/demo");
+  DorvProject* project = interface->project();
+  interface->tabs()->setCurrentIndex(0);
+  window.resize(1200, 760);
+  project->preview_box()->setCurrentType(dorv::controller::ContainerFields::metadata);
+  project->tree()->toggle_visible(demo + QStringLiteral("/site-south"));
+  project->select_container(demo + QStringLiteral("/site-north/day-1"));
+  project->select_container(demo + QStringLiteral("/site-north/day-2"));
+  ok = save(&window, out, QStringLiteral("project_tab")) && ok;
+  project->clear_all_selections();
+
+#if defined(DORV_PROGRAM) && defined(DORV_PYTHON_PACKAGES)
+  // A finished analysis, on a copy of the demo: its scripts write Assets.
+  QTemporaryDir scratch;
+  const QString copy = scratch.filePath(QStringLiteral("demo"));
+  if (!copy_tree(demo, copy)) {
+    std::fprintf(stderr, "cannot copy %s\n", qPrintable(demo));
+    return 1;
+  }
+  const QString program_folder = QFileInfo(QStringLiteral(DORV_PROGRAM)).absolutePath();
+  qputenv("PATH", program_folder.toUtf8() + ':' + qgetenv("PATH"));
+  qputenv("PYTHONPATH", QByteArray(DORV_PYTHON_PACKAGES));
+  interface->set_root(copy);
+  project->preview_box()->setCurrentType(dorv::controller::ContainerFields::assets);
+  QSignalSpy messages(project, &DorvProject::message);
+  project->analyze();
+  // Output messages come while the run goes on; its end is the last word.
+  const auto ended = [&messages] {
+    for (const auto& arguments : messages) {
+      const auto message = arguments.at(0).value<Message>();
+      if (message.message == QStringLiteral("Analysis complete.")) return true;
+      if (message.type == MessageType::error && !message.message.endsWith(QStringLiteral("native runner.")))
+        return true;
+    }
+    return false;
+  };
+  QElapsedTimer clock;
+  clock.start();
+  while (!ended() && clock.elapsed() < 120000) QTest::qWait(100);
+  if (!ended()) {
+    std::fprintf(stderr, "the analysis did not finish\n");
+    return 1;
+  }
+  QTest::qWait(500);
+  interface->messages()->resize(420, 240);
+  ok = save_side_by_side(&window, interface->messages(), out, QStringLiteral("analysis_messages")) && ok;
+#endif
   return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "desktop/lib/icons.hpp"
 
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -13,6 +14,10 @@ namespace dorv::desktop {
 QIcon icon(const QString& name) {
   static const bool registered = (register_icon_resources(), true);
   (void)registered;
+  // Drawn once per name: a large tree asks for the same few icons thousands
+  // of times. Icons are made on the GUI thread only.
+  static QHash<QString, QIcon> drawn;
+  if (auto found = drawn.constFind(name); found != drawn.constEnd()) return *found;
   const QString path = QStringLiteral(":/icons/%1.svg").arg(name);
   if (!QFile::exists(path)) return {};
   QSvgRenderer renderer(path);
@@ -27,6 +32,7 @@ QIcon icon(const QString& name) {
     painter.end();
     out.addPixmap(pixmap);
   }
+  drawn.insert(name, out);
   return out;
 }
 

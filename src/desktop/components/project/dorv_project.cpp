@@ -326,7 +326,15 @@ void DorvProject::center(const std::optional<QString>& id) {
   scroll_->ensureVisible(frame.center().x(), frame.center().y(), viewport.width() / 2, viewport.height() / 2);
 }
 
-void DorvProject::set_preview() { tree_->set_preview(preview_box_->currentType()); }
+void DorvProject::set_preview() {
+  tree_->set_preview(preview_box_->currentType());
+  // Asset labels are made when their page is first shown: mark the selected.
+  for (const auto& [container, assets] : selected_assets_) {
+    for (const QString& asset : assets) {
+      if (QWidget* label = asset_label(container, asset)) toggle_widget_css_class(label, QStringLiteral("selected"));
+    }
+  }
+}
 
 void DorvProject::root_change() {
   if (tree_->root()) {

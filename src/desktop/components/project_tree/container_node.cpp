@@ -51,10 +51,10 @@ ContainerNode::ContainerNode(std::shared_ptr<controller::Container> container, c
   preview_stack_->addWidget(type_label_);
   preview_stack_->addWidget(tags_label_);
   preview_stack_->addWidget(description_label_);
-  preview_stack_->addWidget(metadata_page());
-  preview_stack_->addWidget(assets_page());
-  preview_stack_->addWidget(scripts_page());
-  preview_stack_->addWidget(notes_page());
+  // The lists are built when first previewed: a large tree shows one page
+  // per node, and building all of them would take most of its drawing time.
+  for (int i = 0; i < lazy_pages; ++i) preview_stack_->addWidget(new QFrame);
+  list_assets();
   layout->addWidget(preview_stack_, 0, Qt::AlignHCenter);
   layout->addStretch();
 
@@ -126,6 +126,7 @@ void ContainerNode::set_visible(bool visible) {
 
 void ContainerNode::show_preview() {
   const int current = stacked_preview_index(preview_);
+  build_page(current);
   preview_stack_->setCurrentIndex(current);
   const int assets = stacked_preview_index(controller::ContainerFields::assets);
   for (int i = 0; i < preview_stack_->count(); ++i) {
@@ -175,12 +176,28 @@ void ContainerNode::reload(const std::optional<QString>& new_id, bool children) 
     container_->reload(children);
   }
   update_texts();
+  list_assets();
   const int first = stacked_preview_index(controller::ContainerFields::metadata);
-  replace_page(first, metadata_page());
-  replace_page(first + 1, assets_page());
-  replace_page(first + 2, scripts_page());
-  replace_page(first + 3, notes_page());
+  for (int i = 0; i < lazy_pages; ++i) {
+    if (built_[i]) replace_page(first + i, new QFrame);
+    built_[i] = false;
+  }
   show_preview();
+}
+
+void ContainerNode::list_assets() {
+  asset_states_.clear();
+  for (const auto& asset : container_->assets) asset_states_[QString::fromStdString(asset->id())] = AssetState{};
+}
+
+void ContainerNode::build_page(int index) {
+  const int first = stacked_preview_index(controller::ContainerFields::metadata);
+  const int page = index - first;
+  if (page < 0 || page >= lazy_pages || built_[page]) return;
+  built_[page] = true;
+  QWidget* (ContainerNode::*const builders[lazy_pages])() = {&ContainerNode::metadata_page, &ContainerNode::assets_page,
+                                                            &ContainerNode::scripts_page, &ContainerNode::notes_page};
+  replace_page(index, (this->*builders[page])());
 }
 
 void ContainerNode::emit_event(NodeEvent event) { emit nodeEvent(event); }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QString>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,7 +29,8 @@ class Note;
 namespace dorv::desktop {
 
 struct AssetState {
-  // The label that shows the Asset (the project view marks it selected).
+  // The label that shows the Asset (the project view marks it selected);
+  // null until the Assets page is first shown.
   QLabel* widget = nullptr;
 };
 
@@ -83,6 +85,11 @@ class ContainerNode : public ProjectTreeNode {
   QWidget* scripts_page();
   QWidget* notes_page();
   void replace_page(int index, QWidget* page);
+  // One entry per Asset, without labels until the Assets page is built.
+  void list_assets();
+  // Builds the metadata, Assets, Scripts or Notes page at that stack index
+  // once; other indexes need no building.
+  void build_page(int index);
   void emit_event(NodeEvent event);
   // Runs an action; a failure becomes an `error` event with its text.
   template <class F>
@@ -92,6 +99,9 @@ class ContainerNode : public ProjectTreeNode {
   QString root_path_;
   std::optional<controller::ContainerFields> preview_;
   std::map<QString, AssetState> asset_states_;
+  static constexpr int lazy_pages = 4;
+  // Which of the metadata, Assets, Scripts and Notes pages are built.
+  std::array<bool, lazy_pages> built_{};
   QLabel* name_label_ = nullptr;
   QLabel* type_label_ = nullptr;
   QLabel* tags_label_ = nullptr;

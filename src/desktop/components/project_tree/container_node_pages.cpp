@@ -55,7 +55,6 @@ QWidget* ContainerNode::metadata_page() {
 }
 
 QWidget* ContainerNode::assets_page() {
-  asset_states_.clear();
   if (container_->assets.empty()) return none_label();
   auto assets = container_->assets;
   std::stable_sort(assets.begin(), assets.end(), [](const auto& a, const auto& b) {
@@ -75,7 +74,7 @@ QWidget* ContainerNode::assets_page() {
     clicks->on_click([this, asset](QMouseEvent& event, QWidget*) { asset_clicked(event, asset); });
     clicks->on_dbl_click([this, asset](QMouseEvent&, QWidget*) { open_asset(asset); });
     layout->addWidget(label);
-    asset_states_[QString::fromStdString(asset->id())] = AssetState{label};
+    asset_states_[QString::fromStdString(asset->id())].widget = label;
   }
   scroll->setWidget(list);
   return scroll;

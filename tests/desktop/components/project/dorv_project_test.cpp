@@ -214,9 +214,9 @@ class DorvProjectTest : public QObject {
     QCOMPARE(f.selected(Resource::container), containers);
     QCOMPARE(f.selected(Resource::asset), assets);
     // Exactly the selected resources look selected.
-    for (const QString& name : {"", "a", "b", "c"})
+    for (const QString name : {"", "a", "b", "c"})
       QCOMPARE(hasCssClass(f.node(name), "selected"), containers.contains(name));
-    for (const QString& name : {"a/x", "a/y", "b/z"})
+    for (const QString name : {"a/x", "a/y", "b/z"})
       QCOMPARE(hasCssClass(f.label(name), "selected"), assets.contains(name));
   }
 
@@ -251,7 +251,7 @@ class DorvProjectTest : public QObject {
     QCOMPARE(f.view.bulk_bar()->isVisibleTo(&f.view), bar);
     if (!bar) return;
     QStringList shown;
-    for (const QString& text : {"Properties", "Tags", "Metadata", "Scripts", "Add Asset", "File"})
+    for (const QString text : {"Properties", "Tags", "Metadata", "Scripts", "Add Asset", "File"})
       if (f.view.bulk_bar()->button(text)->isVisibleTo(&f.view)) shown << text;
     QCOMPARE(shown, buttons);
   }
@@ -303,6 +303,20 @@ class DorvProjectTest : public QObject {
     QVERIFY(f.view.bulk_bar()->isVisibleTo(&f.view));
     QVERIFY(!f.view.bulk_bar()->kind_stack()->isVisibleTo(&f.view));
     QCOMPARE(f.messages.count(), 0);
+  }
+
+  // Asset labels are made when the Assets page is first shown.
+  void assetSelectedBeforeItsLabelExists() {
+    Fixture f;
+    f.view.preview_box()->setCurrentType(std::nullopt);
+    f.view.reinitialize_tree();
+    QVERIFY(f.node("a")->asset_states().at(f.id("a/x")).widget == nullptr);
+    f.select({"a/x", "a/y"});
+    QVERIFY(f.view.bulk_bar()->isVisibleTo(&f.view));
+    f.view.preview_box()->setCurrentType(ContainerFields::assets);
+    QVERIFY(hasCssClass(f.label("a/x"), "selected"));
+    QVERIFY(hasCssClass(f.label("a/y"), "selected"));
+    QVERIFY(!hasCssClass(f.label("b/z"), "selected"));
   }
 
   void refreshButtonReappliesTheSelection() {
