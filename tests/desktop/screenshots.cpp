@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
     DorvProject* project = interface->project();
     interface->tabs()->setCurrentIndex(0);
     project->toggle_search_and_select(true);
-    project->search_form()->setValue(dorv::core::Json::parse(R"({"name": "Day.*", "tags": ["field"]})"));
+    project->search_form()->setValue(
+        dorv::core::Json::parse(R"({"name": "Day.*", "tags": ["field"], "metadata": "{\"date\": \"2026-11-03\"}"})"));
     window.resize(1200, 760);
     ok = save(&window, out, QStringLiteral("search_panel")) && ok;
     project->toggle_search_and_select(false);
