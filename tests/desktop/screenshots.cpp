@@ -14,6 +14,7 @@
 #include <QTest>
 #include <cstdio>
 
+#include "desktop/components/bulk/metadata_bulk_editor_dialog.hpp"
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/help/about_dialog.hpp"
 #include "desktop/components/help/action_help_dialog.hpp"
@@ -24,6 +25,7 @@
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/resource_forms/asset_properties_dialog.hpp"
 #include "desktop/components/resource_forms/container_properties_dialog.hpp"
+#include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/lib/app_resources.hpp"
 #include "desktop/lib/style_sheets.hpp"
@@ -145,6 +147,22 @@ int main(int argc, char** argv) {
     asset.show();
     QTest::qWait(50);
     ok = save(&asset, out, QStringLiteral("asset_properties")) && ok;
+  }
+  {
+    // The Project tab with the search panel open and criteria typed in.
+    DorvProject* project = interface->project();
+    interface->tabs()->setCurrentIndex(0);
+    project->toggle_search_and_select(true);
+    project->search_form()->setValue(
+        dorv::core::Json::parse(R"({"name": "Day.*", "tags": ["field"], "metadata": "{\"date\": \"2026-11-03\"}"})"));
+    window.resize(1200, 760);
+    ok = save(&window, out, QStringLiteral("search_panel")) && ok;
+    project->toggle_search_and_select(false);
+    // Opened as the Metadata bulk action opens it: the entries shared by two sessions filled in.
+    MetadataBulkEditorDialog metadata(interface);
+    metadata.setValue(dorv::core::Json::parse(R"({"add": {"site": "north", "operator": "Ana", "calibrated": true},
+        "remove": ["draft"]})"));
+    ok = save(&metadata, out, QStringLiteral("bulk_metadata")) && ok;
   }
   interface->add_message(Message::info(QStringLiteral("Root set to the demo project.")));
   ok = save(interface->messages(), out, QStringLiteral("messages")) && ok;

@@ -7,14 +7,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "desktop/components/bulk/bulk_actions.hpp"
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/analysis_controls.hpp"
 #include "desktop/components/project/bulk_edit_bar.hpp"
 #include "desktop/components/project/search_panel.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/icons.hpp"
+#include "desktop/lib/search_selection.hpp"
 
 namespace dorv::desktop {
 
@@ -63,6 +66,9 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   search_toggle_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
   search_toggle_->setMaximumWidth(25);
   search_panel_ = new SearchPanel(this);
+  search_form_ = new ResourceSearchWidget;
+  search_form_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+  search_panel_->set_search_form(search_form_);
   search_column->addWidget(search_toggle_);
   search_column->addWidget(search_panel_);
   layout->addLayout(search_column);
@@ -79,6 +85,16 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   connect(runner_, &AnalysisRunner::analysisStateChanged, analysis_controls_, &AnalysisControls::set_state);
   connect(runner_, &AnalysisRunner::runnerFinished, this, &DorvProject::reinitialize_tree);
 
+  BulkActions::View view;
+  view.selected_class = [this] { return selected_class(); };
+  view.get_selected = [this](std::optional<Resource> kind) {
+    const QStringList ids = get_selected(kind);
+    return std::vector<QString>(ids.begin(), ids.end());
+  };
+  view.root = [this] { return root(); };
+  view.reinitialize_tree = [this] { reinitialize_tree(); };
+  bulk_actions_ = new BulkActions(this, std::move(view));
+  connect(bulk_actions_, &BulkActions::message, this, &DorvProject::message);
   connect(search_panel_, &SearchPanel::search_and_select, this, &DorvProject::search_and_select);
   connect(bulk_bar_, &BulkEditBar::bulk_edit_properties, this, &DorvProject::bulk_edit_properties);
   connect(bulk_bar_, &BulkEditBar::bulk_edit_tags, this, &DorvProject::bulk_edit_tags);
@@ -377,18 +393,63 @@ void DorvProject::runner_finished() { runner_->runner_finished(); }
 
 // Search and bulk actions
 
-void DorvProject::search_and_select() {}
+namespace {
 
-void DorvProject::bulk_edit_properties() {}
+// The view's selection as the search changes it.
+class ViewSelection : public SelectionTarget {
+ public:
+  explicit ViewSelection(DorvProject& view) : view_(view) {}
+  void select_container(const QString& id) override { view_.select_container(id); }
+  void deselect_container(const QString& id) override { view_.deselect_container(id); }
+  void clear_container_selection() override { view_.clear_container_selection(); }
+  void select_asset(const QString& container, const QString& asset) override { view_.select_asset(container, asset); }
+  void deselect_asset(const QString& container, const QString& asset) override {
+    view_.deselect_asset(container, asset);
+  }
+  void clear_asset_selection() override { view_.clear_asset_selection(); }
 
-void DorvProject::bulk_edit_tags() {}
+ private:
+  DorvProject& view_;
+};
 
-void DorvProject::bulk_edit_metadata() {}
+}  // namespace
 
-void DorvProject::bulk_edit_scripts() {}
+void DorvProject::search_and_select() {
+  const controller::SelectionOperation operation = search_panel_->operation();
+  SearchFormValue value;
+  try {
+    value = search_form_->searchValue();
+  } catch (const std::exception& error) {
+    // The panel stays open with what was typed, so it can be corrected.
+    emit message(
+        Message::error(QStringLiteral("Invalid search criteria. %1").arg(QString::fromUtf8(error.what())), error));
+    return;
+  }
+  ResourceIds selection;
+  selection.containers.assign(selected_containers_.begin(), selected_containers_.end());
+  for (const auto& [container, assets] : selected_assets_)
+    selection.assets.emplace_back(container, std::vector<QString>(assets.begin(), assets.end()));
+  const ResourceIds project = tree_->root() ? project_resources(*tree_->root()) : ResourceIds();
+  ViewSelection target(*this);
+  const bool done = desktop::search_and_select(operation, value, selection, project, target, root(),
+                                               [this](const Message& reported) { emit message(reported); });
+  if (!done) return;
+  toggle_bulk_edit_ui();
+  toggle_search_and_select(false);
+  search_form_->clear();
+  search_panel_->reset_operation();
+}
 
-void DorvProject::bulk_add_asset() {}
+void DorvProject::bulk_edit_properties() { bulk_actions_->bulk_edit_properties(); }
 
-void DorvProject::bulk_edit_asset_file() {}
+void DorvProject::bulk_edit_tags() { bulk_actions_->bulk_edit_tags(); }
+
+void DorvProject::bulk_edit_metadata() { bulk_actions_->bulk_edit_metadata(); }
+
+void DorvProject::bulk_edit_scripts() { bulk_actions_->bulk_edit_scripts(); }
+
+void DorvProject::bulk_add_asset() { bulk_actions_->bulk_add_asset(); }
+
+void DorvProject::bulk_edit_asset_file() { bulk_actions_->bulk_edit_asset_file(); }
 
 }  // namespace dorv::desktop

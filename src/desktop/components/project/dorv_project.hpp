@@ -25,9 +25,11 @@ class QMouseEvent;
 namespace dorv::desktop {
 
 class AnalysisControls;
+class BulkActions;
 class BulkEditBar;
 class ContainerPreviewComboBox;
 class DorvProjectTree;
+class ResourceSearchWidget;
 class SearchPanel;
 
 class DorvProject : public QWidget {
@@ -108,9 +110,12 @@ class DorvProject : public QWidget {
   QScrollArea* scroll_area() const { return scroll_; }
   QPushButton* search_toggle() const { return search_toggle_; }
   SearchPanel* search_panel() const { return search_panel_; }
+  ResourceSearchWidget* search_form() const { return search_form_; }
+  BulkActions* bulk_actions() const { return bulk_actions_; }
 
  public slots:
-  // The search and the bulk actions; they do nothing yet.
+  // Selects by the search panel's criteria and operation; criteria that
+  // cannot be read leave the selection and the panel as they are.
   void search_and_select();
   void bulk_edit_properties();
   void bulk_edit_tags();
@@ -144,6 +149,8 @@ class DorvProject : public QWidget {
   QScrollArea* scroll_;
   QPushButton* search_toggle_;
   SearchPanel* search_panel_;
+  ResourceSearchWidget* search_form_;
+  BulkActions* bulk_actions_;
 };
 
 }  // namespace dorv::desktop

@@ -18,6 +18,7 @@
 #include "desktop/components/project/search_panel.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "support/gui_support.hpp"
 
@@ -334,7 +335,7 @@ class DorvProjectTest : public QObject {
     f.view.preview_box()->setCurrentType(std::nullopt);
     QCOMPARE(f.node("a")->preview(), std::nullopt);
 
-    QVERIFY(f.view.search_panel()->findChild<QWidget*>("search_panel_placeholder"));
+    QCOMPARE(f.view.search_panel()->search_form(), static_cast<QWidget*>(f.view.search_form()));
     QVERIFY(!f.view.search_panel()->isVisibleTo(&f.view));
     f.view.search_toggle()->click();
     QVERIFY(f.view.search_panel()->isVisibleTo(&f.view));

@@ -1,0 +1,171 @@
+#include "desktop/components/search/resource_search_widget.hpp"
+
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "controller/enum_table.hpp"
+#include "controller/values/json_error.hpp"
+#include "controller/values/metadata_value.hpp"
+#include "core/errors.hpp"
+#include "desktop/lib/css_class.hpp"
+
+namespace dorv::desktop {
+
+using controller::MatchCriteria;
+using core::Json;
+
+namespace {
+
+class MetadataBox : public QTextEdit {
+ public:
+  MetadataBox() { setAcceptRichText(false); }
+  QSize sizeHint() const override { return {400, 150}; }
+};
+
+QLabel* label(const QString& text, const QString& css_class = QString()) {
+  auto* widget = new QLabel(text);
+  if (!css_class.isEmpty()) setCssClass(widget, css_class);
+  return widget;
+}
+
+// An exclusive row of radio buttons, the first ticked, ids from 0.
+QWidget* radioRow(QButtonGroup* group, const QStringList& texts) {
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  group->setExclusive(true);
+  for (int id = 0; id < texts.size(); ++id) {
+    auto* button = new QRadioButton(texts[id]);
+    group->addButton(button, id);
+    layout->addWidget(button);
+  }
+  layout->addStretch();
+  group->button(0)->setChecked(true);
+  return row;
+}
+
+std::string checkedText(const QButtonGroup* group) {
+  const QAbstractButton* button = group->checkedButton();
+  return button ? button->text().toLower().toStdString() : std::string();
+}
+
+QString shownText(const Json& value) {
+  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+  if (value.is_null()) return {};
+  return QString::fromStdString(value.dump());
+}
+
+Json criteria(Json reference, MatchCriteria how) {
+  return Json{{"value", std::move(reference)}, {"how", std::string(controller::enum_name(how))}};
+}
+
+}  // namespace
+
+ResourceSearchWidget::ResourceSearchWidget(QWidget* parent) : FormWidget(parent) {
+  auto* main = new QVBoxLayout(this);
+  main->setContentsMargins(0, 0, 0, 0);
+  auto* rows = new QFormLayout;
+  name_ = new QLineEdit;
+  type_ = new QLineEdit;
+  tags_ = new QLineEdit;
+  metadata_ = new MetadataBox;
+  tags_select_ = new QButtonGroup(this);
+  metadata_select_ = new QButtonGroup(this);
+  resource_filter_ = new QButtonGroup(this);
+  QWidget* tags_row = radioRow(tags_select_, {QStringLiteral("Contains"), QStringLiteral("Equals")});
+  QWidget* metadata_row = radioRow(metadata_select_, {QStringLiteral("Contains"), QStringLiteral("Equals")});
+  QWidget* filter_row =
+      radioRow(resource_filter_, {QStringLiteral("All"), QStringLiteral("Containers"), QStringLiteral("Assets")});
+  rows->addRow(label(QStringLiteral("Name"), QStringLiteral("lbl-field")), name_);
+  rows->addRow(label(QStringLiteral("Type"), QStringLiteral("lbl-field")), type_);
+  rows->addRow(label(QStringLiteral("Tags"), QStringLiteral("lbl-field")), tags_);
+  rows->addRow(label(QStringLiteral("where")), tags_row);
+  rows->addRow(label(QStringLiteral("Metadata"), QStringLiteral("lbl-field")), metadata_);
+  rows->addRow(label(QStringLiteral("where")), metadata_row);
+  rows->addRow(label(QStringLiteral("Select"), QStringLiteral("bold")), filter_row);
+  main->addLayout(rows);
+  main->addSpacing(10);
+
+  addCtrl(QStringLiteral("name"), name_);
+  addCtrl(QStringLiteral("type"), type_);
+  addCtrl(QStringLiteral("tags"), tags_);
+  addCtrl(QStringLiteral("tags_select"), tags_row);
+  addCtrl(QStringLiteral("metadata"), metadata_);
+  addCtrl(QStringLiteral("metadata_select"), metadata_row);
+  addCtrl(QStringLiteral("resource_filter"), filter_row);
+}
+
+Json ResourceSearchWidget::value() const {
+  Json search = Json::object();
+  const QString name = name_->text().trimmed();
+  const QString type = type_->text().trimmed();
+  search["name"] = name.isEmpty() ? Json() : Json(name.toStdString());
+  search["type"] = type.isEmpty() ? Json() : Json(type.toStdString());
+
+  const auto tags = controller::parse_tags(tags_->text().toStdString());
+  if (tags.empty()) {
+    search["tags"] = nullptr;
+  } else {
+    search["tags"] = criteria(Json(tags), controller::enum_by_name<MatchCriteria>(checkedText(tags_select_)));
+  }
+
+  const std::string text = metadata_->toPlainText().trimmed().toStdString();
+  if (text.empty()) {
+    search["metadata"] = nullptr;
+  } else {
+    Json parsed;
+    try {
+      parsed = core::parse_json(text, "Metadata");
+    } catch (const std::exception& error) {
+      throw controller::JsonError(std::string("Metadata is not valid JSON: ") + error.what());
+    }
+    MatchCriteria how = controller::enum_by_name<MatchCriteria>(checkedText(metadata_select_));
+    if (parsed.is_array())
+      how = how == MatchCriteria::equals ? MatchCriteria::keys_equals : MatchCriteria::keys_contains;
+    search["metadata"] = criteria(std::move(parsed), how);
+  }
+
+  Json value = Json::object();
+  value["search"] = std::move(search);
+  const std::string filter = checkedText(resource_filter_);
+  if (filter == "containers") {
+    value["resource_filter"] = std::string(controller::enum_name(controller::Resource::container));
+  } else if (filter == "assets") {
+    value["resource_filter"] = std::string(controller::enum_name(controller::Resource::asset));
+  } else {
+    value["resource_filter"] = nullptr;
+  }
+  return value;
+}
+
+SearchFormValue ResourceSearchWidget::searchValue() const { return search_form_value(value()); }
+
+void ResourceSearchWidget::setValue(const Json& value) {
+  if (!value.is_object()) throw core::TypeError("Search values must be a JSON object.");
+  if (value.contains("name")) name_->setText(shownText(value["name"]));
+  if (value.contains("type")) type_->setText(shownText(value["type"]));
+  if (value.contains("tags")) {
+    const Json& tags = value["tags"];
+    if (tags.is_array()) {
+      QStringList pieces;
+      for (const Json& tag : tags) pieces << shownText(tag);
+      tags_->setText(pieces.join(QStringLiteral(", ")));
+    } else {
+      tags_->setText(shownText(tags));
+    }
+  }
+  if (value.contains("metadata")) metadata_->setPlainText(shownText(value["metadata"]));
+}
+
+void ResourceSearchWidget::clear() {
+  FormWidget::clear();
+  for (QButtonGroup* group : {tags_select_, metadata_select_, resource_filter_}) group->button(0)->setChecked(true);
+}
+
+}  // namespace dorv::desktop

@@ -1,0 +1,149 @@
+#include "desktop/lib/search_selection.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "controller/matching.hpp"
+#include "controller/parser/asset.hpp"
+#include "core/errors.hpp"
+#include "core/regex.hpp"
+
+namespace dorv::desktop {
+
+using controller::Resource;
+using controller::SelectionOperation;
+
+std::vector<QString> ResourceIds::asset_ids() const {
+  std::vector<QString> ids;
+  for (const auto& [container, list] : assets) ids.insert(ids.end(), list.begin(), list.end());
+  return ids;
+}
+
+namespace {
+
+void add_subtree(const controller::Container& node, ResourceIds& out) {
+  out.containers.push_back(QString::fromStdString(node.id()));
+  std::vector<QString> assets;
+  for (const auto& asset : node.assets) assets.push_back(QString::fromStdString(asset->id()));
+  out.assets.emplace_back(QString::fromStdString(node.id()), std::move(assets));
+  for (const auto& child : node.children) add_subtree(*child, out);
+}
+
+// Reads one pooled id; a failure is reported like a failed load and gives null.
+template <class T>
+std::unique_ptr<T> read(const QString& id, const QString& root, const Reporter& report) {
+  try {
+    if constexpr (std::is_same_v<T, controller::Container>) {
+      return std::make_unique<controller::Container>(id.toStdString(), false);
+    } else {
+      return std::make_unique<T>(id.toStdString());
+    }
+  } catch (const core::Json::exception& error) {
+    report(Message::error(QStringLiteral("Could not parse %1.").arg(path_from_root(id, root)), error));
+  } catch (const std::exception& error) {
+    report(Message::error(QStringLiteral("An error occurred when loading %1.").arg(path_from_root(id, root)), error));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+SearchFormValue search_form_value(const core::Json& value) {
+  SearchFormValue out;
+  const core::Json search = value.value("search", core::Json::object());
+  for (const auto& [key, entry] : search.items()) {
+    if (entry.is_null()) continue;
+    if (entry.is_object() && entry.contains("how") && entry.contains("value")) {
+      const std::string how = entry["how"].is_string() ? entry["how"].get<std::string>() : std::string();
+      const auto criterion = controller::enum_from_name<controller::MatchCriteria>(how);
+      if (!criterion) throw core::ValueError("Invalid match type");
+      out.search.emplace_back(key, controller::ResourceSearchCriteria(entry["value"], *criterion));
+    } else {
+      out.search.emplace_back(key, controller::SearchValue(entry));
+    }
+  }
+  const core::Json filter = value.value("resource_filter", core::Json());
+  if (filter.is_string()) {
+    const auto kind = controller::enum_from_name<Resource>(filter.get<std::string>());
+    if (!kind) throw core::ValueError("Invalid resource filter " + filter.dump());
+    out.resource_filter = *kind;
+  }
+  return out;
+}
+
+ResourceIds project_resources(const controller::Container& root) {
+  ResourceIds out;
+  add_subtree(root, out);
+  return out;
+}
+
+ResourceIds search_pool(SelectionOperation operation, std::optional<Resource> filter, const ResourceIds& selection,
+                        const ResourceIds& project) {
+  const bool narrowing = operation == SelectionOperation::intersect || operation == SelectionOperation::subtract;
+  ResourceIds pool = narrowing ? selection : project;
+  if (filter == Resource::container) pool.assets.clear();
+  if (filter == Resource::asset) pool.containers.clear();
+  return pool;
+}
+
+ResourceIds match_resources(const ResourceIds& pool, const controller::MatchMap& criteria, const QString& root,
+                            const Reporter& report) {
+  // One search for every resource: each expression compiles once.
+  const controller::Search search(criteria);
+  ResourceIds matches;
+  for (const QString& id : pool.containers) {
+    auto container = read<controller::Container>(id, root, report);
+    if (container && search.matches(*container)) matches.containers.push_back(id);
+  }
+  for (const auto& [container, ids] : pool.assets) {
+    std::vector<QString> matched;
+    for (const QString& id : ids) {
+      auto asset = read<controller::Asset>(id, root, report);
+      if (asset && search.matches(*asset)) matched.push_back(id);
+    }
+    if (!matched.empty()) matches.assets.emplace_back(container, std::move(matched));
+  }
+  return matches;
+}
+
+void apply_matches(SelectionOperation operation, const ResourceIds& matches, SelectionTarget& target) {
+  switch (operation) {
+    case SelectionOperation::select:
+    case SelectionOperation::intersect:
+      // Intersect's matches all come from the selection: what stays selected
+      // is the selected resources that match.
+      target.clear_container_selection();
+      target.clear_asset_selection();
+      [[fallthrough]];
+    case SelectionOperation::union_:
+      for (const QString& id : matches.containers) target.select_container(id);
+      for (const auto& [container, ids] : matches.assets) {
+        for (const QString& id : ids) target.select_asset(container, id);
+      }
+      return;
+    case SelectionOperation::subtract:
+      for (const QString& id : matches.containers) target.deselect_container(id);
+      for (const auto& [container, ids] : matches.assets) {
+        for (const QString& id : ids) target.deselect_asset(container, id);
+      }
+      return;
+  }
+}
+
+bool search_and_select(SelectionOperation operation, const SearchFormValue& value, const ResourceIds& selection,
+                       const ResourceIds& project, SelectionTarget& target, const QString& root,
+                       const Reporter& report) {
+  const ResourceIds pool = search_pool(operation, value.resource_filter, selection, project);
+  ResourceIds matches;
+  try {
+    matches = match_resources(pool, value.search, root, report);
+  } catch (const core::RegexError& error) {
+    report(Message::error(QStringLiteral("Invalid search criteria. A regular expression you tried to use was invalid."),
+                          error));
+    return false;
+  }
+  apply_matches(operation, matches, target);
+  return true;
+}
+
+}  // namespace dorv::desktop
