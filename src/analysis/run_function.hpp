@@ -24,6 +24,8 @@ struct RunSettings {
   // When set, called once before evaluating with the number of scripts the
   // evaluation would run.
   std::function<void(std::size_t)> planned_scripts;
+  // Run only the root Container's own scripts, none of its subtrees.
+  bool this_container_only = false;
 };
 
 // Evaluates the project under `root` with the shared options and the
