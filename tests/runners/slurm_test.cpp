@@ -277,6 +277,20 @@ TEST(SlurmRunner, SubmitsEveryJobAfterTheJobsBelowItAndWaitsForThem) {
   for (const auto& job : record.jobs) EXPECT_EQ(job.state, "COMPLETED");
 }
 
+TEST(SlurmRunner, JobsRunTheSameSelectionOfScripts) {
+  Project project(2, 3);
+  auto client = std::make_shared<FakeClient>();
+  RunOptions options;
+  options.scripts = std::vector<std::string>{project.tree.script_path("s_R")};
+  options.ignore_errors = true;
+  runner_for(project, client).eval_tree(project.tree.id("R"), options, {});
+  ASSERT_EQ(client->jobs.size(), 1u);
+  EXPECT_NE(client->jobs[0].script.find("run -r '" + project.tree.id("R") + "' --scripts '[\"" +
+                                        project.tree.script_path("s_R") + "\"]' --ignore-errors || status=$?"),
+            std::string::npos)
+      << client->jobs[0].script;
+}
+
 TEST(SlurmRunner, AFailedJobReportsItsScriptFailureAndItsDependantsNeverRun) {
   Project project(2, 3);
   auto client = std::make_shared<FakeClient>();
