@@ -23,6 +23,7 @@ struct EvaluatorOption {
     flag,            // false; true when given
     optional_int,    // false when absent, true without a value, else the integer
     optional_count,  // null when absent, `bare_value` without a value, else the integer
+    text,            // null when absent, else the text
   };
   std::string key;    // keyword of the run options
   std::string flags;  // as the command line declares it: "-t,--tasks"
@@ -37,6 +38,11 @@ class Evaluator {
 
   // The name callers choose it by ("multithread"), as DORV_RUNNER_BACKEND holds it.
   virtual std::string_view name() const = 0;
+  // True: offered by `run --executor` whatever the build's back-end, with
+  // its options declared beside the build's.
+  virtual bool per_run() const { return false; }
+  // What its progress line counts.
+  virtual std::string_view progress_unit() const { return "Scripts"; }
   // Every keyword `run` receives from the command line, in order, the shared
   // ones (scripts, ignore_errors, verbose) among them.
   virtual const std::vector<std::string>& keywords() const = 0;
@@ -67,5 +73,6 @@ std::vector<std::string> registered_backends();
 // The registry's entries (each back-end's file defines its own).
 const Evaluator& multithread_evaluator();
 const Evaluator& async_evaluator();
+const Evaluator& slurm_evaluator();
 
 }  // namespace dorv::analysis

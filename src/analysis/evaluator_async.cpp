@@ -2,6 +2,7 @@
 // by `tasks`.
 #include "analysis/evaluation_plan.hpp"
 #include "analysis/evaluator.hpp"
+#include "analysis/local_hooks.hpp"
 #include "analysis/local_runners.hpp"
 #include "analysis/run_control.hpp"
 #include "runners/options.hpp"
@@ -42,6 +43,9 @@ class AsyncEvaluator final : public Evaluator {
                 const BackendOptions& backend, const RunSettings& settings) const override {
     const auto& own = options_of<runners::runner_async::AsyncOptions>(backend, "async");
     LocalRunner runner(std::move(db));
+    if (settings.this_container_only) {
+      runner.hooks().get_container = without_children_of(root, runner.hooks().get_container);
+    }
     runner.set_script_events(settings.events);
     if (settings.control) {
       control_hooks(runner.hooks(), settings.control);

@@ -11,6 +11,7 @@ const std::vector<const Evaluator*>& registry() {
   static const std::vector<const Evaluator*> entries = {
       &multithread_evaluator(),
       &async_evaluator(),
+      &slurm_evaluator(),
   };
   return entries;
 }

@@ -33,4 +33,16 @@ runners::GetScriptInfo local_get_script_info(std::shared_ptr<const store::LocalD
   };
 }
 
+runners::GetContainer without_children_of(const std::string& root, runners::GetContainer get_container) {
+  const std::string root_id = core::normalize_lexically(root, core::host_os());
+  return [root_id, get_container](const std::string& id) -> runners::ContainerSource {
+    runners::ContainerSource source = get_container(id);
+    if (core::normalize_lexically(id, core::host_os()) != root_id) return source;
+    core::Json json = std::holds_alternative<core::Json>(source) ? std::get<core::Json>(source)
+                                                                 : std::get<core::Container>(source).to_json();
+    json["children"] = core::Json::array();
+    return json;
+  };
+}
+
 }  // namespace dorv::analysis

@@ -16,4 +16,8 @@ runners::GetContainer local_get_container(std::shared_ptr<const store::LocalDB> 
 // an absolute script path stays itself.
 runners::GetScriptInfo local_get_script_info(std::shared_ptr<const store::LocalDB> db);
 
+// `get_container` with the children of the Container `root` left out, so
+// an evaluation from there runs its own scripts only.
+runners::GetContainer without_children_of(const std::string& root, runners::GetContainer get_container);
+
 }  // namespace dorv::analysis

@@ -30,6 +30,8 @@ struct RunSettings {
   // Incremental runs, keep-going and logs (the run command's options); none:
   // every script runs as it always has.
   std::shared_ptr<RunControl> control;
+  // Run only the root Container's own scripts, none of its subtrees.
+  bool this_container_only = false;
 };
 
 // Evaluates the project under `root` with the shared options and the

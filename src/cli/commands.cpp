@@ -1,6 +1,7 @@
 #include "cli/commands.hpp"
 
 #include "cli/asset_command.hpp"
+#include "cli/cancel_command.hpp"
 #include "cli/check_command.hpp"
 #include "cli/container_command.hpp"
 #include "cli/log_command.hpp"
@@ -19,8 +20,8 @@ std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app) {
   (void)app;
   commands.push_back(std::make_unique<Run>(
       app.add_subcommand("run", "Run the analysis scripts of a Container tree, children first.")));
-  commands.push_back(std::make_unique<StatusCommand>(
-      app.add_subcommand("status", "List the Containers that run --changed would run, and why.")));
+  commands.push_back(std::make_unique<StatusCommand>(app.add_subcommand(
+      "status", "List the Containers that run --changed would run, and why; with --run, a Slurm run's jobs.")));
   commands.push_back(std::make_unique<LogCommand>(
       app.add_subcommand("log", "Show the last logged run's summary and the logs of its failed scripts.")));
   commands.push_back(std::make_unique<TreeCommand>(app.add_subcommand("tree", "Show the Container tree of a project")));
@@ -32,6 +33,8 @@ std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app) {
   commands.push_back(
       std::make_unique<ExcludeCommand>(app.add_subcommand("exclude", "Take a Container out of the project.")));
   commands.push_back(std::make_unique<DuplicateCommand>(app.add_subcommand("duplicate", "Copy a Container tree.")));
+  commands.push_back(std::make_unique<CancelCommand>(
+      app.add_subcommand("cancel", "Cancel the jobs of a Slurm run that have not ended.")));
   return commands;
 }
 

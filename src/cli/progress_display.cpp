@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
@@ -17,7 +18,8 @@ namespace dorv::cli {
 
 bool is_terminal(std::FILE* stream) { return DORV_ISATTY(DORV_FILENO(stream)) != 0; }
 
-ProgressDisplay::ProgressDisplay(std::FILE* stream) : stream_(stream), ticker_([this] { tick(); }) {}
+ProgressDisplay::ProgressDisplay(std::FILE* stream, std::string unit, bool show_pending)
+    : stream_(stream), unit_(std::move(unit)), show_pending_(show_pending), ticker_([this] { tick(); }) {}
 
 ProgressDisplay::~ProgressDisplay() {
   {
@@ -64,8 +66,13 @@ std::string ProgressDisplay::line() const {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, "%.1f s", seconds);
-  return "Scripts " + std::to_string(done_) + "/" + std::to_string(total_) + " done, " + std::to_string(running_) +
-         " running, " + std::to_string(failed_) + " failed, " + elapsed;
+  std::string text = unit_ + " " + std::to_string(done_) + "/" + std::to_string(total_) + " done, " +
+                     std::to_string(running_) + " running, ";
+  if (show_pending_) {
+    const std::size_t pending = total_ > done_ + running_ ? total_ - done_ - running_ : 0;
+    text += std::to_string(pending) + " pending, ";
+  }
+  return text + std::to_string(failed_) + " failed, " + elapsed;
 }
 
 void ProgressDisplay::draw() {

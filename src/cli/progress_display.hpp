@@ -1,11 +1,13 @@
 #pragma once
 // One line of progress on a terminal's standard error while scripts run:
-// "Scripts 3/10 done, 2 running, 0 failed, 4.2 s". Redrawn on every script
+// "Scripts 3/10 done, 2 running, 0 failed, 4.2 s", or for jobs on a cluster
+// "Jobs 3/10 done, 2 running, 5 pending, 0 failed, 4.2 s". Redrawn on every script
 // event and a few times a second; cleared at the end.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "runners/script_events.hpp"
@@ -14,7 +16,9 @@ namespace dorv::cli {
 
 class ProgressDisplay {
  public:
-  explicit ProgressDisplay(std::FILE* stream);
+  // `unit` names what is counted ("Jobs" for a run on a cluster, whose
+  // waiting ones are shown as pending).
+  explicit ProgressDisplay(std::FILE* stream, std::string unit = "Scripts", bool show_pending = false);
   ~ProgressDisplay();
   ProgressDisplay(const ProgressDisplay&) = delete;
   ProgressDisplay& operator=(const ProgressDisplay&) = delete;
@@ -31,6 +35,8 @@ class ProgressDisplay {
   void tick();
 
   std::FILE* stream_;
+  const std::string unit_;
+  const bool show_pending_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   mutable std::mutex mutex_;
   std::condition_variable wake_;

@@ -11,6 +11,7 @@
 #include "cli/optional_int_arg.hpp"
 #include "cli/progress_display.hpp"
 #include "cli/scripts_option.hpp"
+#include "core/errors.hpp"
 #include "core/local_time.hpp"
 #include "core/paths.hpp"
 
@@ -40,13 +41,29 @@ Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command
                                     "run's list to run.json there (DIR: ROOT/.dorv/logs when no value is given).")
                         ->expected(0, 1)
                         ->type_name("[DIR]");
-  // The back-end's own options, as its registry entry declares them.
-  for (const auto& option : analysis::evaluator(backend_).options()) {
-    Given& given = given_[option.key];
-    if (option.kind == analysis::EvaluatorOption::Kind::flag) {
-      given.option = sub->add_flag(option.flags, given.flag, option.help);
-    } else {
-      given.option = sub->add_option(option.flags, given.values, option.help)->expected(0, 1);
+  sub->add_flag("--this-container-only", this_container_only_,
+                "Run only the root Container's own scripts, none of its subtrees.");
+  executor_ = backend_;
+  std::string executors = backend_;
+  for (const auto& name : analysis::registered_backends()) {
+    if (name != backend_ && analysis::evaluator(name).per_run()) executors += ", " + name;
+  }
+  sub->add_option("--executor", executor_, "Where the scripts run: " + executors + " (default " + backend_ + ").");
+  // The back-end's own options, as its registry entry declares them, and
+  // those of the back-ends any run may choose.
+  for (const auto& name : analysis::registered_backends()) {
+    const analysis::Evaluator& evaluator = analysis::evaluator(name);
+    if (name != backend_ && !evaluator.per_run()) continue;
+    for (const auto& option : evaluator.options()) {
+      Given& given = given_[option.key];
+      given.backend = name;
+      if (option.kind == analysis::EvaluatorOption::Kind::flag) {
+        given.option = sub->add_flag(option.flags, given.flag, option.help);
+      } else if (option.kind == analysis::EvaluatorOption::Kind::text) {
+        given.option = sub->add_option(option.flags, given.values, option.help)->expected(1);
+      } else {
+        given.option = sub->add_option(option.flags, given.values, option.help)->expected(0, 1);
+      }
     }
   }
 }
@@ -62,7 +79,13 @@ std::optional<std::optional<std::string>> Run::optional_value(const CLI::Option*
 std::string Run::root() const { return store::absolute_root(root_); }
 
 core::Json Run::run_options() const {
-  const analysis::Evaluator& evaluator = analysis::evaluator(backend_);
+  const analysis::Evaluator& evaluator = analysis::evaluator(executor_);
+  for (const auto& [key, given] : given_) {
+    if (given.option->count() > 0 && given.backend != executor_) {
+      throw core::DorvError(given.option->get_name() + " is an option of --executor " + given.backend + ", not of " +
+                            executor_ + ".");
+    }
+  }
   core::Json options = core::Json::object();
   for (const auto& key : evaluator.keywords()) {
     if (key == "scripts") {
@@ -90,6 +113,8 @@ core::Json Run::option_value(const analysis::EvaluatorOption& option) const {
       const auto value = optional_value(given.option, given.values);
       return !value ? core::Json(nullptr) : core::Json(*value ? parse_int(**value) : option.bare_value);
     }
+    case analysis::EvaluatorOption::Kind::text:
+      return given.option->count() == 0 || given.values.empty() ? core::Json(nullptr) : core::Json(given.values.back());
   }
   return nullptr;
 }
@@ -138,11 +163,13 @@ void Run::run() {
   const std::string root_id = root();
   if (dry_run_) return dry_run(root_id, options["scripts"]);
   analysis::RunSettings settings;
-  settings.backend = backend_;
+  settings.backend = executor_;
+  settings.this_container_only = this_container_only_;
   // Never drawn when standard error is captured (the desktop reads it) or holds log lines.
   std::unique_ptr<ProgressDisplay> progress;
   if (!verbose_ && is_terminal(stderr)) {
-    progress = std::make_unique<ProgressDisplay>(stderr);
+    const std::string unit(analysis::evaluator(executor_).progress_unit());
+    progress = std::make_unique<ProgressDisplay>(stderr, unit, unit != "Scripts");
     settings.events = progress->events();
     settings.planned_scripts = [&progress](std::size_t total) { progress->set_total(total); };
   }

@@ -44,6 +44,7 @@ class Run final : public Command {
     bool flag = false;
     std::vector<std::string> values;
     CLI::Option* option = nullptr;
+    std::string backend;  // whose option it is
   };
 
   std::string backend_;
@@ -53,6 +54,8 @@ class Run final : public Command {
   bool ignore_errors_ = false;
   bool verbose_ = false;
   bool dry_run_ = false;
+  bool this_container_only_ = false;
+  std::string executor_;
   std::map<std::string, Given> given_;  // by keyword; nodes stay put for the parser's references
 
   // --changed, --force, --keep-going, --log-dir.

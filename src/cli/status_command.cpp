@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "cli/scripts_option.hpp"
-#include "cli/scripts_option.hpp"
+#include "cli/slurm_status.hpp"
 #include "core/errors.hpp"
 #include "store/local.hpp"
 
@@ -13,6 +13,9 @@ StatusCommand::StatusCommand(CLI::App* sub, std::ostream& out) : Command(sub), o
   sub->add_option("-r,--root", root_, "Path or ID of the root Container.");
   sub->add_option("--scripts", scripts_, "List of scripts to consider, as for run. Exclude for all.");
   sub->add_flag("--json", json_, "Print the list as one JSON document.");
+  run_option_ = sub->add_option("--run", run_, "Show the jobs of a Slurm run instead (the latest without an id).")
+                    ->expected(0, 1)
+                    ->type_name("[ID]");
 }
 
 std::vector<analysis::ContainerStatus> StatusCommand::out_of_date() const {
@@ -33,6 +36,11 @@ std::vector<analysis::ContainerStatus> StatusCommand::out_of_date() const {
 }
 
 void StatusCommand::run() {
+  if (run_option_->count() > 0) {
+    write_slurm_run_status(slurm_run_status(root_, run_, *runners::slurm::default_client()), out_);
+    out_.flush();
+    return;
+  }
   const auto statuses = out_of_date();
   if (json_) {
     out_ << status_json(statuses).dump(4) << "\n";

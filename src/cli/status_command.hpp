@@ -1,6 +1,7 @@
 #pragma once
 // `dorv status [-r ROOT] [--json] [--scripts LIST]`: the Containers that
-// `dorv run --changed` would run, each with why.
+// `dorv run --changed` would run, each with why. `dorv status --run [ID]`:
+// each job of a Slurm run (the latest without an id) and its state.
 #include <iostream>
 #include <ostream>
 #include <string>
@@ -24,6 +25,8 @@ class StatusCommand final : public Command {
   std::string root_ = ".";
   std::string scripts_;
   bool json_ = false;
+  std::string run_;
+  CLI::Option* run_option_ = nullptr;
   std::ostream& out_;
 };
 

@@ -29,10 +29,10 @@ TEST(Evaluators, EachBackEndIsRegisteredAndItsOptionsReachTheRunOptions) {
 }
 
 TEST(Evaluators, BackEndsAreChosenByNameAndAnUnknownNameIsRefused) {
-  EXPECT_EQ(registered_backends(), (std::vector<std::string>{"multithread", "async"}));
+  EXPECT_EQ(registered_backends(), (std::vector<std::string>{"multithread", "async", "slurm"}));
   EXPECT_EQ(evaluator(default_backend()).name(), default_backend());  // the build's choice is registered
   EXPECT_EQ(test::message_of<core::DorvError>([] { evaluator("threads"); }),
-            "No evaluator back-end is named 'threads' (registered: multithread, async).");
+            "No evaluator back-end is named 'threads' (registered: multithread, async, slurm).");
 }
 
 }  // namespace

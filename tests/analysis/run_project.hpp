@@ -89,10 +89,10 @@ class ChildRun {
   pid_t pid() const { return pid_; }
   void signal(int signum) const { ::kill(pid_, signum); }
 
-  // Exit status; -1 when the program did not end within a minute (it is killed).
-  int wait() {
+  // Exit status; -1 when the program did not end within `limit` (it is killed).
+  int wait(std::chrono::milliseconds limit = std::chrono::minutes(1)) {
     if (status_) return *status_;
-    for (int i = 0; i < 6000; ++i) {
+    for (auto i = limit.count() / 10; i > 0; --i) {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -39,5 +39,20 @@ TEST(ProgressDisplay, CountsScriptsAndClearsItsLine) {
   std::fclose(file);
 }
 
+TEST(ProgressDisplay, CountsJobsWithThoseStillPending) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  {
+    ProgressDisplay progress(file, "Jobs", true);
+    progress.set_total(5);
+    auto events = progress.events();
+    events.notify_started();
+    events.notify_started();
+    events.notify_ended(false);
+    EXPECT_EQ(progress.line().rfind("Jobs 1/5 done, 1 running, 3 pending, 0 failed, ", 0), 0u) << progress.line();
+  }
+  std::fclose(file);
+}
+
 }  // namespace
 }  // namespace dorv::cli

@@ -112,6 +112,43 @@ TEST(RunCommand, IntegerOptionsThatAreNotIntegersFail) {
   }
 }
 
+TEST(RunCommand, ExecutorChosenPerRunWithItsOwnOptions) {
+  const Json slurm_defaults = {{"scripts", nullptr},     {"ignore_errors", false}, {"jobs_per_subtree", nullptr},
+                               {"sbatch_args", nullptr}, {"detach", false},        {"verbose", false}};
+  auto with = [&](const Json& changes) {
+    Json options = slurm_defaults;
+    options.update(changes);
+    return options;
+  };
+  const std::pair<std::vector<std::string>, Json> cases[] = {
+      {{"--executor", "slurm"}, slurm_defaults},
+      {{"--executor", "slurm", "--jobs-per-subtree", "5", "--detach"},
+       with({{"jobs_per_subtree", 5}, {"detach", true}})},
+      {{"--executor", "slurm", "--jobs-per-subtree", "--sbatch-args", "-p short --time=5"},
+       with({{"jobs_per_subtree", 50}, {"sbatch_args", "-p short --time=5"}})},
+  };
+  for (Backend backend : {std::string("async"), std::string("multithread")}) {
+    for (const auto& [args, expected] : cases) {
+      Parsed parsed(backend, args);
+      EXPECT_EQ(parsed.command.run_options(), expected) << Json(args).dump();
+    }
+  }
+  // Another back-end's option, either way round.
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--executor", "slurm", "--multithread"}, "--multithread is an option of --executor multithread, not of slurm."},
+      {{"--detach"}, "--detach is an option of --executor slurm, not of multithread."},
+  };
+  for (const auto& [args, message] : refused) {
+    Parsed parsed(std::string("multithread"), args);
+    try {
+      parsed.command.run_options();
+      ADD_FAILURE() << args[0];
+    } catch (const core::DorvError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+  }
+}
+
 TEST(RunCommand, RootIsMadeAbsolute) {
   Parsed defaulted(std::string("multithread"), {});
   EXPECT_EQ(defaulted.command.root(), std::filesystem::absolute(".").string());

@@ -1,0 +1,68 @@
+// The Slurm back-end: the tree as batch jobs on a Slurm cluster, each job
+// running `dorv run` on a subtree or on one Container's own scripts.
+#include "analysis/evaluator.hpp"
+#include "analysis/local_hooks.hpp"
+#include "runners/options.hpp"
+#include "runners/runner_slurm.hpp"
+
+namespace dorv::analysis {
+
+namespace {
+namespace rs = runners::runner_slurm;
+
+class SlurmEvaluator final : public Evaluator {
+ public:
+  std::string_view name() const override { return "slurm"; }
+  bool per_run() const override { return true; }
+  std::string_view progress_unit() const override { return "Jobs"; }
+
+  const std::vector<std::string>& keywords() const override {
+    static const std::vector<std::string> keys = {"scripts",     "ignore_errors", "jobs_per_subtree",
+                                                  "sbatch_args", "detach",        "verbose"};
+    return keys;
+  }
+
+  const std::vector<EvaluatorOption>& options() const override {
+    static const std::vector<EvaluatorOption> options = {
+        {"jobs_per_subtree", "--jobs-per-subtree",
+         "Slurm: a subtree with at most this many scripts runs as one job (default 50).",
+         EvaluatorOption::Kind::optional_count, static_cast<long long>(runners::slurm::default_jobs_per_subtree)},
+        {"sbatch_args", "--sbatch-args", "Slurm: more arguments for sbatch, as one text (\"-p short --time=10\").",
+         EvaluatorOption::Kind::text},
+        {"detach", "--detach", "Slurm: submit the jobs, print the run's id and return without waiting.",
+         EvaluatorOption::Kind::flag},
+    };
+    return options;
+  }
+
+  std::unique_ptr<BackendOptions> default_options() const override { return backend_options(rs::SlurmOptions{}); }
+
+  std::unique_ptr<BackendOptions> keyword_options(const core::Json& options) const override {
+    runners::check_kwargs(options, "run", keywords());
+    return backend_options(rs::slurm_options(options));
+  }
+
+  void evaluate(std::shared_ptr<const store::LocalDB> db, const std::string& root, const runners::RunOptions& options,
+                const BackendOptions& backend, const RunSettings& settings) const override {
+    const auto& own = options_of<rs::SlurmOptions>(backend, "slurm");
+    runners::Hooks hooks;
+    hooks.get_container = local_get_container(db);
+    hooks.get_script_info = local_get_script_info(db);
+    rs::JobSettings jobs;
+    jobs.this_container_only = settings.this_container_only;
+    rs::Runner runner(hooks, runners::slurm::default_client(), jobs);
+    if (settings.planned_scripts) {
+      settings.planned_scripts(rs::Runner::plan(root, hooks, options, own, settings.this_container_only).size());
+    }
+    runner.set_job_events(settings.events);
+    runner.eval_tree(root, options, own);
+  }
+};
+}  // namespace
+
+const Evaluator& slurm_evaluator() {
+  static const SlurmEvaluator entry;
+  return entry;
+}
+
+}  // namespace dorv::analysis

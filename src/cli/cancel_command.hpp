@@ -1,0 +1,23 @@
+#pragma once
+// `dorv cancel [--run ID] [-r ROOT]`: cancels the jobs of a Slurm run (the
+// latest without an id) that have not ended.
+#include <iostream>
+#include <ostream>
+#include <string>
+
+#include "cli/command.hpp"
+
+namespace dorv::cli {
+
+class CancelCommand final : public Command {
+ public:
+  explicit CancelCommand(CLI::App* sub, std::ostream& out = std::cout);
+  void run() override;
+
+ private:
+  std::string root_ = ".";
+  std::string run_;
+  std::ostream& out_;
+};
+
+}  // namespace dorv::cli
