@@ -98,11 +98,11 @@ TEST_F(TreeCommandTest, ChangedInfoColoursContainersThatNeverRan) {
   // Nothing has run yet: every Container would run under --changed.
   const std::string dot = run_tree({"--format", "dot", "--changed-info"});
   const std::string site = "\"" + project.str("site") + "\"";
-  EXPECT_NE(dot.find(site + " [shape=box, label=\"Site\\nnever run\", style=filled, fillcolor=\"#ffe0b2\"];"),
+  EXPECT_NE(dot.find(site + " [shape=box, label=\"Site\\nnever run: site/a.py\", style=filled, fillcolor=\"#ffe0b2\"];"),
             std::string::npos)
       << dot;
   const std::string study = "\"" + project.str() + "\"";
-  EXPECT_NE(dot.find(study + " [shape=box, label=\"Study\\nnever run\", style=filled"), std::string::npos) << dot;
+  EXPECT_NE(dot.find(study + " [shape=box, label=\"Study\\nnever run: s.py\", style=filled"), std::string::npos) << dot;
 }
 
 TEST_F(TreeCommandTest, JsonHoldsEveryContainerAndAssetInPreOrder) {

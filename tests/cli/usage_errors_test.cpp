@@ -20,7 +20,7 @@ TEST(UsageErrors, EndWithStatusTwoAndTheUsageLine) {
     std::vector<std::string> args;
     std::vector<std::string> lines;  // each must appear in standard error
   } cases[] = {
-      {{"init"}, {"dorv: unknown command 'init'\n", "Usage: dorv", "Commands: run, tree, check, new, container"}},
+      {{"init"}, {"dorv: unknown command 'init'\n", "Usage: dorv", "Commands: run, status, log, tree, check, new, container"}},
       {{}, {"dorv: A subcommand is required\n", "Usage: dorv"}},
       {{"run", "--bogus"}, {"dorv run: ", "--bogus", "Usage: dorv run [OPTIONS]\n", "Run 'dorv run --help'"}},
       {{"run", "-r"}, {"dorv run: ", "Usage: dorv run [OPTIONS]\n"}},

@@ -160,6 +160,9 @@ class EndToEndTest : public QObject {
   QMainWindow window;
   DorvDesktopInterface* interface = nullptr;
 
+  // What the messages window should hold so far, "type: text", oldest first.
+  QStringList said;
+
   QString path(const QString& relative) const { return root + "/" + relative; }
 
   // Clicks a File Tree command on `folder` and returns its dialog.
@@ -238,6 +241,7 @@ class EndToEndTest : public QObject {
     QCOMPARE(readings["creator"], Json("Ada"));
     QCOMPARE(read(path("site-south/day-2/readings/logger-export.csv")), south_day_2_readings);
     QVERIFY(!QFileInfo::exists(path("site-south/logger-export.csv")));
+    QCOMPARE(shown_messages(*interface), said);
   }
 
   void propertiesEditorNamesTheReadings() {
@@ -267,6 +271,8 @@ class EndToEndTest : public QObject {
     QCOMPARE(readings["metadata"], Json::parse(R"({"logger": "L-09"})"));
     QCOMPARE(readings["file"], Json("logger-export.csv"));
     QVERIFY(QFileInfo::exists(path("site-south/day-2/readings/logger-export.csv")));
+    said << "success: site-south/day-2/readings saved.";
+    QCOMPARE(shown_messages(*interface), said);
   }
 
   void projectSelectsTheDaysBySearch() {
@@ -287,6 +293,7 @@ class EndToEndTest : public QObject {
     QVERIFY(project->get_selected(Resource::asset).isEmpty());
     QVERIFY(!project->search_panel()->isVisibleTo(project));
     QVERIFY(project->bulk_bar()->isVisibleTo(project));
+    QCOMPARE(shown_messages(*interface), said);
   }
 
   void bulkTagsAndScriptsTheDays() {
@@ -331,6 +338,7 @@ class EndToEndTest : public QObject {
     // Only the days changed.
     QCOMPARE(read_json(path("site-south/_container.json"))["tags"], Json::array());
     QCOMPARE(associations(path("site-south/_scripts.json")).size(), std::size_t(1));
+    QCOMPARE(shown_messages(*interface), said);
   }
 
   void analysisRunsTheScripts() {
@@ -350,37 +358,19 @@ class EndToEndTest : public QObject {
              Json::parse(R"({"date": "2026-11-05", "site": "south", "count": 3, "mean": 14.0,
                              "min": 12.0, "max": 16.0})"));
     const Json south = read_json(path("site-south/summary/summary.json"));
-    QCOMPARE(south["days"], Json(2));
+    // Day 1 of Site South averages 17.15; the new day 14.0.
+    QCOMPARE(south, Json::parse(R"({"site": "south", "days": 2, "mean": 15.575})"));
     QCOMPARE(read_json(path("site-north/summary/summary.json"))["days"], Json(2));
     QCOMPARE(read(path("summary/sites.csv")),
              QByteArray("site,mean\nnorth,") +
                  QByteArray::number(read_json(path("site-north/summary/summary.json"))["mean"].get<double>()) +
                  "\nsouth," + QByteArray::number(south["mean"].get<double>()) + "\n");
-    for (const QString& rows : {"site-north/day-1", "site-north/day-2", "site-south/day-1"})
+    for (const QString rows : {"site-north/day-1", "site-north/day-2", "site-south/day-1"})
       QCOMPARE(read(path(rows + "/rows.txt")), QByteArray("4\n"));
     QCOMPARE(read(path("site-south/day-2/rows.txt")), QByteArray("3\n"));
-  }
-
-  // Each step above said what it should and nothing more.
-  void everyMessageWasExpected() {
-    QStringList shown = shown_messages(*interface);
-    QVERIFY(!shown.isEmpty());
-    QCOMPARE(shown.takeFirst(), QString("success: site-south/day-2/readings saved."));
-    QVERIFY(!shown.isEmpty());
-    QCOMPARE(shown.takeLast(), QString("success: Analysis complete."));
-    // The scripts' printed lines, in however many parts the output came.
-    QStringList printed;
-    for (const QString& message : shown) {
-      QVERIFY2(message.startsWith("success: [From the analysis]\n"), qPrintable(message));
-      printed << message.section('\n', 1).split('\n', Qt::SkipEmptyParts);
-    }
-    printed.sort();
-    const auto mean = [this](const QString& site) {
-      return QString::number(read_json(path(site + "/summary/summary.json"))["mean"].get<double>());
-    };
-    QCOMPARE(printed, (QStringList{"Demo study: 2 site(s) summarised in " + path("summary/sites.csv"),
-                                   "Site North: 2 day(s), mean " + mean("site-north") + " C",
-                                   "Site South: 2 day(s), mean " + mean("site-south") + " C"}));
+    // What scripts print stays with the run; the run itself prints nothing.
+    said << "success: Analysis complete.";
+    QCOMPARE(shown_messages(*interface), said);
   }
 };
 
