@@ -1,7 +1,7 @@
 #pragma once
 // What an incremental run compares: every file below a folder (folders whose
-// names begin with a dot left out) with its size and modification time, and
-// the content hash of a script. Paths are relative to the project root with
+// names begin with a dot, and runs' log folders, left out) with its size and
+// modification time, and the content hash of a script. Paths are relative to the project root with
 // forward slashes, so a digest does not depend on where the project lives.
 #include <cstdint>
 #include <string>
@@ -36,13 +36,24 @@ struct FolderSnapshot {
   std::unordered_map<std::string, Range> folders;
 };
 
+// The name of a run's list in its log folder (`run --log-dir`). A folder that
+// holds it is a run's log folder: no snapshot looks into it, wherever it lies.
+inline constexpr const char* run_list_name = ".dorv-run.json";
+
 // Walks `folder` (absolute), whose path relative to the project root is
-// `relative` ("" for the root). Links to folders are not followed (a link's
-// own stamp stands for it); a link to a file counts with its target's stamp.
-// `keep` lists the relative folder paths whose ranges are wanted (empty: the
-// walked folder only). Folders that cannot be read throw OsError naming them.
+// `relative` ("" for the root). Links are followed, except one back up to a
+// folder between the project root and the one that holds it (so no walk
+// loops); files in a linked folder count under the link's path, and a folder
+// reached by two paths counts under both. A dangling link counts with its
+// own stamp. `keep` lists the relative folder paths whose ranges are wanted
+// (empty: the walked folder only). Folders that cannot be read throw OsError
+// naming them.
 FolderSnapshot snapshot_folder(const std::string& folder, const std::string& relative,
                                const std::vector<std::string>& keep = {});
+
+// The stamp of one file (links followed) under the name `path`; a file that
+// is not there gets size -1.
+FileStamp stamp_file(const std::string& file, std::string path);
 
 // The digest of every stamp in [begin, end).
 std::uint64_t digest_of(const std::vector<FileStamp>& files, std::size_t begin, std::size_t end);

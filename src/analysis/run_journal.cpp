@@ -29,6 +29,19 @@ std::string utc_text(std::chrono::system_clock::time_point time) {
   return text;
 }
 
+// What a successful Container records: a file as it was before its scripts
+// started (so an edit made meanwhile still counts as a change), and a file
+// its scripts made with its stamp at their end.
+std::vector<FileStamp> recorded_stamps(const std::vector<FileStamp>& before, const std::vector<FileStamp>& after) {
+  std::unordered_map<std::string, const FileStamp*> earlier;
+  for (const FileStamp& stamp : before) earlier.emplace(stamp.path, &stamp);
+  std::vector<FileStamp> stamps = before;
+  for (const FileStamp& stamp : after) {
+    if (!earlier.count(stamp.path)) stamps.push_back(stamp);
+  }
+  return stamps;
+}
+
 std::string plural(std::size_t count, const char* noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
@@ -39,8 +52,7 @@ std::string summary_line(const RunSummary& summary) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", summary.seconds);
   return plural(summary.ran, "script") + " ran, " + std::to_string(summary.failed) + " failed, " +
-         std::to_string(summary.skipped) + " skipped in " + plural(summary.skipped_containers, "Container") + ", " +
-         seconds;
+         std::to_string(summary.skipped) + " skipped in " + plural(summary.containers, "Container") + ", " + seconds;
 }
 
 RunJournal::RunJournal(JournalOptions options) : options_(std::move(options)) {}
@@ -52,16 +64,20 @@ void RunJournal::begin(std::shared_ptr<const store::LocalDB> db, const std::stri
   if (options_.changed || options_.record) state_ = RunState::load(root_);
   const std::vector<ContainerStatus> statuses = options_.changed ? changed_status(db_, root, state_, options.scripts)
                                                                  : planned_containers(db_, root, options.scripts);
+  if (options_.record) outside_ = outside_asset_files(*db_, root);
   std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& status : statuses) {
     for (const auto& child : status.children) parents_[child] = status.id;
+    // No log takes the name of a Container's log folder.
+    if (options_.log_folder) {
+      log_names_.insert(core::utf8_from_path(*options_.log_folder / core::path_from_utf8(status.relative)));
+    }
     if (options_.changed && !status.reason) {
       skipped_.insert(status.id);
       counts_.skipped += status.scripts.size();
       for (const auto& script : status.scripts) {
         launches_.push_back(Launch{script, status.id, "up to date", std::nullopt, start_, start_, ""});
       }
-      if (!status.scripts.empty()) ++counts_.skipped_containers;
       continue;
     }
     if (!status.scripts.empty()) {
@@ -71,7 +87,18 @@ void RunJournal::begin(std::shared_ptr<const store::LocalDB> db, const std::stri
       order_.push_back(status.id);
     }
   }
-  if (options_.log_folder) fs::create_directories(*options_.log_folder);
+  if (options_.log_folder) {
+    fs::create_directories(*options_.log_folder);
+    // At once: it marks the folder as a run's logs, which no snapshot counts.
+    log_names_.insert(core::utf8_from_path(*options_.log_folder / run_list_name));
+    write_run_list();
+  }
+}
+
+std::vector<FileStamp> RunJournal::stamps_of(const std::string& container_id, const std::string& relative) const {
+  const auto outside = outside_.find(container_id);
+  return container_stamps(root_, container_id, relative,
+                          outside == outside_.end() ? std::vector<std::string>() : outside->second);
 }
 
 bool RunJournal::runs(const std::string& container_id) const { return !skipped_.count(container_id); }
@@ -80,20 +107,30 @@ bool RunJournal::admit(const runners::ScriptLaunch& launch) {
   const auto now = std::chrono::system_clock::now();
   // The hash of the script as it runs: an edit while it runs counts as a change next time.
   const std::string hash = options_.record ? content_hash(launch.script_path) : std::string();
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   Tracked& tracked = tracked_[launch.container_id];
   if (blocked_.count(launch.container_id)) {
     tracked.held = true;
     ++tracked.ended;
     ++counts_.skipped;
-    if (held_containers_.insert(launch.container_id).second) ++counts_.skipped_containers;
     launches_.push_back(Launch{launch.script_id, launch.container_id, "skipped", std::nullopt, now, now, ""});
     return false;
   }
   ++counts_.ran;
+  if (ran_containers_.insert(launch.container_id).second) ++counts_.containers;
   if (options_.record) tracked.ran.emplace_back(relative_to_root(root_, launch.script_id), hash);
   launches_.push_back(Launch{launch.script_id, launch.container_id, "running", std::nullopt, now, now,
                              options_.log_folder ? log_path(tracked, launch.script_id) : std::string()});
+  // The files as they stand before the Container's first script starts: an
+  // edit while its scripts run is a change for the next run.
+  if (options_.record && !tracked.stamping) {
+    tracked.stamping = true;
+    const std::string relative = tracked.relative;
+    lock.unlock();
+    std::vector<FileStamp> before = stamps_of(launch.container_id, relative);
+    lock.lock();
+    tracked_[launch.container_id].before = std::move(before);
+  }
   return true;
 }
 
@@ -135,16 +172,17 @@ void RunJournal::ended(const runners::ScriptLaunch& launch, const runners::Scrip
     fs::create_directories(path.parent_path());
     core::write_file_atomic(path, result ? result->output + result->error_output : std::string());
   }
-  // The files as they stand when the Container's last script ended, before its parent's scripts start.
+  // The files as they stand when the Container's last script ended, before
+  // its parent's scripts start: what its scripts made.
   if (last && options_.record) {
     std::string relative;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       relative = tracked_[launch.container_id].relative;
     }
-    FolderSnapshot snapshot = snapshot_folder(launch.container_id, relative);
+    std::vector<FileStamp> after = stamps_of(launch.container_id, relative);
     std::lock_guard<std::mutex> lock(mutex_);
-    tracked_[launch.container_id].snapshot = std::move(snapshot);
+    tracked_[launch.container_id].after = std::move(after);
   }
 }
 
@@ -190,10 +228,10 @@ void RunJournal::finish() {
       if (tracked.failed) {
         state_.record_failure(tracked.relative, tracked.failed_keys);
         recorded = true;
-      } else if (!tracked.held && tracked.snapshot && tracked.ended == tracked.planned) {
-        const auto range = tracked.snapshot->folders.at(tracked.relative);
-        state_.record_success(tracked.relative, tracked.ran, tracked.snapshot->files, range.begin, range.end,
-                              range.digest);
+      } else if (!tracked.held && tracked.before && tracked.after && tracked.ended == tracked.planned) {
+        const std::vector<FileStamp> stamps = recorded_stamps(*tracked.before, *tracked.after);
+        state_.record_success(tracked.relative, tracked.ran, stamps, 0, stamps.size(),
+                              digest_of(stamps, 0, stamps.size()));
         recorded = true;
       }
     }
@@ -222,8 +260,9 @@ void RunJournal::write_run_list() const {
                       {"ran", summary.ran},
                       {"failed", summary.failed},
                       {"skipped", summary.skipped},
+                      {"containers", summary.containers},
                       {"scripts", std::move(scripts)}};
-  core::write_file_atomic(*options_.log_folder / "run.json", core::dump_project_json(document));
+  core::write_file_atomic(*options_.log_folder / run_list_name, core::dump_project_json(document));
 }
 
 }  // namespace dorv::analysis

@@ -25,19 +25,22 @@ struct JournalOptions {
   bool changed = false;     // skip Containers that are up to date
   bool record = false;      // keep ROOT/.dorv/state.json
   bool keep_going = false;  // hold back what sits above a failure
-  // This run's own log folder (DIR/<run time>); none: no logs.
+  // This run's own log folder (DIR/<run time>); none: no logs. It holds a
+  // log per script (<Container>/<script>.log, renamed where a Container's
+  // folder has that name) and the run's list, run_list_name.
   std::optional<std::filesystem::path> log_folder;
 };
 
 struct RunSummary {
   std::size_t ran = 0;  // scripts started, the failed ones among them
   std::size_t failed = 0;
-  std::size_t skipped = 0;  // held back or up to date
-  std::size_t skipped_containers = 0;
+  std::size_t skipped = 0;     // held back or up to date
+  std::size_t containers = 0;  // Containers that ran at least one script
   double seconds = 0;
 };
 
-// "27 scripts ran, 1 failed, 4 skipped in 3 Containers, 7.6 s".
+// "25 scripts ran, 1 failed, 4 skipped in 14 Containers, 7.6 s": the Containers
+// are those where a script ran.
 std::string summary_line(const RunSummary& summary);
 
 class RunJournal final : public RunControl {
@@ -51,7 +54,7 @@ class RunJournal final : public RunControl {
   void ended(const runners::ScriptLaunch& launch, const runners::ScriptResult* result) override;
   void failed(const std::string& script_id, const std::string& container_id) override;
 
-  // After the evaluation, also one that failed: writes the state and run.json.
+  // After the evaluation, also one that failed: writes the state and the run's list.
   void finish();
   RunSummary summary() const;
 
@@ -64,7 +67,9 @@ class RunJournal final : public RunControl {
     bool held = false;
     std::vector<std::pair<std::string, std::string>> ran;  // (script key, hash)
     std::vector<std::string> failed_keys;
-    std::optional<FolderSnapshot> snapshot;  // when its last script ended
+    bool stamping = false;                         // its first script is about to start
+    std::optional<std::vector<FileStamp>> before;  // stamps before its first script started
+    std::optional<std::vector<FileStamp>> after;   // and when its last script ended
   };
   struct Launch {
     std::string script;
@@ -78,6 +83,7 @@ class RunJournal final : public RunControl {
 
   Launch* find_launch(const std::string& script_id, const std::string& container_id, const char* status);
   std::string log_path(const Tracked& tracked, const std::string& script_id);
+  std::vector<FileStamp> stamps_of(const std::string& container_id, const std::string& relative) const;
   void write_run_list() const;
 
   JournalOptions options_;
@@ -88,12 +94,13 @@ class RunJournal final : public RunControl {
   std::chrono::system_clock::time_point start_ = std::chrono::system_clock::now();
   std::unordered_set<std::string> skipped_;  // up to date: not run
   std::unordered_map<std::string, std::string> parents_;
+  OutsideFiles outside_;            // Asset data files outside each Container's folder
   std::vector<std::string> order_;  // Containers with scripts, in finishing order
 
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Tracked> tracked_;
   std::unordered_set<std::string> blocked_;
-  std::set<std::string> held_containers_;
+  std::unordered_set<std::string> ran_containers_;
   std::set<std::string> log_names_;
   std::vector<Launch> launches_;
   RunSummary counts_;

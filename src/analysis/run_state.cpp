@@ -1,5 +1,6 @@
 #include "analysis/run_state.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -28,12 +29,11 @@ std::string hex(std::uint64_t value) {
 
 std::uint64_t from_hex(const std::string& text) { return std::stoull(text, nullptr, 16); }
 
-bool below(const std::string& path, const std::string& folder) {
-  return folder.empty() ||
-         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
-}
+// The state is read with the unordered reader: a map of 100,000 file stamps
+// keeps its order by itself, and the ordered one searches every key on insert.
+using StateJson = nlohmann::json;
 
-RunState parse_state(const Json& document) {
+RunState parse_state(const StateJson& document) {
   RunState state;
   if (!document.is_object() || document.value("version", 0) != state_version)
     throw std::runtime_error("unknown layout");
@@ -44,10 +44,29 @@ RunState parse_state(const Json& document) {
                                   value.at("failed").get<bool>()};
     }
   }
+  // Sorted keys: each one goes in at the end.
   for (const auto& [path, stamp] : document.at("files").items()) {
-    state.files.emplace(path, std::make_pair(stamp.at(0).get<std::int64_t>(), stamp.at(1).get<std::int64_t>()));
+    state.files.emplace_hint(state.files.end(), path,
+                             std::make_pair(stamp.at(0).get<std::int64_t>(), stamp.at(1).get<std::int64_t>()));
   }
   return state;
+}
+
+StateJson read_state(const fs::path& path) {
+  const std::string text = core::read_file(path);
+  // Nesting is bounded as in every file read from disk.
+  return StateJson::parse(text, [](int depth, StateJson::parse_event_t, StateJson&) {
+    if (depth > core::max_json_depth) throw std::runtime_error("nesting too deep");
+    return true;
+  });
+}
+
+// Everything in `files` below `folder` ("" for the root): one range of the sorted map.
+template <typename Map>
+auto below_range(Map& files, const std::string& folder) {
+  if (folder.empty()) return std::make_pair(files.begin(), files.end());
+  // '/' + 1 == '0': every path "folder/..." sorts between these two.
+  return std::make_pair(files.lower_bound(folder + "/"), files.lower_bound(folder + "0"));
 }
 
 }  // namespace
@@ -59,7 +78,7 @@ RunState RunState::load(const std::string& root) {
   std::error_code error;
   if (!fs::exists(path, error)) return {};
   try {
-    return parse_state(core::read_json_file(path));
+    return parse_state(read_state(path));
   } catch (const std::exception& e) {
     throw core::ValueError("The run state " + core::utf8_from_path(path) + " cannot be read (" + e.what() +
                            "); delete it to run every script again.");
@@ -67,19 +86,23 @@ RunState RunState::load(const std::string& root) {
 }
 
 void RunState::save(const std::string& root) const {
-  Json containers_json = Json::object();
+  StateJson containers_json = StateJson::object();
   for (const auto& [container, scripts] : containers) {
-    Json records = Json::object();
+    StateJson records = StateJson::object();
     for (const auto& [key, record] : scripts) {
-      records[key] = Json{{"hash", record.hash}, {"tree", hex(record.tree)}, {"failed", record.failed}};
+      records[key] = StateJson{{"hash", record.hash}, {"tree", hex(record.tree)}, {"failed", record.failed}};
     }
     containers_json[container] = std::move(records);
   }
-  // Sorted, so the file reads the same after the same run.
-  std::map<std::string, std::pair<std::int64_t, std::int64_t>> sorted(files.begin(), files.end());
-  Json files_json = Json::object();
-  for (const auto& [path, stamp] : sorted) files_json[path] = Json::array({stamp.first, stamp.second});
-  const Json document{{"version", state_version}, {"containers", std::move(containers_json)}, {"files", files_json}};
+  // Sorted keys, so the file reads the same after the same run.
+  StateJson files_json = StateJson::object();
+  for (const auto& [path, stamp] : files) {
+    files_json.emplace(path, StateJson::array({stamp.first, stamp.second}));
+  }
+  StateJson document = StateJson::object();
+  document["version"] = state_version;
+  document["containers"] = std::move(containers_json);
+  document["files"] = std::move(files_json);
   const fs::path path = file(root);
   fs::create_directories(path.parent_path());
   core::write_file_atomic(path, document.dump(-1, ' ', true));
@@ -91,9 +114,8 @@ void RunState::record_success(const std::string& container,
                               std::uint64_t digest) {
   auto& records = containers[container];
   for (const auto& [key, hash] : scripts) records[key] = ScriptRecord{hash, digest, false};
-  for (auto it = files.begin(); it != files.end();) {
-    it = below(it->first, container) ? files.erase(it) : std::next(it);
-  }
+  const auto [first, last] = below_range(files, container);
+  files.erase(first, last);
   for (std::size_t i = begin; i < end; ++i) files[stamps[i].path] = {stamps[i].size, stamps[i].mtime_ns};
 }
 
@@ -112,23 +134,49 @@ std::string relative_to_root(const std::string& root, const std::string& path) {
 
 namespace {
 
-// The first difference between the files now and as last recorded, below `folder`.
+// The first difference between the stamps now (`files`: below `folder` and
+// the Asset data files elsewhere) and as last recorded.
 std::optional<Reason> file_difference(const RunState& state, const std::string& folder,
-                                      const std::vector<FileStamp>& files, std::size_t begin, std::size_t end) {
+                                      const std::vector<FileStamp>& files) {
   std::unordered_set<std::string> present;
-  for (std::size_t i = begin; i < end; ++i) {
-    const FileStamp& stamp = files[i];
+  for (const FileStamp& stamp : files) {
     present.insert(stamp.path);
     const auto found = state.files.find(stamp.path);
-    if (found == state.files.end()) return Reason{"file added", stamp.path};
-    if (found->second != std::make_pair(stamp.size, stamp.mtime_ns)) return Reason{"file changed", stamp.path};
+    if (found == state.files.end()) return Reason{stamp.size < 0 ? "file removed" : "file added", stamp.path};
+    if (found->second != std::make_pair(stamp.size, stamp.mtime_ns)) {
+      return Reason{stamp.size < 0 ? "file removed" : "file changed", stamp.path};
+    }
   }
-  std::optional<std::string> removed;
-  for (const auto& [path, stamp] : state.files) {
-    if (below(path, folder) && !present.count(path) && (!removed || path < *removed)) removed = path;
+  const auto [first, last] = below_range(state.files, folder);
+  for (auto it = first; it != last; ++it) {
+    if (!present.count(it->first)) return Reason{"file removed", it->first};
   }
-  if (removed) return Reason{"file removed", *removed};
   return std::nullopt;
+}
+
+bool inside(const std::string& path, const std::string& folder) {
+  if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+  const char next = path[folder.size()];
+  return next == '/' || (core::host_os() == core::Os::windows && next == '\\');
+}
+
+void collect_outside(const store::LocalContainer& container, OutsideFiles& out) {
+  std::vector<std::string> files;
+  for (const auto& asset : container.assets()) {
+    const core::Json* file = asset->find("file");
+    if (file && file->is_string() && !inside(file->get_ref<const std::string&>(), container.path())) {
+      files.push_back(file->get<std::string>());
+    }
+  }
+  for (const auto& child : container.children()) {
+    collect_outside(*child, out);
+    for (const auto& file : out[child->path()]) {
+      if (!inside(file, container.path())) files.push_back(file);
+    }
+  }
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  out[container.path()] = std::move(files);
 }
 
 std::optional<Reason> child_reason(const ContainerStatus& status, const std::vector<ContainerStatus>& statuses,
@@ -143,6 +191,26 @@ std::optional<Reason> child_reason(const ContainerStatus& status, const std::vec
 }
 
 }  // namespace
+
+OutsideFiles outside_asset_files(const store::LocalDB& db, const std::string& root) {
+  OutsideFiles out;
+  if (const auto top = db.find_container(root)) collect_outside(*top, out);
+  return out;
+}
+
+std::vector<FileStamp> outside_stamps(const std::string& project_root, const std::vector<std::string>& files) {
+  std::vector<FileStamp> stamps;
+  for (const auto& file : files) stamps.push_back(stamp_file(file, relative_to_root(project_root, file)));
+  return stamps;
+}
+
+std::vector<FileStamp> container_stamps(const std::string& project_root, const std::string& folder,
+                                        const std::string& relative, const std::vector<std::string>& outside) {
+  FolderSnapshot snapshot = snapshot_folder(folder, relative);
+  std::vector<FileStamp> stamps = std::move(snapshot.files);
+  for (FileStamp& stamp : outside_stamps(project_root, outside)) stamps.push_back(std::move(stamp));
+  return stamps;
+}
 
 std::vector<ContainerStatus> planned_containers(std::shared_ptr<const store::LocalDB> db, const std::string& root,
                                                 const runners::ScriptSelection& scripts) {
@@ -173,6 +241,7 @@ std::vector<ContainerStatus> changed_status(std::shared_ptr<const store::LocalDB
   }
   FolderSnapshot snapshot = snapshot_folder(project_root, "", wanted);
 
+  const OutsideFiles outside = outside_asset_files(*db, root);
   std::unordered_map<std::string, std::size_t> index;
   for (std::size_t i = 0; i < statuses.size(); ++i) index.emplace(statuses[i].id, i);
   std::unordered_map<std::string, std::string> hashes;  // a script shared by many Containers is read once
@@ -216,10 +285,17 @@ std::vector<ContainerStatus> changed_status(std::shared_ptr<const store::LocalDB
       source = &own;
       range = own.folders.find(status.relative);
     }
+    const auto elsewhere = outside.find(status.id);
+    const std::vector<FileStamp> extra =
+        elsewhere == outside.end() ? std::vector<FileStamp>() : outside_stamps(project_root, elsewhere->second);
+    std::uint64_t digest = range->second.digest;
+    for (const FileStamp& stamp : extra) digest += stamp_hash(stamp);
     for (const ScriptRecord* record : found_records) {
-      if (record->tree == range->second.digest) continue;
-      status.reason = file_difference(state, status.relative, source->files, range->second.begin, range->second.end)
-                          .value_or(Reason{"file changed", ""});
+      if (record->tree == digest) continue;
+      std::vector<FileStamp> now(source->files.begin() + static_cast<std::ptrdiff_t>(range->second.begin),
+                                 source->files.begin() + static_cast<std::ptrdiff_t>(range->second.end));
+      now.insert(now.end(), extra.begin(), extra.end());
+      status.reason = file_difference(state, status.relative, now).value_or(Reason{"file changed", ""});
       break;
     }
   }

@@ -39,7 +39,8 @@ class RunState {
   // By Container path relative to the root ("" for the root), then by script key.
   std::map<std::string, std::map<std::string, ScriptRecord>> containers;
   // Stamps by path relative to the root: (size, modification time in ns).
-  std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> files;
+  // Sorted, so the files below a folder are one range.
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> files;
 
   // A successful run of `scripts` (key, hash) with the Container's files as `snapshot[begin, end)`.
   void record_success(const std::string& container, const std::vector<std::pair<std::string, std::string>>& scripts,
@@ -47,6 +48,20 @@ class RunState {
   // `scripts` failed (keys); their earlier records are kept apart from the flag.
   void record_failure(const std::string& container, const std::vector<std::string>& scripts);
 };
+
+// By Container id: the data files (absolute) of the Assets in its subtree
+// that lie outside its folder, so that a Container's stamps cover every
+// Asset below it wherever its data lies.
+using OutsideFiles = std::unordered_map<std::string, std::vector<std::string>>;
+OutsideFiles outside_asset_files(const store::LocalDB& db, const std::string& root);
+
+// Stamps of `files`, named relative to the project root (absolute when outside it).
+std::vector<FileStamp> outside_stamps(const std::string& project_root, const std::vector<std::string>& files);
+
+// A Container's stamps as a run records them: the files below its `folder`
+// (relative path `relative`), then those of `outside`.
+std::vector<FileStamp> container_stamps(const std::string& project_root, const std::string& folder,
+                                        const std::string& relative, const std::vector<std::string>& outside);
 
 // `path` relative to `root` with forward slashes; "" for the root itself; the
 // path unchanged when it is not below the root.

@@ -9,6 +9,7 @@
 #include "cli/resource_options.hpp"
 #include "cli/scripts_option.hpp"
 #include "core/errors.hpp"
+#include "core/json.hpp"
 #include "core/paths.hpp"
 #include "format/names.hpp"
 #include "format/notes.hpp"
@@ -158,7 +159,11 @@ class Checker {
       std::error_code kind_error;
       if (!entry.is_regular_file(kind_error)) continue;
       try {
-        if (!format::decode_note_text(core::read_file(entry.path()))) {
+        const std::optional<std::string> bytes = core::read_file_unless_too_large(entry.path());
+        if (!bytes) {
+          problem(entry.path(), "note is larger than " + std::to_string(core::max_project_file_size >> 20) +
+                                    " MiB; scripts read it as null");
+        } else if (!format::decode_note_text(*bytes)) {
           problem(entry.path(), "note is not text (not UTF-8); scripts read it as null");
         }
       } catch (const std::exception& e) {

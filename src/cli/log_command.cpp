@@ -1,5 +1,6 @@
 #include "cli/log_command.hpp"
 
+#include "analysis/file_snapshot.hpp"
 #include "cli/run_command.hpp"
 #include "core/errors.hpp"
 #include "core/paths.hpp"
@@ -13,11 +14,22 @@ LogCommand::LogCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(ou
   sub->add_option("--log-dir", log_dir_, "The folder given to run --log-dir (default ROOT/.dorv/logs).");
 }
 
+namespace {
+// The run's list in a run's log folder; "run.json" in those of earlier versions.
+std::optional<fs::path> run_list_in(const fs::path& folder) {
+  for (const char* name : {analysis::run_list_name, "run.json"}) {
+    std::error_code error;
+    if (fs::is_regular_file(folder / name, error)) return folder / name;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
 std::optional<fs::path> last_run_folder(const fs::path& dir) {
   std::optional<fs::path> last;
   std::error_code error;
   for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-    if (!fs::is_regular_file(it->path() / "run.json")) continue;
+    if (!run_list_in(it->path())) continue;
     if (!last || it->path().filename() > last->filename()) last = it->path();
   }
   return last;
@@ -43,7 +55,7 @@ void LogCommand::run() {
   if (!folder) {
     throw core::DorvError("No run logs in " + core::utf8_from_path(dir) + ": run with --log-dir to keep them.");
   }
-  write_run_log(*folder, core::read_json_file(*folder / "run.json"), out_);
+  write_run_log(*folder, core::read_json_file(*run_list_in(*folder)), out_);
   out_.flush();
 }
 

@@ -23,7 +23,7 @@ class LogCommand final : public Command {
   std::ostream& out_;
 };
 
-// The newest run folder (by name) in `dir` that holds a run.json.
+// The newest run folder (by name) in `dir` that holds a run's list.
 std::optional<std::filesystem::path> last_run_folder(const std::filesystem::path& dir);
 
 // The summary line, the folder, and one line per failed script's log.

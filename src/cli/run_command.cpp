@@ -8,6 +8,7 @@
 #include "analysis/evaluator.hpp"
 #include "analysis/run_function.hpp"
 #include "analysis/run_journal.hpp"
+#include "analysis/run_lock.hpp"
 #include "cli/optional_int_arg.hpp"
 #include "cli/progress_display.hpp"
 #include "cli/scripts_option.hpp"
@@ -38,9 +39,12 @@ Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command
   keep_going->excludes(sub->get_option("--ignore-errors"));
   log_dir_option_ = sub->add_option("--log-dir", log_dir_,
                                     "Write each script's output to DIR/<run time>/<Container>/<script>.log and the "
-                                    "run's list to run.json there (DIR: ROOT/.dorv/logs when no value is given).")
+                                    "run's list to .dorv-run.json there (DIR: ROOT/.dorv/logs when no value is given).")
                         ->expected(0, 1)
                         ->type_name("[DIR]");
+  sub->add_flag("--wait-lock", wait_lock_,
+                "When another run that records the state (--changed, --force) is in progress on the project, "
+                "wait for it to end instead of stopping.");
   sub->add_flag("--this-container-only", this_container_only_,
                 "Run only the root Container's own scripts, none of its subtrees.");
   executor_ = backend_;
@@ -158,6 +162,19 @@ void Run::dry_run(const std::string& root_id, const core::Json& scripts) const {
   write_plan(plan, out_);
 }
 
+std::unique_ptr<analysis::RunLock> Run::run_lock(const std::string& root_id) const {
+  if (auto lock = analysis::RunLock::try_take(root_id)) return lock;
+  const long holder = analysis::RunLock::holder(root_id);
+  const std::string pid = holder > 0 ? std::to_string(holder) : std::string("unknown");
+  if (!wait_lock_) {
+    std::cerr << "Another recording run is in progress on " << root_id << " (pid " << pid << ")." << std::endl;
+    throw ExitStatus(1);
+  }
+  std::cerr << "Waiting for the recording run in progress on " << root_id << " (pid " << pid << ") to end..."
+            << std::endl;
+  return analysis::RunLock::take(root_id);
+}
+
 void Run::run() {
   const core::Json options = run_options();
   const std::string root_id = root();
@@ -185,6 +202,10 @@ void Run::run() {
     journal = std::make_shared<analysis::RunJournal>(journal_options);
     settings.control = journal;
   }
+  // Two recording runs at once would both run what is out of date, and the
+  // later one's state would hide the earlier one's.
+  std::unique_ptr<analysis::RunLock> lock;
+  if (changed_ || force_) lock = run_lock(root_id);
   core::Json run_options = options;
   // Failures are reported as --ignore-errors reports them; the journal holds back what sits above them.
   if (keep_going_) run_options["ignore_errors"] = true;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "analysis/evaluation_plan.hpp"
 #include "analysis/evaluator.hpp"
 #include "analysis/run_function.hpp"
+#include "analysis/run_lock.hpp"
 #include "cli/command.hpp"
 #include "core/json.hpp"
 
@@ -62,12 +64,16 @@ class Run final : public Command {
   bool changed_ = false;
   bool force_ = false;
   bool keep_going_ = false;
+  bool wait_lock_ = false;
   std::vector<std::string> log_dir_;
   CLI::Option* log_dir_option_ = nullptr;
 
   // This run's log folder (DIR/<run time>), when --log-dir is given.
   std::optional<std::filesystem::path> log_folder(const std::string& root_id) const;
   void dry_run(const std::string& root_id, const core::Json& scripts) const;
+  // The project's lock for a run that records the state; ExitStatus(1) after
+  // saying who holds it, unless --wait-lock.
+  std::unique_ptr<analysis::RunLock> run_lock(const std::string& root_id) const;
 };
 
 // ROOT/.dorv/logs: where --log-dir without a value and `dorv log` look.

@@ -91,20 +91,64 @@ Json parse_json(const std::string& text, const std::string& source) {
   }
 }
 
-std::string read_file(const std::filesystem::path& path) {
+namespace {
+
+#ifndef _WIN32
+// `name` opened relative to `folder_fd` (AT_FDCWD: a path), errors naming
+// `path`; `info` gets the file's status when not null.
+bool read_at_within_limit(int folder_fd, const char* name, const std::filesystem::path& path, std::string& content,
+                          struct stat* info_out) {
   const auto failed = [&](int error) { return OsError(error ? error : EIO, "Could not read " + path.string()); };
-  const auto refuse_size = [&] {
-    return DorvError("The file " + path.string() + " is larger than " + std::to_string(max_project_file_size >> 20) +
-                     " MiB");
-  };
+  // Plain system calls: loading a project reads tens of thousands of small
+  // files, where stream set-up costs more than the reading. Opened without
+  // blocking, so a pipe waiting for a writer is refused instead of waited on.
+  const int fd = ::openat(folder_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw failed(errno ? errno : ENOENT);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw failed(errno);
+  if (info_out) *info_out = info;
+  // A device or pipe may never end; a huge file is no project file.
+  if (!S_ISREG(info.st_mode)) throw DorvError("Not a regular file: " + path.string());
+  if (static_cast<std::uintmax_t>(info.st_size) > max_project_file_size) return false;
+  // One byte more than the size, so a file that grew since is read on to its end.
+  content.assign(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  std::size_t used = 0;
+  for (;;) {
+    if (used == content.size()) {
+      if (content.size() > max_project_file_size) return false;
+      content.resize(content.size() * 2);
+    }
+    const std::size_t wanted = content.size() - used;
+    const ssize_t count = ::read(fd, content.data() + used, wanted);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw failed(errno);
+    }
+    used += static_cast<std::size_t>(count);
+    // A regular file reads short only at its end: no second call to learn it.
+    if (count == 0 || static_cast<std::size_t>(count) < wanted) break;
+  }
+  content.resize(used);
+  return true;
+}
+#endif
+
+// The whole of a regular file in `content`; false when it is larger than
+// max_project_file_size.
+bool read_within_limit(const std::filesystem::path& path, std::string& content) {
 #ifdef _WIN32
+  const auto failed = [&](int error) { return OsError(error ? error : EIO, "Could not read " + path.string()); };
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) throw DorvError("Not a regular file: " + path.string());
-  if (std::filesystem::file_size(path, error) > max_project_file_size) throw refuse_size();
+  if (std::filesystem::file_size(path, error) > max_project_file_size) return false;
   std::FILE* file = _wfopen(path.c_str(), L"rb");
   if (!file) throw failed(errno ? errno : ENOENT);
   std::setvbuf(file, nullptr, _IONBF, 0);  // reads go straight into `buffer`
-  std::string content;
+  content.clear();
   char buffer[16384];
   std::size_t count;
   do {  // a short count means end of file or an error
@@ -114,42 +158,48 @@ std::string read_file(const std::filesystem::path& path) {
   const bool broken = std::ferror(file) != 0;
   std::fclose(file);
   if (broken) throw failed(EIO);
-  return content;
+  return true;
 #else
-  // Plain system calls: loading a project reads tens of thousands of small
-  // files, where stream set-up costs more than the reading. Opened without
-  // blocking, so a pipe waiting for a writer is refused instead of waited on.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw failed(errno ? errno : ENOENT);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) throw failed(errno);
-  // A device or pipe may never end; a huge file is no project file.
-  if (!S_ISREG(info.st_mode)) throw DorvError("Not a regular file: " + path.string());
-  if (static_cast<std::uintmax_t>(info.st_size) > max_project_file_size) throw refuse_size();
-  // One byte more than the size, so a file that grew since is read on to its end.
-  std::string content(static_cast<std::size_t>(info.st_size) + 1, '\0');
-  std::size_t used = 0;
-  for (;;) {
-    if (used == content.size()) {
-      if (content.size() > max_project_file_size) throw refuse_size();
-      content.resize(content.size() * 2);
-    }
-    const ssize_t count = ::read(fd, content.data() + used, content.size() - used);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      throw failed(errno);
-    }
-    if (count == 0) break;
-    used += static_cast<std::size_t>(count);
-  }
-  content.resize(used);
-  return content;
+  return read_at_within_limit(AT_FDCWD, path.c_str(), path, content, nullptr);
 #endif
 }
+
+}  // namespace
+
+std::string read_file(const std::filesystem::path& path) {
+  std::string content;
+  if (!read_within_limit(path, content)) {
+    throw DorvError("The file " + path.string() + " is larger than " + std::to_string(max_project_file_size >> 20) +
+                    " MiB");
+  }
+  return content;
+}
+
+std::optional<std::string> read_file_unless_too_large(const std::filesystem::path& path) {
+  std::string content;
+  if (!read_within_limit(path, content)) return std::nullopt;
+  return content;
+}
+
+#ifndef _WIN32
+std::optional<std::string> read_file_at(int folder_fd, const std::string& name, const std::filesystem::path& path,
+                                        bool large_is_nothing, std::int64_t* modified_ns) {
+  std::string content;
+  struct stat info {};
+  const bool within = read_at_within_limit(folder_fd, name.c_str(), path, content, &info);
+  if (modified_ns) {
+#ifdef __APPLE__
+    *modified_ns = std::int64_t(info.st_mtimespec.tv_sec) * 1000000000 + info.st_mtimespec.tv_nsec;
+#else
+    *modified_ns = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+#endif
+  }
+  if (within) return content;
+  if (large_is_nothing) return std::nullopt;
+  throw DorvError("The file " + path.string() + " is larger than " + std::to_string(max_project_file_size >> 20) +
+                  " MiB");
+}
+#endif
 
 Json read_json_file(const std::filesystem::path& path) { return parse_json(read_file(path), path.string()); }
 

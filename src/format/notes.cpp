@@ -102,8 +102,10 @@ Json read_notes(const fs::path& notes_folder) {
   for (const fs::directory_entry& entry : fs::directory_iterator(notes_folder)) {
     std::error_code error;
     if (!entry.is_regular_file(error)) continue;
-    std::string bytes = core::read_file(entry.path());
-    std::optional<std::string> text = decode_note_text(bytes);
+    // A note too large to read is read like one that is not text: it does not
+    // stop the load of the whole project (`dorv check` names it).
+    const std::optional<std::string> bytes = core::read_file_unless_too_large(entry.path());
+    std::optional<std::string> text = bytes ? decode_note_text(*bytes) : std::nullopt;
     Json note = Json::object();
     note["title"] = core::utf8_from_path(entry.path().stem());
     note["created"] = note_time_text(note_time(entry.path(), NoteTime::scripts), NoteTime::scripts);

@@ -30,8 +30,9 @@ std::string note_time_text(std::chrono::system_clock::time_point time, NoteTime 
 
 // Note maps {title, created, content} of the files in `notes_folder`, in
 // listing order, as scripts read them: the title without extension, the
-// content decoded (null when not UTF-8). Entries that are not files
-// (folders, dangling links) are skipped.
+// content decoded (null when not UTF-8, or when the file is larger than
+// core::max_project_file_size). Entries that are not files (folders,
+// dangling links) are skipped.
 core::Json read_notes(const std::filesystem::path& notes_folder);
 
 // The text of a file's bytes: valid UTF-8 with CRLF and CR read as LF, or

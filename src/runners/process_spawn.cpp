@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include "runners/parent_death.hpp"
 #include "runners/running_scripts.hpp"
 #include "runners/script_failure.hpp"
 
@@ -145,6 +146,7 @@ ProcessResult run_script_process(const ShellInvocation& invocation, Environment 
   run.process.data = &run;
   int spawned = 0;
   running_scripts::start([&] {
+    const ParentDeathScope ends_with_us;
     spawned = uv_spawn(&loop, &run.process, &options);
     return spawned == 0 ? run.process.pid : 0;
   });

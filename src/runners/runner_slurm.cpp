@@ -201,7 +201,9 @@ std::string Runner::job_script(const RunRecord& record, const PlannedJob& job, c
   std::string program;
   for (const auto& word : settings_.program) program += (program.empty() ? "" : " ") + slurm::shell_quote(word);
 
-  std::string script = "#!/bin/sh\n# Dorv run " + record.run + ": " + job_name(record.root, job.containers) + "\n";
+  // Folder names come from outside: in the comment escaped, in commands quoted.
+  std::string script = "#!/bin/sh\n# Dorv run " + slurm::comment_text(record.run) + ": " +
+                       slurm::comment_text(job_name(record.root, job.containers)) + "\n";
   script += "status=0\n";
   for (const auto& container : job.containers) {
     script +=

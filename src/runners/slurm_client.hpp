@@ -63,4 +63,9 @@ std::vector<std::string> split_words(const std::string& text);
 // `text` quoted for a POSIX shell script.
 std::string shell_quote(const std::string& text);
 
+// `text` as it may stand in a shell comment: a line break (or any other
+// control character) would end the comment and start a command, so those and
+// the backslash are written as escapes (\n, \x1b, \\).
+std::string comment_text(const std::string& text);
+
 }  // namespace dorv::runners::slurm

@@ -5,6 +5,7 @@
 
 #include "core/paths.hpp"
 #include "runners/output_capture.hpp"
+#include "runners/parent_death.hpp"
 #include "runners/process_spawn.hpp"
 #include "runners/script_command.hpp"
 #include "runners/script_failure.hpp"
@@ -39,7 +40,11 @@ class UvProcess final : public LoopScript, public std::enable_shared_from_this<U
     stdio[2].flags = static_cast<uv_stdio_flags>(UV_CREATE_PIPE | UV_WRITABLE_PIPE);
     stdio[2].data.stream = reinterpret_cast<uv_stream_t*>(&err_);
     uv_process_options_t options = spawn_spec->options(on_exit, stdio, 3);
-    const int spawned = uv_spawn(loop, &process_, &options);
+    int spawned = 0;
+    {
+      const ParentDeathScope ends_with_us;
+      spawned = uv_spawn(loop, &process_, &options);
+    }
     keep_alive_ = shared_from_this();
     open_handles_ = 3;
     if (spawned != 0) {

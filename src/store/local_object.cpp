@@ -8,6 +8,7 @@
 // Each real folder (links followed) is loaded at most once per load, so links
 // between folders of the tree neither loop nor multiply it.
 #include <filesystem>
+#include <optional>
 #include <unordered_set>
 
 #include "core/errors.hpp"
@@ -19,6 +20,7 @@
 #include "store/folder_listing.hpp"
 #include "store/local.hpp"
 #include "store/object_content.hpp"
+#include "store/open_folder.hpp"
 
 namespace dorv::store {
 namespace fs = std::filesystem;
@@ -98,11 +100,15 @@ struct Loader {
   // Real folders loaded so far.
   std::unordered_set<FolderIdentity, FolderIdentityHash> loaded;
 
+  // Folders held open at once along a deep tree; below, sub-folders are opened by path.
+  static constexpr int held_open_depth = 128;
+
   // An object opened on its own: walks the folders above it once.
   void open(LocalObject& object, const std::string& folder, const std::shared_ptr<LocalContainer>& parent) {
     if (folder.empty()) throw_empty_root();
     const std::string path = core::utf8_from_path(core::normalize_lexically(core::path_from_utf8(folder)));
-    FolderListing listing = list_folder(core::path_from_utf8(path));
+    OpenFolder opened(path);
+    FolderListing listing = opened.list();
     listing.object_file();  // refuses a folder with none or both
     auto* container = dynamic_cast<LocalContainer*>(&object);
     // Read as the other kind, an Asset would show its folder's contents as a
@@ -113,26 +119,28 @@ struct Loader {
     if (!container && !listing.has_asset_file) {
       throw core::DorvError("Object " + path + " is a container, not an asset.");
     }
-    loaded.insert(folder_identity(core::path_from_utf8(path)));
+    loaded.insert(opened.identity());
     Surroundings above = surroundings_of(path);
     if (container) {
-      load_container(*container, path, parent, listing, above.ancestors, above.metadata);
+      load_container(*container, opened, parent, listing, above.ancestors, above.metadata, 0);
     } else {
-      load_asset(static_cast<LocalAsset&>(object), path, parent, listing, above.ancestors, above.metadata);
+      load_asset(static_cast<LocalAsset&>(object), opened, parent, listing, above.ancestors, above.metadata);
     }
   }
 
-  void load_base(LocalObject& object, const std::string& path, const std::shared_ptr<LocalContainer>& parent,
+  void load_base(LocalObject& object, const OpenFolder& folder, const std::shared_ptr<LocalContainer>& parent,
                  format::Kind kind, const FolderListing& listing, const Ancestors& ancestors_above,
                  const Json& inherited) {
+    const std::string& path = folder.path();
     object.path_ = path;
     object.kind_ = format::kind_name(kind);
     object.id_json_ = path;
     object.parent_ = parent;
     object.parent_id_ = parent ? Json(parent->path()) : Json(nullptr);
 
-    const fs::path file = core::path_from_utf8(path) / listing.object_file();
-    object.meta_ = format::read_object_file(file);
+    const std::string file_name = listing.object_file();
+    const fs::path file = core::path_from_utf8(path) / file_name;
+    object.meta_ = core::parse_json(folder.read(file_name), file.string());
     check_object_content(object.meta_, kind, file);
     Json& meta = object.meta_;
     if (!meta.contains("metadata")) meta["metadata"] = Json::object();
@@ -149,29 +157,34 @@ struct Loader {
     overlay(merged, own);
     meta["metadata"] = std::move(merged);
 
-    object.notes_ = listing.has_notes_folder
-                        ? format::read_notes(core::path_from_utf8(path) / format::notes_folder_name)
-                        : Json::array();
+    object.notes_ = Json::array();
+    if (listing.has_notes_folder) {
+      if (const auto notes = folder.sub(format::notes_folder_name)) object.notes_ = notes->notes();
+    }
 
     object.ancestors_above_ = ancestors_above;
   }
 
-  void load_asset(LocalAsset& asset, const std::string& path, const std::shared_ptr<LocalContainer>& parent,
+  void load_asset(LocalAsset& asset, const OpenFolder& folder, const std::shared_ptr<LocalContainer>& parent,
                   const FolderListing& listing, const Ancestors& ancestors_above, const Json& inherited) {
-    load_base(asset, path, parent, format::Kind::asset, listing, ancestors_above, inherited);
+    load_base(asset, folder, parent, format::Kind::asset, listing, ancestors_above, inherited);
     Json& meta = asset.meta_;
     auto file = meta.find("file");
-    Json resolved = resolve_asset_file(file == meta.end() ? Json(nullptr) : *file, path, asset.get_project_root(), os);
+    Json resolved =
+        resolve_asset_file(file == meta.end() ? Json(nullptr) : *file, folder.path(), asset.get_project_root(), os);
     meta["file"] = std::move(resolved);
   }
 
-  void load_container(LocalContainer& container, const std::string& path, const std::shared_ptr<LocalContainer>& parent,
-                      const FolderListing& listing, const Ancestors& ancestors_above, const Json& inherited) {
-    load_base(container, path, parent, format::Kind::container, listing, ancestors_above, inherited);
+  void load_container(LocalContainer& container, OpenFolder& folder, const std::shared_ptr<LocalContainer>& parent,
+                      const FolderListing& listing, const Ancestors& ancestors_above, const Json& inherited,
+                      int depth) {
+    load_base(container, folder, parent, format::Kind::container, listing, ancestors_above, inherited);
+    const std::string& path = folder.path();
     container.children_.clear();
     container.assets_.clear();
     container.children_ids_ = Json::array();
     container.asset_ids_ = Json::array();
+    if (depth >= held_open_depth) folder.release();
 
     // The loader of a subtree needs this object as a shared parent.
     auto self = std::static_pointer_cast<LocalContainer>(container.shared_from_this());
@@ -179,32 +192,35 @@ struct Loader {
     Ancestors above;  // made on the first child, shared by all
     for (const std::string& name : listing.folders) {
       if (name.empty() || name[0] == '.') continue;
-      // A listed name is a single component, so the joined path stays normalised.
-      const std::string child_path = path + static_cast<char>(fs::path::preferred_separator) + name;
-      FolderListing sub = probe_folder(core::path_from_utf8(child_path));
-      if (sub.object_file_count() != 1) continue;
+      std::optional<OpenFolder> sub = folder.sub(name);
+      if (!sub) continue;  // gone since the listing
+      FolderListing sub_listing = sub->probe();
+      if (sub_listing.object_file_count() != 1) continue;
       // Reached before through a link, or a link back up the tree.
-      if (!loaded.insert(folder_identity(core::path_from_utf8(child_path))).second) continue;
+      if (!loaded.insert(sub->identity()).second) continue;
+      // A listed name is a single component, so the joined path stays normalised.
+      const std::string& child_path = sub->path();
       if (!above) above = std::make_shared<const AncestorLink>(path, container.ancestors_above_);
-      if (sub.has_container_file) {
+      if (sub_listing.has_container_file) {
         auto child = std::shared_ptr<LocalContainer>(new LocalContainer());
-        load_container(*child, child_path, self, sub, above, metadata);
+        load_container(*child, *sub, self, sub_listing, above, metadata, depth + 1);
         container.children_ids_.push_back(child_path);
         container.children_.push_back(std::move(child));
       } else {
         auto asset = std::shared_ptr<LocalAsset>(new LocalAsset());
-        load_asset(*asset, child_path, self, sub, above, metadata);
+        load_asset(*asset, *sub, self, sub_listing, above, metadata);
         container.asset_ids_.push_back(child_path);
         container.assets_.push_back(std::move(asset));
       }
     }
 
-    container.scripts_ = listing.has_scripts_file ? load_scripts(path, container.get_project_root()) : Json::array();
+    container.scripts_ = listing.has_scripts_file ? load_scripts(folder, container.get_project_root()) : Json::array();
   }
 
-  Json load_scripts(const std::string& path, const std::string& project_root) const {
+  Json load_scripts(const OpenFolder& folder, const std::string& project_root) const {
+    const std::string& path = folder.path();
     const fs::path file = core::path_from_utf8(path) / format::scripts_file_name;
-    Json scripts = core::read_json_file(file);
+    Json scripts = core::parse_json(folder.read(format::scripts_file_name), file.string());
     if (!scripts.is_array()) throw core::TypeError(core::utf8_from_path(file) + " must hold a JSON list");
     for (std::size_t i = 0; i < scripts.size(); ++i) {
       Json& entry = scripts[i];

@@ -22,7 +22,7 @@ std::vector<std::string> paths(const FolderSnapshot& snapshot, const FolderSnaps
   return out;
 }
 
-TEST(FileSnapshot, ListsFilesBelowLeavesOutDotFoldersAndDoesNotFollowFolderLinks) {
+TEST(FileSnapshot, ListsFilesBelowLeavesOutDotAndLogFoldersAndFollowsFolderLinksButNotBackUp) {
   ProjectFolder folder;
   folder.write("a.txt", "1");
   folder.write(".hidden-file", "kept: only folders are left out");
@@ -30,28 +30,37 @@ TEST(FileSnapshot, ListsFilesBelowLeavesOutDotFoldersAndDoesNotFollowFolderLinks
   folder.write("site/b.csv", "22");
   folder.write("site/deep/c.csv", "333");
   folder.write("site/.cache/x", "left out");
-  fs::create_directory_symlink(folder.path() / "site", folder.path() / "link");
+  folder.write("logs/2026-01-01T10-00-00/.dorv-run.json", "{}");
+  folder.write("logs/2026-01-01T10-00-00/site/qc.log", "a run's log folder is left out");
+  folder.write("outside/z.txt", "4444");
+  fs::create_directories(folder.path() / "root");
+  const fs::path root = folder.path() / "root";
+  for (const char* name : {"a.txt", ".hidden-file", ".dorv", "site", "logs"}) {
+    fs::rename(folder.path() / name, root / name);
+  }
+  fs::create_directory_symlink(folder.path() / "outside", root / "out");  // outside: followed
+  fs::create_directory_symlink(root, root / "site" / "up");               // back up: not followed
 
-  const FolderSnapshot snapshot = snapshot_folder(folder.str(), "", {"", "site"});
+  const FolderSnapshot snapshot = snapshot_folder(root.string(), "", {"", "site"});
   const auto& all = snapshot.folders.at("");
   EXPECT_EQ(paths(snapshot, all),
-            (std::vector<std::string>{".hidden-file", "a.txt", "link", "site/b.csv", "site/deep/c.csv"}));
+            (std::vector<std::string>{".hidden-file", "a.txt", "site/b.csv", "site/deep/c.csv", "out/z.txt"}));
   const auto& site = snapshot.folders.at("site");
   EXPECT_EQ(paths(snapshot, site), (std::vector<std::string>{"site/b.csv", "site/deep/c.csv"}));
-  EXPECT_EQ(snapshot.files[3].size, 2);
-  EXPECT_GT(snapshot.files[3].mtime_ns, 0);
+  EXPECT_EQ(snapshot.files[2].size, 2);
+  EXPECT_GT(snapshot.files[2].mtime_ns, 0);
 
   // The digest of a folder is the same from the root's walk and from its own.
   EXPECT_EQ(site.digest, digest_of(snapshot.files, site.begin, site.end));
   EXPECT_EQ(all.digest, digest_of(snapshot.files, all.begin, all.end));
-  const FolderSnapshot own = snapshot_folder(folder.str("site"), "site");
+  const FolderSnapshot own = snapshot_folder((root / "site").string(), "site");
   EXPECT_EQ(own.folders.at("site").digest, site.digest);
 
   // Any change of a stamp changes the digest; touching a dot-folder does not.
-  folder.write("site/.cache/x", "still left out, longer");
-  EXPECT_EQ(snapshot_folder(folder.str("site"), "site").folders.at("site").digest, site.digest);
-  folder.write("site/deep/c.csv", "4444");
-  EXPECT_NE(snapshot_folder(folder.str("site"), "site").folders.at("site").digest, site.digest);
+  folder.write("root/site/.cache/x", "still left out, longer");
+  EXPECT_EQ(snapshot_folder((root / "site").string(), "site").folders.at("site").digest, site.digest);
+  folder.write("root/site/deep/c.csv", "4444");
+  EXPECT_NE(snapshot_folder((root / "site").string(), "site").folders.at("site").digest, site.digest);
 }
 
 TEST(FileSnapshot, ContentHashFollowsTheBytes) {

@@ -95,6 +95,12 @@ TEST_F(CheckCommand, EachProblemIsOneLineNamingItsPath) {
        "site/day/_asset.json", "names no data file"},
       {"note not text", [](const ProjectFolder& p) { p.write("site/_notes/bad.md", "caf\xe9\n"); },
        "site/_notes/bad.md", "note is not text"},
+      {"note too large",
+       [](const ProjectFolder& p) {
+         p.write("site/_notes/huge.txt", "");
+         fs::resize_file(p.path() / "site/_notes/huge.txt", core::max_project_file_size + 1);  // sparse
+       },
+       "site/_notes/huge.txt", "note is larger than 64 MiB; scripts read it as null"},
       {"link cycle", [](const ProjectFolder& p) { fs::create_directory_symlink(p.path(), p.path() / "site/loop"); },
        "site/loop", "symbolic link cycle"},
   };

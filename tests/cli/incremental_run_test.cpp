@@ -245,17 +245,17 @@ TEST_P(OnEachBackEnd, KeepGoingStopsTheAncestorsOfAFailureRunsTheRestAndLogs) {
   ASSERT_NE(command, std::string::npos) << result.out;
   EXPECT_NE(result.out.find("bad readings in site-a/day1\n", command), std::string::npos) << result.out;
   const auto summary =
-      core::Regex(R"(\n4 scripts ran, 1 failed, 2 skipped in 2 Containers, [0-9.]+ s\n$)").search_groups(result.out);
+      core::Regex(R"(\n4 scripts ran, 1 failed, 2 skipped in 4 Containers, [0-9.]+ s\n$)").search_groups(result.out);
   EXPECT_FALSE(summary.empty()) << result.out;
 
-  // One folder for the run: a log per script, run.json listing all six.
+  // One folder for the run: a log per script, .dorv-run.json listing all six.
   std::vector<fs::path> runs;
   for (const auto& entry : fs::directory_iterator(logs)) runs.push_back(entry.path());
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(read_text(runs[0] / "site-b/day1/qc_b.log"), "output of qc_b in site-b/day1\n");
   EXPECT_NE(read_text(runs[0] / "site-a/day1/qc_a.log").find("bad readings in site-a/day1\n"), std::string::npos);
   EXPECT_EQ(read_text(runs[0] / "agg.log"), "") << "skipped: no log";
-  const Json list = Json::parse(read_text(runs[0] / "run.json"));
+  const Json list = Json::parse(read_text(runs[0] / ".dorv-run.json"));
   ASSERT_EQ(list["scripts"].size(), 6u);
   std::map<std::string, std::string> statuses;
   for (const auto& entry : list["scripts"]) {
@@ -272,7 +272,7 @@ TEST_P(OnEachBackEnd, KeepGoingStopsTheAncestorsOfAFailureRunsTheRestAndLogs) {
 
   Result shown = dorv({"log", "-r", root(), "--log-dir", logs});
   EXPECT_EQ(shown.status, 0) << shown.err;
-  EXPECT_NE(shown.out.find("4 scripts ran, 1 failed, 2 skipped in 2 Containers"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("4 scripts ran, 1 failed, 2 skipped in 4 Containers"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find((runs[0] / "site-a/day1/qc_a.log").string()), std::string::npos) << shown.out;
 }
 
@@ -292,6 +292,107 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, OnEachBackEnd,
                                            std::vector<std::string>{"multithread", "--multithread", "2"},
                                            std::vector<std::string>{"async"}));
 
+// Two recording runs at once would both run what is out of date: the second
+// one stops, naming the first, or waits for it with --wait-lock and then
+// finds nothing left to do.
+TEST_F(FieldStudy, OneRecordingRunAtATime) {
+  write_script("qc_b",
+               "import time\n"
+               "while not os.path.exists(os.path.join(root, '..', 'release')):\n"
+               "    time.sleep(0.02)\n");
+  for (const char* name : {"first", "waiting"}) fs::create_directories(folder.path() / name);
+  ChildRun first({DORV_EXE, "run", "-r", root(), "--changed"}, folder.path() / "first");
+  const auto log = [&] { return dorv::test::read_log(folder.path() / "log.txt"); };
+  ASSERT_TRUE(dorv::test::eventually([&] {
+    const auto lines = log();
+    return std::find(lines.begin(), lines.end(), "qc_b site-b/day1") != lines.end();
+  }));
+
+  for (const auto& options : std::vector<std::vector<std::string>>{{"--changed"}, {"--force"}}) {
+    std::vector<std::string> args = {DORV_EXE, "run", "-r", root()};
+    args.insert(args.end(), options.begin(), options.end());
+    ChildRun refused(args, folder.path());
+    EXPECT_EQ(refused.wait(), 1);
+    EXPECT_EQ(refused.err(),
+              "Another recording run is in progress on " + root() + " (pid " + std::to_string(first.pid()) + ").\n");
+  }
+
+  ChildRun waiting({DORV_EXE, "run", "-r", root(), "--changed", "--wait-lock"}, folder.path() / "waiting");
+  ASSERT_TRUE(dorv::test::eventually([&] { return waiting.err().find("Waiting for") != std::string::npos; }));
+  folder.write("release", "go");
+  EXPECT_EQ(first.wait(), 0) << first.err();
+  EXPECT_EQ(waiting.wait(), 0) << waiting.err();
+  EXPECT_EQ(sorted(log()), everything) << "every script ran once";
+}
+
+// What --changed compares reaches every input: an Asset's data file outside
+// its Container (here outside the project), a file in a linked folder (a
+// link back up the tree ends there), and a file edited while the
+// Container's scripts run.
+TEST_F(FieldStudy, ChangedSeesDataOutsideLinkedFoldersAndEditsDuringTheRun) {
+  folder.write("ext.csv", "t,v\n1,2\n");
+  folder.asset("project/site-a/day1/raw", Json{{"name", "raw"}, {"file", "../../../../ext.csv"}});
+  folder.write("shared/data.csv", "t,v\n1,2\n");
+  fs::create_directory_symlink(folder.path() / "shared", folder.path() / "project/site-b/day1/linked");
+  fs::create_directory_symlink(folder.path() / "project", folder.path() / "project/site-b/loop");
+  ASSERT_EQ(run({"--changed"}).status, 0);
+  EXPECT_TRUE(run({"--changed"}).ran.empty());
+
+  edit("ext.csv", "t,v\n1,2\n3,4\n");
+  EXPECT_NE(status().out.find("site-a/day1: file changed: " + folder.str("ext.csv")), std::string::npos)
+      << status().out;
+  EXPECT_EQ(run({"--changed"}).ran, (std::vector<std::string>{"qc_a site-a/day1", "agg site-a", "agg ."}));
+
+  edit("shared/data.csv", "t,v\n5,6\n7,8\n");
+  EXPECT_NE(status().out.find("site-b/day1: file changed: site-b/day1/linked/data.csv"), std::string::npos)
+      << status().out;
+  EXPECT_EQ(run({"--changed"}).ran, (std::vector<std::string>{"qc_b site-b/day1", "agg site-b", "agg ."}));
+  EXPECT_TRUE(run({"--changed"}).ran.empty());
+
+  // site-a/day2's QC waits until the test has edited its readings.
+  write_script("qc_a",
+               "import time\n"
+               "if container == 'site-a/day2':\n"
+               "    while not os.path.exists(os.path.join(root, '..', 'release')):\n"
+               "        time.sleep(0.02)\n");
+  fs::remove(folder.path() / "log.txt");
+  fs::create_directories(folder.path() / "during");
+  ChildRun during({DORV_EXE, "run", "-r", root(), "--changed"}, folder.path() / "during");
+  ASSERT_TRUE(dorv::test::eventually([&] {
+    const auto lines = dorv::test::read_log(folder.path() / "log.txt");
+    return std::find(lines.begin(), lines.end(), "qc_a site-a/day2") != lines.end();
+  }));
+  edit("project/site-a/day2/readings.csv", "t,v\n9,9\n9,9\n");  // while its script runs
+  folder.write("release", "go");
+  EXPECT_EQ(during.wait(), 0) << during.err();
+  EXPECT_EQ(run({"--changed"}).ran, (std::vector<std::string>{"qc_a site-a/day2", "agg site-a", "agg ."}));
+}
+
+// The run's own log folder, even inside the project, is never a change, and
+// no Container's name collides with the run's own files.
+TEST_F(FieldStudy, LogsInsideTheProjectAndContainersNamedLikeTheRunsFiles) {
+  for (const char* name : {"run.json", ".dorv-run.json", "agg.log"}) container(name, {"agg"});
+  const std::string logs = folder.str("project/logs");
+  Result first = run({"--changed", "--log-dir", logs});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.ran.size(), everything.size() + 2) << "a folder named with a dot is no Container";
+  Result second = run({"--changed", "--log-dir", logs});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_TRUE(second.ran.empty()) << status().out;
+  EXPECT_EQ(status().out, "Every Container is up to date: dorv run --changed would run nothing.\n");
+
+  Result shown = dorv({"log", "-r", root(), "--log-dir", logs});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("8 scripts ran, 0 failed, 0 skipped in 8 Containers"), std::string::npos) << shown.out;
+  std::vector<fs::path> runs;
+  for (const auto& entry : fs::directory_iterator(logs)) runs.push_back(entry.path());
+  std::sort(runs.begin(), runs.end());
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(read_text(runs[0] / "agg.log/agg.log"), "output of agg in agg.log\n");
+  EXPECT_EQ(read_text(runs[0] / "run.json/agg.log"), "output of agg in run.json\n");
+  EXPECT_EQ(read_text(runs[0] / "agg-2.log"), "output of agg in .\n") << "the root's own log steps aside";
+}
+
 TEST_F(FieldStudy, LogDirWithoutValueGoesUnderTheRoot) {
   Result result = run({"--log-dir"});
   EXPECT_EQ(result.status, 0) << result.err;
@@ -299,7 +400,7 @@ TEST_F(FieldStudy, LogDirWithoutValueGoesUnderTheRoot) {
   Result shown = dorv({"log", "-r", root()});
   EXPECT_EQ(shown.status, 0) << shown.err;
   EXPECT_NE(shown.out.find("Last run: " + folder.str("project/.dorv/logs/")), std::string::npos) << shown.out;
-  EXPECT_NE(shown.out.find("6 scripts ran, 0 failed, 0 skipped in 0 Containers"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("6 scripts ran, 0 failed, 0 skipped in 6 Containers"), std::string::npos) << shown.out;
   EXPECT_EQ(shown.out.find("Failed"), std::string::npos) << shown.out;
 }
 

@@ -432,5 +432,54 @@ INSTANTIATE_TEST_SUITE_P(Signals, SequentialSignal,
                                   (std::get<1>(info.param) ? "_ignored" : "");
                          });
 
+// Ended for good: no such process, or one that only waits to be reaped by
+// whoever inherited it.
+bool process_ended(pid_t pid) {
+  if (process_gone(pid)) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+// A run killed outright, as `timeout -k` or a batch system's time limit
+// follows a SIGTERM with SIGKILL, leaves none of its scripts running.
+class KilledRun : public ::testing::TestWithParam<Backend> {
+ protected:
+  RunProject project;
+};
+
+TEST_P(KilledRun, LeavesNoScriptRunning) {
+  project.container("");
+  project.associate("", {{"root", 0}});
+  project.script("root");
+  for (const char* name : {"a", "b"}) {
+    project.container(name);
+    project.associate(name, {{name, 0}});
+    project.script(name, stubborn_body(project, true));
+  }
+  std::vector<std::string> args = {DORV_RUN_FIXTURE, backend_name(GetParam()), "run", "-r", project.str()};
+  if (GetParam() == std::string("multithread")) args.insert(args.end(), {"--multithread", "2"});
+  ChildRun child(args, project.folder().path());
+  std::vector<pid_t> scripts;
+  ASSERT_TRUE(eventually([&] {
+    scripts.clear();
+    for (const auto& line : project.log()) {
+      if (line.rfind("pid ", 0) == 0) scripts.push_back(static_cast<pid_t>(std::stol(line.substr(4))));
+    }
+    return scripts.size() == 2;
+  }));
+  child.signal(SIGTERM);
+  child.signal(SIGKILL);
+  EXPECT_EQ(child.wait(), 128 + SIGKILL);
+  for (const pid_t script : scripts) {
+    EXPECT_TRUE(eventually([&] { return process_ended(script); })) << "script " << script << " outlived the run";
+  }
+  std::ofstream(project.str("release")) << "go";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, KilledRun, ::testing::Values(std::string("multithread"), std::string("async")),
+                         [](const auto& info) { return backend_name(info.param); });
+
 }  // namespace
 }  // namespace dorv::cli

@@ -358,5 +358,57 @@ TEST(SlurmRunner, JobFailuresThatAreNotScriptFailures) {
   EXPECT_THROW(slurm::read_record(record.root, "../x"), core::DorvError);
 }
 
+// Folder names reach the job scripts: whatever they hold, running a script
+// with `sh` runs `dorv` with the exact path and nothing else.
+TEST(SlurmRunner, JobScriptsRunNothingThatFolderNamesHold) {
+  const std::string hostile[] = {
+      "nl\ntouch pwned-newline\n", "q'; touch pwned-quote; echo '", "dq\"; touch pwned-dq; echo \"",
+      "sub$(touch pwned-subst)",   "tick`touch pwned-tick`",        "cr\rtouch pwned-cr\n#\\\ntouch pwned-backslash",
+  };
+  test::FakeTree tree;
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < std::size(hostile); ++k) {
+    names.push_back(hostile[k] + std::to_string(k));
+    tree.add(names.back(), {}, {{"s" + std::to_string(k)}});
+  }
+  tree.add("R", names, {{"s_R"}});
+  auto client = std::make_shared<FakeClient>();
+  runner_slurm::JobSettings settings;
+  // Stands in for `dorv`: writes its arguments, one per NUL-ended record.
+  const fs::path args_file = tree.dir() / "args";
+  const fs::path recorder = tree.dir() / "record-args";
+  test::write_text(recorder, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done >> " +
+                                 slurm::shell_quote(args_file.string()) + "\n");
+  fs::permissions(recorder, fs::perms::owner_all);
+  settings.program = {recorder.string()};
+  settings.poll_interval = std::chrono::milliseconds(0);
+  runner_slurm::SlurmOptions options;
+  options.jobs_per_subtree = 1;
+  runner_slurm::Runner(tree.hooks(), client, settings).eval_tree(tree.id("R"), {}, options);
+  ASSERT_EQ(client->jobs.size(), std::size(hostile) + 1);
+
+  const fs::path work = tree.dir() / "work";
+  fs::create_directories(work);
+  for (std::size_t k = 0; k < client->jobs.size(); ++k) {
+    const fs::path script = work / ("job-" + std::to_string(k) + ".sh");
+    test::write_text(script, client->jobs[k].script);
+    fs::remove(args_file);
+    const std::string command = "cd " + slurm::shell_quote(work.string()) + " && SLURM_JOB_ID=" + std::to_string(k) +
+                                " sh " + slurm::shell_quote(script.string()) + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << client->jobs[k].script;
+    std::vector<std::string> args;
+    std::ifstream in(args_file, std::ios::binary);
+    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
+    const std::string container = k < names.size() ? tree.id(names[k]) : tree.id("R");
+    std::vector<std::string> expected = {"run", "-r", container};
+    if (k == names.size()) expected.push_back("--this-container-only");
+    EXPECT_EQ(args, expected) << client->jobs[k].script;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(tree.dir())) {
+    EXPECT_EQ(entry.path().filename().string().find("pwned"), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(slurm::comment_text("a\nb\\c\x1b"), "a\\nb\\\\c\\x1b");
+}
+
 }  // namespace
 }  // namespace dorv::runners

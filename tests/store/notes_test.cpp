@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+#include "core/errors.hpp"
+#include "core/json.hpp"
 #include "project_fixture.hpp"
 #include "store/local.hpp"
 
@@ -47,6 +49,27 @@ TEST(Notes, ReadFromTheNotesFolder) {
   EXPECT_EQ(by_title.at("a.b")["content"], "x");
   EXPECT_EQ(by_title.at("a.b")["created"], "2021-03-04 15:06:07.000250");
   EXPECT_EQ(by_title.at("binary")["content"], nullptr);
+}
+
+// A note too large to read does not stop the load: it reads as one that is
+// not text. Object files and script lists that large stay errors.
+TEST(Notes, ALargeNoteReadsAsNullWhileLargeObjectFilesStayErrors) {
+  ProjectFolder project;
+  project.container("");
+  project.write("_notes/small.txt", "x");
+  project.write("_notes/huge.txt", "");
+  fs::resize_file(project.path() / "_notes" / "huge.txt", core::max_project_file_size + 1);  // sparse
+  const Json notes = LocalDB(project.str()).root_container()->at("notes");
+  ASSERT_EQ(notes.size(), 2u);
+  for (const Json& note : notes) EXPECT_EQ(note["content"], note["title"] == "huge" ? Json(nullptr) : Json("x"));
+
+  for (const char* file : {"_container.json", "_scripts.json"}) {
+    ProjectFolder large;
+    large.container("");
+    if (std::string(file) == "_scripts.json") large.write(file, "[]");
+    fs::resize_file(large.path() / file, core::max_project_file_size + 1);
+    EXPECT_THROW(LocalDB(large.str()), core::DorvError) << file;
+  }
 }
 
 TEST(Notes, AssetsHaveNotesToo) {

@@ -1,0 +1,269 @@
+#include "store/open_folder.hpp"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "core/errors.hpp"
+#include "core/paths.hpp"
+#include "format/names.hpp"
+#include "format/notes.hpp"
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace dorv::store {
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void throw_unreadable(const std::string& folder, int error) {
+  throw fs::filesystem_error("Cannot read the folder", core::path_from_utf8(folder),
+                             std::error_code(error, std::generic_category()));
+}
+
+// No folder there: the loader skips the name, as a listing would.
+bool names_no_folder(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
+
+void note_flags(FolderListing& listing, const std::string& name) {
+  if (name == format::container_file_name) listing.has_container_file = true;
+  else if (name == format::asset_file_name) listing.has_asset_file = true;
+  else if (name == format::scripts_file_name) listing.has_scripts_file = true;
+}
+
+}  // namespace
+
+std::string OpenFolder::child(const std::string& name) const {
+  return path_ + static_cast<char>(fs::path::preferred_separator) + name;
+}
+
+#ifdef _WIN32
+OpenFolder::OpenFolder(std::string path) : path_(std::move(path)) {
+  identity_ = folder_identity(core::path_from_utf8(path_));
+}
+OpenFolder::OpenFolder(std::string path, int) : OpenFolder(std::move(path)) {}
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_), identity_(other.identity_) {}
+OpenFolder::~OpenFolder() = default;
+void OpenFolder::release() {}
+
+FolderListing OpenFolder::list() const { return list_folder(core::path_from_utf8(path_)); }
+
+std::optional<OpenFolder> OpenFolder::sub(const std::string& name) const {
+  const std::string path = child(name);
+  std::error_code error;
+  if (!fs::is_directory(core::path_from_utf8(path), error)) {
+    if (error && !format::names_nothing(error)) throw fs::filesystem_error("Cannot read the folder", path, error);
+    return std::nullopt;
+  }
+  return OpenFolder(path);
+}
+
+FolderListing OpenFolder::probe() const { return probe_folder(core::path_from_utf8(path_)); }
+
+std::string OpenFolder::read(const std::string& name) const {
+  return core::read_file(core::path_from_utf8(child(name)));
+}
+
+core::Json OpenFolder::notes() const { return format::read_notes(core::path_from_utf8(path_)); }
+#else
+namespace {
+
+int open_folder(int at, const char* name) {
+  int fd;
+  while ((fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  return fd;
+}
+
+// Whether entry `name` of the open folder `fd` leads to a folder (links followed).
+bool is_folder_at(int fd, const char* name, unsigned char type, const std::string& shown) {
+  if (type == DT_DIR) return true;
+  if (type != DT_LNK && type != DT_UNKNOWN) return false;
+  struct stat info {};
+  if (::fstatat(fd, name, &info, 0) != 0) {
+    // A dangling link or a loop of links leads to no folder; a link into a
+    // folder we may not enter might.
+    if (names_no_folder(errno)) return false;
+    throw_unreadable(shown, errno);
+  }
+  return S_ISDIR(info.st_mode);
+}
+
+bool is_file_at(int fd, const char* name, unsigned char type) {
+  if (type == DT_REG) return true;
+  if (type != DT_LNK && type != DT_UNKNOWN) return false;
+  struct stat info {};
+  return ::fstatat(fd, name, &info, 0) == 0 && S_ISREG(info.st_mode);
+}
+
+bool dot_or_dot_dot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Calls `each(name, type)` for every entry of the open folder `fd` but "." and "..".
+template <typename Each>
+void for_each_entry(int fd, const std::string& shown, bool& listed, Each&& each) {
+  // A second listing of the same descriptor starts where the first ended.
+  if (listed && ::lseek(fd, 0, SEEK_SET) < 0) throw_unreadable(shown, errno);
+  listed = true;
+#ifdef __linux__
+  // Straight from the kernel into one buffer: no second descriptor, no checks
+  // of a descriptor we opened ourselves.
+  alignas(dirent64) char buffer[32768];
+  for (;;) {
+    const ssize_t count = ::getdents64(fd, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw_unreadable(shown, errno);
+    }
+    if (count == 0) break;
+    for (ssize_t at = 0; at < count;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (!dot_or_dot_dot(entry->d_name)) each(entry->d_name, entry->d_type);
+    }
+  }
+#else
+  const int listing_fd = ::dup(fd);
+  if (listing_fd < 0) throw_unreadable(shown, errno);
+  DIR* dir = ::fdopendir(listing_fd);
+  if (!dir) {
+    const int error = errno;
+    ::close(listing_fd);
+    throw_unreadable(shown, error);
+  }
+  struct Closer {
+    DIR* dir;
+    ~Closer() { ::closedir(dir); }
+  } closer{dir};
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      if (errno != 0) throw_unreadable(shown, errno);
+      break;
+    }
+    if (!dot_or_dot_dot(entry->d_name)) each(entry->d_name, entry->d_type);
+  }
+#endif
+}
+
+int open_or_throw(const std::string& path) {
+  const int fd = open_folder(AT_FDCWD, path.c_str());
+  if (fd < 0) throw_unreadable(path, errno);
+  return fd;
+}
+
+}  // namespace
+
+OpenFolder::OpenFolder(std::string path, int fd) : path_(std::move(path)), fd_(fd) {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) {
+    const int error = errno;
+    ::close(fd_);
+    fd_ = -1;
+    throw_unreadable(path_, error);
+  }
+  identity_ = FolderIdentity{static_cast<std::uintmax_t>(info.st_dev), static_cast<std::uintmax_t>(info.st_ino)};
+}
+
+OpenFolder::OpenFolder(std::string path) : OpenFolder(path, open_or_throw(path)) {}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_), listed_(other.listed_), identity_(other.identity_) {
+  other.fd_ = -1;
+}
+
+OpenFolder::~OpenFolder() { release(); }
+
+void OpenFolder::release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+FolderListing OpenFolder::list() const {
+  if (fd_ < 0) return list_folder(core::path_from_utf8(path_));
+  FolderListing listing;
+  listing.folder = path_;
+  for_each_entry(fd_, path_, listed_, [&](const char* name, unsigned char type) {
+    const std::string text(name);
+    // A name counts whatever it names, as in a plain listing.
+    note_flags(listing, text);
+    if (is_folder_at(fd_, name, type, child(text))) {
+      if (text == format::notes_folder_name) listing.has_notes_folder = true;
+      listing.folders.push_back(text);
+    }
+  });
+  return listing;
+}
+
+std::optional<OpenFolder> OpenFolder::sub(const std::string& name) const {
+  const std::string path = child(name);
+  const int fd = fd_ >= 0 ? open_folder(fd_, name.c_str()) : open_folder(AT_FDCWD, path.c_str());
+  if (fd < 0) {
+    if (names_no_folder(errno)) return std::nullopt;
+    throw_unreadable(path, errno);
+  }
+  return OpenFolder(path, fd);
+}
+
+FolderListing OpenFolder::probe() const {
+  if (fd_ < 0) return probe_folder(core::path_from_utf8(path_));
+  FolderListing probe;
+  probe.folder = path_;
+  // Any entry of the name counts, as in a listing.
+  const auto present = [&](const char* name) {
+    struct stat info {};
+    if (::fstatat(fd_, name, &info, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    throw_unreadable(path_, errno);
+  };
+  probe.has_container_file = present(format::container_file_name);
+  probe.has_asset_file = present(format::asset_file_name);
+  if (probe.object_file_count() != 1) return probe;
+  if (probe.has_container_file) return list();
+  struct stat info {};
+  if (::fstatat(fd_, format::notes_folder_name, &info, 0) == 0) {
+    probe.has_notes_folder = S_ISDIR(info.st_mode);
+  } else if (errno != ENOENT && errno != ENOTDIR) {
+    throw_unreadable(path_, errno);
+  }
+  return probe;
+}
+
+std::string OpenFolder::read(const std::string& name) const {
+  const std::string path = child(name);
+  if (fd_ < 0) return core::read_file(core::path_from_utf8(path));
+  return *core::read_file_at(fd_, name, core::path_from_utf8(path), false);
+}
+
+core::Json OpenFolder::notes() const {
+  if (fd_ < 0) return format::read_notes(core::path_from_utf8(path_));
+  core::Json notes = core::Json::array();
+  for_each_entry(fd_, path_, listed_, [&](const char* name, unsigned char type) {
+    // Folders and dangling links are no notes.
+    if (!is_file_at(fd_, name, type)) return;
+    const std::string text(name);
+    std::int64_t modified_ns = 0;
+    // A note too large to read is read like one that is not text.
+    const std::optional<std::string> bytes =
+        core::read_file_at(fd_, text, core::path_from_utf8(child(text)), true, &modified_ns);
+    const std::optional<std::string> decoded = bytes ? format::decode_note_text(*bytes) : std::nullopt;
+    const auto modified = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(modified_ns)));
+    core::Json note = core::Json::object();
+    note["title"] = core::utf8_from_path(core::path_from_utf8(text).stem());
+    note["created"] = format::note_time_text(modified, format::NoteTime::scripts);
+    note["content"] = decoded ? core::Json(*decoded) : core::Json(nullptr);
+    notes.push_back(std::move(note));
+  });
+  return notes;
+}
+#endif
+
+}  // namespace dorv::store

@@ -1,0 +1,54 @@
+#pragma once
+// A folder held open while the loader reads it: its listing, its sub-folders
+// and its files are reached relative to it (openat on POSIX), one call each,
+// without the kernel walking the whole path again, and its identity comes
+// from the open folder itself (no second stat). Windows goes through paths.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/json.hpp"
+#include "store/folder_listing.hpp"
+
+namespace dorv::store {
+
+class OpenFolder {
+ public:
+  // The folder at `path` (links followed); an error naming it when it cannot be opened.
+  explicit OpenFolder(std::string path);
+  OpenFolder(OpenFolder&& other) noexcept;
+  OpenFolder& operator=(OpenFolder&&) = delete;
+  OpenFolder(const OpenFolder&) = delete;
+  ~OpenFolder();
+
+  const std::string& path() const { return path_; }
+  const FolderIdentity& identity() const { return identity_; }
+  // `path()` joined with a single component `name`.
+  std::string child(const std::string& name) const;
+
+  // As list_folder: the names and kinds of its entries, links followed.
+  FolderListing list() const;
+  // As probe_folder: its object files; the full listing of a Container; the
+  // notes folder of an Asset.
+  FolderListing probe() const;
+  // Sub-folder `name`; nothing when it names no folder (gone, a file, a
+  // dangling link or a loop of links). Other failures name it.
+  std::optional<OpenFolder> sub(const std::string& name) const;
+  // File `name` as core::read_file reads it (errors name its path).
+  std::string read(const std::string& name) const;
+  // The note maps of the files in this folder, as format::read_notes gives them.
+  core::Json notes() const;
+
+  // Lets go of the folder: later calls open what they need by path. Keeps
+  // the number of folders held open bounded on deep trees.
+  void release();
+
+ private:
+  OpenFolder(std::string path, int fd);
+  std::string path_;
+  int fd_ = -1;
+  mutable bool listed_ = false;
+  FolderIdentity identity_;
+};
+
+}  // namespace dorv::store
