@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Times loading a synthetic project (`dorv tree -r ROOT --json > /dev/null`)
-# against reading every object and note file of it once (`cat` into /dev/null),
-# and prints the ratio. Best of RUNS runs each, after one warm-up run so both
-# read from a warm page cache.
+# against the floor of listing every folder and reading every file the loader
+# reads once (read_floor.cpp: relative to the open folder, one open per file,
+# no stat), and prints the ratio (goal: 1.2 or less). Also prints reading the
+# object and note files with `cat` from a list made beforehand. Best of RUNS
+# runs each, after one warm-up run so all read from a warm page cache.
 #
 #   bench/load_bench.sh [DORV] [PROJECT] [CONTAINERS]
 #   DORV        the dorv program (default build/Release/src/cli/dorv)
 #   PROJECT     project folder, generated when missing (default $TMPDIR/dorv-bench-CONTAINERS)
 #   CONTAINERS  Containers to generate (default 10000)
 #   RUNS        environment: timed runs of each (default 5)
+#   FLOOR       environment: the read_floor program (default: built from
+#               bench/read_floor.cpp with c++ -O2 into a temporary file)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 dorv="${1:-$here/../build/Release/src/cli/dorv}"
@@ -22,7 +26,13 @@ if [ ! -f "$project/_container.json" ]; then
 fi
 
 files="$(mktemp)"
-trap 'rm -f "$files"' EXIT
+floor_program="${FLOOR:-}"
+cleanup() { rm -f "$files"; [ -n "${FLOOR:-}" ] || rm -f "$floor_program"; }
+trap cleanup EXIT
+if [ -z "$floor_program" ]; then
+  floor_program="$(mktemp)"
+  "${CXX:-c++}" -O2 -o "$floor_program" "$here/read_floor.cpp"
+fi
 # The floor: every object file and every note file, listed once beforehand.
 find "$project" -type f \( -name _container.json -o -name _asset.json -o -path '*/_notes/*' \) -print0 >"$files"
 count="$(tr -cd '\0' <"$files" | wc -c)"
@@ -43,12 +53,15 @@ best_of() {
 }
 load() { "$dorv" tree -r "$project" --json >/dev/null; }
 read_all() { xargs -0 cat <"$files" >/dev/null; }
+floor() { "$floor_program" "$project" >/dev/null; }
 
 read -r load_wall load_cpu <<<"$(best_of load)"
+read -r floor_wall floor_cpu <<<"$(best_of floor)"
 read -r cat_wall cat_cpu <<<"$(best_of read_all)"
 printf 'project:  %s (%s object and note files)\n' "$project" "$count"
 printf '          wall s   cpu s\n'
 printf 'load:     %6.3f  %6.3f  (dorv tree -r PROJECT --json > /dev/null)\n' "$load_wall" "$load_cpu"
-printf 'cat:      %6.3f  %6.3f  (every object and note file once)\n' "$cat_wall" "$cat_cpu"
-awk -v lw="$load_wall" -v cw="$cat_wall" -v lc="$load_cpu" -v cc="$cat_cpu" \
-  'BEGIN { printf "ratio:    %6.2f  %6.2f  (goal: 3 or less)\n", lw / cw, lc / cc }'
+printf 'floor:    %6.3f  %6.3f  (list every folder, read every file the loader reads once)\n' "$floor_wall" "$floor_cpu"
+printf 'cat:      %6.3f  %6.3f  (every object and note file once, with cat)\n' "$cat_wall" "$cat_cpu"
+awk -v lw="$load_wall" -v fw="$floor_wall" -v lc="$load_cpu" -v fc="$floor_cpu" \
+  'BEGIN { printf "ratio:    %6.2f  %6.2f  (load over floor; goal: 1.2 or less)\n", lw / fw, lc / fc }'

@@ -9,6 +9,7 @@
 #include "cli/resource_options.hpp"
 #include "cli/scripts_option.hpp"
 #include "core/errors.hpp"
+#include "core/file_read.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
 #include "format/names.hpp"

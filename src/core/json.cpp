@@ -12,6 +12,7 @@
 #endif
 
 #include "core/errors.hpp"
+#include "core/file_read.hpp"
 #include "core/json_error.hpp"
 
 namespace dorv::core {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 
 namespace dorv::core {
@@ -32,17 +31,6 @@ inline constexpr std::uintmax_t max_project_file_size = std::uintmax_t(64) << 20
 // file when it cannot be read, DorvError naming it when it is not a regular
 // file (a device, a pipe, a folder) or larger than max_project_file_size.
 std::string read_file(const std::filesystem::path& path);
-// As read_file, but nothing (instead of an error) for a regular file larger
-// than max_project_file_size.
-std::optional<std::string> read_file_unless_too_large(const std::filesystem::path& path);
-
-#ifndef _WIN32
-// read_file of `name` in the open folder `folder_fd`, errors naming `path`;
-// `modified_ns` (when not null) gets its modification time. A file larger
-// than max_project_file_size gives nothing when `large_is_nothing`.
-std::optional<std::string> read_file_at(int folder_fd, const std::string& name, const std::filesystem::path& path,
-                                        bool large_is_nothing, std::int64_t* modified_ns = nullptr);
-#endif
 
 // Shortest decimal text that reads back as the same double (like Python's repr).
 std::string shortest_double(double value);

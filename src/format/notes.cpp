@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "core/errors.hpp"
+#include "core/file_read.hpp"
 #include "core/local_time.hpp"
 #include "core/paths.hpp"
 

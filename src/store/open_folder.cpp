@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/errors.hpp"
+#include "core/file_read.hpp"
 #include "core/paths.hpp"
 #include "format/names.hpp"
 #include "format/notes.hpp"
