@@ -1,6 +1,7 @@
 #include "store/open_folder.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -205,6 +206,9 @@ FolderListing OpenFolder::list() const {
 
 std::optional<OpenFolder> OpenFolder::sub(const std::string& name) const {
   const std::string path = child(name);
+  // Reachable here relative to its parent, but by path neither scripts nor
+  // the desktop could open its object file: what it holds cannot be told.
+  if (path.size() + sizeof("/_container.json") - 1 >= PATH_MAX) throw_unreadable(path, ENAMETOOLONG);
   const int fd = fd_ >= 0 ? open_folder(fd_, name.c_str()) : open_folder(AT_FDCWD, path.c_str());
   if (fd < 0) {
     if (names_no_folder(errno)) return std::nullopt;

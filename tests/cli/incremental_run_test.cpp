@@ -376,14 +376,14 @@ TEST_F(FieldStudy, LogsInsideTheProjectAndContainersNamedLikeTheRunsFiles) {
   Result first = run({"--changed", "--log-dir", logs});
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.ran.size(), everything.size() + 2) << "a folder named with a dot is no Container";
+  Result shown = dorv({"log", "-r", root(), "--log-dir", logs});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("8 scripts ran, 0 failed, 0 skipped in 8 Containers"), std::string::npos) << shown.out;
+
   Result second = run({"--changed", "--log-dir", logs});
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_TRUE(second.ran.empty()) << status().out;
   EXPECT_EQ(status().out, "Every Container is up to date: dorv run --changed would run nothing.\n");
-
-  Result shown = dorv({"log", "-r", root(), "--log-dir", logs});
-  EXPECT_EQ(shown.status, 0) << shown.err;
-  EXPECT_NE(shown.out.find("8 scripts ran, 0 failed, 0 skipped in 8 Containers"), std::string::npos) << shown.out;
   std::vector<fs::path> runs;
   for (const auto& entry : fs::directory_iterator(logs)) runs.push_back(entry.path());
   std::sort(runs.begin(), runs.end());

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"ObjectFileIsAPipe", "c/_container.json", fifo, "Not a regular file"},
                       BadFileCase{"ScriptsFileIsAPipe", "c/_scripts.json", fifo, "Not a regular file"},
                       BadFileCase{"HugeObjectFile", "c/_container.json", huge, "larger than 64 MiB"},
-                      BadFileCase{"HugeNote", "c/a/_notes/n.txt", huge, "larger than 64 MiB"}),
+                      BadFileCase{"HugeScriptsFile", "c/_scripts.json", huge, "larger than 64 MiB"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Script entries --------------------------------------------------------------------
