@@ -82,6 +82,8 @@ std::string rebased(const std::string& file, const std::string& from, const std:
 // before it is made, and made only where nothing is (another process may have
 // taken the name meanwhile: then the next free one).
 std::string make_new_folder(const std::string& parent, const std::optional<std::string>& name, const Json& properties) {
+  // The name asked for is checked, not the free variant of it ("_notes-1").
+  refuse_unloadable_folder(get_id(parent, name, properties, /*unique=*/false));
   for (int attempt = 0;; ++attempt) {
     const std::string id = get_id(parent, name, properties);
     refuse_unloadable_folder(id);
@@ -133,7 +135,10 @@ std::string to_resource(const std::string& path, Resource kind, const Json& give
   std::error_code ignored;
   if (!fs::is_directory(core::path_from_utf8(path), ignored))
     throw DorvError("Only directories can be made resources.");
-  const format::EditLock lock(core::path_from_utf8(path));
+  // Saving a resource again is a read-modify-write for its callers; making a
+  // new one writes its file whole.
+  std::optional<format::EditLock> lock;
+  if (resource_type(path)) lock.emplace(core::path_from_utf8(path));
   auto current = resource_type(path);
   if (current && *current != kind) throw DorvError("Resource is already of a different kind.");
   if (!current) refuse_unloadable_folder(path);
