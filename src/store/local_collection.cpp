@@ -95,7 +95,7 @@ LocalCollection::ObjectPtr LocalCollection::insert_one(const std::string& path, 
   const std::string folder = folder_of(path);
   const fs::path folder_path = core::path_from_utf8(folder);
   const std::string text = object_file_text(folder_path, kind_, properties);
-  const format::EditLock lock(folder_path.parent_path());
+  const format::EditLock lock(folder_path);
   fs::create_directory(folder_path);  // an existing folder is no fault
   const int count = list_folder(folder_path).object_file_count();
   if (count == 1) throw core::DorvError("Object " + path + " already exists.");
@@ -113,7 +113,7 @@ LocalCollection::ObjectPtr LocalCollection::replace_one(const std::string& path,
   const std::string folder = folder_of(path);
   const fs::path folder_path = core::path_from_utf8(folder);
   const std::string text = object_file_text(folder_path, kind_, properties);
-  const format::EditLock lock(folder_path.parent_path());
+  const format::EditLock lock(folder_path);
   if (upsert) fs::create_directory(folder_path);  // an existing folder is no fault
   else if (!fs::exists(folder_path)) throw core::DorvError("Object " + path + " does not exists.");
   const FolderListing listing = list_folder(folder_path);
