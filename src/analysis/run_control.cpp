@@ -4,6 +4,7 @@
 
 #include "core/paths.hpp"
 #include "runners/recording_launcher.hpp"
+#include "runners/script_failure.hpp"
 
 namespace dorv::analysis {
 
@@ -23,7 +24,19 @@ void control_hooks(rn::Hooks& hooks, const std::shared_ptr<RunControl>& control)
   hooks.script_error = [script_error, control](const std::exception& error, const std::string& script_id,
                                                const core::Container& container, bool ignore_errors) {
     control->failed(script_id, rn::container_id_text(container));
-    if (script_error) script_error(error, script_id, container, ignore_errors);
+    if (!script_error) return;
+    const auto* failure = dynamic_cast<const rn::ScriptFailure*>(&error);
+    if (!failure || !control->reports_exit_status()) return script_error(error, script_id, container, ignore_errors);
+    // The report of a failure the run goes on after ends with how the script ended,
+    // worded as the failure report ends: "returned non-zero exit status N.".
+    const std::string cmd_part = "Command '" + failure->cmd() + "' ";
+    std::string ending = failure->text();
+    if (ending.rfind(cmd_part, 0) == 0) ending.erase(0, cmd_part.size());
+    std::string output = failure->output();
+    if (!output.empty() && output.back() != '\n') output += '\n';
+    output += "The script " + ending;
+    script_error(rn::ScriptFailure(failure->returncode(), failure->cmd(), std::move(output)), script_id, container,
+                 ignore_errors);
   };
 }
 

@@ -29,6 +29,9 @@ class RunControl {
   virtual void ended(const runners::ScriptLaunch& launch, const runners::ScriptResult* result) = 0;
   // The evaluator judged the script failed (its own rule for each back-end).
   virtual void failed(const std::string& script_id, const std::string& container_id) = 0;
+  // True: a failure the evaluation goes on after is reported with the
+  // script's exit status (or signal).
+  virtual bool reports_exit_status() const { return false; }
 };
 
 // Binds `control` into an evaluator's hooks: a Container it does not run is

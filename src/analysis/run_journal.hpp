@@ -53,6 +53,7 @@ class RunJournal final : public RunControl {
   bool admit(const runners::ScriptLaunch& launch) override;
   void ended(const runners::ScriptLaunch& launch, const runners::ScriptResult* result) override;
   void failed(const std::string& script_id, const std::string& container_id) override;
+  bool reports_exit_status() const override { return options_.keep_going; }
 
   // After the evaluation, also one that failed: writes the state and the run's list.
   void finish();

@@ -5,6 +5,7 @@
 #include "controller/dorv_error.hpp"
 #include "controller/resource_ops/classify.hpp"
 #include "controller/resource_ops/create.hpp"
+#include "core/deferred_signals.hpp"
 #include "core/paths.hpp"
 
 namespace dorv::cli {
@@ -50,6 +51,8 @@ void AssetMake::run() {
   const std::string path = command_line_path(path_);
   controller::is_available_resource_path(path);
   const core::Json properties = data_.properties(properties_);
+  // A stop during the copy undoes it, then ends the program as the signal would.
+  const core::DeferredSignals deferred;
   out_ << controller::to_asset(path, properties, data_.move_choice(), path_type_named(data_.path_type),
                                project_root_of(path))
        << std::endl;
@@ -66,6 +69,7 @@ void AssetAdd::run() {
   require_container(container);
   const core::Json properties = data_.properties(properties_);
   const std::string name = properties["name"].get<std::string>();
+  const core::DeferredSignals deferred;
   out_ << controller::add_asset(container, name, properties, data_.move_choice(), path_type_named(data_.path_type),
                                 project_root_of(container))
        << std::endl;

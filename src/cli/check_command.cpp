@@ -12,6 +12,7 @@
 #include "core/file_read.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
+#include "core/terminal_text.hpp"
 #include "format/names.hpp"
 #include "format/notes.hpp"
 #include "format/object_file.hpp"
@@ -34,6 +35,16 @@ const char* json_type(const core::Json& value) {
   if (value.is_null()) return "null";
   if (value.is_array()) return "a list";
   return "a map";
+}
+
+const char* special_file_kind(const fs::file_status& status) {
+  switch (status.type()) {
+    case fs::file_type::fifo: return "a FIFO (named pipe)";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block: return "a block device";
+    case fs::file_type::character: return "a character device";
+    default: return "a special file";
+  }
 }
 
 class Checker {
@@ -111,7 +122,12 @@ class Checker {
     const std::string data =
         format::resolve_stored_path(found->get<std::string>(), text_of(folder), project_root_, core::host_os());
     std::error_code error;
-    if (!fs::exists(core::path_from_utf8(data), error)) problem(file, "data file " + data + " does not exist");
+    const fs::file_status status = fs::status(core::path_from_utf8(data), error);
+    if (!fs::exists(status)) return problem(file, "data file " + data + " does not exist");
+    // Scripts read a data file (or a folder of them); a pipe blocks the reader, a device is no data.
+    if (!fs::is_regular_file(status) && !fs::is_directory(status)) {
+      problem(file, "data file " + data + " is " + special_file_kind(status) + ", not a regular file");
+    }
   }
 
   // The object file's content when it is a JSON map, else null.
@@ -259,7 +275,9 @@ CheckReport check_project(const std::string& root, const core::Json& scripts) {
 }
 
 void write_problems(const std::vector<Problem>& problems, std::ostream& out) {
-  for (const auto& problem : problems) out << problem.path << ": " << problem.message << "\n";
+  for (const auto& problem : problems) {
+    out << core::escape_controls(problem.path) << ": " << core::escape_controls(problem.message) << "\n";
+  }
 }
 
 CheckCommand::CheckCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {

@@ -4,6 +4,7 @@
 #include "cli/run_command.hpp"
 #include "core/errors.hpp"
 #include "core/paths.hpp"
+#include "core/terminal_text.hpp"
 #include "store/local.hpp"
 
 namespace dorv::cli {
@@ -36,15 +37,17 @@ std::optional<fs::path> last_run_folder(const fs::path& dir) {
 }
 
 void write_run_log(const fs::path& folder, const core::Json& run, std::ostream& out) {
-  out << "Last run: " << core::utf8_from_path(folder) << "\n";
-  out << run.value("summary", std::string()) << "\n";
+  using core::escape_controls;
+  out << "Last run: " << escape_controls(core::utf8_from_path(folder)) << "\n";
+  out << escape_controls(run.value("summary", std::string())) << "\n";
   bool first = true;
   for (const auto& script : run.value("scripts", core::Json::array())) {
     if (script.value("status", std::string()) != "failed") continue;
     if (first) out << "Failed:\n";
     first = false;
-    out << "  " << script.value("script", std::string()) << " on " << script.value("container", std::string())
-        << "\n    " << script.value("log", std::string()) << "\n";
+    out << "  " << escape_controls(script.value("script", std::string())) << " on "
+        << escape_controls(script.value("container", std::string())) << "\n    "
+        << escape_controls(script.value("log", std::string())) << "\n";
   }
 }
 

@@ -6,7 +6,7 @@
 #include "controller/dorv_error.hpp"
 #include "controller/resource_ops/classify.hpp"
 #include "core/paths.hpp"
-#include "format/probe.hpp"
+#include "format/edit_lock.hpp"
 #include "format/stored_paths.hpp"
 
 namespace dorv::cli {
@@ -71,14 +71,7 @@ void require_container(const std::string& path) {
 }
 
 std::string project_root_of(const std::string& folder) {
-  fs::path current = core::path_from_utf8(folder);
-  while (current.has_parent_path() && current.parent_path() != current) {
-    std::error_code error;
-    const auto files = format::probe_object_files(current.parent_path(), format::ObjectFileTest::any_entry, error);
-    if (error || files.count() != 1) break;
-    current = current.parent_path();
-  }
-  return core::utf8_from_path(current);
+  return core::utf8_from_path(format::project_root_of(core::path_from_utf8(folder)));
 }
 
 void declare_path_type(CLI::App* sub, std::string& path_type, const std::string& help) {

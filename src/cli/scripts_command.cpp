@@ -33,7 +33,7 @@ void ScriptsChange::run() {
   core::Json priority;
   try {
     priority = core::parse_json(priority_, "--priority");
-  } catch (const core::Json::parse_error&) {
+  } catch (const core::Json::exception&) {  // not JSON, or a number out of range (1e400)
   }
   if (!priority.is_number()) throw UsageError("--priority takes a number, not '" + priority_ + "'");
   core::Json associations = core::Json::array();

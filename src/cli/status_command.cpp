@@ -5,6 +5,7 @@
 #include "cli/scripts_option.hpp"
 #include "cli/slurm_status.hpp"
 #include "core/errors.hpp"
+#include "core/terminal_text.hpp"
 #include "store/local.hpp"
 
 namespace dorv::cli {
@@ -56,8 +57,8 @@ void write_status_text(const std::vector<analysis::ContainerStatus>& statuses, s
     return;
   }
   for (const auto& status : statuses) {
-    out << (status.relative.empty() ? "." : status.relative) << ": " << status.reason->kind;
-    if (!status.reason->path.empty()) out << ": " << status.reason->path;
+    out << core::escape_controls(status.relative.empty() ? "." : status.relative) << ": " << status.reason->kind;
+    if (!status.reason->path.empty()) out << ": " << core::escape_controls(status.reason->path);
     out << "\n";
   }
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/terminal_text.hpp"
+
 namespace dorv::cli {
 namespace fs = std::filesystem;
 
@@ -45,8 +47,9 @@ std::vector<const store::LocalContainer*> ordered_children(const store::LocalCon
 }
 
 void write_line(const store::LocalContainer& container, std::size_t depth, bool sort, std::ostream& out) {
-  out << std::string(2 * depth, ' ') << display_name(container) << type_and_tags(container) << "  ("
-      << counted(container.assets().size(), "asset") << ", " << counted(container.scripts().size(), "script") << ")\n";
+  out << std::string(2 * depth, ' ') << core::escape_controls(display_name(container) + type_and_tags(container))
+      << "  (" << counted(container.assets().size(), "asset") << ", " << counted(container.scripts().size(), "script")
+      << ")\n";
   for (const auto* child : ordered_children(container, sort)) write_line(*child, depth + 1, sort, out);
 }
 

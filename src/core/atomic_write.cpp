@@ -72,6 +72,18 @@ int close_file(int fd) {
 
 }  // namespace
 
+fs::path temporary_path_beside(const fs::path& target) {
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  // Appended piece by piece: GCC 12 misreads a chain of + as overlapping copies.
+  std::string name = ".";
+  name += target.filename().string();
+  name += '.';
+  name += random_suffix();
+  name += ".tmp";
+  return folder / name;
+}
+
 void write_file_atomic(const fs::path& target, std::string_view content) {
   // The file system would read the path only up to the NUL: another file.
   if (target.native().find(fs::path::value_type(0)) != fs::path::string_type::npos) {
@@ -82,13 +94,7 @@ void write_file_atomic(const fs::path& target, std::string_view content) {
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    // Appended piece by piece: GCC 12 misreads a chain of + as overlapping copies.
-    std::string name = ".";
-    name += target.filename().string();
-    name += '.';
-    name += random_suffix();
-    name += ".tmp";
-    temp = folder / name;
+    temp = temporary_path_beside(target);
     fd = create_exclusive(temp);
     if (fd >= 0) break;
     if (errno != EEXIST) throw_write_error(errno, temp);

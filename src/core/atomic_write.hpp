@@ -9,4 +9,8 @@ namespace dorv::core {
 
 void write_file_atomic(const std::filesystem::path& target, std::string_view content);
 
+// A fresh hidden name beside `target` (".{name}.{random}.tmp") for content
+// that is renamed onto the target once complete. Nothing is created.
+std::filesystem::path temporary_path_beside(const std::filesystem::path& target);
+
 }  // namespace dorv::core

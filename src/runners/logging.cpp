@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/json.hpp"
+#include "core/terminal_text.hpp"
 
 namespace dorv::runners {
 
@@ -31,7 +32,8 @@ void log_info(const std::string& logger, const std::string& message) {
   std::lock_guard<std::mutex> lock(log_mutex);
   if (silenced().count(logger)) return;
   // One write per record, so lines from several threads never mix.
-  const std::string line = "INFO:" + logger + ":" + message + "\n";
+  // Names and paths in the message may hold control characters: shown escaped.
+  const std::string line = "INFO:" + logger + ":" + core::escape_controls(message) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

@@ -4,6 +4,7 @@
 
 #include "core/errors.hpp"
 #include "core/paths.hpp"
+#include "format/edit_lock.hpp"
 #include "format/object_file.hpp"
 #include "format/stored_paths.hpp"
 #include "store/asset_id.hpp"
@@ -87,13 +88,14 @@ LocalCollection::ObjectPtr LocalCollection::add_new(const std::string& folder, c
   return object;
 }
 
-// Every refusal of the record comes before the folder is made. No lock is
-// taken: another process may make the same folder or object file at any
-// moment, and the later write wins.
+// Every refusal of the record comes before the folder is made. The look and
+// the write happen under the project's edit lock, so of two processes
+// inserting one object, the second finds it there.
 LocalCollection::ObjectPtr LocalCollection::insert_one(const std::string& path, const Json& properties) {
   const std::string folder = folder_of(path);
   const fs::path folder_path = core::path_from_utf8(folder);
   const std::string text = object_file_text(folder_path, kind_, properties);
+  const format::EditLock lock(folder_path);
   fs::create_directory(folder_path);  // an existing folder is no fault
   const int count = list_folder(folder_path).object_file_count();
   if (count == 1) throw core::DorvError("Object " + path + " already exists.");
@@ -111,6 +113,7 @@ LocalCollection::ObjectPtr LocalCollection::replace_one(const std::string& path,
   const std::string folder = folder_of(path);
   const fs::path folder_path = core::path_from_utf8(folder);
   const std::string text = object_file_text(folder_path, kind_, properties);
+  const format::EditLock lock(folder_path);
   if (upsert) fs::create_directory(folder_path);  // an existing folder is no fault
   else if (!fs::exists(folder_path)) throw core::DorvError("Object " + path + " does not exists.");
   const FolderListing listing = list_folder(folder_path);

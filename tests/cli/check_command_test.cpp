@@ -2,6 +2,7 @@
 // any; a clean project says so with status 0. `--dry-run` marks scripts that
 // do not exist.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -88,6 +89,12 @@ TEST_F(CheckCommand, EachProblemIsOneLineNamingItsPath) {
        "site/_scripts.json", "scripts/gone.py does not exist"},
       {"data file missing", [](const ProjectFolder& p) { fs::remove(p.path() / "site/day/day.csv"); },
        "site/day/_asset.json", "data file "},
+      {"data file a FIFO",
+       [](const ProjectFolder& p) {
+         fs::remove(p.path() / "site/day/day.csv");
+         ASSERT_EQ(::mkfifo((p.path() / "site/day/day.csv").c_str(), 0600), 0);
+       },
+       "site/day/_asset.json", "is a FIFO (named pipe), not a regular file"},
       {"asset without file",
        [](const ProjectFolder& p) {
          p.asset("site/day", {{"file", ""}});
@@ -117,6 +124,31 @@ TEST_F(CheckCommand, EachProblemIsOneLineNamingItsPath) {
     EXPECT_NE(line.find(c.message, prefix.size()), std::string::npos) << line;
     EXPECT_NE(outcome.out.find("\n1 problem found.\n"), std::string::npos) << outcome.out;
   }
+}
+
+// Names from the project reach the terminal with their control characters escaped.
+TEST_F(CheckCommand, ControlCharactersInNamesAreShownEscaped) {
+  const std::string name = "day\x1b]0;title\x07\x1b[2J\xc2\x9b";
+  project.asset("site/" + name, {{"file", ""}});
+  const Outcome outcome = check();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out.find('\x1b'), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("site/day\\x1b]0;title\\x07\\x1b[2J\\u009b/_asset.json: names no data file"),
+            std::string::npos)
+      << outcome.out;
+
+  const Outcome tree = dorv({"tree", "-r", project.str()});
+  EXPECT_EQ(tree.out.find('\x1b'), std::string::npos) << tree.out;
+  project.container("site/" + name, {{"type", "\x1b[2J"}});
+  fs::remove(project.path() / ("site/" + name) / "_asset.json");
+  project.scripts("site/" + name, Json::array({{{"script", "root:/scripts/s.py"}}}));
+  const Outcome escaped = dorv({"tree", "-r", project.str()});
+  EXPECT_NE(escaped.out.find("    " + std::string("day\\x1b]0;title\\x07\\x1b[2J\\u009b  \\x1b[2J  (0 assets")),
+            std::string::npos)
+      << escaped.out;
+  const Outcome status = dorv({"status", "-r", project.str()});
+  EXPECT_EQ(status.out.find('\x1b'), std::string::npos) << status.out;
+  EXPECT_NE(status.out.find("site/day\\x1b]0;title"), std::string::npos) << status.out;
 }
 
 TEST_F(CheckCommand, ScriptsOptionEntriesMustNameScriptsOfTheProject) {

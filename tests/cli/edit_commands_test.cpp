@@ -1,8 +1,12 @@
 // The project-editing commands: the files they write, the ids they print,
 // their refusals, and a project set up from the shell that checks and runs.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "../store/project_fixture.hpp"
 #include "core/json.hpp"
@@ -18,6 +22,17 @@ using testing::dorv;
 using testing::Outcome;
 
 Json read(const fs::path& file) { return core::read_json_file(file); }
+
+// Every entry below a folder with its content (files) or "/" (folders): a
+// refused command must leave it exactly as it was.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string relative = entry.path().lexically_relative(folder).string();
+    entries[relative] = entry.is_directory() ? "/" : core::read_file(entry.path());
+  }
+  return entries;
+}
 
 class EditCommands : public ::testing::Test {
  protected:
@@ -148,6 +163,82 @@ TEST_F(EditCommands, AssetCommandsRefuseWithoutWritingAnything) {
   EXPECT_EQ(read(root("plain/_asset.json"))["file"], "../raw/day.csv");
 }
 
+TEST_F(EditCommands, WhatTheLoaderWouldNeverReadIsRefusedBeforeAnythingIsMade) {
+  project.write("study/raw/day.csv", "t\n");
+  project.write("study/raw/.env", "t\n");
+  project.write("study/_notes/n.md", "a note\n");
+  ASSERT_EQ(dorv({"scripts", "add", root("site"), root("raw/day.csv")}).status, 0);
+  ASSERT_EQ(dorv({"asset", "add", root("site"), "--file", root("raw/day.csv"), "--name", "a"}).status, 0);
+  fs::create_directories(root("site/a/inside"));
+  const std::string reserved = "is reserved for the project's own files.";
+  const std::string dotted = "is never loaded as part of the project.";
+  const std::string in_asset = ": lies inside the Asset " + root("site/a") + ", and nothing inside an Asset is loaded.";
+  const std::string data = ": a project file can not be an Asset's data file.";
+  const struct {
+    std::vector<std::string> args;
+    std::string report;  // a part of standard error
+  } refusals[] = {
+      {{"container", "add", root(), "_asset.json"}, root("_asset.json") + ": the name _asset.json " + reserved},
+      {{"container", "add", root(), "_scripts.json"}, reserved},
+      {{"container", "add", root(), "_notes"}, reserved},
+      {{"container", "add", root(), ".dorv"}, root(".dorv") + ": the name .dorv " + reserved},
+      {{"container", "add", root(), ".hidden"}, "a folder whose name begins with '.' (.hidden) " + dotted},
+      {{"asset", "add", root("site"), "--file", root("raw/day.csv"), "--name", "_asset.json"}, reserved},
+      {{"asset", "add", root("site"), "--file", root("raw/day.csv"), "--name", ".cache"}, dotted},
+      {{"asset", "add", root("site"), "--file", root("raw/.env"), "--copy"}, dotted},  // named after the file
+      {{"asset", "make", root("site/a/inside"), "--file", root("raw/day.csv")}, root("site/a/inside") + in_asset},
+      {{"container", "make", root("site/a/inside")}, root("site/a/inside") + in_asset},
+      {{"asset", "add", root(), "--file", root("_container.json"), "--move"}, root("_container.json") + data},
+      {{"asset", "add", root(), "--file", root("_container.json"), "--copy"}, data},
+      {{"asset", "add", root(), "--file", root("_container.json")}, data},
+      {{"asset", "add", root(), "--file", root("site/_scripts.json"), "--copy"}, data},
+      {{"asset", "add", root(), "--file", root("site/a/_asset.json"), "--move"}, data},
+      {{"asset", "add", root(), "--file", root("_notes/n.md"), "--copy"}, ": a note can not be an Asset's data file."},
+  };
+  const auto before = snapshot(root());
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.args[0] + " " + refusal.args[1] + " " + refusal.args.back());
+    const Outcome outcome = dorv(refusal.args);
+    EXPECT_EQ(outcome.status, 1) << outcome.out;
+    EXPECT_EQ(outcome.err.rfind("DorvError: ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find(refusal.report), std::string::npos) << outcome.err;
+    EXPECT_EQ(snapshot(root()), before);
+  }
+  EXPECT_EQ(dorv({"tree", "-r", root()}).status, 0);
+}
+
+// Editors in separate processes at once: every change lands.
+TEST_F(EditCommands, ConcurrentScriptEditsAllLand) {
+  constexpr int editors = 8;
+  for (int i = 0; i < editors; ++i) project.write("study/scripts/s" + std::to_string(i) + ".py", "");
+  for (int round = 0; round < 3; ++round) {
+    const std::string site = root("site");
+    std::vector<pid_t> children;
+    for (int i = 0; i < editors; ++i) {
+      const std::string script = root("scripts/s" + std::to_string(i) + ".py");
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::execl(DORV_EXE, "dorv", "scripts", "add", site.c_str(), script.c_str(), "--priority",
+                std::to_string(round).c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      children.push_back(child);
+    }
+    for (const pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const Json scripts = read(root("site/_scripts.json"));
+    EXPECT_EQ(scripts.size(), std::size_t(editors)) << scripts.dump();
+    for (const auto& entry : scripts) EXPECT_EQ(entry["priority"], round);
+  }
+  // The lock file stays out of the project's folders.
+  EXPECT_TRUE(fs::exists(root(".dorv/edit.lock")));
+  EXPECT_EQ(dorv({"check", "-r", root()}).status, 0);
+}
+
 TEST_F(EditCommands, ScriptsAreSetAddedAndRemovedInRootForm) {
   project.write("study/scripts/qc.py", "");
   project.write("study/scripts/summary.py", "");
@@ -180,6 +271,9 @@ TEST_F(EditCommands, ScriptsAreSetAddedAndRemovedInRootForm) {
        2,
        "dorv scripts add: --priority takes a "
        "number, not 'high'\n"},
+      {{"scripts", "add", "site", "scripts/qc.py", "--priority", "1e400"},
+       2,
+       "dorv scripts add: --priority takes a number, not '1e400'\n"},
       {{"scripts", "add", "scripts", "scripts/qc.py"}, 1, "DorvError: " + root("scripts") + " is not a Container.\n"},
       {{"scripts", "add", "site"}, 2, "dorv scripts add: SCRIPT is required"},
       {{"scripts", "site"}, 2, "dorv scripts: "},
@@ -207,6 +301,15 @@ TEST_F(EditCommands, DuplicateCopiesWithoutAssetsAndExcludeTakesTheSubtreeOut) {
   ASSERT_EQ(dorv({"exclude", root("site_(copy)")}).status, 0);
   EXPECT_TRUE(fs::exists(root("site_(copy)-removed/_container-removed.json")));
   EXPECT_FALSE(fs::exists(root("site_(copy)")));
+
+  // Another project's Container linked into this one stays where it is.
+  ASSERT_EQ(dorv({"new", project.str("other")}).status, 0);
+  ASSERT_EQ(dorv({"container", "add", project.str("other"), "theirs"}).status, 0);
+  fs::create_directory_symlink(project.str("other/theirs"), root("link"));
+  const Outcome outside = dorv({"exclude", root("link")});
+  EXPECT_EQ(outside.status, 1);
+  EXPECT_EQ(outside.err.rfind("DorvError: " + root("link") + " is a symbolic link to ", 0), 0u) << outside.err;
+  EXPECT_TRUE(fs::exists(project.str("other/theirs/_container.json")));
 
   const Outcome refused = dorv({"exclude", root("raw")});
   EXPECT_EQ(refused.status, 1);

@@ -244,6 +244,9 @@ TEST_P(OnEachBackEnd, KeepGoingStopsTheAncestorsOfAFailureRunsTheRestAndLogs) {
       result.out.find("[" + folder.str("project/site-a/day1") + "] python \"" + folder.str("scripts/qc_a.py") + "\"\n");
   ASSERT_NE(command, std::string::npos) << result.out;
   EXPECT_NE(result.out.find("bad readings in site-a/day1\n", command), std::string::npos) << result.out;
+  // With how the script ended, as the failure report of a run that stops ends.
+  EXPECT_NE(result.out.find("\nThe script returned non-zero exit status 3.\n", command), std::string::npos)
+      << result.out;
   const auto summary =
       core::Regex(R"(\n4 scripts ran, 1 failed, 2 skipped in 4 Containers, [0-9.]+ s\n$)").search_groups(result.out);
   EXPECT_FALSE(summary.empty()) << result.out;

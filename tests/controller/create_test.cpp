@@ -185,15 +185,21 @@ TEST_F(Create, NeverReplacesAnotherFileInTheAssetFolder) {
   EXPECT_EQ(read(a + "/data.csv"), "precious");
 }
 
-TEST_F(Create, MissingDataFileFailsAfterTheAssetIsWritten) {
+TEST_F(Create, MissingDataFileFailsBeforeTheAssetIsWritten) {
   const std::string a = folder("a");
-  try {
-    to_asset(a, {{"file", at("nowhere.csv")}}, MoveAssetFile::move);
-    FAIL();
-  } catch (const fs::filesystem_error& e) {
-    EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
+  const std::string p = container("p");
+  for (const MoveAssetFile how : {MoveAssetFile::move, MoveAssetFile::copy}) {
+    try {
+      to_asset(a, {{"file", at("nowhere.csv")}}, how);
+      FAIL();
+    } catch (const fs::filesystem_error& e) {
+      EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
+    }
+    EXPECT_THROW(add_asset(p, "n", {{"file", at("nowhere.csv")}}, how), fs::filesystem_error);
   }
-  EXPECT_EQ(read_json(a + "/_asset.json")["file"], "nowhere.csv");
+  // No Asset recorded before its data file is there, and no folder made for one.
+  EXPECT_EQ(entries(a), std::vector<std::string>{});
+  EXPECT_EQ(entries(p), std::vector<std::string>{"_container.json"});
 }
 
 TEST_F(Create, CopyKeepsTimesAndPermissionBits) {

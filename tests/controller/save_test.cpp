@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QStandardPaths>
+#include <QUrl>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "controller/dorv_error.hpp"
@@ -81,6 +84,38 @@ TEST_F(Save, ExcludeRenamesOrTrashes) {
   }
 }
 
+TEST_F(Save, ExcludeNeverOverwritesAndStaysInsideTheProject) {
+  container("p");
+  // A folder that already holds an excluded file (moved back in by hand) keeps it.
+  const std::string x = container("p/X");
+  write("p/X/_container-removed.json", "earlier");
+  write("p/X/_container-removed-1.json", "earlier still");
+  exclude_tree(x);
+  EXPECT_EQ(read(at("p/X-removed/_container-removed.json")), "earlier");
+  EXPECT_EQ(read(at("p/X-removed/_container-removed-1.json")), "earlier still");
+  EXPECT_EQ(read_json(at("p/X-removed/_container-removed-2.json")), Json({{"name", ""}}));
+
+  // A link in this project to another project's Container: refused, naming the link.
+  const std::string theirs = container("q/c");
+  container("q");
+  fs::create_directory_symlink(theirs, at("p/link"));
+  for (const bool trash : {false, true}) {
+    try {
+      exclude_tree(at("p/link"), trash);
+      ADD_FAILURE() << "no error";
+    } catch (const DorvError& e) {
+      EXPECT_EQ(std::string(e.what()), at("p/link") + " is a symbolic link to " + theirs + ", outside the project " +
+                                           at("p") + ": only the project's own folders are excluded.");
+    }
+  }
+  EXPECT_TRUE(fs::exists(theirs + "/_container.json"));
+  EXPECT_TRUE(fs::is_symlink(at("p/link")));
+  // A link to a Container of the same project is the project's own.
+  container("p/inner");
+  fs::create_directory_symlink(at("p/inner"), at("p/inner-link"));
+  EXPECT_NO_THROW(exclude_tree(at("p/inner-link")));
+}
+
 TEST_F(Save, ExcludeToTheTrash) {
   // The trash and the working folder live in this test's folder.
   struct Restore {
@@ -110,6 +145,37 @@ TEST_F(Save, ExcludeToTheTrash) {
   }
   EXPECT_TRUE(fs::exists(kept + "/_container.json"));
   EXPECT_FALSE(fs::exists(at("cwd/files/kept")));
+}
+
+// A file manager restores a trashed folder to the record's Path=, percent-decoded.
+TEST_F(Save, TrashRecordsRestoreToTheExactPath) {
+  struct Restore {
+    ~Restore() { ::unsetenv("XDG_DATA_HOME"); }
+  } restore;
+  const std::string share = folder("home/share");
+  ::setenv("XDG_DATA_HOME", share.c_str(), 1);
+  container("p");
+  for (const std::string name : {"pct%41 sp", "line\nbreak", "pct%41 sp"}) {
+    const std::string doomed = container("p/" + name);
+    exclude_tree(doomed, true);
+    EXPECT_FALSE(fs::exists(doomed));
+  }
+  std::vector<std::string> restored;
+  for (const auto& entry : fs::directory_iterator(share + "/Trash/info")) {
+    std::ifstream in(entry.path());
+    std::string line, path;
+    std::getline(in, line);
+    EXPECT_EQ(line, "[Trash Info]");
+    while (std::getline(in, line)) {
+      if (line.rfind("Path=", 0) == 0)
+        path = QUrl::fromPercentEncoding(QByteArray::fromStdString(line.substr(5))).toStdString();
+    }
+    restored.push_back(path);
+    const std::string stem = entry.path().stem().string();
+    EXPECT_TRUE(fs::exists(share + "/Trash/files/" + stem + "/_container.json")) << stem;
+  }
+  std::sort(restored.begin(), restored.end());
+  EXPECT_EQ(restored, (std::vector<std::string>{at("p/line\nbreak"), at("p/pct%41 sp"), at("p/pct%41 sp")}));
 }
 
 TEST_F(Save, DuplicateCopiesWithoutAssets) {

@@ -1,4 +1,5 @@
 """`python -m dorv_cli` is the dorv program: same output, report and status."""
+import subprocess
 import unittest
 
 from support import DORV_EXE, PROJECT_VERSION, ProjectTestCase
@@ -45,3 +46,18 @@ class ModuleMatchesProgram(ProjectTestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class ConcurrentEditors(ProjectTestCase):
+    def test_script_edits_from_eight_processes_all_land(self):
+        self.container("R", {"name": "R"})
+        self.container("R/C", {"name": "C"})
+        scripts = [self.write(f"R/scripts/s{i}.py", "") for i in range(8)]
+        editors = [subprocess.Popen(["python", "-m", "dorv_cli", "scripts", "add", self.path("R/C"), script],
+                                    cwd=self.base, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                   for script in scripts]
+        for editor in editors:
+            _, err = editor.communicate(timeout=120)
+            self.assertEqual(editor.returncode, 0, err)
+        listed = sorted(entry["script"] for entry in self.read_json(self.path("R/C/_scripts.json")))
+        self.assertEqual(listed, sorted(f"root:/scripts/s{i}.py" for i in range(8)))

@@ -213,6 +213,19 @@ TEST_F(ThreadPoolRunner, VerboseLinesUseTheRootLogger) {
   EXPECT_TRUE(container_line.search(err)) << err;
 }
 
+TEST_F(ThreadPoolRunner, VerboseLinesShowControlCharactersEscaped) {
+  tree.add("R", {}, {{"r\x1b]0;title\x07", 0}});
+  Runner runner = runner_with_hooks();
+  configure_logging();
+  testing::internal::CaptureStderr();
+  runner.eval_tree(tree.id("R"), Json{{"verbose", true}});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+  EXPECT_NE(err.find("INFO:root:Running script " + tree.dir().string() + "/r\\x1b]0;title\\x07.py on container"),
+            std::string::npos)
+      << err;
+}
+
 }  // namespace
 }  // namespace dorv::runners::runner_multithread
 

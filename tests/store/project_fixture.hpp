@@ -58,11 +58,17 @@ class ProjectFolder {
   fs::path scripts(const std::string& relative, const Json& entries) const {
     return write(join(relative, "_scripts.json"), entries.dump());
   }
-  // Every file below the folder whose name starts with a dot (temporary files).
+  // Every file below the folder whose name starts with a dot (temporary
+  // files); the project's state folder (.dorv, where edits lock) is no such file.
   std::vector<std::string> dot_files() const {
     std::vector<std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(path_)) {
-      if (entry.path().filename().string().rfind('.', 0) == 0) out.push_back(entry.path().string());
+    for (auto it = fs::recursive_directory_iterator(path_); it != fs::recursive_directory_iterator(); ++it) {
+      const std::string name = it->path().filename().string();
+      if (name == ".dorv") {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (name.rfind('.', 0) == 0) out.push_back(it->path().string());
     }
     return out;
   }

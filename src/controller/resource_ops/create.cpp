@@ -6,6 +6,7 @@
 #include "controller/dorv_error.hpp"
 #include "controller/paths.hpp"
 #include "controller/resource_ops/classify.hpp"
+#include "controller/resource_ops/folder_rules.hpp"
 #include "controller/resource_ops/ids.hpp"
 #include "controller/resource_ops/move_file.hpp"
 #include "controller/resource_ops/properties.hpp"
@@ -14,6 +15,7 @@
 #include "core/errors.hpp"
 #include "core/local_time.hpp"
 #include "core/paths.hpp"
+#include "format/edit_lock.hpp"
 #include "format/object_file.hpp"
 
 namespace dorv::controller {
@@ -76,9 +78,49 @@ std::string rebased(const std::string& file, const std::string& from, const std:
   return inside(file, from) ? to + file.substr(from.size()) : file;
 }
 
-void make_resource_folder(const std::string& id, Resource kind, const Json& properties) {
-  fs::create_directory(core::path_from_utf8(id));
-  to_resource(id, kind, properties);
+// A new folder of its own for a resource: named as get_id names it, checked
+// before it is made, and made only where nothing is (another process may have
+// taken the name meanwhile: then the next free one).
+std::string make_new_folder(const std::string& parent, const std::optional<std::string>& name, const Json& properties) {
+  // The name asked for is checked, not the free variant of it ("_notes-1").
+  refuse_unloadable_folder(get_id(parent, name, properties, /*unique=*/false));
+  for (int attempt = 0;; ++attempt) {
+    const std::string id = get_id(parent, name, properties);
+    refuse_unloadable_folder(id);
+    if (fs::create_directory(core::path_from_utf8(id))) return id;
+    if (attempt > 100) throw DorvError("Could not make a new folder in " + parent + ".");
+  }
+}
+
+// Removes a folder this operation made when the operation fails.
+class NewFolder {
+ public:
+  explicit NewFolder(std::string id) : id_(std::move(id)) {}
+  ~NewFolder() {
+    std::error_code ignored;
+    if (!kept_) fs::remove_all(core::path_from_utf8(id_), ignored);
+  }
+  NewFolder(const NewFolder&) = delete;
+  NewFolder& operator=(const NewFolder&) = delete;
+  const std::string& id() const { return id_; }
+  const std::string& keep() {
+    kept_ = true;
+    return id_;
+  }
+
+ private:
+  std::string id_;
+  bool kept_ = false;
+};
+
+// What to_resource refuses, before a data file is brought into the folder.
+void refuse_as_asset(const std::string& path) {
+  std::error_code ignored;
+  if (!fs::is_directory(core::path_from_utf8(path), ignored))
+    throw DorvError("Only directories can be made resources.");
+  auto current = resource_type(path);
+  if (current && *current != Resource::asset) throw DorvError("Resource is already of a different kind.");
+  if (!current) refuse_unloadable_folder(path);
 }
 
 std::optional<std::string> text_of(const Json& value) {
@@ -93,8 +135,13 @@ std::string to_resource(const std::string& path, Resource kind, const Json& give
   std::error_code ignored;
   if (!fs::is_directory(core::path_from_utf8(path), ignored))
     throw DorvError("Only directories can be made resources.");
+  // Saving a resource again is a read-modify-write for its callers; making a
+  // new one writes its file whole.
+  std::optional<format::EditLock> lock;
+  if (resource_type(path)) lock.emplace(core::path_from_utf8(path));
   auto current = resource_type(path);
   if (current && *current != kind) throw DorvError("Resource is already of a different kind.");
+  if (!current) refuse_unloadable_folder(path);
 
   Json object = {{"created", now_text()},     {"name", ""}, {"type", ""}, {"description", ""}, {"tags", Json::array()},
                  {"metadata", Json::object()}};
@@ -125,9 +172,9 @@ std::string to_container(const std::string& path, const Json& properties, Rename
 
 std::string add_resource(const std::string& parent, Resource kind, const std::optional<std::string>& name,
                          const Json& properties) {
-  const std::string id = get_id(parent, name, object_or_empty(properties));
-  make_resource_folder(id, kind, properties);
-  return id;
+  NewFolder folder(make_new_folder(parent, name, object_or_empty(properties)));
+  to_resource(folder.id(), kind, properties);
+  return folder.keep();
 }
 
 std::string add_child(const std::string& parent, const std::optional<std::string>& name, const Json& properties) {
@@ -141,6 +188,9 @@ std::string to_asset(const std::string& path, const Json& given, MoveChoice move
   const MoveAssetFile move = move_file.member();
   const auto source = text_of(properties["file"]);
 
+  if (source) refuse_project_file_as_data(*source);
+  refuse_as_asset(path);
+
   std::optional<std::string> absolute_source;
   if (move != MoveAssetFile::false_) {
     if (source) {
@@ -153,7 +203,14 @@ std::string to_asset(const std::string& path, const Json& given, MoveChoice move
     properties["file"] = stored ? Json(*stored) : Json(nullptr);
   }
 
+  // The data file first, the Asset file last: an Asset is never recorded
+  // before its data file is complete.
+  std::optional<DataFilePlacement> placement;
+  if (move != MoveAssetFile::false_ && absolute_source) {
+    placement.emplace(*absolute_source, properties["file"].get<std::string>(), path, root, move);
+  }
   const std::string id = to_resource(path, Resource::asset, properties, rename_folder);
+  if (placement) placement->commit();
 
   if (id != path && move == MoveAssetFile::false_ && path_type != PathType::relative && source) {
     // A file recorded inside the folder by absolute or root path follows the
@@ -162,6 +219,7 @@ std::string to_asset(const std::string& path, const Json& given, MoveChoice move
     if (path_type == PathType::absolute || !root.empty()) {
       const std::string absolute = convert_path_to_type(stored, PathType::absolute, id, root);
       if (inside(absolute, path)) {
+        const format::EditLock lock(core::path_from_utf8(id));
         const std::string file = path_of_resource(id, Resource::asset);
         Json written = parse_resource_file(file);
         written["file"] = convert_path_to_type(rebased(absolute, path, id), path_type, id, root);
@@ -169,30 +227,33 @@ std::string to_asset(const std::string& path, const Json& given, MoveChoice move
       }
     }
   }
-  if (move != MoveAssetFile::false_ && absolute_source) {
-    move_file_by_type(rebased(*absolute_source, path, id), properties["file"].get<std::string>(), id, root, move);
-  }
   return id;
 }
 
 std::string add_asset(const std::string& parent, const std::optional<std::string>& name, const Json& given,
                       MoveChoice move_file, PathType path_type, const std::string& root) {
   Json properties = object_or_empty(given);
-  // One id for the folder, the recorded path and the move: a drawn UUID is
-  // drawn once.
-  const std::string id = get_id(parent, name, properties);
   if (!properties.contains("file")) throw core::KeyError("file");
   const MoveAssetFile move = move_file.member();
   const auto source = text_of(properties["file"]);
+  if (source) refuse_project_file_as_data(*source);
+  // One id for the folder, the recorded path and the move: a drawn UUID is
+  // drawn once.
+  NewFolder folder(make_new_folder(parent, name, properties));
+  const std::string& id = folder.id();
   if (move != MoveAssetFile::false_) {
     if (source) properties["file"] = file_name(*source);
   } else {
     auto stored = calculate_asset_file_path(source, path_type, id, root);
     properties["file"] = stored ? Json(*stored) : Json(nullptr);
   }
-  make_resource_folder(id, Resource::asset, properties);
-  if (source) move_file_by_type(*source, properties["file"].get<std::string>(), id, root, move);
-  return id;
+  // The data file first, the Asset file last; on a failure or a stop the
+  // new folder goes with what is in it, and the source stays.
+  std::optional<DataFilePlacement> placement;
+  if (source) placement.emplace(*source, properties["file"].get<std::string>(), id, root, move);
+  to_resource(id, Resource::asset, properties);
+  if (placement) placement->commit();
+  return folder.keep();
 }
 
 }  // namespace dorv::controller

@@ -44,8 +44,8 @@ void refuse_replacing_other_file(const std::string& source, const std::string& t
   }
 }
 
-void move_file_by_type(const std::string& file, const std::string& to, const std::string& asset_id,
-                       const std::string& root, MoveChoice move) {
+DataFilePlacement::DataFilePlacement(const std::string& file, const std::string& to, const std::string& asset_id,
+                                     const std::string& root, MoveChoice move) {
   const MoveAssetFile how = move.member();
   if (how == MoveAssetFile::false_) return;
   auto source = calculate_asset_file_path(file, PathType::absolute, asset_id, root);
@@ -57,13 +57,32 @@ void move_file_by_type(const std::string& file, const std::string& to, const std
   const fs::path into = core::path_from_utf8(into_text);
   refuse_replacing_other_file(from_text, into_text, how);
   if (present(into) && same_file(from, into)) return;
+  source_ = from;
+  target_ = into;
   if (how == MoveAssetFile::move) {
-    move_path(from, into);
-  } else if (fs::is_directory(from)) {
-    copy_tree_keeping_times(from, into);
+    remove_source_ = rename_or_copy(from, into);
+    done_ = remove_source_ ? Done::copied : Done::renamed;
   } else {
-    copy_file_keeping_times(from, into);
+    copy_path(from, into);
+    done_ = Done::copied;
   }
+}
+
+void DataFilePlacement::commit() {
+  if (done_ == Done::nothing) return;
+  done_ = Done::nothing;
+  if (remove_source_) fs::remove_all(source_);
+}
+
+DataFilePlacement::~DataFilePlacement() {
+  std::error_code ignored;
+  if (done_ == Done::renamed) fs::rename(target_, source_, ignored);
+  else if (done_ == Done::copied) fs::remove_all(target_, ignored);
+}
+
+void move_file_by_type(const std::string& file, const std::string& to, const std::string& asset_id,
+                       const std::string& root, MoveChoice move) {
+  DataFilePlacement(file, to, asset_id, root, move).commit();
 }
 
 }  // namespace dorv::controller

@@ -1,5 +1,6 @@
 #pragma once
 // Moving or copying an Asset's data file into place.
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,29 @@ std::optional<std::string> calculate_asset_file_path(const std::optional<std::st
 // it there, does nothing.
 void move_file_by_type(const std::string& file, const std::string& to, const std::string& asset_id,
                        const std::string& root, MoveChoice move = MoveAssetFile::move);
+
+// move_file_by_type in two steps, so that writing the Asset file comes
+// between them: the constructor brings the data file into place (a copy
+// complete under its own name, or a rename); until commit() the destructor
+// undoes it (a rename back, the copy removed). commit() removes the source of
+// a move that had to copy across file systems: the source is never touched
+// before the Asset that records the copy is written.
+class DataFilePlacement {
+ public:
+  DataFilePlacement(const std::string& file, const std::string& to, const std::string& asset_id,
+                    const std::string& root, MoveChoice move = MoveAssetFile::move);
+  ~DataFilePlacement();
+  DataFilePlacement(const DataFilePlacement&) = delete;
+  DataFilePlacement& operator=(const DataFilePlacement&) = delete;
+  void commit();
+
+ private:
+  enum class Done { nothing, renamed, copied };
+  std::filesystem::path source_;
+  std::filesystem::path target_;
+  Done done_ = Done::nothing;
+  bool remove_source_ = false;
+};
 
 // On Windows, a path of 256 characters or more gets the long-path prefix.
 std::string prefix_path_if_needed(const std::string& path, core::Os os = core::host_os());

@@ -1,5 +1,8 @@
 #include "controller/resource_ops/save.hpp"
 
+#include <filesystem>
+
+#include "controller/paths.hpp"
 #include "controller/resource_ops/classify.hpp"
 #include "controller/resource_ops/create.hpp"
 #include "controller/resource_ops/properties.hpp"
@@ -7,10 +10,22 @@
 #include "controller/resource_ops/scripts.hpp"
 #include "core/atomic_write.hpp"
 #include "core/errors.hpp"
+#include "core/paths.hpp"
+#include "format/edit_lock.hpp"
 
 namespace dorv::controller {
 
 using core::Json;
+
+namespace {
+
+// The folder whose project a path belongs to: a note's folder for a note.
+std::string folder_of(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(core::path_from_utf8(path), ignored) ? path : parent_path(path);
+}
+
+}  // namespace
 
 std::optional<std::string> save_resource(const std::string& id, const Json& properties, Resource kind,
                                          const SaveOptions& options) {
@@ -34,6 +49,8 @@ std::optional<std::string> save_resource(const std::string& id, const Json& prop
 }
 
 std::optional<std::string> update_resource(const std::string& path, const Json& update, const SaveOptions& options) {
+  // Read and written under one lock: an edit made meanwhile by another process is not lost.
+  const format::EditLock lock(core::path_from_utf8(folder_of(path)));
   auto kind = resource_type(path);
   Json content = load_resource(path);
   if (!kind) throw core::ValueError("Invalid resource type.");

@@ -12,6 +12,8 @@
 #include "controller/resource_ops/reading.hpp"
 #include "core/atomic_write.hpp"
 #include "core/errors.hpp"
+#include "core/paths.hpp"
+#include "format/edit_lock.hpp"
 
 namespace dorv::controller {
 
@@ -127,10 +129,12 @@ Json common_associations(const std::vector<AssociationList>& lists, const std::s
 }
 
 void set_scripts(const std::string& path, const Json& scripts, const std::string& root) {
+  const format::EditLock lock(core::path_from_utf8(folder_of(path)));
   write_list(path, unique_associations(canonical_list(scripts, folder_of(path), root)));
 }
 
 void add_scripts(const std::string& path, const Json& scripts, const std::string& root) {
+  const format::EditLock lock(core::path_from_utf8(folder_of(path)));
   if (!has_scripts_file(path)) {
     set_scripts(path, scripts, root);
     return;
@@ -141,6 +145,7 @@ void add_scripts(const std::string& path, const Json& scripts, const std::string
 }
 
 void remove_scripts(const std::string& path, const std::vector<std::string>& scripts, const std::string& root) {
+  const format::EditLock lock(core::path_from_utf8(folder_of(path)));
   if (!has_scripts_file(path)) return;
   const std::string folder = folder_of(path);
   const Json stored = stored_list(path_of_resource(path, Resource::script));
