@@ -36,7 +36,11 @@ void InProcessRunner::run(const QString& root) {
   const std::string path = root.toStdString();
   worker_ = QThread::create([outcome, path] {
     try {
-      analysis::run(path, core::Json{{"multithread", true}});
+      // Named: the build's default back-end may be another one, which would
+      // refuse the thread-pool back-end's `multithread` option.
+      analysis::RunSettings settings;
+      settings.backend = InProcessRunner::backend;
+      analysis::run(path, core::Json{{"multithread", true}}, settings);
     } catch (const runners::runner_multithread::EvaluationCancelled&) {
       outcome->cancelled = true;
     } catch (const std::exception& error) {

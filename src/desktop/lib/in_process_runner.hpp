@@ -3,9 +3,9 @@
 // run: the run function on a worker thread, its outcome back on the GUI
 // thread as a signal.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QThread>
-#include <QPointer>
 #include <atomic>
 #include <memory>
 
@@ -15,6 +15,9 @@ class InProcessRunner : public QObject {
   Q_OBJECT
 
  public:
+  // The back-end it evaluates with, whatever the build's default is.
+  static constexpr const char* backend = "multithread";
+
   explicit InProcessRunner(QObject* parent = nullptr);
   // Waits for a running evaluation: its scripts write into the project.
   ~InProcessRunner() override;
