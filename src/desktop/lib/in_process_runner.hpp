@@ -9,6 +9,8 @@
 #include <atomic>
 #include <memory>
 
+#include "analysis/run_function.hpp"
+
 namespace dorv::desktop {
 
 class InProcessRunner : public QObject {
@@ -17,6 +19,8 @@ class InProcessRunner : public QObject {
  public:
   // The back-end it evaluates with, whatever the build's default is.
   static constexpr const char* backend = "multithread";
+  // The run settings it evaluates with: that back-end, named.
+  static analysis::RunSettings run_settings();
 
   explicit InProcessRunner(QObject* parent = nullptr);
   // Waits for a running evaluation: its scripts write into the project.

@@ -408,6 +408,21 @@ class AnalysisProcessTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(success.count() + failure.count(), 1, generous_ms);
     QVERIFY2(failure.isEmpty(), failure.isEmpty() ? "" : qPrintable(failure.at(0).at(0).toString()));
     QVERIFY(QFile::exists(project.file("ran")));
+
+    // The fallback's settings name the back-end; left to an async default,
+    // the same call is refused before any script runs.
+    QCOMPARE(QString::fromStdString(InProcessRunner::run_settings().backend), QString("multithread"));
+    QFile::remove(project.file("ran"));
+    dorv::analysis::RunSettings async_default;
+    async_default.backend = "async";
+    bool refused = false;
+    try {
+      dorv::analysis::run(project.path().toStdString(), dorv::core::Json{{"multithread", true}}, async_default);
+    } catch (const std::exception&) {
+      refused = true;
+    }
+    QVERIFY(refused);
+    QVERIFY(!QFile::exists(project.file("ran")));
   }
 
   void inProcessFailureAndCancel() {
