@@ -10,7 +10,8 @@ namespace dorv::desktop {
 UnreadableNode::UnreadableNode(std::shared_ptr<controller::Container> container, QWidget* parent)
     : ProjectTreeNode(parent), container_(std::move(container)) {
   setFrameShape(QFrame::Box);
-  setCssClass(this, QStringLiteral("container unreadable"));
+  setCssClass(this, QStringLiteral("container"));
+  toggle_widget_css_class(this, QStringLiteral("unreadable"), true);
   const controller::ReadFailure& failure = *container_->read_failure();
   auto* layout = new QVBoxLayout(this);
   name_label_ = new QLabel(QString::fromStdString(controller::file_name(failure.folder)), this);
