@@ -376,7 +376,9 @@ class DorvProjectTest : public QObject {
     QCOMPARE(f.selected(Resource::container), QStringList{"a"});
     f.view.search_form()->nameField()->setText("[ac]");
     f.view.search_and_select();
-    QCOMPARE(f.selected(Resource::container), (QStringList{"a", "c"}));
+    QStringList found = f.selected(Resource::container);
+    found.sort();  // in the order the folder lists them
+    QCOMPARE(found, (QStringList{"a", "c"}));
     QCOMPARE(f.messages.count(), 1);
 
     f.folder.write("_container.json", R"({"name": "root",)");
