@@ -7,8 +7,12 @@
 
 namespace dorv::controller {
 
-// JSON errors become JsonError with the prefix; read errors keep their
+// JSON errors become JsonFileError with the prefix; read errors keep their
 // std::system_error and code, with the prefix only when `prefix_read_errors`.
 core::Json parse_json_file(const std::string& path, bool prefix_read_errors);
+
+// Parses the text of the file at `path`; a syntax error is a JsonFileError
+// whose what() is the reader's text, after "[{path}] " when `prefix`.
+core::Json parse_json_text(const std::string& text, const std::string& path, bool prefix);
 
 }  // namespace dorv::controller

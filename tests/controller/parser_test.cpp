@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -117,27 +119,98 @@ TEST_F(Parser, OnlyContainerFoldersParseAsProjects) {
   expect_message<DorvError>([&] { Asset x(plain); }, plain + " is not a Dorv resource.");
 }
 
-TEST_F(Parser, RefusalsAndPrefixedReadErrors) {
+TEST_F(Parser, PrefixedReadErrorsOfSingleResources) {
   container("p");
   write("p/bad/_asset.json", "{not json");
-  EXPECT_THROW(DorvParser::parse_as_project(at("p")), JsonError);
   try {
     Asset x(at("p/bad"));
     FAIL();
   } catch (const JsonError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("[" + at("p/bad/_asset.json") + "] ", 0), 0u) << e.what();
   }
-  fs::remove_all(at("p/bad"));
-  asset("p/robot", {{"creator_type", "robot"}});
-  expect_message<core::ValueError>([&] { DorvParser::parse_as_project(at("p")); },
-                                   "'robot' is not a valid CreatorType");
-  fs::remove_all(at("p/robot"));
+  write("p/_scripts.json", "[oops");
+  try {
+    Container x(at("p"), false);
+    FAIL();
+  } catch (const JsonError& e) {
+    EXPECT_NE(std::string(e.what()).rfind("[" + at("p/_scripts.json") + "]", 0), 0u) << e.what();  // unprefixed
+  }
+}
+
+// One resource that cannot be read never hides the others: an unreadable
+// Container stands in the tree with the file to blame and why, without its
+// subtree; an unreadable Asset is listed apart.
+TEST_F(Parser, UnreadableResourcesStandInTheTreeWithTheirReason) {
+  container("p");
+  container("p/good");
+  container("p/good/leaf");
+  write("p/cut/_container.json", R"({ "name": "Demo study", "type": "study", )");
+  container("p/cut/below");
   container("p/both");
   write("p/both/_asset.json", "{}");
-  expect_message<DorvError>([&] { DorvParser::parse_as_project(at("p")); }, "More than one resource type found.");
-  fs::remove_all(at("p/both"));
-  write("p/_scripts.json", "[oops");
-  EXPECT_THROW(DorvParser::parse_as_project(at("p")), Json::parse_error);  // unprefixed
+  container("p/scripted");
+  write("p/scripted/_scripts.json", "[\n  oops");
+  asset("p/data");
+  write("p/bad/_asset.json", "{not json");
+  asset("p/robot", {{"creator_type", "robot"}});
+
+  auto root = DorvParser::parse_as_project(at("p"));
+  ASSERT_TRUE(root);
+  EXPECT_FALSE(root->read_failure());
+  std::map<std::string, std::shared_ptr<Container>> children;
+  for (const auto& child : root->children) children[child->id()] = child;
+  ASSERT_EQ(children.size(), 4u);
+  EXPECT_FALSE(children[at("p/good")]->read_failure());
+  EXPECT_EQ(children[at("p/good")]->children.size(), 1u);
+
+  struct Case {
+    std::string id, file, reason;
+  };
+  const Case cases[] = {
+      {at("p/cut"), at("p/cut/_container.json"), "the file ends before its JSON is complete (line 1, column 42)"},
+      {at("p/both"), at("p/both"), "holds both _container.json and _asset.json"},
+      {at("p/scripted"), at("p/scripted/_scripts.json"),
+       "a word that is no JSON value (texts need double quotes) (line 2, column 3)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto& child = children[c.id];
+    ASSERT_TRUE(child->read_failure());
+    EXPECT_EQ(child->read_failure()->folder, c.id);
+    EXPECT_EQ(child->read_failure()->file, c.file);
+    EXPECT_EQ(child->read_failure()->reason, c.reason);
+    EXPECT_TRUE(child->children.empty());
+    EXPECT_EQ(child->parent(), root.get());
+  }
+  // The raw text keeps the reader's own words for debugging.
+  EXPECT_EQ(children[at("p/cut")]->read_failure()->raw.rfind("[" + at("p/cut/_container.json") + "] ", 0), 0u);
+
+  ASSERT_EQ(root->assets.size(), 1u);
+  EXPECT_EQ(root->assets[0]->id(), at("p/data"));
+  std::map<std::string, ReadFailure> assets;
+  for (const auto& failure : root->unreadable_assets) assets[failure.folder] = failure;
+  ASSERT_EQ(assets.size(), 2u);
+  EXPECT_EQ(assets[at("p/bad")].file, at("p/bad/_asset.json"));
+  EXPECT_EQ(assets[at("p/bad")].reason, "a word that is no JSON value (texts need double quotes) (line 1, column 3)");
+  EXPECT_EQ(assets[at("p/robot")].reason, "'robot' is not a valid CreatorType");
+}
+
+TEST_F(Parser, AnUnreadableRootIsOneUnreadableContainerUntilRepaired) {
+  write("r/_container.json", "  \n");
+  folder("r/child");
+  write("r/child/_container.json", "{}");
+  auto root = DorvParser::parse_as_project(at("r"));
+  ASSERT_TRUE(root);
+  ASSERT_TRUE(root->read_failure());
+  EXPECT_EQ(root->read_failure()->file, at("r/_container.json"));
+  EXPECT_EQ(root->read_failure()->reason.rfind("the file is empty", 0), 0u) << root->read_failure()->reason;
+  EXPECT_TRUE(root->children.empty());
+
+  write("r/_container.json", R"({"name": "repaired"})");
+  root->reload(true);
+  EXPECT_FALSE(root->read_failure());
+  EXPECT_EQ(root->name, "repaired");
+  EXPECT_EQ(root->children.size(), 1u);
 }
 
 TEST_F(Parser, LoadsChildrenAsPathsWhenAsked) {

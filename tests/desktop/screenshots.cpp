@@ -153,10 +153,13 @@ int main(int argc, char** argv) {
     DorvProject* project = interface->project();
     interface->tabs()->setCurrentIndex(0);
     project->toggle_search_and_select(true);
-    project->search_form()->setValue(
-        dorv::core::Json::parse(R"({"name": "Day.*", "tags": ["field"], "metadata": "{\"date\": \"2026-11-03\"}"})"));
+    project->search_form()->setValue(dorv::core::Json::parse(R"({"name": "Day.*", "tags": ["field"]})"));
     window.resize(1200, 760);
+    // After a search: the matches selected, the panel still open with its query.
+    project->search_and_select();
     ok = save(&window, out, QStringLiteral("search_panel")) && ok;
+    project->clear_all_selections();
+    project->search_form()->clear();
     project->toggle_search_and_select(false);
     // Opened as the Metadata bulk action opens it: the entries shared by two sessions filled in.
     MetadataBulkEditorDialog metadata(interface);
@@ -180,9 +183,29 @@ int main(int argc, char** argv) {
   ok = save(&window, out, QStringLiteral("project_tab")) && ok;
   project->clear_all_selections();
 
+  QTemporaryDir scratch;
+  {
+    // A copy of the demo with one Container file cut short: the error node
+    // and its one message, the rest of the project as usual.
+    const QString broken = scratch.filePath(QStringLiteral("broken"));
+    if (!copy_tree(demo, broken)) {
+      std::fprintf(stderr, "cannot copy %s\n", qPrintable(demo));
+      return 1;
+    }
+    QFile cut(broken + QStringLiteral("/site-north/day-2/_container.json"));
+    if (!cut.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
+    cut.write(R"({ "name": "Day 2", "type": "session", )");
+    cut.close();
+    project->preview_box()->setCurrentType(dorv::controller::ContainerFields::type);
+    interface->set_root(broken);
+    QTest::qWait(300);
+    interface->messages()->resize(520, 200);
+    ok = save_side_by_side(&window, interface->messages(), out, QStringLiteral("error_node")) && ok;
+    interface->messages()->close();
+  }
+
 #if defined(DORV_PROGRAM) && defined(DORV_PYTHON_PACKAGES)
   // A finished analysis, on a copy of the demo: its scripts write Assets.
-  QTemporaryDir scratch;
   const QString copy = scratch.filePath(QStringLiteral("demo"));
   if (!copy_tree(demo, copy)) {
     std::fprintf(stderr, "cannot copy %s\n", qPrintable(demo));

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "controller/dorv_error.hpp"
+#include "controller/json_file.hpp"
 #include "controller/parser/dorv_parser.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
@@ -32,6 +33,13 @@ Container::Container(std::string id, bool with_children)
   load(with_children);
 }
 
+Container::Container(std::string id, ReadFailure failure)
+    : StandardResource(std::move(id), Unread{}), children_flag_(true), failure_(std::move(failure)) {}
+
+std::shared_ptr<Container> Container::unreadable(std::string id, ReadFailure failure) {
+  return std::shared_ptr<Container>(new Container(std::move(id), std::move(failure)));
+}
+
 Container::~Container() {
   for (const auto& child : children) child->set_parent(nullptr);
   for (const auto& asset : assets) asset->set_parent(nullptr);
@@ -51,13 +59,14 @@ void Container::load(bool with_children) {
 void Container::load_scripts() {
   scripts = Json::array();
   const fs::path file = core::path_from_utf8(id()) / format::scripts_file_name;
-  if (fs::exists(file)) scripts = core::read_json_file(file);
+  if (fs::exists(file)) scripts = parse_json_text(core::read_file(file), core::utf8_from_path(file), /*prefix=*/false);
 }
 
 void Container::load_entries(bool with_children, bool keep_children) {
   // Dropped objects that someone still holds must not point back here.
   for (const auto& asset : assets) asset->set_parent(nullptr);
   assets.clear();
+  unreadable_assets.clear();
   std::set<std::string> kept;
   if (keep_children) {
     for (const auto& child : children) kept.insert(child->id());
@@ -68,24 +77,47 @@ void Container::load_entries(bool with_children, bool keep_children) {
   }
   for (const auto& entry : fs::directory_iterator(core::path_from_utf8(id()))) {
     const std::string path = core::utf8_from_path(entry.path());
-    auto kind = DorvParser::object_type(path);
+    std::optional<Resource> kind;
+    try {
+      kind = DorvParser::object_type(path);
+    } catch (const std::exception& error) {
+      // Both resource files: shown as the Container it may be meant to be.
+      if (with_children && !kept.count(path))
+        add_child(Container::unreadable(path, controller::read_failure(path, error)));
+      continue;
+    }
     if (kind == Resource::container) {
       if (!with_children) {
         child_paths.push_back(path);
       } else if (!kept.count(path)) {
-        children.push_back(std::make_shared<Container>(path, true));
-        children.back()->set_parent(this);
+        std::shared_ptr<Container> child;
+        try {
+          child = std::make_shared<Container>(path, true);
+        } catch (const std::exception& error) {
+          child = Container::unreadable(path, controller::read_failure(path, error));
+        }
+        add_child(std::move(child));
       }
     } else if (kind == Resource::asset) {
-      assets.push_back(std::make_shared<Asset>(path));
-      assets.back()->set_parent(this);
+      try {
+        assets.push_back(std::make_shared<Asset>(path));
+        assets.back()->set_parent(this);
+      } catch (const std::exception& error) {
+        unreadable_assets.push_back(controller::read_failure(path, error));
+      }
     }
   }
   std::stable_sort(assets.begin(), assets.end(),
                    [](const auto& a, const auto& b) { return sort_key(a->name) < sort_key(b->name); });
 }
 
+void Container::add_child(std::shared_ptr<Container> child) {
+  children.push_back(std::move(child));
+  children.back()->set_parent(this);
+}
+
 void Container::reload(bool with_children) {
+  failure_.reset();
   read_resource();
   require_container();
   if (!children_flag_ || with_children) {

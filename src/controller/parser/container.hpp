@@ -3,12 +3,20 @@
 // when loaded with children, its whole subtree. Children and Assets are
 // shared (see standard_resource.hpp): keep their shared_ptr to hold one
 // across a reload of this Container or an ancestor.
+//
+// One unreadable resource never hides the rest: a child Container that cannot
+// be read (its file, its scripts, a folder holding both resource files)
+// stands in `children` as an unreadable Container, with its read_failure()
+// and nothing below it; an Asset that cannot be read is left out of `assets`
+// and listed in `unreadable_assets`.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "controller/parser/asset.hpp"
+#include "controller/parser/read_failure.hpp"
 #include "controller/parser/standard_resource.hpp"
 
 namespace dorv::controller {
@@ -20,6 +28,11 @@ class Container : public StandardResource {
   // Detaches the children and Assets that others still hold.
   ~Container() override;
 
+  // A Container that could not be read: its id and why, nothing loaded.
+  static std::shared_ptr<Container> unreadable(std::string id, ReadFailure failure);
+  // Set only on an unreadable Container.
+  const std::optional<ReadFailure>& read_failure() const { return failure_; }
+
   // Child Containers as objects (loaded with children) ...
   std::vector<std::shared_ptr<Container>> children;
   // ... or as folder paths (loaded without).
@@ -28,13 +41,16 @@ class Container : public StandardResource {
   std::vector<std::shared_ptr<Asset>> assets;
   // `_scripts.json` as stored; empty when the file is missing.
   core::Json scripts = core::Json::array();
+  // Asset folders directly inside whose files could not be read.
+  std::vector<ReadFailure> unreadable_assets;
 
   bool children_loaded() const { return children_flag_; }
 
   // Re-reads scripts, children and Assets.
   void load(bool with_children = true);
 
-  // Brings the object up to date with the disk. Loaded with paths: rebuilt
+  // Brings the object up to date with the disk (an unreadable one is read
+  // again, and throws when it still cannot be). Loaded with paths: rebuilt
   // with paths. Loaded with objects: with `with_children` the whole subtree is
   // rebuilt; without, the kept children stay as they are and child folders
   // that none of them stands for are built and appended.
@@ -50,13 +66,16 @@ class Container : public StandardResource {
   core::Json make_view() const override;
 
  private:
+  Container(std::string id, ReadFailure failure);
   void require_container() const;
   void load_scripts();
   // Walks the folder; `keep_children` leaves existing child objects in place
   // and adds only folders none of them stands for.
   void load_entries(bool with_children, bool keep_children);
+  void add_child(std::shared_ptr<Container> child);
 
   bool children_flag_;
+  std::optional<ReadFailure> failure_;
 };
 
 }  // namespace dorv::controller

@@ -48,8 +48,12 @@ core::Json DorvParser::parse_resource_file(const std::string& path) {
 }
 
 std::shared_ptr<Container> DorvParser::parse_as_project(const std::string& path) {
-  if (object_type(path) != Resource::container) return nullptr;
-  return std::make_shared<Container>(path, true);
+  try {
+    if (object_type(path) != Resource::container) return nullptr;
+    return std::make_shared<Container>(path, true);
+  } catch (const std::exception& error) {
+    return Container::unreadable(path, read_failure(path, error));
+  }
 }
 
 }  // namespace dorv::controller

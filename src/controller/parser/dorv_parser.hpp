@@ -26,7 +26,9 @@ struct DorvParser {
   static std::string container_scripts_path(const std::string& path);
   static core::Json parse_resource_file(const std::string& path);
   // The Container with its whole subtree; null for anything but a Container
-  // folder. Shared, like every Container of the tree.
+  // folder. Shared, like every Container of the tree. A root that cannot be
+  // read (or holds both resource files) gives an unreadable Container;
+  // unreadable resources below are kept as Container explains.
   static std::shared_ptr<Container> parse_as_project(const std::string& path);
 };
 

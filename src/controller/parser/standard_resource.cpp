@@ -16,6 +16,8 @@ using core::Json;
 
 StandardResource::StandardResource(std::string id) : id_(std::move(id)) { read_resource(); }
 
+StandardResource::StandardResource(std::string id, Unread) : id_(std::move(id)) {}
+
 void StandardResource::read_resource() {
   view_.reset();
   name = "";

@@ -59,6 +59,9 @@ class StandardResource {
   // Reads the resource file and the notes; the file's content stays in
   // `content_` for the derived parts.
   explicit StandardResource(std::string id);
+  // Remembers the id only: for a resource that could not be read.
+  struct Unread {};
+  StandardResource(std::string id, Unread);
   void read_resource();
   // The dictionary view built anew; derived kinds append their keys.
   virtual core::Json make_view() const;

@@ -21,8 +21,8 @@
 #include "desktop/components/help/action_help_dialog.hpp"
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
-#include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/components/project/dorv_project.hpp"
+#include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/interface/window_title.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/style_sheets.hpp"
@@ -82,6 +82,8 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
 
 void DorvDesktopInterface::build_menus() {
   QMenuBar* bar = window_->menuBar();
+  QMenu* file = bar->addMenu(QStringLiteral("File"));
+  file->addAction(QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), window_, &QWidget::close);
   QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
   edit->addAction(QStringLiteral("Set root"), this, [this] { set_root_from_prompt(); });
   edit->addAction(QStringLiteral("Preferences..."), this, &DorvDesktopInterface::update_settings);

@@ -20,6 +20,14 @@ QString error_kind(const std::exception& error) {
 
 InProcessRunner::InProcessRunner(QObject* parent) : QObject(parent) {}
 
+analysis::RunSettings InProcessRunner::run_settings() {
+  // Named: the build's default back-end may be another one, which would
+  // refuse the thread-pool back-end's `multithread` option.
+  analysis::RunSettings settings;
+  settings.backend = backend;
+  return settings;
+}
+
 InProcessRunner::~InProcessRunner() {
   if (worker_ != nullptr) {
     worker_->wait();
@@ -36,7 +44,7 @@ void InProcessRunner::run(const QString& root) {
   const std::string path = root.toStdString();
   worker_ = QThread::create([outcome, path] {
     try {
-      analysis::run(path, core::Json{{"multithread", true}});
+      analysis::run(path, core::Json{{"multithread", true}}, InProcessRunner::run_settings());
     } catch (const runners::runner_multithread::EvaluationCancelled&) {
       outcome->cancelled = true;
     } catch (const std::exception& error) {

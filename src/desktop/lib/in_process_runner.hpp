@@ -3,11 +3,13 @@
 // run: the run function on a worker thread, its outcome back on the GUI
 // thread as a signal.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QThread>
-#include <QPointer>
 #include <atomic>
 #include <memory>
+
+#include "analysis/run_function.hpp"
 
 namespace dorv::desktop {
 
@@ -15,6 +17,11 @@ class InProcessRunner : public QObject {
   Q_OBJECT
 
  public:
+  // The back-end it evaluates with, whatever the build's default is.
+  static constexpr const char* backend = "multithread";
+  // The run settings it evaluates with: that back-end, named.
+  static analysis::RunSettings run_settings();
+
   explicit InProcessRunner(QObject* parent = nullptr);
   // Waits for a running evaluation: its scripts write into the project.
   ~InProcessRunner() override;

@@ -1,6 +1,9 @@
 #include "desktop/lib/open_file_chooser.hpp"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 
 namespace dorv::desktop {
 
@@ -11,10 +14,15 @@ OpenFileChooser& chooser() {
 }
 }  // namespace
 
+QString open_file_start_folder() {
+  const QString root = QSettings().value(QStringLiteral("root")).toString();
+  return !root.isEmpty() && QFileInfo(root).isDir() ? root : QDir::homePath();
+}
+
 QString choose_open_file(QWidget* parent) {
   // A copy: a chooser may replace itself while it runs.
   const OpenFileChooser current = chooser();
-  return current ? current(parent) : QFileDialog::getOpenFileName(parent);
+  return current ? current(parent) : QFileDialog::getOpenFileName(parent, QString(), open_file_start_folder());
 }
 
 void set_open_file_chooser(OpenFileChooser replacement) { chooser() = std::move(replacement); }

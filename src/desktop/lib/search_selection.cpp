@@ -22,6 +22,8 @@ std::vector<QString> ResourceIds::asset_ids() const {
 namespace {
 
 void add_subtree(const controller::Container& node, ResourceIds& out) {
+  // Reported when the tree was read; nothing in it can match.
+  if (node.read_failure()) return;
   out.containers.push_back(QString::fromStdString(node.id()));
   std::vector<QString> assets;
   for (const auto& asset : node.assets) assets.push_back(QString::fromStdString(asset->id()));
@@ -44,6 +46,42 @@ std::unique_ptr<T> read(const QString& id, const QString& root, const Reporter& 
     report(Message::error(QStringLiteral("An error occurred when loading %1.").arg(path_from_root(id, root)), error));
   }
   return nullptr;
+}
+
+// An expression that does not compile, with the criterion it came from.
+class CriterionRegexError : public core::RegexError {
+ public:
+  CriterionRegexError(const core::RegexError& error, std::string field)
+      : core::RegexError(error.what()), field_(std::move(field)) {}
+  const std::string& field() const { return field_; }
+
+ private:
+  std::string field_;
+};
+
+// Matches one resource; an expression that does not compile is traced to its
+// criterion by trying each criterion alone on the same resource.
+bool matches(const controller::Search& search, const controller::StandardResource& resource,
+             const controller::MatchMap& criteria) {
+  try {
+    return search.matches(resource);
+  } catch (const core::RegexError& error) {
+    for (const auto& entry : criteria) {
+      try {
+        controller::Search(controller::MatchMap{entry}).matches(resource);
+      } catch (const core::RegexError&) {
+        throw CriterionRegexError(error, entry.first);
+      }
+    }
+    throw;
+  }
+}
+
+// The search form's label of a criterion: "Name" for `name`.
+QString field_label(const std::string& key) {
+  QString label = QString::fromStdString(key);
+  if (!label.isEmpty()) label[0] = label[0].toUpper();
+  return label;
 }
 
 }  // namespace
@@ -90,20 +128,20 @@ ResourceIds match_resources(const ResourceIds& pool, const controller::MatchMap&
                             const Reporter& report) {
   // One search for every resource: each expression compiles once.
   const controller::Search search(criteria);
-  ResourceIds matches;
+  ResourceIds result;
   for (const QString& id : pool.containers) {
     auto container = read<controller::Container>(id, root, report);
-    if (container && search.matches(*container)) matches.containers.push_back(id);
+    if (container && matches(search, *container, criteria)) result.containers.push_back(id);
   }
   for (const auto& [container, ids] : pool.assets) {
     std::vector<QString> matched;
     for (const QString& id : ids) {
       auto asset = read<controller::Asset>(id, root, report);
-      if (asset && search.matches(*asset)) matched.push_back(id);
+      if (asset && matches(search, *asset, criteria)) matched.push_back(id);
     }
-    if (!matched.empty()) matches.assets.emplace_back(container, std::move(matched));
+    if (!matched.empty()) result.assets.emplace_back(container, std::move(matched));
   }
-  return matches;
+  return result;
 }
 
 void apply_matches(SelectionOperation operation, const ResourceIds& matches, SelectionTarget& target) {
@@ -138,8 +176,11 @@ bool search_and_select(SelectionOperation operation, const SearchFormValue& valu
   try {
     matches = match_resources(pool, value.search, root, report);
   } catch (const core::RegexError& error) {
-    report(Message::error(QStringLiteral("Invalid search criteria. A regular expression you tried to use was invalid."),
-                          error));
+    QString text = QStringLiteral("Invalid search criteria. A regular expression you tried to use was invalid.");
+    if (const auto* traced = dynamic_cast<const CriterionRegexError*>(&error)) {
+      text += QStringLiteral(" In \"%1\": %2.").arg(field_label(traced->field()), QString::fromUtf8(error.what()));
+    }
+    report(Message::error(text, error));
     return false;
   }
   apply_matches(operation, matches, target);

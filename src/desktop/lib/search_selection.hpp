@@ -62,14 +62,15 @@ ResourceIds search_pool(controller::SelectionOperation operation, std::optional<
 
 // Reads every pooled id from disk and keeps the ones that match. An id that
 // cannot be read is reported once by its path from `root` and left out.
-// An invalid regular expression in the criteria throws core::RegexError.
+// An invalid regular expression in the criteria throws core::RegexError
+// (traced to its criterion where it can be).
 ResourceIds match_resources(const ResourceIds& pool, const controller::MatchMap& criteria, const QString& root,
                             const Reporter& report);
 
 void apply_matches(controller::SelectionOperation operation, const ResourceIds& matches, SelectionTarget& target);
 
-// The whole search: false, with an error message and the selection as it
-// was, when the criteria hold an invalid regular expression.
+// The whole search: false, with an error message naming the field and the
+// selection as it was, when the criteria hold an invalid regular expression.
 bool search_and_select(controller::SelectionOperation operation, const SearchFormValue& value,
                        const ResourceIds& selection, const ResourceIds& project, SelectionTarget& target,
                        const QString& root, const Reporter& report);

@@ -21,6 +21,7 @@ QString project_tree_style_sheet() {
       "[cssClass='lbl-container-name'] { font-weight: bold; }\n"
       "QFrame[cssClass~='container'] { border: 1px solid black; border-radius: 5px; }\n"
       "QFrame[cssClass~='hidden'] { border-width: 3px; border-color: #666; }\n"
+      "QFrame[cssClass~='unreadable'] { border: 2px dashed #bf212f; background-color: #fdecee; }\n"
       "QFrame[cssClass~='selected'] { border-width: 3px; border-color: #2e5984; }\n"
       "QLabel[cssClass~='selected'] { border-radius: 3px; background-color: #c2d6e9; }\n");
 }

@@ -1,20 +1,29 @@
 // The main window: the title of a root, the start-up prompt with its
-// Container offer, debug printing, the messages window and the help keys.
+// Container offer, debug printing, the messages window, the help keys, the
+// File menu, an unreadable root and where file choosers open.
 #include <QDir>
+#include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
+#include <QStackedLayout>
 #include <QTest>
 #include <sstream>
 
-#include <QLabel>
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
 #include "desktop/components/messages/message_list.hpp"
+#include "desktop/components/project/dorv_project.hpp"
+#include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/project_tree/unreadable_node.hpp"
+#include "desktop/components/resource_forms/container_properties_dialog.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/interface/window_title.hpp"
 #include "desktop/lib/creator_properties.hpp"
-#include "desktop/components/resource_forms/container_properties_dialog.hpp"
+#include "desktop/lib/open_file_chooser.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -27,12 +36,12 @@ namespace {
 
 // Scripted answers to the start-up prompt, recording what was asked.
 struct Script {
-  QStringList folders;           // answers of the folder chooser, in turn; then cancel
-  QList<bool> offers;            // answers to "make it a Container?", in turn; then No
+  QStringList folders;            // answers of the folder chooser, in turn; then cancel
+  QList<bool> offers;             // answers to "make it a Container?", in turn; then No
   QList<bool> dialogs_submitted;  // Container dialog submitted or cancelled, in turn
   Json dialog_properties = Json::object();
-  QStringList starts;            // where the chooser opened
-  QStringList offered;           // folders offered to become Containers
+  QStringList starts;   // where the chooser opened
+  QStringList offered;  // folders offered to become Containers
   int dialogs = 0;
 
   RootPrompts prompts() {
@@ -100,10 +109,10 @@ class MainWindowTest : public QObject {
     QTest::newRow("no separator in the tail") << no_separator << Os::posix << "..." + QString(72, 'e');
     const QString windows = "C:\\aaaa\\bbbbbbbbbbbb\\" + QString(40, 'c') + "\\" + QString(18, 'd');
     QCOMPARE(windows.size(), 80);
-    QTest::newRow("windows separator")
-        << windows << Os::windows << "..." + ("\\" + QString(40, 'c') + "\\" + QString(18, 'd'));
-    QTest::newRow("backslash is no separator on posix")
-        << "/" + QString(40, 'f') + "\\" + QString(39, 'g') << Os::posix << "..." + QString(32, 'f') + "\\" + QString(39, 'g');
+    QTest::newRow("windows separator") << windows << Os::windows
+                                       << "..." + ("\\" + QString(40, 'c') + "\\" + QString(18, 'd'));
+    QTest::newRow("backslash is no separator on posix") << "/" + QString(40, 'f') + "\\" + QString(39, 'g') << Os::posix
+                                                        << "..." + QString(32, 'f') + "\\" + QString(39, 'g');
   }
   void titleShortensLongRoots() {
     QFETCH(QString, root);
@@ -296,6 +305,61 @@ class MainWindowTest : public QObject {
     QTest::keyClick(&window, Qt::Key_F1);
     QTest::keyClick(&window, Qt::Key_F1);
     QCOMPARE(window.findChildren<HelpDialog*>().size(), 2);
+  }
+
+  void fileMenuQuitsWithCtrlQ() {
+    Script script;
+    QMainWindow window;
+    window.setCentralWidget(new DorvDesktopInterface(&window, {}, false, script.prompts()));
+    const auto menus = window.menuBar()->actions();
+    QVERIFY(!menus.isEmpty());
+    QCOMPARE(menus.front()->text(), QString("File"));
+    const auto items = menus.front()->menu()->actions();
+    QCOMPARE(items.size(), qsizetype(1));
+    QCOMPARE(items.front()->text(), QString("Quit"));
+    QCOMPARE(items.front()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window.isVisible());
+  }
+
+  // A root whose file is cut short: the Project tab draws it as an error node
+  // and says so once, naming the file, in words.
+  void anUnreadableRootIsReportedOnceAtStart() {
+    testing::TempFolder folder;
+    folder.write("_container.json", R"({ "name": "Demo study", "type": "study", )");
+    folder.write("site/_container.json", "{}");
+    QSettings().setValue("root", folder.path());
+    Script script;
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    QCOMPARE(interface.project()->tree_stack()->currentIndex(), int(DorvProject::tree_page));
+    QVERIFY(qobject_cast<UnreadableNode*>(interface.project()->tree()->states().at(folder.path()).widget.data()));
+    const QString expected(
+        "Could not read _container.json: the file ends before its JSON is complete (line 1, column 42).");
+    QCOMPARE(shown_messages(interface).count(expected), qsizetype(1));
+  }
+
+  // The platform's file chooser opens in the project folder.
+  void fileChoosersStartInTheProjectFolder() {
+    testing::TempFolder folder;
+    folder.write("_container.json", "{}");
+    QSettings().setValue("root", folder.path());
+    Script script;
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    QCOMPARE(open_file_start_folder(), folder.path());
+    QString opened_in;
+    testing::whenModalOpens([&](QWidget* modal) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) opened_in = dialog->directory().absolutePath();
+      modal->close();
+    });
+    choose_open_file(&interface);
+    QCOMPARE(opened_in, folder.path());
+    QSettings().remove("root");
+    QCOMPARE(open_file_start_folder(), QDir::homePath());
   }
 
   void creatorPropertiesComeFromTheUsername() {

@@ -10,10 +10,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "analysis/run_function.hpp"
 #include "desktop/lib/analysis_command.hpp"
 #include "desktop/lib/analysis_runner.hpp"
 #include "desktop/lib/dorv_runner_process.hpp"
 #include "desktop/lib/error_report.hpp"
+#include "desktop/lib/in_process_runner.hpp"
 #include "desktop/lib/process_tree.hpp"
 #include "support/gui_support.hpp"
 
@@ -389,6 +391,38 @@ class AnalysisProcessTest : public QObject {
     QVERIFY(QFile::exists(project.file("ran")));
     QCOMPARE(runner.analysis_state(), AnalysisState::ready);
     QSettings().remove("analysis");
+  }
+
+  // The fallback names its back-end: on a build whose default is another one
+  // (-DDORV_RUNNER_BACKEND=async, which refuses `multithread`) it still runs
+  // with the thread pool.
+  void inProcessRunNamesTheThreadPoolBackEnd() {
+    QCOMPARE(QString(InProcessRunner::backend), QString("multithread"));
+    qInfo("The build's default back-end: %s", dorv::analysis::default_backend().c_str());
+    testing::TempFolder project;
+    write_project(project, "ok.py", "import os\nopen(os.environ['DORV_CONTAINER_ID'] + '/ran', 'w').close()\n");
+    InProcessRunner runner;
+    QSignalSpy success(&runner, &InProcessRunner::success);
+    QSignalSpy failure(&runner, &InProcessRunner::error);
+    runner.run(project.path());
+    QTRY_COMPARE_WITH_TIMEOUT(success.count() + failure.count(), 1, generous_ms);
+    QVERIFY2(failure.isEmpty(), failure.isEmpty() ? "" : qPrintable(failure.at(0).at(0).toString()));
+    QVERIFY(QFile::exists(project.file("ran")));
+
+    // The fallback's settings name the back-end; left to an async default,
+    // the same call is refused before any script runs.
+    QCOMPARE(QString::fromStdString(InProcessRunner::run_settings().backend), QString("multithread"));
+    QFile::remove(project.file("ran"));
+    dorv::analysis::RunSettings async_default;
+    async_default.backend = "async";
+    bool refused = false;
+    try {
+      dorv::analysis::run(project.path().toStdString(), dorv::core::Json{{"multithread", true}}, async_default);
+    } catch (const std::exception&) {
+      refused = true;
+    }
+    QVERIFY(refused);
+    QVERIFY(!QFile::exists(project.file("ran")));
   }
 
   void inProcessFailureAndCancel() {

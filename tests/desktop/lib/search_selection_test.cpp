@@ -216,18 +216,32 @@ class SearchSelectionTest : public QObject {
     QCOMPARE(sorted(project.names(selection.ids)), sorted(expected));
   }
 
+  // The message names the field the expression came from.
+  void invalidRegularExpressionChangesNothing_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("name") << "name"
+                          << "Name";
+    QTest::newRow("type") << "type"
+                          << "Type";
+  }
   void invalidRegularExpressionChangesNothing() {
+    QFETCH(QString, field);
+    QFETCH(QString, label);
     Project project;
     FakeSelection selection;
     selection.ids = project.ids({"exp_1", "y1"});
     std::vector<Message> messages;
-    const bool done = search_and_select(SelectionOperation::select, SearchFormValue{by_name("exp_("), std::nullopt},
+    MatchMap criteria{{"name", Json("exp_.*")}, {field.toStdString(), Json("exp_(")}};
+    const bool done = search_and_select(SelectionOperation::select, SearchFormValue{criteria, std::nullopt},
                                         selection.ids, project.all, selection, project.folder.path(),
                                         [&](const Message& message) { messages.push_back(message); });
     QVERIFY(!done);
     QCOMPARE(messages.size(), std::size_t(1));
-    QCOMPARE(messages[0].message,
-             QString("Invalid search criteria. A regular expression you tried to use was invalid."));
+    const QString expected =
+        QString("Invalid search criteria. A regular expression you tried to use was invalid. In \"%1\": ").arg(label);
+    QVERIFY2(messages[0].message.startsWith(expected), qPrintable(messages[0].message));
+    QVERIFY2(messages[0].message.contains("parenthesis"), qPrintable(messages[0].message));
     QCOMPARE(messages[0].type, MessageType::error);
     QVERIFY(messages[0].raw.has_value());
     QCOMPARE(project.names(selection.ids), (QStringList{"exp_1", "y1"}));

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/version.hpp"
+#include "desktop/components/help/close_button.hpp"
 #include "desktop/lib/app_resources.hpp"
 #include "desktop/lib/css_class.hpp"
 
@@ -45,6 +46,7 @@ AboutDialog::AboutDialog(QWidget* parent, const std::optional<QString>& resource
   row->addWidget(label);
   row->addWidget(value);
   layout->addLayout(row);
+  add_close_button(this, layout);
 }
 
 }  // namespace dorv::desktop

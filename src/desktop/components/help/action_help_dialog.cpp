@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/components/help/close_button.hpp"
 #include "desktop/lib/css_class.hpp"
 
 namespace dorv::desktop {
@@ -122,6 +123,7 @@ ActionHelpDialog::ActionHelpDialog(QWidget* parent) : QDialog(parent) {
   sections_layout->addStretch(1);
   scroll->setWidget(content);
   layout->addWidget(scroll, 1);
+  add_close_button(this, layout);
 }
 
 }  // namespace dorv::desktop

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "desktop/components/help/close_button.hpp"
 #include "desktop/lib/app_resources.hpp"
 #include "desktop/lib/css_class.hpp"
 
@@ -41,6 +42,7 @@ HelpDialog::HelpDialog(QWidget* parent, const QString& resources) : QDialog(pare
   add_link_block(layout, resources, QStringLiteral("slack_logo.png"), QString::fromLatin1(kCommunityUrl),
                  QStringLiteral("Join our community on Slack"));
   layout->addStretch(1);
+  add_close_button(this, layout);
 }
 
 }  // namespace dorv::desktop

@@ -1,10 +1,13 @@
 #include "desktop/components/project/dorv_project.hpp"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "desktop/components/bulk/bulk_actions.hpp"
@@ -17,6 +20,7 @@
 #include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/icons.hpp"
+#include "desktop/lib/project_watcher.hpp"
 #include "desktop/lib/search_selection.hpp"
 
 namespace dorv::desktop {
@@ -26,7 +30,8 @@ using controller::Resource;
 using controller::SelectionType;
 
 DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeout_ms)
-    : QWidget(parent), model_(model), runner_(new AnalysisRunner(this, io_timeout_ms)) {
+    : QWidget(parent), model_(model), runner_(new AnalysisRunner(this, io_timeout_ms)),
+      watcher_(new ProjectWatcher(this)) {
   auto* layout = new QHBoxLayout(this);
   auto* tree_column = new QVBoxLayout;
   layout->addLayout(tree_column, 1);
@@ -44,6 +49,11 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   tree_column->addLayout(commands);
 
   bulk_bar_ = new BulkEditBar(this);
+  // Its room is kept while hidden: the tree must not move under the pointer
+  // when a Ctrl-click brings the bar up.
+  QSizePolicy bar_policy = bulk_bar_->sizePolicy();
+  bar_policy.setRetainSizeWhenHidden(true);
+  bulk_bar_->setSizePolicy(bar_policy);
   tree_column->addWidget(bulk_bar_);
 
   tree_stack_ = new QStackedLayout;
@@ -56,6 +66,7 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   scroll_->setMinimumHeight(300);
   tree_ = new DorvProjectTree(model_, scroll_->viewport());
   scroll_->setWidget(tree_);
+  scroll_->viewport()->installEventFilter(this);
   tree_stack_->insertWidget(tree_page, scroll_);
   tree_stack_->setCurrentIndex(root_not_found_page);
   tree_column->addLayout(tree_stack_, 1);
@@ -80,6 +91,7 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   connect(tree_, &DorvProjectTree::treeInitialized, this, &DorvProject::root_change);
   connect(tree_, &DorvProjectTree::nodeEvent, this, &DorvProject::on_node_event);
   connect(tree_, &DorvProjectTree::message, this, &DorvProject::message);
+  connect(watcher_, &ProjectWatcher::changed, this, &DorvProject::reload_from_disk);
 
   connect(runner_, &AnalysisRunner::message, this, &DorvProject::message);
   connect(runner_, &AnalysisRunner::analysisStateChanged, analysis_controls_, &AnalysisControls::set_state);
@@ -289,6 +301,29 @@ bool DorvProject::in_tree(const QString& container_id, const std::optional<QStri
 
 void DorvProject::reinitialize_tree() {
   tree_->init_tree();
+  reselect();
+}
+
+void DorvProject::reload_from_disk() {
+  for (const QDialog* dialog : tree_->findChildren<QDialog*>()) {
+    if (dialog->isVisible()) {
+      watcher_->defer();
+      return;
+    }
+  }
+  const int across = scroll_->horizontalScrollBar()->value();
+  const int down = scroll_->verticalScrollBar()->value();
+  keep_scroll_ = true;
+  tree_->init_tree(tree_->collapsed_ids());
+  keep_scroll_ = false;
+  reselect();
+  tree_->layout()->activate();
+  tree_->adjustSize();
+  scroll_->horizontalScrollBar()->setValue(across);
+  scroll_->verticalScrollBar()->setValue(down);
+}
+
+void DorvProject::reselect() {
   // Renamed, excluded or deleted resources leave the selection: nothing on
   // screen could show them as selected, yet the bulk actions would act on them.
   const QStringList containers = selected_containers_;
@@ -318,6 +353,8 @@ void DorvProject::center(const std::optional<QString>& id) {
   }
   QWidget* widget = node_widget(target);
   if (widget == nullptr) return;
+  // Before the view is on screen its size is not known yet: centre again then.
+  if (!id) center_pending_ = !scroll_->viewport()->isVisible();
   // Laid out now, so the node has its place before the scroll is chosen.
   tree_->layout()->activate();
   tree_->adjustSize();
@@ -337,12 +374,37 @@ void DorvProject::set_preview() {
 }
 
 void DorvProject::root_change() {
+  watcher_->watch(tree_->root().get());
   if (tree_->root()) {
     tree_stack_->setCurrentIndex(tree_page);
-    center();
+    if (!keep_scroll_) center();
   } else {
     tree_stack_->setCurrentIndex(root_not_found_page);
   }
+}
+
+bool DorvProject::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport()) {
+    if (event->type() == QEvent::Wheel) {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      if (wheel->modifiers() & Qt::ShiftModifier) {
+        const QPoint angle = wheel->angleDelta();
+        const int delta = angle.y() != 0 ? angle.y() : angle.x();
+        QScrollBar* bar = scroll_->horizontalScrollBar();
+        bar->setValue(bar->value() - delta * QApplication::wheelScrollLines() * bar->singleStep() / 120);
+        return true;
+      }
+    } else if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && center_pending_) {
+      // After the layout has given the tree its size.
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (center_pending_) center();
+          },
+          Qt::QueuedConnection);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void DorvProject::toggle_search_and_select(std::optional<bool> visible) {
@@ -434,10 +496,9 @@ void DorvProject::search_and_select() {
   const bool done = desktop::search_and_select(operation, value, selection, project, target, root(),
                                                [this](const Message& reported) { emit message(reported); });
   if (!done) return;
+  // The panel stays open with its query: Union, Subtract and Intersect build
+  // on the last search.
   toggle_bulk_edit_ui();
-  toggle_search_and_select(false);
-  search_form_->clear();
-  search_panel_->reset_operation();
 }
 
 void DorvProject::bulk_edit_properties() { bulk_actions_->bulk_edit_properties(); }

@@ -29,6 +29,7 @@ class BulkActions;
 class BulkEditBar;
 class ContainerPreviewComboBox;
 class DorvProjectTree;
+class ProjectWatcher;
 class ResourceSearchWidget;
 class SearchPanel;
 
@@ -82,7 +83,12 @@ class DorvProject : public QWidget {
   // Reloads the tree and selects the selection again; ids that are gone from
   // the project leave the selection.
   void reinitialize_tree();
+  // Re-reads the project after a change on disk, keeping the selection, the
+  // collapsed nodes and the scroll position. Waits while a node's dialog is
+  // open, since the reload replaces the node that owns it.
+  void reload_from_disk();
   // Scrolls the node of `id` (the root by default) to the middle of the view.
+  // For the root, also once more when the view is first laid out on screen.
   void center(const std::optional<QString>& id = std::nullopt);
   void set_preview();
   void root_change();
@@ -112,6 +118,7 @@ class DorvProject : public QWidget {
   SearchPanel* search_panel() const { return search_panel_; }
   ResourceSearchWidget* search_form() const { return search_form_; }
   BulkActions* bulk_actions() const { return bulk_actions_; }
+  ProjectWatcher* watcher() const { return watcher_; }
 
  public slots:
   // Selects by the search panel's criteria and operation; criteria that
@@ -127,7 +134,14 @@ class DorvProject : public QWidget {
  signals:
   void message(const dorv::desktop::Message& message);
 
+ protected:
+  // Shift+wheel over the tree scrolls sideways; the first real layout of the
+  // view centres the root.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // Marks the stored selection on the nodes drawn now.
+  void reselect();
   void on_node_event(const NodeEvent& event);
   QWidget* node_widget(const QString& id) const;
   QWidget* asset_label(const QString& container_id, const QString& asset_id) const;
@@ -151,6 +165,11 @@ class DorvProject : public QWidget {
   SearchPanel* search_panel_;
   ResourceSearchWidget* search_form_;
   BulkActions* bulk_actions_;
+  ProjectWatcher* watcher_;
+  // The root is to be centred once the view has its size on screen.
+  bool center_pending_ = false;
+  // A reload keeps the scroll position instead of centring the root.
+  bool keep_scroll_ = false;
 };
 
 }  // namespace dorv::desktop

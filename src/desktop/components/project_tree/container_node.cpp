@@ -69,6 +69,8 @@ ContainerNode::ContainerNode(std::shared_ptr<controller::Container> container, c
   visibility_stack_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
   auto* hide = icon_button(QStringLiteral("eye"), visibility_stack_);
   auto* show = icon_button(QStringLiteral("eye-slash"), visibility_stack_);
+  hide->setToolTip(QStringLiteral("Collapse"));
+  show->setToolTip(QStringLiteral("Expand"));
   visibility_stack_->addWidget(hide);
   visibility_stack_->addWidget(show);
   for (QWidget* button : {static_cast<QWidget*>(add), static_cast<QWidget*>(edit), static_cast<QWidget*>(scripts),
@@ -196,7 +198,7 @@ void ContainerNode::build_page(int index) {
   if (page < 0 || page >= lazy_pages || built_[page]) return;
   built_[page] = true;
   QWidget* (ContainerNode::*const builders[lazy_pages])() = {&ContainerNode::metadata_page, &ContainerNode::assets_page,
-                                                            &ContainerNode::scripts_page, &ContainerNode::notes_page};
+                                                             &ContainerNode::scripts_page, &ContainerNode::notes_page};
   replace_page(index, (this->*builders[page])());
 }
 

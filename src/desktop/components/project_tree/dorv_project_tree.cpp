@@ -3,12 +3,16 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QSpacerItem>
+#include <set>
+#include <utility>
 
 #include "controller/parser/dorv_parser.hpp"
 #include "controller/paths.hpp"
 #include "core/errors.hpp"
+#include "desktop/components/project_tree/unreadable_node.hpp"
 #include "desktop/lib/click_handler.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/resource_loading.hpp"
 
 namespace dorv::desktop {
 
@@ -65,7 +69,7 @@ void DorvProjectTree::remove_node_event_handler(const QString& name, const NodeE
   throw core::ValueError("No such handler for the node event " + name.toStdString() + ".");
 }
 
-void DorvProjectTree::init_tree() {
+void DorvProjectTree::init_tree(const std::set<QString>& collapsed) {
   std::shared_ptr<controller::Container> parsed;
   const QString path = root_path();
   try {
@@ -77,18 +81,56 @@ void DorvProjectTree::init_tree() {
   }
   root_ = std::move(parsed);
   states_.clear();
-  if (root_) add_states(*root_, {});
+  if (root_) add_states(*root_, {}, collapsed);
+  report_unreadable();
   create_tree();
   emit treeInitialized();
 }
 
-void DorvProjectTree::add_states(const controller::Container& node, std::vector<std::size_t> index_path) {
+namespace {
+
+void collect_failures(const controller::Container& node, std::vector<controller::ReadFailure>& out) {
+  if (node.read_failure()) out.push_back(*node.read_failure());
+  out.insert(out.end(), node.unreadable_assets.begin(), node.unreadable_assets.end());
+  for (const auto& child : node.children) collect_failures(*child, out);
+}
+
+}  // namespace
+
+void DorvProjectTree::report_unreadable() {
+  std::vector<controller::ReadFailure> failures;
+  if (root_) collect_failures(*root_, failures);
+  // Each once, while it lasts: re-reading an unchanged project (the refresh
+  // button, a change elsewhere on disk) repeats nothing the tree still shows.
+  std::set<std::pair<std::string, std::string>> now;
+  for (const auto& failure : failures) {
+    const auto key = std::pair(failure.file, failure.reason);
+    now.insert(key);
+    if (reported_.count(key)) continue;
+    const QString file = path_from_root(QString::fromStdString(failure.file), root_path());
+    emit message(Message{QStringLiteral("Could not read %1: %2.").arg(file, QString::fromStdString(failure.reason)),
+                         MessageType::error, QString::fromStdString(failure.raw)});
+  }
+  reported_ = std::move(now);
+}
+
+void DorvProjectTree::add_states(const controller::Container& node, std::vector<std::size_t> index_path,
+                                 const std::set<QString>& collapsed) {
   for (std::size_t i = 0; i < node.children.size(); ++i) {
     auto child_path = index_path;
     child_path.push_back(i);
-    add_states(*node.children[i], std::move(child_path));
+    add_states(*node.children[i], std::move(child_path), collapsed);
   }
-  states_[qid(node.id())] = NodeState{true, std::move(index_path), nullptr};
+  const QString id = qid(node.id());
+  states_[id] = NodeState{!collapsed.count(id), std::move(index_path), nullptr};
+}
+
+std::set<QString> DorvProjectTree::collapsed_ids() const {
+  std::set<QString> ids;
+  for (const auto& [id, state] : states_) {
+    if (!state.visible) ids.insert(id);
+  }
+  return ids;
 }
 
 void DorvProjectTree::set_preview(std::optional<controller::ContainerFields> kind) {
@@ -169,12 +211,18 @@ void DorvProjectTree::draw_tree(const std::shared_ptr<controller::Container>& no
   if (!widths) widths = tree_widths(*node);
 
   const QString id = qid(node->id());
-  ProjectTreeNode* widget = node_template_(node, root_path());
-  connect(this, &DorvProjectTree::treeEvent, widget, &ProjectTreeNode::on_event);
-  connect(widget, &ProjectTreeNode::nodeEvent, this, &DorvProjectTree::on_node_event);
-  auto* clicks = new ClickHandler(widget);
-  clicks->on_click([this, id](QMouseEvent& event, QWidget*) { on_click(event, id); });
-  clicks->on_dbl_click([this, id](QMouseEvent& event, QWidget*) { on_dbl_click(event, id); });
+  ProjectTreeNode* widget = nullptr;
+  if (node->read_failure()) {
+    // Nothing to select or edit until the file is repaired.
+    widget = new UnreadableNode(node);
+  } else {
+    widget = node_template_(node, root_path());
+    connect(this, &DorvProjectTree::treeEvent, widget, &ProjectTreeNode::on_event);
+    connect(widget, &ProjectTreeNode::nodeEvent, this, &DorvProjectTree::on_node_event);
+    auto* clicks = new ClickHandler(widget);
+    clicks->on_click([this, id](QMouseEvent& event, QWidget*) { on_click(event, id); });
+    clicks->on_dbl_click([this, id](QMouseEvent& event, QWidget*) { on_dbl_click(event, id); });
+  }
 
   NodeState& state = states_[id];
   state.widget = widget;

@@ -14,7 +14,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "controller/enums.hpp"
@@ -76,9 +79,14 @@ class DorvProjectTree : public QWidget {
   // core::ValueError when that handler is not registered under the name.
   void remove_node_event_handler(const QString& name, const NodeEventHandler& handler);
 
-  // Parses the project and draws it anew. A parse failure is reported once
-  // as a message and keeps the previous tree.
-  void init_tree();
+  // Parses the project and draws it anew. A Container that cannot be read
+  // is drawn as an unreadable node without its subtree; each file that cannot
+  // be read is reported once as a message naming it (again only after a load
+  // without that failure). Any other parse failure is reported once and keeps
+  // the previous tree. Containers named in `collapsed` are drawn collapsed.
+  void init_tree(const std::set<QString>& collapsed = {});
+  // The Containers collapsed now.
+  std::set<QString> collapsed_ids() const;
   void set_preview(std::optional<controller::ContainerFields> kind);
   // Collapses (false) or expands (true) a node; without `visible` toggles its
   // stored state. The state is stored whenever `set_state` holds, so a node
@@ -112,7 +120,9 @@ class DorvProjectTree : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void add_states(const controller::Container& node, std::vector<std::size_t> index_path);
+  void add_states(const controller::Container& node, std::vector<std::size_t> index_path,
+                  const std::set<QString>& collapsed);
+  void report_unreadable();
   void add_connectors(const controller::Container& node, std::vector<QPolygon>& lines) const;
   ProjectTreeNode* widget_of(const std::string& id) const;
   // Whether every child of every expanded node below has its widget.
@@ -125,6 +135,8 @@ class DorvProjectTree : public QWidget {
   std::map<QString, std::vector<NodeEventHandler>> handlers_;
   std::optional<controller::ContainerFields> preview_;
   std::map<QString, NodeState> states_;
+  // The files reported unreadable at the last load, with their reasons.
+  std::set<std::pair<std::string, std::string>> reported_;
 };
 
 }  // namespace dorv::desktop

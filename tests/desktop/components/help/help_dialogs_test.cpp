@@ -1,7 +1,10 @@
-// The help, action help and about windows: texts, pictures and the version.
+// The help, action help and about windows: texts, pictures, the version, and
+// closing them with their Close button or Escape.
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -36,6 +39,37 @@ class HelpDialogsTest : public QObject {
   testing::SettingsScope settings;
 
  private slots:
+  void closeWithTheButtonOrEscape_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("escape");
+    for (const char* kind : {"help", "actions", "about"}) {
+      QTest::newRow(qPrintable(QString(kind) + " button")) << QString(kind) << false;
+      QTest::newRow(qPrintable(QString(kind) + " escape")) << QString(kind) << true;
+    }
+  }
+  void closeWithTheButtonOrEscape() {
+    QFETCH(QString, kind);
+    QFETCH(bool, escape);
+    QWidget owner;
+    QDialog* dialog = nullptr;
+    if (kind == "help") dialog = new HelpDialog(&owner, kSourceResources);
+    if (kind == "actions") dialog = new ActionHelpDialog(&owner);
+    if (kind == "about") dialog = new AboutDialog(&owner, kSourceResources);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    QVERIFY(buttons);
+    QPushButton* close = buttons->button(QDialogButtonBox::Close);
+    QVERIFY(close);
+    QCOMPARE(close->text(), QString("Close"));
+    if (escape) {
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    } else {
+      QTest::mouseClick(close, Qt::LeftButton);
+    }
+    QVERIFY(!dialog->isVisible());
+  }
+
   void helpShowsBothPicturesAndLinks() {
     HelpDialog dialog(nullptr, kSourceResources);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Dorv Desktop | Help"));

@@ -1,15 +1,22 @@
 // The project view: the click rules on real nodes and Asset labels, the
-// bulk bar's pages, re-initialising with resources gone from disk, the side
-// panel, and analyses with the real `dorv` program, a failing and a sleeping
+// bulk bar's pages, re-initialising with resources gone from disk, unreadable
+// Containers, changes on disk shown without Refresh, where the view starts and
+// how it scrolls, the side panel, and analyses with the real `dorv` program, a failing and a sleeping
 // script, and a missing shell that falls back to the in-process run.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/analysis_controls.hpp"
@@ -18,8 +25,10 @@
 #include "desktop/components/project/search_panel.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/project_tree/unreadable_node.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/project_watcher.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -347,6 +356,132 @@ class DorvProjectTest : public QObject {
     QCOMPARE(f.view.search_toggle()->text(), QString(">"));
     f.view.search_panel()->operations()->button(3)->setChecked(true);
     QCOMPARE(f.view.search_panel()->operation(), dorv::controller::SelectionOperation::intersect);
+  }
+
+  // One Container that cannot be read: every other one is drawn and works,
+  // and the search passes it by; a root that cannot be read is an error node,
+  // not "Root not found".
+  void unreadableContainersKeepTheProject() {
+    Fixture f;
+    f.folder.write("b/_container.json", R"({ "name": "b", )");
+    f.view.reinitialize_tree();
+    QCOMPARE(f.view.tree_stack()->currentIndex(), int(DorvProject::tree_page));
+    QCOMPARE(f.view.tree()->states().size(), std::size_t(4));
+    QVERIFY(qobject_cast<UnreadableNode*>(f.view.tree()->states().at(f.id("b")).widget.data()));
+    QCOMPARE(f.messages.count(), 1);
+    QCOMPARE(
+        f.message(0).message,
+        QString("Could not read b/_container.json: the file ends before its JSON is complete (line 1, column 16)."));
+    click(f.node("a"), &f.view, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(f.selected(Resource::container), QStringList{"a"});
+    f.view.search_form()->nameField()->setText("[ac]");
+    f.view.search_and_select();
+    QStringList found = f.selected(Resource::container);
+    found.sort();  // in the order the folder lists them
+    QCOMPARE(found, (QStringList{"a", "c"}));
+    QCOMPARE(f.messages.count(), 1);
+
+    f.folder.write("_container.json", R"({"name": "root",)");
+    f.view.reinitialize_tree();
+    QCOMPARE(f.view.tree_stack()->currentIndex(), int(DorvProject::tree_page));
+    QCOMPARE(f.view.tree()->states().size(), std::size_t(1));
+    QVERIFY(qobject_cast<UnreadableNode*>(f.view.tree()->states().at(f.id("")).widget.data()));
+    QCOMPARE(f.messages.count(), 2);
+    QVERIFY2(f.message(1).message.startsWith("Could not read _container.json: "), qPrintable(f.message(1).message));
+  }
+
+  // Changes made on disk by others show without Refresh, with the selection,
+  // the collapsed nodes and the preview kept.
+  void changesOnDiskShowWithoutRefresh() {
+    Fixture f;
+    f.view.watcher()->set_settle_ms(50);
+    f.folder.write("c/deep/_container.json", R"({"name": "deep"})");
+    f.view.reinitialize_tree();
+    f.select({"a", "b/z"});
+    f.view.tree()->toggle_visible(f.id("c"));
+    QVERIFY(!f.view.tree()->states().at(f.id("c")).visible);
+
+    // A new Container, as the command line writes one: folder, then file.
+    QVERIFY(QDir(f.folder.path()).mkdir("d"));
+    f.folder.write("d/_container.json", R"({"name": "d"})");
+    QTRY_VERIFY_WITH_TIMEOUT(f.view.tree()->states().count(f.id("d")), generous_ms);
+    QVERIFY(hasCssClass(f.node("a"), "selected"));
+    QVERIFY(hasCssClass(f.label("b/z"), "selected"));
+    QVERIFY(!f.view.tree()->states().at(f.id("c")).visible);
+    QVERIFY(f.view.tree()->states().at(f.id("c/deep")).widget.isNull());
+    QCOMPARE(f.node("d")->preview(), ContainerFields::assets);
+
+    // A file rewritten in place, and an Asset a script adds.
+    {
+      QFile file(f.folder.file("a/_container.json"));
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(R"({"name": "renamed"})");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.node("a")->name_label()->text(), QString("renamed"), generous_ms);
+    f.folder.write("c/new/_asset.json", R"({"name": "new", "file": "n.csv"})");
+    QTRY_COMPARE_WITH_TIMEOUT(f.node("c")->asset_states().size(), std::size_t(1), generous_ms);
+
+    // Removed on disk: gone from the view and the selection.
+    QVERIFY(QDir(f.folder.file("b")).removeRecursively());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view.tree()->states().count(f.id("b")), generous_ms);
+    QCOMPARE(f.selected(Resource::asset), QStringList());
+    QCOMPARE(f.selected(Resource::container), QStringList{"a"});
+    QCOMPARE(f.messages.count(), 0);
+  }
+
+  // The bar takes its room from the start: bringing it up moves nothing.
+  void bulkBarDoesNotMoveTheTree() {
+    Fixture f;
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    const QPoint before = f.view.scroll_area()->mapTo(&f.view, QPoint(0, 0));
+    f.select({"a", "b"});
+    QVERIFY(f.view.bulk_bar()->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.view.scroll_area()->mapTo(&f.view, QPoint(0, 0)), before);
+  }
+
+  // Every button that shows only an icon says what it does.
+  void iconButtonsHaveTooltips() {
+    Fixture f;
+    int icon_only = 0;
+    for (auto* button : f.view.findChildren<QAbstractButton*>()) {
+      if (!button->text().isEmpty() || button->icon().isNull()) continue;
+      ++icon_only;
+      QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->icon().name()));
+    }
+    QVERIFY(icon_only > 4);
+    const auto* stack = f.node("a")->visibility_stack();
+    QCOMPARE(stack->widget(0)->toolTip(), QString("Collapse"));
+    QCOMPARE(stack->widget(1)->toolTip(), QString("Expand"));
+  }
+
+  // A wide project opens with its root in view; Shift+wheel scrolls sideways.
+  void opensWithTheRootInViewAndScrollsSideways() {
+    testing::TempFolder folder;
+    folder.write("_container.json", R"({"name": "root"})");
+    for (int i = 0; i < 40; ++i) folder.write(QString("leaf_%1/_container.json").arg(i, 2, 10, QChar('0')), "{}");
+    QFileSystemModel model;
+    model.setRootPath(folder.path());
+    DorvProject view(&model);
+    view.resize(1000, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QWidget* root = view.tree()->states().at(folder.path()).widget;
+    QScrollArea* scroll = view.scroll_area();
+    QTRY_VERIFY(scroll->horizontalScrollBar()->maximum() > 0);
+    const QRect shown(QPoint(0, 0), scroll->viewport()->size());
+    QTRY_VERIFY2(shown.contains(root->mapTo(scroll->viewport(), root->rect().center())),
+                 qPrintable(QString::number(scroll->horizontalScrollBar()->value())));
+
+    const int across = scroll->horizontalScrollBar()->value();
+    const int down = scroll->verticalScrollBar()->value();
+    const QPoint at = scroll->viewport()->rect().center();
+    QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroll->viewport(), &wheel);
+    QVERIFY(scroll->horizontalScrollBar()->value() > across);
+    QCOMPARE(scroll->verticalScrollBar()->value(), down);
   }
 
   void centreOnAnUnknownIdDoesNothing() {

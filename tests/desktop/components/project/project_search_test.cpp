@@ -77,7 +77,9 @@ class ProjectSearchTest : public QObject {
  private slots:
   void init() { QSettings().clear(); }
 
-  void searchSelectsAndResetsThePanel() {
+  // The panel stays open with its query and operation, so the next search
+  // can build on the last one.
+  void searchSelectsAndKeepsThePanel() {
     Fixture f;
     f.view.select_asset(f.id("exp_2"), f.id("exp_2/y"));
     f.view.toggle_search_and_select(true);
@@ -91,14 +93,22 @@ class ProjectSearchTest : public QObject {
     containers.sort();
     QCOMPARE(containers, (QStringList{"exp_1", "exp_2"}));
     QCOMPARE(f.selected(Resource::asset), QStringList{"exp_2/y"});
-    QVERIFY(!f.view.search_panel()->isVisibleTo(&f.view));
-    QVERIFY(form->nameField()->text().isEmpty());
-    QCOMPARE(form->resourceFilter()->checkedButton()->text(), QString("All"));
-    QCOMPARE(f.view.search_panel()->operation(), dorv::controller::SelectionOperation::select);
+    QVERIFY(f.view.search_panel()->isVisibleTo(&f.view));
+    QCOMPARE(f.view.search_toggle()->text(), QString("<"));
+    QCOMPARE(form->nameField()->text(), QString("exp_.*"));
+    QCOMPARE(form->resourceFilter()->checkedButton()->text(), QString("Containers"));
+    QCOMPARE(f.view.search_panel()->operation(), dorv::controller::SelectionOperation::union_);
     QVERIFY(f.view.bulk_bar()->isVisibleTo(&f.view));
     QCOMPARE(f.messages.count(), 0);
     // The nodes show it.
     QVERIFY(hasCssClass(f.view.tree()->states().at(f.id("exp_1")).widget, "selected"));
+
+    // The same query again, now subtracting: one click.
+    form->nameField()->setText("exp_1");
+    f.tick(f.view.search_panel()->operations(), "Subtract");
+    QTest::mouseClick(f.view.search_panel()->search_button(), Qt::LeftButton);
+    QCOMPARE(f.selected(Resource::container), QStringList{"exp_2"});
+    QVERIFY(f.view.search_panel()->isVisibleTo(&f.view));
   }
 
   // Criteria that cannot be read or used keep the selection, the panel and what was typed.
@@ -112,7 +122,7 @@ class ProjectSearchTest : public QObject {
     QTest::newRow("invalid expression")
         << "exp_("
         << ""
-        << "Invalid search criteria. A regular expression you tried to use was invalid.";
+        << "Invalid search criteria. A regular expression you tried to use was invalid. In \"Name\": ";
   }
   void badCriteriaChangeNothing() {
     QFETCH(QString, name);

@@ -1,5 +1,5 @@
 // The project tree: grid cells from the width lists, connectors, collapsing
-// and expanding with nested states, parse failures, node events and the
+// and expanding with nested states, unreadable Containers, node events and the
 // lifetime of replaced nodes.
 #include <QApplication>
 #include <QDir>
@@ -14,6 +14,7 @@
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/project_tree/file_opener.hpp"
+#include "desktop/components/project_tree/unreadable_node.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/style_sheets.hpp"
 #include "support/gui_support.hpp"
@@ -188,28 +189,73 @@ class ProjectTreeTest : public QObject {
     QVERIFY(!hasCssClass(f.node("B"), hidden));
   }
 
-  void parseFailureKeepsTheTreeWithOneMessage() {
+  // A Container that cannot be read is an error node without its subtree;
+  // the rest of the tree is drawn and works. Each broken file is reported
+  // once, in words, naming it; again only after it was repaired in between.
+  void unreadableContainerIsAnErrorNodeReportedOnce() {
     testing::TempFolder folder;
     write_example(folder);
     Fixture f(folder.path());
     QSignalSpy messages(&f.tree, &DorvProjectTree::message);
     QSignalSpy initialized(&f.tree, &DorvProjectTree::treeInitialized);
-    const auto root = f.tree.root();
-    QPointer<ProjectTreeNode> b = f.node("B");
 
-    folder.write("B/B1/_container.json", "{not json");
+    folder.write("B/_container.json", R"({ "name": "B", "type": "site", )");
     f.tree.init_tree();
+    QCOMPARE(initialized.size(), 1);
     QCOMPARE(messages.size(), 1);
     const auto message = messages[0][0].value<Message>();
     QCOMPARE(message.type, MessageType::error);
-    QVERIFY2(message.message.startsWith("[" + f.id("B/B1") + "/_container.json]"), qPrintable(message.message));
+    QCOMPARE(
+        message.message,
+        QString("Could not read B/_container.json: the file ends before its JSON is complete (line 1, column 32)."));
     QVERIFY(message.raw.has_value());
-    QCOMPARE(initialized.size(), 0);
-    QCOMPARE(f.tree.root(), root);
+    // root, A and the error node of B; B1 and B2 are not drawn.
+    QCOMPARE(f.tree.states().size(), std::size_t(3));
+    auto* broken = qobject_cast<UnreadableNode*>(f.node("B"));
+    QVERIFY(broken);
+    QCOMPARE(broken->name_label()->text(), QString("B"));
+    QVERIFY2(broken->reason_label()->text().contains("_container.json: the file ends before its JSON is complete"),
+             qPrintable(broken->reason_label()->text()));
+    QVERIFY(hasCssClass(broken, "unreadable"));
+    QVERIFY(qobject_cast<ContainerNode*>(f.node("")));
+    QVERIFY(qobject_cast<ContainerNode*>(f.node("A")));
+    QCOMPARE(f.cell("B").x(), 2);  // a leaf now, beside A
+    QCOMPARE(f.tree.connectors().size(), std::size_t(2));
+
+    f.tree.init_tree();  // the same failure: shown, not repeated
+    QCOMPARE(messages.size(), 1);
+    folder.write("B/_container.json", container("B"));
+    f.tree.init_tree();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(qobject_cast<ContainerNode*>(f.node("B")));
     QCOMPARE(f.tree.states().size(), std::size_t(5));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!b.isNull());
-    QCOMPARE(f.node("B"), b.data());
+    folder.write("B/B1/_container.json", "{not json");
+    folder.write("A/data/_asset.json", "[1,");
+    f.tree.init_tree();
+    QCOMPARE(messages.size(), 3);
+    QStringList texts;
+    for (int i = 1; i < 3; ++i) texts << messages[i][0].value<Message>().message;
+    texts.sort();
+    QCOMPARE(texts,
+             (QStringList{
+                 "Could not read A/data/_asset.json: the file ends before its JSON is complete (line 1, column 4).",
+                 "Could not read B/B1/_container.json: a word that is no JSON value (texts need double quotes) "
+                 "(line 1, column 3).",
+             }));
+    QVERIFY(qobject_cast<UnreadableNode*>(f.node("B/B1")));
+  }
+
+  void unreadableRootIsOneErrorNode() {
+    testing::TempFolder folder;
+    write_example(folder);
+    folder.write("_container.json", "");
+    Fixture f(folder.path());
+    QSignalSpy messages(&f.tree, &DorvProjectTree::message);
+    f.tree.init_tree();
+    QVERIFY(f.tree.root());
+    QCOMPARE(f.tree.states().size(), std::size_t(1));
+    QVERIFY(qobject_cast<UnreadableNode*>(f.node("")));
+    QCOMPARE(messages.size(), 0);  // reported at the first load already
   }
 
   // A tree change re-initialises: new states only, old nodes deleted and deaf.

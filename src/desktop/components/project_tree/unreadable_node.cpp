@@ -1,0 +1,35 @@
+#include "desktop/components/project_tree/unreadable_node.hpp"
+
+#include <QVBoxLayout>
+
+#include "controller/paths.hpp"
+#include "desktop/lib/css_class.hpp"
+
+namespace dorv::desktop {
+
+UnreadableNode::UnreadableNode(std::shared_ptr<controller::Container> container, QWidget* parent)
+    : ProjectTreeNode(parent), container_(std::move(container)) {
+  setFrameShape(QFrame::Box);
+  setCssClass(this, QStringLiteral("container"));
+  toggle_widget_css_class(this, QStringLiteral("unreadable"), true);
+  const controller::ReadFailure& failure = *container_->read_failure();
+  auto* layout = new QVBoxLayout(this);
+  name_label_ = new QLabel(QString::fromStdString(controller::file_name(failure.folder)), this);
+  setCssClass(name_label_, QStringLiteral("lbl-container-name"));
+  layout->addWidget(name_label_, 0, Qt::AlignHCenter);
+  // The file by its name when it lies in the folder; the folder's own
+  // failures (both resource files) need no file name.
+  QString reason = QString::fromStdString(failure.reason);
+  if (failure.file != failure.folder) {
+    reason = QString::fromStdString(controller::file_name(failure.file)) + QStringLiteral(": ") + reason;
+  }
+  reason_label_ = new QLabel(QStringLiteral("Cannot be read.\n") + reason, this);
+  reason_label_->setObjectName(QStringLiteral("reason"));
+  reason_label_->setWordWrap(true);
+  reason_label_->setAlignment(Qt::AlignCenter);
+  reason_label_->setMaximumWidth(260);
+  layout->addWidget(reason_label_, 0, Qt::AlignHCenter);
+  setToolTip(QString::fromStdString(failure.file));
+}
+
+}  // namespace dorv::desktop

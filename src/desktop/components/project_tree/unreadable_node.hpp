@@ -1,0 +1,30 @@
+#pragma once
+// The box drawn for a Container that could not be read: its folder's name
+// and why, in words, with nothing below it. It offers no actions: the file
+// has to be repaired first, and the tree re-reads it then.
+#include <QLabel>
+#include <memory>
+
+#include "controller/parser/container.hpp"
+#include "desktop/components/project_tree/project_tree_node.hpp"
+
+namespace dorv::desktop {
+
+class UnreadableNode : public ProjectTreeNode {
+  Q_OBJECT
+
+ public:
+  // `container` must carry its read_failure().
+  explicit UnreadableNode(std::shared_ptr<controller::Container> container, QWidget* parent = nullptr);
+
+  QLabel* name_label() const { return name_label_; }
+  QLabel* reason_label() const { return reason_label_; }
+  void on_event(const TreeEvent& /*event*/) override {}
+
+ private:
+  std::shared_ptr<controller::Container> container_;
+  QLabel* name_label_;
+  QLabel* reason_label_;
+};
+
+}  // namespace dorv::desktop
