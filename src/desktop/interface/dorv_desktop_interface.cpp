@@ -21,8 +21,9 @@
 #include "desktop/components/help/action_help_dialog.hpp"
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
-#include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/components/project/dorv_project.hpp"
+#include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/interface/window_title.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/style_sheets.hpp"
@@ -67,6 +68,10 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
 
   connect(file_model_, &QFileSystemModel::rootPathChanged, this, [this](const QString& path) { set_root(path); });
   connect(project_, &DorvProject::message, this, &DorvDesktopInterface::add_message);
+  // The editor shows what the project tree was just read from.
+  connect(project_->tree(), &DorvProjectTree::treeInitialized, this, [this] {
+    if (!reloading_) set_properties_resource();
+  });
 
   QSettings settings;
   const QString stored = settings.value(QStringLiteral("root")).toString();
@@ -137,6 +142,16 @@ void DorvDesktopInterface::build_tabs() {
               file_tree_->select_path(new_path);
             }
           });
+  connect(file_tree_, &DorvFileTree::projectChanged, this, &DorvDesktopInterface::reload_project_views);
+  connect(properties_editor_, &DorvPropertiesEditor::resourceSaved, this, &DorvDesktopInterface::reload_project_views);
+}
+
+void DorvDesktopInterface::reload_project_views() {
+  reloading_ = true;
+  project_->reinitialize_tree();
+  reloading_ = false;
+  file_tree_->update_commands();
+  set_properties_resource();
 }
 
 QString DorvDesktopInterface::root() const { return file_model_->rootPath(); }
