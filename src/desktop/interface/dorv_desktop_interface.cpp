@@ -72,6 +72,14 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
   connect(project_->tree(), &DorvProjectTree::treeInitialized, this, [this] {
     if (!reloading_) set_properties_resource();
   });
+  // Node changes the tree does not re-read for: the node reloaded itself.
+  project_->tree()->add_node_event_handler(
+      QStringLiteral("tree_changed"), [this](const NodeEvent& event, DorvProjectTree&) {
+        const std::string action = event.data.value("event", std::string());
+        if (action == "scripts_set" || action == "assets_added" || action == "asset_updated") set_properties_resource();
+      });
+  project_->tree()->add_node_event_handler(QStringLiteral("note_changed"),
+                                           [this](const NodeEvent&, DorvProjectTree&) { set_properties_resource(); });
 
   QSettings settings;
   const QString stored = settings.value(QStringLiteral("root")).toString();

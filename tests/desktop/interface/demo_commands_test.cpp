@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTextEdit>
 
 #include "core/json.hpp"
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
@@ -263,6 +264,19 @@ class DemoCommandsTest : public QObject {
     QVERIFY(!demo.drawn("site-north/Day_3"));
     QCOMPARE(demo.node("site-north/Day_Three")->name_label()->text(), QString("Day Three"));
     QCOMPARE(shown_messages(*demo.interface).size(), 1);  // only the save's success
+
+    // And the other way: an Asset edited in the Project tab shows in the editor.
+    demo.tree()->select_path(demo.path("site-north/Day_Three/Extra"));
+    QCOMPARE(demo.editor()->heading(), QString("Asset"));
+    ContainerNode* node = demo.node("site-north/Day_Three");
+    QVERIFY(node && !node->container().assets.empty());
+    node->open_asset(node->container().assets.front());
+    auto* edit = node->findChild<AssetPropertiesDialog*>();
+    QVERIFY(edit);
+    edit->propertiesForm()->fileWidget()->setMoveFile(MoveAssetFile::false_);
+    edit->propertiesForm()->descriptionBox()->setPlainText("From the Project tab");
+    QTest::mouseClick(edit->submitButton(), Qt::LeftButton);
+    QCOMPARE(demo.editor()->assetPage()->descriptionBox()->toPlainText(), QString("From the Project tab"));
   }
 
   // With the first-start prompt cancelled no project is open: Analyze and
