@@ -14,6 +14,7 @@
 #include "controller/enums.hpp"
 #include "core/errors.hpp"
 #include "desktop/components/metadata/metadata_widget.hpp"
+#include "desktop/components/selectors/scripts_widget.hpp"
 #include "desktop/components/resource_forms/asset_properties_dialog.hpp"
 #include "desktop/components/resource_forms/container_properties_dialog.hpp"
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
@@ -22,7 +23,6 @@
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
 #include "desktop/components/resource_forms/note_dialog.hpp"
 #include "desktop/components/resource_forms/scripts_dialog.hpp"
-#include "desktop/components/selectors/scripts_widget.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "support/gui_support.hpp"
 
@@ -53,14 +53,10 @@ class ResourceDialogsTest : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("container") << "container"
-                               << "Container Properties" << QSize(600, 600);
-    QTest::newRow("asset") << "asset"
-                           << "Asset Properties" << QSize(600, 600);
-    QTest::newRow("scripts") << "scripts"
-                             << "Scripts" << QSize(800, 300);
-    QTest::newRow("note") << "note"
-                          << "Note" << QSize(600, 400);
+    QTest::newRow("container") << "container" << "Container Properties" << QSize(600, 600);
+    QTest::newRow("asset") << "asset" << "Asset Properties" << QSize(600, 600);
+    QTest::newRow("scripts") << "scripts" << "Scripts" << QSize(800, 300);
+    QTest::newRow("note") << "note" << "Note" << QSize(600, 400);
   }
   void titlesAndPlaces() {
     QFETCH(QString, kind);
@@ -90,8 +86,7 @@ class ResourceDialogsTest : public QObject {
       metadata["key" + std::to_string(index)] = index;
       scripts.push_back(Json{{"script", "/p/s" + std::to_string(index) + ".py"}});
     }
-    if (auto* container = dynamic_cast<ContainerPropertiesDialog*>(dialog.get()))
-      container->setValue(Json{{"metadata", metadata}});
+    if (auto* container = dynamic_cast<ContainerPropertiesDialog*>(dialog.get())) container->setValue(Json{{"metadata", metadata}});
     if (auto* asset = dynamic_cast<AssetPropertiesDialog*>(dialog.get())) asset->setValue(Json{{"metadata", metadata}});
     if (auto* list = dynamic_cast<ScriptsDialog*>(dialog.get())) list->setValue(scripts);
     const QSize size = dialog->size();
@@ -230,12 +225,9 @@ class ResourceDialogsTest : public QObject {
   void noteCreatedTimeShownAndReadBack_data() {
     QTest::addColumn<QString>("created");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("seconds") << "2024-03-05 06:07:08"
-                             << "(2024-03-05 06:07:08)";
-    QTest::newRow("microseconds") << "2024-03-05 06:07:08.250000"
-                                  << "(2024-03-05 06:07:08)";
-    QTest::newRow("short fraction") << "2024-03-05 06:07:08.25"
-                                    << "(2024-03-05 06:07:08)";
+    QTest::newRow("seconds") << "2024-03-05 06:07:08" << "(2024-03-05 06:07:08)";
+    QTest::newRow("microseconds") << "2024-03-05 06:07:08.250000" << "(2024-03-05 06:07:08)";
+    QTest::newRow("short fraction") << "2024-03-05 06:07:08.25" << "(2024-03-05 06:07:08)";
   }
   void noteCreatedTimeShownAndReadBack() {
     QFETCH(QString, created);
