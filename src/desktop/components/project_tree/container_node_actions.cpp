@@ -15,6 +15,7 @@
 #include "desktop/components/project_tree/file_opener.hpp"
 #include "desktop/components/resource_forms/asset_properties_dialog.hpp"
 #include "desktop/components/resource_forms/container_properties_dialog.hpp"
+#include "desktop/components/resource_forms/dorv_scripts.hpp"
 #include "desktop/components/resource_forms/note_dialog.hpp"
 #include "desktop/components/resource_forms/scripts_dialog.hpp"
 #include "desktop/lib/creator_properties.hpp"
