@@ -246,6 +246,13 @@ void DorvPropertiesEditor::save_changes() {
     return;
   }
   const std::string path = resource_->toStdString();
+  // The id before the save: a renaming save leaves no resource at the old path.
+  std::string id = path;
+  try {
+    id = controller::resource_id(path);
+  } catch (const std::exception&) {
+    // Not a resource any more: the save below says why.
+  }
   std::optional<std::string> saved;
   core::Json saved_properties;
   try {
@@ -296,7 +303,7 @@ void DorvPropertiesEditor::save_changes() {
   // The form now holds what the file holds: the next save compares with it.
   if (saved_properties.is_object()) filled_ = controller::with_stored_keys(*filled_, saved_properties);
   std::optional<QString> renamed_from;
-  if (saved && *saved != controller::resource_id(path)) {
+  if (saved && *saved != id) {
     renamed_from = *resource_;
     resource_ = QString::fromStdString(*saved);
   }
