@@ -131,7 +131,9 @@ struct Demo {
     if (!dorv.waitForFinished(60000) || dorv.exitCode() != 0)
       qFatal("dorv tree: %s", dorv.readAllStandardError().data());
     std::set<QString> out;
-    for (const Json& container : Json::parse(dorv.readAllStandardOutput().toStdString()).at("containers"))
+    const QByteArray printed = dorv.readAllStandardOutput();
+    const Json tree = Json::parse(printed.toStdString());
+    for (const Json& container : tree.at("containers"))
       out.insert(QString::fromStdString(container.at("_id").get<std::string>()));
     return out;
   }
@@ -290,7 +292,12 @@ class DemoSavesTest : public QObject {
     QVERIFY(QFileInfo::exists(demo.path("site-north/" + folder + "/_container.json")));
     demo.interface->project()->reinitialize_tree();
     QVERIFY(demo.drawn().count(demo.path("site-north/" + folder)));
-    QCOMPARE(demo.drawn(), Demo::listed(demo.root));
+    const std::set<QString> drawn = demo.drawn();
+    const std::set<QString> listed = Demo::listed(demo.root);
+    QStringList both;
+    for (const QString& id : drawn) both << "drawn " + id;
+    for (const QString& id : listed) both << "listed " + id;
+    QVERIFY2(drawn == listed, qPrintable(both.join("\n")));
   }
 
   // "Move Asset file" with the data file gone, on a save that would rename
