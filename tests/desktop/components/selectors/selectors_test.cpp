@@ -21,6 +21,7 @@
 #include "desktop/components/selectors/scripts_widget.hpp"
 #include "desktop/forms/dynamic_form_layout.hpp"
 #include "desktop/lib/open_file_chooser.hpp"
+#include "desktop/lib/css_class.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -66,9 +67,10 @@ class SelectorsTest : public QObject {
 
     QTest::mouseClick(widget.addButton(), Qt::LeftButton);
     QCOMPARE(widget.value(), Json::parse(R"([{"script": null, "path_type": "root", "priority": 0, "autorun": true}])"));
-    // Typed text is not the file: only Search or a set value chooses one.
+    // Typed text is the file, as typed; one that names no file is refused, saying why.
     QTest::keyClicks(widget.rows()[0].path, "/typed.py");
-    QCOMPARE(widget.value()[0]["script"], Json(nullptr));
+    QVERIFY_THROWS_EXCEPTION(dorv::core::ValueError, widget.value());
+    QVERIFY(hasCssClass(widget.rows()[0].path, "invalid-input"));
   }
 
   void removingTheSecondOfThreeScripts() {
