@@ -4,6 +4,7 @@
 #include "controller/resource_ops/classify.hpp"
 #include "controller/resource_ops/create.hpp"
 #include "controller/resource_ops/exclude_duplicate.hpp"
+#include "controller/resource_ops/form_save.hpp"
 #include "controller/resource_ops/ids.hpp"
 #include "controller/resource_ops/move_file.hpp"
 #include "controller/resource_ops/properties.hpp"

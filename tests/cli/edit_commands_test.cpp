@@ -245,9 +245,9 @@ TEST_F(EditCommands, ScriptsAreSetAddedAndRemovedInRootForm) {
   testing::WorkingDirectory cwd(root());
   ASSERT_EQ(dorv({"scripts", "add", "site", "scripts/qc.py", "scripts/summary.py", "--priority", "1"}).status, 0);
   const Json both = Json::parse(R"([
-      {"script": "root:/scripts/summary.py", "priority": 1, "autorun": true},
-      {"script": "root:/scripts/qc.py", "priority": 1, "autorun": true}])");
-  EXPECT_EQ(read(root("site/_scripts.json")), both);  // as the controller writes them: last first
+      {"script": "root:/scripts/qc.py", "priority": 1, "autorun": true},
+      {"script": "root:/scripts/summary.py", "priority": 1, "autorun": true}])");
+  EXPECT_EQ(read(root("site/_scripts.json")), both);  // in the order given
 
   // A script already listed takes the new priority and autorun.
   ASSERT_EQ(dorv({"scripts", "add", "site", "root:/scripts/qc.py", "--priority", "0", "--no-autorun"}).status, 0);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <system_error>
@@ -200,6 +201,64 @@ TEST_F(Create, MissingDataFileFailsBeforeTheAssetIsWritten) {
   // No Asset recorded before its data file is there, and no folder made for one.
   EXPECT_EQ(entries(a), std::vector<std::string>{});
   EXPECT_EQ(entries(p), std::vector<std::string>{"_container.json"});
+}
+
+TEST_F(Create, MissingDataFileIsRefusedBeforeAnythingChanges) {
+  const std::string a = folder("a");
+  container("p");
+  const std::string stored = asset("p/old", {{"name", "Old"}, {"file", "gone.csv"}});
+  const std::string before = read(stored + "/_asset.json");
+  const struct {
+    const char* label;
+    std::function<void()> call;
+    std::string missing;
+  } cases[] = {
+      {"make",
+       [&] {
+         to_asset(a, {{"file", at("nowhere.csv")}}, MoveAssetFile::move);
+       },
+       at("nowhere.csv")},
+      {"copy",
+       [&] {
+         to_asset(a, {{"file", "nowhere.csv"}}, MoveAssetFile::copy);
+       },
+       a + "/nowhere.csv"},
+      {"renaming save",
+       [&] {
+         to_asset(stored, {{"name", "New"}, {"file", "gone.csv"}}, MoveAssetFile::move, PathType::relative, "",
+                  FolderNameField::name);
+       },
+       stored + "/gone.csv"},
+      {"add",
+       [&] {
+         add_asset(at("p"), "Added", {{"file", at("nowhere.csv")}}, MoveAssetFile::move);
+       },
+       at("nowhere.csv")},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.label;
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory) << c.label;
+      EXPECT_NE(std::string(e.what()).find(c.missing), std::string::npos) << c.label << ": " << e.what();
+    }
+  }
+  EXPECT_FALSE(fs::exists(a + "/_asset.json"));
+  EXPECT_EQ(read(stored + "/_asset.json"), before);
+  EXPECT_FALSE(fs::exists(at("p/New")));
+  EXPECT_FALSE(fs::exists(at("p/Added")));
+}
+
+TEST_F(Create, KeysInTheGivenOrderWhenAsked) {
+  const std::string f = container("f");
+  const Json stored = Json::parse(R"({"name": "N", "file": "x", "creator": "me", "created": "2020-01-01 00:00:00"})");
+  to_container(f, stored, false, KeyOrder::as_given);
+  EXPECT_EQ(keys_of(f + "/_container.json"), (std::vector<std::string>{"name", "type", "description", "tags",
+                                                                       "metadata", "file", "creator", "created"}));
+  to_container(f, {{"tags", {"t"}}, {"name", "N"}}, false, KeyOrder::as_given);
+  EXPECT_EQ(keys_of(f + "/_container.json"),
+            (std::vector<std::string>{"created", "type", "description", "tags", "name", "metadata"}));
 }
 
 TEST_F(Create, CopyKeepsTimesAndPermissionBits) {

@@ -31,14 +31,21 @@ TEST_F(Ids, UniqueNamesFromNamePropertiesOrUuid) {
   EXPECT_EQ(get_next_id(at("p/free")), at("p/free"));
 }
 
-TEST(FolderName, NeverNestsOrEscapes) {
+TEST(FolderName, NeverNestsEscapesOrHides) {
   struct Case {
     const char* name;
     Os os;
     const char* folder;
   } cases[] = {
       {"a/b", Os::posix, "a_b"},
-      {"../up", Os::posix, ".._up"},
+      {"../up", Os::posix, "_.._up"},
+      {".hidden", Os::posix, "_.hidden"},
+      {" .x", Os::posix, "_.x"},
+      {"...", Os::posix, "_..."},
+      {"", Os::posix, "_"},
+      {"_notes", Os::posix, "__notes"},
+      {"_Container.JSON", Os::windows, "__Container.JSON"},
+      {"_scripts.json", Os::posix, "__scripts.json"},
       {"..", Os::posix, "__"},
       {".", Os::posix, "_"},
       {"a:b", Os::posix, "a:b"},
@@ -51,7 +58,7 @@ TEST(FolderName, NeverNestsOrEscapes) {
   };
   for (const auto& c : cases) EXPECT_EQ(folder_name(c.name, c.os), c.folder) << c.name;
   const std::string parent = "/p";
-  EXPECT_EQ(get_id(parent, "../../etc", Json::object(), false), "/p/.._.._etc");
+  EXPECT_EQ(get_id(parent, "../../etc", Json::object(), false), "/p/_.._.._etc");
 }
 
 TEST(SanitizeProperties, TrimsTextsAndDeduplicatesTags) {

@@ -44,6 +44,39 @@ TEST_F(Save, UpdateMergesOverStoredProperties) {
   EXPECT_THROW(update_resource(folder("plain"), {{"x", 1}}), DorvError);
 }
 
+TEST_F(Save, FormSaveCarriesStoredKeysAndRenamesOnlyOnAChangedName) {
+  const Json stored = Json::parse(R"({"name": "Readings", "type": "raw", "description": "", "tags": [],
+      "metadata": {}, "file": "r.csv", "creator": "field team", "creator_type": "user",
+      "created": "2026-11-03 18:05:00", "extra": [1]})");
+  const std::string a = asset("p/readings", stored);
+  write("p/readings/r.csv", "1");
+  SaveOptions options;
+  options.rename_folder = FolderNameField::name;
+  options.move_file = MoveAssetFile::false_;
+  Json form = {{"name", "Readings"},         {"type", "raw"},  {"description", "new"}, {"tags", Json::array()},
+               {"metadata", Json::object()}, {"file", "r.csv"}};
+  EXPECT_EQ(save_form(a, Resource::asset, form, stored, options), a);  // same name: the folder stays
+  Json expected = stored;
+  expected["description"] = "new";
+  EXPECT_EQ(read(a + "/_asset.json"), core::dump_project_json(expected));  // every key, in stored order
+
+  form["name"] = "Day Readings";
+  EXPECT_EQ(save_form(a, Resource::asset, form, stored, options), at("p/Day_Readings"));
+  // By type: a changed name renames nothing; only the type does.
+  const std::string c = container("p/site-north", {{"name", "Site North"}, {"type", "site"}});
+  const Json filled = read_json(c + "/_container.json");
+  options.rename_folder = FolderNameField::type;
+  EXPECT_EQ(save_form(c, Resource::container, {{"name", "Elsewhere"}, {"type", "site "}}, filled, options), c);
+  EXPECT_EQ(save_form(c, Resource::container, {{"type", "station"}}, filled, options), at("p/station"));
+  EXPECT_EQ(read_json(at("p/station/_container.json"))["name"], "Elsewhere");
+
+  // A stored file that is no object is refused before anything is written.
+  const std::string broken = container("p/broken");
+  write("p/broken/_container.json", "[1]");
+  EXPECT_THROW(save_form(broken, Resource::container, {{"name", "x"}}, Json::object()), core::TypeError);
+  EXPECT_EQ(read(broken + "/_container.json"), "[1]");
+}
+
 TEST_F(Save, DispatchesOnTheKind) {
   const std::string c = container("c");
   EXPECT_FALSE(save_resource(c, Json{{{"script", "s.py"}}}, Resource::script));

@@ -47,7 +47,12 @@ TEST_F(Scripts, SetAddAndRemove) {
   EXPECT_EQ(read_json(fresh + "/_scripts.json"), (Json{association("x.py")}));
 
   add_scripts(c, {{{"script", "b"}, {"priority", 5}}, {{"script", "n"}}});
-  EXPECT_EQ(read_json(file), (Json{association("n"), association("b", 5), association("a", 2)}));
+  // In place and in the order listed: the file is never turned around.
+  EXPECT_EQ(read_json(file), (Json{association("a", 2), association("b", 5), association("n")}));
+  set_scripts(c, {{{"script", "z"}}, {{"script", "y"}}, {{"script", "x"}}});
+  EXPECT_EQ(read_json(file), (Json{association("z"), association("y"), association("x")}));
+  set_scripts(c, read_json(file));
+  EXPECT_EQ(read_json(file), (Json{association("z"), association("y"), association("x")}));
 
   // A root-form path removes the stored association that points at the same file.
   write_json("p/c/_scripts.json", Json{association("tools/s.py"), association("/abs/t.py"), association("keep.py")});

@@ -1,5 +1,6 @@
 #include "controller/resource_ops/create.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -123,6 +124,44 @@ void refuse_as_asset(const std::string& path) {
   if (!current) refuse_unloadable_folder(path);
 }
 
+// The given keys in their given order, each default they lack placed before
+// the first given key that follows it among the defaults.
+Json with_defaults(const Json& defaults, const Json& given) {
+  Json out = Json::object();
+  auto rank = [&](const std::string& key) {
+    std::size_t i = 0;
+    for (const auto& [name, value] : defaults.items()) {
+      if (name == key) return i;
+      ++i;
+    }
+    return defaults.size();
+  };
+  std::size_t placed = 0;  // defaults before this rank are placed
+  auto place_defaults_before = [&](std::size_t limit) {
+    std::size_t i = 0;
+    for (const auto& [name, value] : defaults.items()) {
+      if (i >= placed && i < limit && !given.contains(name)) out[name] = value;
+      ++i;
+    }
+    placed = std::max(placed, limit);
+  };
+  for (const auto& [key, value] : given.items()) {
+    place_defaults_before(rank(key));
+    out[key] = value;
+  }
+  place_defaults_before(defaults.size());
+  return out;
+}
+
+// A data file that is to be moved or copied must be there before anything
+// changes: otherwise the Asset would be written (and its folder renamed)
+// pointing at nothing.
+void require_source(const std::string& source) {
+  std::error_code ignored;
+  if (!fs::exists(fs::symlink_status(core::path_from_utf8(source), ignored)))
+    throw core::OsError(std::make_error_code(std::errc::no_such_file_or_directory), source);
+}
+
 std::optional<std::string> text_of(const Json& value) {
   if (value.is_string() && !value.get<std::string>().empty()) return value.get<std::string>();
   return std::nullopt;
@@ -130,7 +169,8 @@ std::optional<std::string> text_of(const Json& value) {
 
 }  // namespace
 
-std::string to_resource(const std::string& path, Resource kind, const Json& given, RenameChoice rename_folder) {
+std::string to_resource(const std::string& path, Resource kind, const Json& given, RenameChoice rename_folder,
+                        KeyOrder order) {
   const Json properties = object_or_empty(given);
   std::error_code ignored;
   if (!fs::is_directory(core::path_from_utf8(path), ignored))
@@ -143,10 +183,17 @@ std::string to_resource(const std::string& path, Resource kind, const Json& give
   if (current && *current != kind) throw DorvError("Resource is already of a different kind.");
   if (!current) refuse_unloadable_folder(path);
 
-  Json object = {{"created", now_text()},     {"name", ""}, {"type", ""}, {"description", ""}, {"tags", Json::array()},
-                 {"metadata", Json::object()}};
-  if (kind == Resource::asset) object["file"] = "";
-  for (const auto& [key, value] : properties.items()) object[key] = value;
+  Json defaults = {
+      {"created", now_text()},     {"name", ""}, {"type", ""}, {"description", ""}, {"tags", Json::array()},
+      {"metadata", Json::object()}};
+  if (kind == Resource::asset) defaults["file"] = "";
+  Json object;
+  if (order == KeyOrder::as_given) {
+    object = with_defaults(defaults, properties);
+  } else {
+    object = defaults;
+    for (const auto& [key, value] : properties.items()) object[key] = value;
+  }
   object = sanitize_properties(object);
 
   const std::string file = path_of_resource(path, kind);
@@ -166,8 +213,8 @@ std::string to_resource(const std::string& path, Resource kind, const Json& give
   return rename_after(path, properties, rename_folder.property());
 }
 
-std::string to_container(const std::string& path, const Json& properties, RenameChoice rename_folder) {
-  return to_resource(path, Resource::container, properties, rename_folder);
+std::string to_container(const std::string& path, const Json& properties, RenameChoice rename_folder, KeyOrder order) {
+  return to_resource(path, Resource::container, properties, rename_folder, order);
 }
 
 std::string add_resource(const std::string& parent, Resource kind, const std::optional<std::string>& name,
@@ -182,7 +229,7 @@ std::string add_child(const std::string& parent, const std::optional<std::string
 }
 
 std::string to_asset(const std::string& path, const Json& given, MoveChoice move_file, PathType path_type,
-                     const std::string& root, RenameChoice rename_folder) {
+                     const std::string& root, RenameChoice rename_folder, KeyOrder order) {
   Json properties = object_or_empty(given);
   if (!properties.contains("file")) throw core::KeyError("file");
   const MoveAssetFile move = move_file.member();
@@ -195,6 +242,7 @@ std::string to_asset(const std::string& path, const Json& given, MoveChoice move
   if (move != MoveAssetFile::false_) {
     if (source) {
       absolute_source = *calculate_asset_file_path(source, PathType::absolute, path, root);
+      require_source(*absolute_source);
       refuse_replacing_other_file(*absolute_source, join_path(path, file_name(*absolute_source)), move);
       properties["file"] = file_name(*absolute_source);
     }
@@ -209,7 +257,7 @@ std::string to_asset(const std::string& path, const Json& given, MoveChoice move
   if (move != MoveAssetFile::false_ && absolute_source) {
     placement.emplace(*absolute_source, properties["file"].get<std::string>(), path, root, move);
   }
-  const std::string id = to_resource(path, Resource::asset, properties, rename_folder);
+  const std::string id = to_resource(path, Resource::asset, properties, rename_folder, order);
   if (placement) placement->commit();
 
   if (id != path && move == MoveAssetFile::false_ && path_type != PathType::relative && source) {
@@ -242,7 +290,10 @@ std::string add_asset(const std::string& parent, const std::optional<std::string
   NewFolder folder(make_new_folder(parent, name, properties));
   const std::string& id = folder.id();
   if (move != MoveAssetFile::false_) {
-    if (source) properties["file"] = file_name(*source);
+    if (source) {
+      require_source(*calculate_asset_file_path(source, PathType::absolute, id, root));
+      properties["file"] = file_name(*source);
+    }
   } else {
     auto stored = calculate_asset_file_path(source, path_type, id, root);
     properties["file"] = stored ? Json(*stored) : Json(nullptr);

@@ -6,6 +6,7 @@
 #include "controller/paths.hpp"
 #include "controller/text.hpp"
 #include "core/paths.hpp"
+#include "format/names.hpp"
 #include "format/uuid4.hpp"
 
 namespace dorv::controller {
@@ -31,6 +32,15 @@ bool windows_device_name(const std::string& name) {
          stem[3] <= '9';
 }
 
+bool reserved_name(const std::string& name, core::Os os) {
+  const std::string compared = os == core::Os::posix ? name : ascii_lower(name);
+  for (const char* reserved :
+       {format::notes_folder_name, format::container_file_name, format::asset_file_name, format::scripts_file_name}) {
+    if (compared == reserved) return true;
+  }
+  return false;
+}
+
 bool exists(const std::string& path) {
   std::error_code ignored;
   return fs::exists(fs::symlink_status(core::path_from_utf8(path), ignored));
@@ -51,7 +61,11 @@ std::string folder_name(const std::string& name, core::Os os) {
     in_space = false;
     out += refused_character(c, os) ? '_' : c;
   }
+  if (out.empty()) return "_";
   if (out == "." || out == "..") return std::string(out.size(), '_');
+  // The loaders skip folders whose names start with a dot, and the project's
+  // own names would change the folder's meaning: both get a "_" in front.
+  if (out.front() == '.' || reserved_name(out, os)) out.insert(out.begin(), '_');
   if (os == core::Os::windows) {
     // Windows drops trailing dots from names; keep what was asked for visible.
     for (std::size_t i = out.size(); i > 0 && out[i - 1] == '.'; --i) out[i - 1] = '_';

@@ -11,7 +11,10 @@ namespace dorv::controller {
 // A folder name from a resource name: trimmed, runs of white space made "_",
 // and every character the platform's file system refuses in a name (path
 // separators among them) made "_", so a name never nests folders or escapes
-// the parent. "." and ".." become "_" and "__".
+// the parent. "." and ".." become "_" and "__"; an empty name "_"; a name
+// that starts with a dot, or is one of the project's own file names
+// ("_notes", "_container.json", ...), gets a "_" in front, so the folder is
+// never one the loaders skip or read as something else.
 std::string folder_name(const std::string& name, core::Os os = core::host_os());
 
 // The parent joined with the folder name of: `name`, else the properties'

@@ -30,9 +30,10 @@ std::string folder_of(const std::string& path) {
 std::optional<std::string> save_resource(const std::string& id, const Json& properties, Resource kind,
                                          const SaveOptions& options) {
   switch (kind) {
-    case Resource::container: return to_container(id, properties, options.rename_folder);
+    case Resource::container: return to_container(id, properties, options.rename_folder, options.order);
     case Resource::asset:
-      return to_asset(id, properties, options.move_file, options.path_type, options.root, options.rename_folder);
+      return to_asset(id, properties, options.move_file, options.path_type, options.root, options.rename_folder,
+                      options.order);
     case Resource::script:
       // No root here: root-form scripts stay as they are.
       set_scripts(id, properties);

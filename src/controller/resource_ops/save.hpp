@@ -5,6 +5,7 @@
 
 #include "controller/enums.hpp"
 #include "controller/resource_ops/choices.hpp"
+#include "controller/resource_ops/create.hpp"
 #include "core/json.hpp"
 
 namespace dorv::controller {
@@ -16,6 +17,7 @@ struct SaveOptions {
   MoveChoice move_file = MoveAssetFile::move;
   PathType path_type = PathType::relative;
   std::string root;
+  KeyOrder order = KeyOrder::defaults_first;
 };
 
 // Dispatches on the kind: the new path for a Container or Asset; absent for

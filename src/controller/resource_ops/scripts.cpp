@@ -48,6 +48,26 @@ void write_list(const std::string& path, const Json& list) {
   core::write_file_atomic(path_of_resource(path, Resource::script), core::dump_project_json(list));
 }
 
+// One association per script text, in the order of first appearance, each
+// with the values of its last appearance: what the user listed stays in the
+// order listed, and a later entry updates an earlier one in place.
+Json unique_in_place(const Json& associations) {
+  Json out = Json::array();
+  std::vector<Json> seen;
+  for (const auto& association : associations) {
+    if (association.is_null()) continue;
+    Json script = association.is_object() ? association.value("script", Json(nullptr)) : association;
+    auto it = std::find(seen.begin(), seen.end(), script);
+    if (it == seen.end()) {
+      seen.push_back(std::move(script));
+      out.push_back(association);
+    } else {
+      out[static_cast<std::size_t>(it - seen.begin())] = association;
+    }
+  }
+  return out;
+}
+
 bool has_scripts_file(const std::string& path) {
   std::error_code ignored;
   return fs::exists(path_of_resource(path, Resource::script), ignored);
@@ -130,7 +150,7 @@ Json common_associations(const std::vector<AssociationList>& lists, const std::s
 
 void set_scripts(const std::string& path, const Json& scripts, const std::string& root) {
   const format::EditLock lock(core::path_from_utf8(folder_of(path)));
-  write_list(path, unique_associations(canonical_list(scripts, folder_of(path), root)));
+  write_list(path, unique_in_place(canonical_list(scripts, folder_of(path), root)));
 }
 
 void add_scripts(const std::string& path, const Json& scripts, const std::string& root) {
@@ -141,7 +161,7 @@ void add_scripts(const std::string& path, const Json& scripts, const std::string
   }
   Json merged = stored_list(path_of_resource(path, Resource::script));
   for (auto& association : canonical_list(scripts, folder_of(path), root)) merged.push_back(association);
-  write_list(path, unique_associations(merged));
+  write_list(path, unique_in_place(merged));
 }
 
 void remove_scripts(const std::string& path, const std::vector<std::string>& scripts, const std::string& root) {
@@ -173,7 +193,7 @@ void remove_scripts(const std::string& path, const std::vector<std::string>& scr
   for (const auto& [key, association] : index) {
     if (!removed.count(key)) kept.push_back(association);
   }
-  write_list(path, unique_associations(kept));
+  write_list(path, unique_in_place(kept));
 }
 
 }  // namespace dorv::controller

@@ -34,6 +34,9 @@ struct AssociationList {
 core::Json common_associations(const std::vector<AssociationList>& lists, const std::string& root,
                                bool script_only = false);
 
+// The writers below keep one association per script text in the order the
+// scripts first appear, each with its last appearance's values.
+
 // Replaces `_scripts.json` of the folder with the given associations.
 void set_scripts(const std::string& path, const core::Json& scripts = core::Json::array(),
                  const std::string& root = "");

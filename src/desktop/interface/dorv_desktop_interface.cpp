@@ -22,6 +22,7 @@
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
 #include "desktop/components/project/dorv_project.hpp"
+#include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/interface/window_title.hpp"
 #include "desktop/lib/creator_properties.hpp"
@@ -67,6 +68,18 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
 
   connect(file_model_, &QFileSystemModel::rootPathChanged, this, [this](const QString& path) { set_root(path); });
   connect(project_, &DorvProject::message, this, &DorvDesktopInterface::add_message);
+  // The editor shows what the project tree was just read from.
+  connect(project_->tree(), &DorvProjectTree::treeInitialized, this, [this] {
+    if (!reloading_) set_properties_resource();
+  });
+  // Node changes the tree does not re-read for: the node reloaded itself.
+  project_->tree()->add_node_event_handler(
+      QStringLiteral("tree_changed"), [this](const NodeEvent& event, DorvProjectTree&) {
+        const std::string action = event.data.value("event", std::string());
+        if (action == "scripts_set" || action == "assets_added" || action == "asset_updated") set_properties_resource();
+      });
+  project_->tree()->add_node_event_handler(QStringLiteral("note_changed"),
+                                           [this](const NodeEvent&, DorvProjectTree&) { set_properties_resource(); });
 
   QSettings settings;
   const QString stored = settings.value(QStringLiteral("root")).toString();
@@ -139,6 +152,16 @@ void DorvDesktopInterface::build_tabs() {
               file_tree_->select_path(new_path);
             }
           });
+  connect(file_tree_, &DorvFileTree::projectChanged, this, &DorvDesktopInterface::reload_project_views);
+  connect(properties_editor_, &DorvPropertiesEditor::resourceSaved, this, &DorvDesktopInterface::reload_project_views);
+}
+
+void DorvDesktopInterface::reload_project_views() {
+  reloading_ = true;
+  project_->reinitialize_tree();
+  reloading_ = false;
+  file_tree_->update_commands();
+  set_properties_resource();
 }
 
 QString DorvDesktopInterface::root() const { return file_model_->rootPath(); }

@@ -55,6 +55,10 @@ class DorvDesktopInterface : public QWidget {
 
  public slots:
   void add_message(const dorv::desktop::Message& message);
+  // Re-reads the project into both tabs after a change on disk: the Project
+  // tab's tree (keeping its selection), the File Tree's commands and the
+  // properties editor. Every change made through the desktop ends here.
+  void reload_project_views();
   // Shows the file tree's single selected resource in the properties editor.
   void set_properties_resource();
   void update_settings();
@@ -84,6 +88,8 @@ class DorvDesktopInterface : public QWidget {
   DorvPropertiesEditor* properties_editor_ = nullptr;
   DorvProject* project_ = nullptr;
   std::optional<QString> properties_resource_;
+  // Set while reload_project_views runs: the editor is reloaded once, at its end.
+  bool reloading_ = false;
   std::ostream* debug_out_;
 };
 

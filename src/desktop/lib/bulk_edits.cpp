@@ -43,9 +43,11 @@ Json part(const Json& value, const char* key) {
 Json list_or_empty(const Json& list) { return list.is_array() ? list : Json::array(); }
 Json map_or_empty(const Json& map) { return map.is_object() ? map : Json::object(); }
 
-// Saves properties as the resource's own kind. An Asset's data file stays
-// where it is and keeps the form it is stored in.
-void save_as_own_kind(const QString& id, const Json& properties, const QString& root,
+// Saves the edited keys over the resource's stored file as its own kind, as
+// a single save does (save_form): every other key stays, and the folder is
+// renamed only when the edit changes its naming field. An Asset's data file
+// stays where it is and keeps the form it is stored in.
+void save_as_own_kind(const QString& id, const Json& edits, const Json& loaded, const QString& root,
                       controller::RenameChoice rename = false) {
   const std::string path = id.toStdString();
   const auto kind = controller::resource_type(path);
@@ -54,11 +56,11 @@ void save_as_own_kind(const QString& id, const Json& properties, const QString& 
   options.rename_folder = rename;
   options.root = root.toStdString();
   options.move_file = controller::MoveAssetFile::false_;
-  const Json file = properties.value("file", Json());
+  const Json file = controller::with_stored_keys(loaded, edits).value("file", Json());
   if (file.is_string() && !file.get<std::string>().empty()) {
     options.path_type = controller::path_type(file.get<std::string>());
   }
-  controller::save_resource(path, properties, *kind, options);
+  controller::save_form(path, *kind, edits, loaded, options);
 }
 
 controller::RenameChoice rename_choice(const Json& value) {
@@ -81,9 +83,7 @@ void apply_bulk_properties(const std::vector<QString>& ids, const Json& value, c
   for (const QString& id : ids) {
     auto loaded = load_resource(id, root, report);
     if (!loaded) continue;
-    Json merged = map_or_empty(*loaded);
-    for (const auto& [key, entry] : edits.items()) merged[key] = entry;
-    guarded_save(id, root, report, [&] { save_as_own_kind(id, merged, root, rename); });
+    guarded_save(id, root, report, [&] { save_as_own_kind(id, edits, map_or_empty(*loaded), root, rename); });
   }
 }
 
@@ -92,9 +92,10 @@ void apply_bulk_tags(const std::vector<QString>& ids, const Json& value, const Q
   for (const QString& id : ids) {
     auto loaded = load_resource(id, root, report);
     if (!loaded) continue;
-    Json properties = map_or_empty(*loaded);
+    const Json properties = map_or_empty(*loaded);
+    Json edit = Json::object();
     if (mode == "set") {
-      properties["tags"] = list_or_empty(part(value, "set"));
+      edit["tags"] = list_or_empty(part(value, "set"));
     } else if (mode == "edit") {
       Json tags = list_or_empty(properties.value("tags", Json::array()));
       for (const Json& tag : list_or_empty(part(value, "add"))) tags.push_back(tag);
@@ -103,12 +104,12 @@ void apply_bulk_tags(const std::vector<QString>& ids, const Json& value, const Q
       for (const Json& tag : tags) {
         if (std::find(remove.begin(), remove.end(), tag) == remove.end()) kept.push_back(tag);
       }
-      properties["tags"] = std::move(kept);
+      edit["tags"] = std::move(kept);
     } else {
       report({saving_text(id, root), MessageType::error, QStringLiteral("Invalid EditModes.")});
       continue;
     }
-    guarded_save(id, root, report, [&] { save_as_own_kind(id, properties, root); });
+    guarded_save(id, root, report, [&] { save_as_own_kind(id, edit, properties, root); });
   }
 }
 
@@ -133,9 +134,10 @@ void apply_bulk_metadata(const std::vector<QString>& ids, const Json& value, con
   for (const QString& id : ids) {
     auto loaded = load_resource(id, root, report);
     if (!loaded) continue;
-    Json properties = map_or_empty(*loaded);
+    const Json properties = map_or_empty(*loaded);
+    Json edit = Json::object();
     if (mode == "set") {
-      properties["metadata"] = map_or_empty(part(value, "set"));
+      edit["metadata"] = map_or_empty(part(value, "set"));
     } else if (mode == "edit") {
       Json metadata = map_or_empty(properties.value("metadata", Json::object()));
       const Json add = map_or_empty(part(value, "add"));
@@ -143,12 +145,12 @@ void apply_bulk_metadata(const std::vector<QString>& ids, const Json& value, con
       for (const Json& name : list_or_empty(part(value, "remove"))) {
         if (name.is_string()) metadata.erase(name.get<std::string>());
       }
-      properties["metadata"] = std::move(metadata);
+      edit["metadata"] = std::move(metadata);
     } else {
       report(Message::error(saving_text(id, root)));
       continue;
     }
-    guarded_save(id, root, report, [&] { save_as_own_kind(id, properties, root); });
+    guarded_save(id, root, report, [&] { save_as_own_kind(id, edit, properties, root); });
   }
 }
 

@@ -193,7 +193,8 @@ class ResourceDialogsTest : public QObject {
     ScriptsDialog dialog(nullptr, QString("/p"));
     QCOMPARE(dialog.scriptsForm()->rootPath(), std::optional<QString>("/p"));
     dialog.setValue(Json::parse(R"([{"script": "/p/a.py", "priority": 1}])"));
-    QCOMPARE(dialog.value(), Json::parse(R"([{"script": "/p/a.py", "path_type": "root", "priority": 1, "autorun": true}])"));
+    QCOMPARE(dialog.value(),
+             Json::parse(R"([{"script": "/p/a.py", "path_type": "absolute", "priority": 1, "autorun": true}])"));
   }
 
   void newNoteIsCreatedNowButShowsNoTime() {

@@ -199,7 +199,7 @@ class ResourceFormsTest : public QObject {
     QCOMPARE(value["properties"].back(), Json("/data/a.csv"));
     QVERIFY(!value["properties"].contains("creator"));
     QCOMPARE(value["move_file"], Json("false"));
-    QCOMPARE(value["path_type"], Json("root"));
+    QCOMPARE(value["path_type"], Json("absolute"));  // the form the file was given in
   }
 
   void assetWithoutFileGivesNull() {
@@ -253,8 +253,8 @@ class ResourceFormsTest : public QObject {
     QCOMPARE(form.value(), Json::array());
     form.setValue(parse(R"([{"script": "/p/clean.py", "priority": 2, "autorun": false}, {"script": "/p/b.py"}])"));
     QCOMPARE(form.value(), parse(R"([
-      {"script": "/p/clean.py", "path_type": "root", "priority": 2, "autorun": false},
-      {"script": "/p/b.py", "path_type": "root", "priority": 0, "autorun": true}])"));
+      {"script": "/p/clean.py", "path_type": "absolute", "priority": 2, "autorun": false},
+      {"script": "/p/b.py", "path_type": "absolute", "priority": 0, "autorun": true}])"));
   }
 
   void notesSaysComingSoon() {

@@ -71,7 +71,7 @@ class FileTreeTabTest : public QObject {
     QVERIFY(QFileInfo::exists(project.filePath("North/_container.json")));
     QCOMPARE(tree->selected_paths(), QStringList{project.filePath("North")});
     QCOMPARE(editor->resource(), std::optional<QString>(project.filePath("North")));
-    QCOMPARE(shown_messages(*interface), QStringList{"site saved."});
+    QCOMPARE(shown_messages(*interface), QStringList{"North saved."});  // the path after the save
 
     // Renaming the root itself makes the renamed folder the root.
     tree->selectionModel()->clearSelection();

@@ -53,4 +53,19 @@ QByteArray TempFolder::read(const QString& relative) const {
   return in.readAll();
 }
 
+namespace {
+
+bool copy_tree(const QString& from, const QString& to) {
+  QDir().mkpath(to);
+  for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    const QString target = QDir(to).filePath(entry.fileName());
+    if (entry.isDir() ? !copy_tree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TempFolder::copy(const QString& from, const QString& relative) const { return copy_tree(from, file(relative)); }
+
 }  // namespace dorv::desktop::testing

@@ -32,6 +32,8 @@ class TempFolder {
   // Writes text into a file under the folder, making folders on the way.
   void write(const QString& relative, const QByteArray& text) const;
   QByteArray read(const QString& relative) const;
+  // Copies the folder `from` (every entry, hidden ones too) to `relative`.
+  bool copy(const QString& from, const QString& relative) const;
 
  private:
   QTemporaryDir dir_;

@@ -17,6 +17,7 @@
 #include "core/errors.hpp"
 #include "desktop/components/resource_forms/asset_properties_dialog.hpp"
 #include "desktop/components/resource_forms/container_properties_dialog.hpp"
+#include "desktop/components/resource_forms/dorv_scripts.hpp"
 #include "desktop/components/resource_forms/scripts_dialog.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/css_class.hpp"
@@ -163,6 +164,8 @@ void DorvFileTree::update_commands() {
   if (QFileInfo(path).isFile()) return;
   std::optional<controller::Resource> kind;
   try {
+    // Without a root Container there is no project to change.
+    if (controller::resource_type(root().toStdString()) != controller::Resource::container) return;
     kind = controller::resource_type(path.toStdString());
   } catch (const core::DorvError&) {
     return;  // both resource files: no command fits
@@ -178,13 +181,16 @@ void DorvFileTree::update_commands() {
 
 template <class F>
 void DorvFileTree::for_each_path(F&& step) {
+  bool changed = false;
   for (const QString& path : selected_paths()) {
     try {
-      step(path);
+      changed = step(path) || changed;
     } catch (const std::exception& error) {
       emit message(Message::error(text_of(error), error));
     }
   }
+  update_commands();
+  if (changed) emit projectChanged();
 }
 
 QString DorvFileTree::relative_to_root(const QString& path) const {
@@ -206,14 +212,16 @@ void DorvFileTree::make_container() {
         controller::is_available_resource_path(folder);
       } catch (const core::DorvError& refusal) {
         emit message(Message::error(text_of(refusal), refusal));
-        return;
+        return false;
       }
       try {
         controller::to_container(folder, value.at("properties"),
                                  rename_choice(value.value("rename_folder", core::Json(false))));
       } catch (const core::DorvError& refusal) {
         emit message(Message::error(QStringLiteral("%1 is already an Asset.").arg(path), refusal));
+        return false;
       }
+      return true;
     });
   });
 }
@@ -228,7 +236,9 @@ void DorvFileTree::add_children() {
         controller::add_child(path.toStdString(), std::nullopt, value.at("properties"));
       } catch (const core::DorvError& refusal) {
         emit message(Message::error(QStringLiteral("%1 is already an Asset.").arg(path), refusal));
+        return false;
       }
+      return true;
     });
   });
 }
@@ -270,7 +280,7 @@ void DorvFileTree::open_asset_dialog(bool add) {
           controller::is_available_resource_path(folder);
         } catch (const core::DorvError& refusal) {
           emit message(Message::error(text_of(refusal), refusal));
-          return;
+          return false;
         }
       }
       try {
@@ -282,7 +292,9 @@ void DorvFileTree::open_asset_dialog(bool add) {
         }
       } catch (const core::DorvError& refusal) {
         emit message(Message::error(QStringLiteral("%1 is already a Container.").arg(relative_to_root(path)), refusal));
+        return false;
       }
+      return true;
     });
   });
 }
@@ -294,6 +306,8 @@ void DorvFileTree::add_assets() { open_asset_dialog(true); }
 void DorvFileTree::open_scripts_dialog(bool add) {
   const QString root_path = root();
   auto* dialog = new ScriptsDialog(this, root_path);
+  // Typed relative paths are checked against every folder they will serve.
+  dialog->scriptsForm()->setBaseFolders(selected_paths());
   open_dialog(dialog, false, this, [this, add, root_path](ScriptsDialog& accepted) {
     core::Json scripts;
     try {
@@ -309,6 +323,7 @@ void DorvFileTree::open_scripts_dialog(bool add) {
       } else {
         controller::set_scripts(path.toStdString(), scripts, root);
       }
+      return true;
     });
   });
 }

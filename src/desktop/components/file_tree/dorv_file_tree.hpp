@@ -34,7 +34,8 @@ class DorvFileTree : public QWidget {
   QPushButton* command(const QString& key) const;
 
  public slots:
-  // Enables the commands that fit the selection.
+  // Enables the commands that fit the selection; none while the root is no
+  // Container (no project is open).
   void update_commands();
   // Makes the path the one selected row (after a save renamed a folder).
   void select_path(const QString& path);
@@ -48,11 +49,14 @@ class DorvFileTree : public QWidget {
 
  signals:
   void message(const dorv::desktop::Message& message);
+  // A command changed the project on disk (for one path or more).
+  void projectChanged();
 
  private:
   void follow_root(const QString& root);
   // Runs `step` once per selected path; a failure of one path is reported
   // and the next path goes on.
+  // Then reports the change, when a step made one, and updates the commands.
   template <class F>
   void for_each_path(F&& step);
   // The Asset dialog's value as the controller takes it.

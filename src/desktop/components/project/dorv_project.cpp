@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "controller/resource_ops/classify.hpp"
 #include "desktop/components/bulk/bulk_actions.hpp"
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/analysis_controls.hpp"
@@ -95,6 +96,8 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
 
   connect(runner_, &AnalysisRunner::message, this, &DorvProject::message);
   connect(runner_, &AnalysisRunner::analysisStateChanged, analysis_controls_, &AnalysisControls::set_state);
+  connect(runner_, &AnalysisRunner::analysisStateChanged, this, &DorvProject::update_project_open);
+  connect(model_, &QFileSystemModel::rootPathChanged, this, &DorvProject::update_project_open);
   connect(runner_, &AnalysisRunner::runnerFinished, this, &DorvProject::reinitialize_tree);
 
   BulkActions::View view;
@@ -121,10 +124,23 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   // than at the next change of root.
   const QString path = model_->rootPath();
   if (!path.isEmpty() && path != QStringLiteral(".")) tree_->init_tree();
+  update_project_open();
   center();
 }
 
 QString DorvProject::root() const { return model_->rootPath(); }
+
+void DorvProject::update_project_open() {
+  bool open = false;
+  try {
+    const QString path = root();
+    open = !path.isEmpty() && controller::resource_type(path.toStdString()) == Resource::container;
+  } catch (const std::exception&) {
+    // Both resource files in the root: no project to analyse.
+  }
+  project_open_ = open;
+  analysis_controls_->setEnabled(open || analysis_state() != AnalysisState::ready);
+}
 
 void DorvProject::set_analysis_state(AnalysisState state) { runner_->set_analysis_state(state); }
 
@@ -375,6 +391,7 @@ void DorvProject::set_preview() {
 
 void DorvProject::root_change() {
   watcher_->watch(tree_->root().get());
+  update_project_open();
   if (tree_->root()) {
     tree_stack_->setCurrentIndex(tree_page);
     if (!keep_scroll_) center();
@@ -424,6 +441,11 @@ void DorvProject::analyze_or_cancel() {
 }
 
 void DorvProject::analyze() {
+  update_project_open();
+  if (!project_open_) {
+    emit message(Message::warning(QStringLiteral("No project is open: choose a root Container first.")));
+    return;
+  }
   QString root;
   if (selected_containers_.isEmpty()) {
     root = this->root();

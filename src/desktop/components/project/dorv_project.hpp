@@ -51,6 +51,9 @@ class DorvProject : public QWidget {
                        int io_timeout_ms = DorvRunnerProcess::default_io_timeout_ms);
 
   QString root() const;
+  // Whether the root is a Container; Analyze is enabled only then (or while
+  // an analysis runs, so it can be cancelled).
+  bool project_open() const { return project_open_; }
   controller::AnalysisState analysis_state() const { return runner_->analysis_state(); }
   void set_analysis_state(controller::AnalysisState state);
 
@@ -143,6 +146,7 @@ class DorvProject : public QWidget {
   // Marks the stored selection on the nodes drawn now.
   void reselect();
   void on_node_event(const NodeEvent& event);
+  void update_project_open();
   QWidget* node_widget(const QString& id) const;
   QWidget* asset_label(const QString& container_id, const QString& asset_id) const;
   QStringList* assets_of(const QString& container_id);
@@ -150,6 +154,7 @@ class DorvProject : public QWidget {
   bool in_tree(const QString& container_id, const std::optional<QString>& asset_id = std::nullopt) const;
 
   QFileSystemModel* model_;
+  bool project_open_ = false;
   QStringList selected_containers_;
   AssetSelection selected_assets_;
   AnalysisRunner* runner_;

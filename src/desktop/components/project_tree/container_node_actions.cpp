@@ -15,6 +15,7 @@
 #include "desktop/components/project_tree/file_opener.hpp"
 #include "desktop/components/resource_forms/asset_properties_dialog.hpp"
 #include "desktop/components/resource_forms/container_properties_dialog.hpp"
+#include "desktop/components/resource_forms/dorv_scripts.hpp"
 #include "desktop/components/resource_forms/note_dialog.hpp"
 #include "desktop/components/resource_forms/scripts_dialog.hpp"
 #include "desktop/lib/creator_properties.hpp"
@@ -75,15 +76,16 @@ void ContainerNode::add_child() {
 void ContainerNode::open_editor() {
   guarded([this] {
     auto dialog = std::make_unique<ContainerPropertiesDialog>(this);
-    dialog->setValue(container_->asdict());
-    open_dialog(dialog.release(), this, [this](ContainerPropertiesDialog& accepted) {
+    const core::Json filled = container_->asdict();
+    dialog->setValue(filled);
+    open_dialog(dialog.release(), this, [this, filled](ContainerPropertiesDialog& accepted) {
       guarded([&] {
         const core::Json value = accepted.value();
         const std::string old_id = container_->id();
         controller::SaveOptions options;
         options.rename_folder = rename_choice(value.value("rename_folder", core::Json(false)));
         const auto new_id =
-            controller::save_resource(old_id, value.at("properties"), controller::Resource::container, options)
+            controller::save_form(old_id, controller::Resource::container, value.at("properties"), filled, options)
                 .value_or(old_id);
         emit_event(NodeEvent::tree_changed(id(), "properties_updated", {{"_id", old_id}, {"new_id", new_id}}));
         reload(QString::fromStdString(new_id), true);
@@ -96,6 +98,7 @@ void ContainerNode::edit_scripts() {
   guarded([this] {
     const QString root = settings_root();
     auto dialog = std::make_unique<ScriptsDialog>(this, optional_root(root));
+    dialog->scriptsForm()->setBaseFolders({QString::fromStdString(container_->id())});
     dialog->setValue(container_->scripts);
     open_dialog(dialog.release(), this, [this, root](ScriptsDialog& accepted) {
       guarded([&] {
@@ -178,7 +181,8 @@ void ContainerNode::open_asset(const std::shared_ptr<controller::Asset>& asset) 
         options.path_type =
             controller::enum_by_value<controller::PathType>(value.value("path_type", std::string("relative")));
         options.root = root.toStdString();
-        controller::save_resource(asset->id(), value.at("properties"), controller::Resource::asset, options);
+        controller::save_form(asset->id(), controller::Resource::asset, value.at("properties"), asset->asdict(),
+                              options);
       } catch (const std::exception& error) {
         QString text = QStringLiteral("Asset update failed.");
         if (is_not_found(error)) {

@@ -43,6 +43,20 @@ controller::RenameChoice rename_choice(const core::Json& value) {
   return {value.is_boolean() && value.get<bool>()};
 }
 
+// Every field the forms own, blank where the file has none: a form shows
+// this resource only, never what an earlier one left in it.
+core::Json with_blank_fields(const core::Json& content, Resource kind) {
+  if (!content.is_object()) throw core::TypeError("The resource file does not hold a JSON object.");
+  core::Json out = {{"name", ""},
+                    {"type", ""},
+                    {"description", ""},
+                    {"tags", core::Json::array()},
+                    {"metadata", core::Json::object()}};
+  for (const auto& [key, value] : content.items()) out[key] = value;
+  if (kind == Resource::asset && !out.contains("file")) out["file"] = nullptr;
+  return out;
+}
+
 DorvPropertiesEditor::Page page_of(const std::optional<Resource>& kind) {
   if (!kind) return DorvPropertiesEditor::no_resource;
   switch (*kind) {
@@ -128,6 +142,7 @@ void DorvPropertiesEditor::show_page(Page page) {
 void DorvPropertiesEditor::set_resource(const std::optional<QString>& resource) {
   resource_ = resource;
   kind_.reset();
+  filled_.reset();
   if (resource_) {
     const std::string path = resource_->toStdString();
     try {
@@ -164,6 +179,7 @@ void DorvPropertiesEditor::fill_note(const QString& file) {
     if (decode.hasError()) throw core::ValueError(note.id() + " is not UTF-8 text.");
     note_->setValue({{"title", note.title()}, {"content", content.toStdString()}});
     note_->setCreated(note.created());
+    filled_ = core::Json::object();
   } catch (const std::exception& error) {
     emit message(Message::error(QStringLiteral("Can not open note."), error));
     set_resource(std::nullopt);
@@ -174,28 +190,20 @@ void DorvPropertiesEditor::fill(const QString& file) {
   try {
     const core::Json content = controller::parse_resource_file(file.toStdString());
     switch (*kind_) {
-      case Resource::container: container_->setValue(content); break;
+      case Resource::container: container_->setValue(with_blank_fields(content, *kind_)); break;
       case Resource::asset: {
         asset_->setRootPath(settings_root());
-        asset_->setValue(content);
-        // Saved untouched, the file keeps the form it was stored in.
-        const core::Json file = content.is_object() ? content.value("file", core::Json()) : core::Json();
-        if (file.is_string())
-          asset_->fileWidget()->pathTypeBox()->setCurrentType(controller::path_type(file.get<std::string>()));
+        asset_->setValue(with_blank_fields(content, *kind_));
         break;
       }
-      case Resource::script: {
+      case Resource::script:
         scripts_->setRootPath(settings_root());
+        scripts_->setBaseFolders({QString::fromStdString(controller::resource_id(resource_->toStdString()))});
         scripts_->setValue(content);
-        const auto& rows = scripts_->scriptsWidget()->rows();
-        for (std::size_t i = 0; i < rows.size() && i < content.size(); ++i) {
-          const core::Json script = content[i].value("script", core::Json());
-          if (script.is_string()) rows[i].path_type->setCurrentType(controller::path_type(script.get<std::string>()));
-        }
         break;
-      }
       default: break;
     }
+    filled_ = content;
   } catch (const std::exception& error) {
     // A file the forms cannot show (not JSON, metadata that is no object):
     // the page keeps what it could take and the user learns why.
@@ -229,15 +237,32 @@ void DorvPropertiesEditor::save_changes() {
     return;
   }
   const QString shown = display_path();
+  if (!filled_) {
+    // Whatever the page holds did not come from this resource's file.
+    emit message(Message::info(QStringLiteral("Nothing saved: the form of %1 was not filled from its file, which "
+                                              "could not be shown, so saving would overwrite the file. Repair the "
+                                              "file and press Refresh.")
+                                   .arg(shown)));
+    return;
+  }
   const std::string path = resource_->toStdString();
+  // The id before the save: a renaming save leaves no resource at the old path.
+  std::string id = path;
+  try {
+    id = controller::resource_id(path);
+  } catch (const std::exception&) {
+    // Not a resource any more: the save below says why.
+  }
   std::optional<std::string> saved;
+  core::Json saved_properties;
   try {
     controller::SaveOptions options;
     switch (*kind_) {
       case Resource::container: {
         const core::Json value = container_->value();
         options.rename_folder = rename_choice(value.value("rename_folder", core::Json(false)));
-        saved = controller::save_resource(controller::resource_id(path), value.at("properties"), *kind_, options);
+        saved_properties = value.at("properties");
+        saved = controller::save_form(controller::resource_id(path), *kind_, saved_properties, *filled_, options);
         break;
       }
       case Resource::asset: {
@@ -247,7 +272,8 @@ void DorvPropertiesEditor::save_changes() {
         options.path_type =
             controller::enum_by_value<controller::PathType>(value.value("path_type", std::string("relative")));
         options.root = settings_root().value_or(QString()).toStdString();
-        saved = controller::save_resource(controller::resource_id(path), value.at("properties"), *kind_, options);
+        saved_properties = value.at("properties");
+        saved = controller::save_form(controller::resource_id(path), *kind_, saved_properties, *filled_, options);
         break;
       }
       case Resource::script: {
@@ -274,12 +300,16 @@ void DorvPropertiesEditor::save_changes() {
         Message::error(QStringLiteral("Error when saving %1: %2").arg(shown, QString::fromUtf8(error.what())), error));
     return;
   }
-  emit message(Message::success(QStringLiteral("%1 saved.").arg(shown)));
-  if (saved && QString::fromStdString(*saved) != *resource_) {
-    const QString old_path = *resource_;
+  // The form now holds what the file holds: the next save compares with it.
+  if (saved_properties.is_object()) filled_ = controller::with_stored_keys(*filled_, saved_properties);
+  std::optional<QString> renamed_from;
+  if (saved && *saved != id) {
+    renamed_from = *resource_;
     resource_ = QString::fromStdString(*saved);
-    emit resourceRenamed(old_path, *resource_);
   }
+  emit message(Message::success(QStringLiteral("%1 saved.").arg(renamed_from ? display_path() : shown)));
+  if (renamed_from) emit resourceRenamed(*renamed_from, *resource_);
+  emit resourceSaved(*resource_);
 }
 
 }  // namespace dorv::desktop

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "controller/enums.hpp"
+#include "core/json.hpp"
 #include "desktop/lib/message.hpp"
 
 class QLabel;
@@ -32,6 +33,9 @@ class DorvPropertiesEditor : public QWidget {
 
   std::optional<QString> resource() const { return resource_; }
   std::optional<controller::Resource> kind() const { return kind_; }
+  // Whether the shown page was filled from the resource's file: Save writes
+  // only then, so a form that could not be filled never overwrites a file.
+  bool filled() const { return filled_.has_value(); }
 
   QStackedWidget* pages() const { return pages_; }
   QStackedWidget* headings() const { return headings_; }
@@ -53,6 +57,8 @@ class DorvPropertiesEditor : public QWidget {
   void message(const dorv::desktop::Message& message);
   // A save gave the resource's folder a new name; the editor shows the new path.
   void resourceRenamed(const QString& old_path, const QString& new_path);
+  // A save wrote the resource (at its path after the save).
+  void resourceSaved(const QString& resource);
 
  private:
   void show_page(Page page);
@@ -62,6 +68,8 @@ class DorvPropertiesEditor : public QWidget {
 
   std::optional<QString> resource_;
   std::optional<controller::Resource> kind_;
+  // What the page was filled with; the naming field is compared with it.
+  std::optional<core::Json> filled_;
   QStackedWidget* headings_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   QPushButton* save_ = nullptr;

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QVBoxLayout>
 
+#include "controller/paths.hpp"
+#include "desktop/components/metadata/path_type_combo_box.hpp"
 #include "desktop/components/selectors/asset_file_widget.hpp"
 #include "desktop/lib/folder_name_setting.hpp"
 
@@ -34,6 +36,9 @@ void DorvAssetProperties::setValue(const core::Json& value) {
     file_->setFile(std::nullopt);
   } else {
     file_->setValue(QString::fromStdString(file.is_string() ? file.get<std::string>() : file.dump()));
+    // Saved untouched, the file keeps the form it is stored in.
+    if (file.is_string() && !file.get<std::string>().empty())
+      file_->pathTypeBox()->setCurrentType(controller::path_type(file.get<std::string>()));
   }
 }
 

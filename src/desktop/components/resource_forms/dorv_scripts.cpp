@@ -19,4 +19,11 @@ core::Json DorvScripts::value() const { return scripts_->value(); }
 
 void DorvScripts::setValue(const core::Json& value) { scripts_->setValue(value); }
 
+void DorvScripts::setRootPath(const std::optional<QString>& root) {
+  root_path_ = root;
+  scripts_->setRootPath(root);
+}
+
+void DorvScripts::setBaseFolders(const QStringList& folders) { scripts_->setBaseFolders(folders); }
+
 }  // namespace dorv::desktop

@@ -1,6 +1,7 @@
 #pragma once
 // A Container's script associations, as one list.
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "desktop/forms/form_widget.hpp"
@@ -20,9 +21,12 @@ class DorvScripts : public FormWidget {
   // Associations as stored: script, optional priority and autorun.
   void setValue(const core::Json& value) override;
 
-  // The project root, kept here; the rows show files as chosen.
+  // The project root: the rows show files in their path type's form and
+  // check typed root-form paths against it.
   std::optional<QString> rootPath() const { return root_path_; }
-  void setRootPath(const std::optional<QString>& root) { root_path_ = root; }
+  void setRootPath(const std::optional<QString>& root);
+  // The Container folders the list is for (see ScriptsWidget::setBaseFolders).
+  void setBaseFolders(const QStringList& folders);
 
   ScriptsWidget* scriptsWidget() const { return scripts_; }
 

@@ -1,25 +1,31 @@
 #include "desktop/components/selectors/scripts_widget.hpp"
 
 #include <QCheckBox>
-#include "desktop/lib/open_file_chooser.hpp"
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "controller/paths.hpp"
 #include "core/errors.hpp"
 #include "desktop/components/metadata/path_type_combo_box.hpp"
 #include "desktop/forms/dynamic_form_layout.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/display_path.hpp"
+#include "desktop/lib/open_file_chooser.hpp"
 
 namespace dorv::desktop {
 
+using controller::PathType;
 using core::Json;
 
 namespace {
+
+const QString invalid_class = QStringLiteral("invalid-input");
 
 QLayout* row_layout(std::initializer_list<QWidget*> widgets, Qt::Alignment alignment = {}) {
   auto* layout = new QHBoxLayout;
@@ -103,6 +109,11 @@ QString ScriptsWidget::addScript() {
     const int index = rowOf(search);
     if (!file.isEmpty() && index >= 0) setRowFile(index, file);
   });
+  QLineEdit* path = row.path;
+  connect(path, &QLineEdit::textEdited, this, [this, path](const QString& text) {
+    const int index = rowOf(path);
+    if (index >= 0) takeTyped(index, text);
+  });
   PathTypeComboBox* path_type = row.path_type;
   connect(path_type, &QComboBox::currentIndexChanged, this, [this, path_type] {
     const int index = rowOf(path_type);
@@ -112,15 +123,76 @@ QString ScriptsWidget::addScript() {
 }
 
 void ScriptsWidget::setRowFile(int row, const std::optional<QString>& file) {
-  rows_.at(static_cast<std::size_t>(row)).file = file;
+  Row& entry = rows_.at(static_cast<std::size_t>(row));
+  entry.file = file;
+  entry.typed = false;
+  toggle_widget_css_class(entry.path, invalid_class, false);
+  entry.path->setToolTip(QString());
   refreshPath(row);
+}
+
+// A typed path is the row's file as typed, and the path type shows its form,
+// so Submit stores it in that form unless the user picks another.
+void ScriptsWidget::takeTyped(int index, const QString& text) {
+  Row& row = rows_.at(static_cast<std::size_t>(index));
+  const QString trimmed = text.trimmed();
+  row.file = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+  row.typed = row.file.has_value();
+  if (row.file) {
+    const QSignalBlocker quiet(row.path_type);
+    row.path_type->setCurrentType(controller::path_type(trimmed.toStdString()));
+  }
+  const QString reason = missingReason(index);
+  toggle_widget_css_class(row.path, invalid_class, !reason.isEmpty());
+  row.path->setToolTip(reason);
 }
 
 void ScriptsWidget::refreshPath(int index) {
   const Row& row = rows_.at(static_cast<std::size_t>(index));
-  // Typed text stays until a file is chosen; only a chosen file is the value.
   if (!row.file) return;
-  row.path->setText(display_path(*row.file, row.path_type->currentType(), root_));
+  // A relative or root-form path is shown as it is: the rule below is for files.
+  if (!controller::is_absolute_path(row.file->toStdString())) {
+    if (row.path->text() != *row.file) row.path->setText(*row.file);
+    return;
+  }
+  const PathType type = row.path_type->currentType();
+  const std::optional<QString> base =
+      type == PathType::relative && folders_.size() == 1 ? std::optional<QString>(folders_.front()) : root_;
+  row.path->setText(display_path(*row.file, type, base));
+}
+
+void ScriptsWidget::setBaseFolders(const QStringList& folders) {
+  folders_ = folders;
+  for (std::size_t i = 0; i < rows_.size(); ++i) refreshPath(static_cast<int>(i));
+}
+
+QString ScriptsWidget::missingReason(int index) const {
+  const Row& row = rows_.at(static_cast<std::size_t>(index));
+  if (!row.typed || !row.file) return {};
+  const std::string text = row.file->toStdString();
+  const std::string root = root_.value_or(QString()).toStdString();
+  std::vector<std::string> bases;
+  switch (controller::path_type(text)) {
+    case PathType::absolute: bases.emplace_back(); break;
+    case PathType::root:
+      if (root.empty()) return {};
+      bases.emplace_back();
+      break;
+    case PathType::relative:
+      for (const QString& folder : folders_) bases.push_back(folder.toStdString());
+      break;
+  }
+  for (const std::string& base : bases) {
+    std::string resolved;
+    try {
+      resolved = controller::absolute_file_path(text, base, root);
+    } catch (const std::exception& error) {
+      return QString::fromUtf8(error.what());
+    }
+    if (!QFileInfo(QString::fromStdString(resolved)).isFile())
+      return QStringLiteral("%1 names no file: %2 does not exist.").arg(*row.file, QString::fromStdString(resolved));
+  }
+  return {};
 }
 
 void ScriptsWidget::setRootPath(const std::optional<QString>& root) {
@@ -140,6 +212,13 @@ void ScriptsWidget::onRowRemoved(int grid_row) {
 }
 
 Json ScriptsWidget::value() const {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const QString reason = missingReason(static_cast<int>(i));
+    if (!reason.isEmpty()) {
+      toggle_widget_css_class(rows_[i].path, invalid_class, true);
+      throw core::ValueError("Script " + std::to_string(i + 1) + ": " + reason.toStdString());
+    }
+  }
   Json out = Json::array();
   for (const Row& row : rows_) {
     out.push_back(Json{{"script", row.file ? Json(row.file->toStdString()) : Json(nullptr)},
@@ -167,7 +246,12 @@ void ScriptsWidget::setValue(const Json& value) {
     const Json& association = list[i];
     addScript();
     Row& row = rows_.back();
-    if (association["script"].is_string()) row.file = QString::fromStdString(association["script"].get<std::string>());
+    if (association["script"].is_string()) {
+      const std::string script = association["script"].get<std::string>();
+      row.file = QString::fromStdString(script);
+      // Saved untouched, each path keeps the form it was stored in.
+      if (!script.empty()) row.path_type->setCurrentType(controller::path_type(script));
+    }
     row.priority->setValue(priority_of(association, i));
     row.autorun->setChecked(autorun_of(association, i));
     refreshPath(static_cast<int>(rows_.size()) - 1);

@@ -229,7 +229,7 @@ class PropertiesEditorTest : public QObject {
     f.editor.containerPage()->nameField()->setText("North");
     f.editor.containerPage()->renameBox()->setChecked(true);
     QTest::mouseClick(f.editor.saveButton(), Qt::LeftButton);
-    QCOMPARE(f.texts(), QStringList{"site saved."});
+    QCOMPARE(f.texts(), QStringList{"North saved."});
     QVERIFY(QFileInfo::exists(f.path("North/_container.json")));
     QCOMPARE(f.editor.resource(), std::optional<QString>(f.path("North")));
     QCOMPARE(renamed, (QStringList{f.path("site"), f.path("North")}));

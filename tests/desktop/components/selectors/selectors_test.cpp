@@ -21,13 +21,13 @@
 #include "desktop/components/selectors/scripts_widget.hpp"
 #include "desktop/forms/dynamic_form_layout.hpp"
 #include "desktop/lib/open_file_chooser.hpp"
+#include "desktop/lib/css_class.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
 using dorv::controller::MoveAssetFile;
 using dorv::controller::PathType;
 using Json = dorv::core::Json;
-
 
 namespace {
 
@@ -67,9 +67,10 @@ class SelectorsTest : public QObject {
 
     QTest::mouseClick(widget.addButton(), Qt::LeftButton);
     QCOMPARE(widget.value(), Json::parse(R"([{"script": null, "path_type": "root", "priority": 0, "autorun": true}])"));
-    // Typed text is not the file: only Search or a set value chooses one.
+    // Typed text is the file, as typed; one that names no file is refused, saying why.
     QTest::keyClicks(widget.rows()[0].path, "/typed.py");
-    QCOMPARE(widget.value()[0]["script"], Json(nullptr));
+    QVERIFY_THROWS_EXCEPTION(dorv::core::ValueError, widget.value());
+    QVERIFY(hasCssClass(widget.rows()[0].path, "invalid-input"));
   }
 
   void removingTheSecondOfThreeScripts() {
@@ -81,8 +82,10 @@ class SelectorsTest : public QObject {
     QTest::mouseClick(widget.rows()[1].remove, Qt::LeftButton);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(removedFile(removed, 0), QString("/b.py"));
-    QCOMPARE(widget.value(), Json::parse(R"([{"script": "/a.py", "path_type": "root", "priority": 1, "autorun": true},
-                                              {"script": "/c.py", "path_type": "root", "priority": 3, "autorun": false}])"));
+    // Stored absolute paths keep their form.
+    QCOMPARE(widget.value(),
+             Json::parse(R"([{"script": "/a.py", "path_type": "absolute", "priority": 1, "autorun": true},
+                             {"script": "/c.py", "path_type": "absolute", "priority": 3, "autorun": false}])"));
     QCOMPARE(widget.grid()->rows().at(2).id, widget.rows()[1].id);
   }
 
@@ -91,7 +94,8 @@ class SelectorsTest : public QObject {
     for (int i = 0; i < 3; ++i) widget.addScript();
     widget.setRowFile(0, QString("/old.py"));
     QSignalSpy removed(&widget, &ScriptsWidget::formEvent);
-    widget.setValue(Json::parse(R"([{"script": "root:/s/one.py"}, {"script": "/two.py", "priority": 7, "autorun": false}])"));
+    widget.setValue(
+        Json::parse(R"([{"script": "root:/s/one.py"}, {"script": "/two.py", "priority": 7, "autorun": false}])"));
     QCOMPARE(removed.count(), 3);
     QCOMPARE(removedFile(removed, 0), QString("/old.py"));
     QCOMPARE(removedFile(removed, 1), QString("<null>"));
@@ -126,7 +130,8 @@ class SelectorsTest : public QObject {
   void aBadAssociationLeavesTheRows_data() {
     QTest::addColumn<QString>("scripts");
     QTest::addColumn<QString>("message");
-    QTest::newRow("not a list") << R"({"script": "/a.py"})" << "Scripts must be a list of script associations.";
+    QTest::newRow("not a list") << R"({"script": "/a.py"})"
+                                << "Scripts must be a list of script associations.";
     QTest::newRow("no script") << R"([{"script": "/a.py"}, {"priority": 1}])"
                                << "Script 2 is not a script association: {\"priority\":1}";
     QTest::newRow("priority word") << R"([{"script": "/a.py", "priority": "high"}])"
@@ -152,7 +157,10 @@ class SelectorsTest : public QObject {
     ScriptsWidget widget;
     widget.setValue(Json::parse(R"([{"script": "/p/s/clean"}])"));
     QCOMPARE(widget.rows()[0].path->text(), QString("/p/s/clean"));
+    QCOMPARE(widget.value()[0]["path_type"], Json("absolute"));  // the form it was stored in
     widget.setRootPath(QString("/p"));
+    QCOMPARE(widget.rows()[0].path->text(), QString("/p/s/clean"));
+    widget.rows()[0].path_type->setCurrentText("Root");
     QCOMPARE(widget.rows()[0].path->text(), QString("root:/s/clean"));
     widget.rows()[0].path_type->setCurrentText("Relative");
     QCOMPARE(widget.rows()[0].path->text(), QString("s/clean"));
@@ -257,7 +265,8 @@ class SelectorsTest : public QObject {
     widget.setRootPath(QString(""));
     QCOMPARE(widget.pathField()->text(), QString("/p/data/a.csv"));
     widget.setRootPath(QString("/p"));
-    QCOMPARE(widget.value(), Json::parse(R"({"move_file": "false", "path_type": "relative", "file": "/p/data/a.csv"})"));
+    QCOMPARE(widget.value(),
+             Json::parse(R"({"move_file": "false", "path_type": "relative", "file": "/p/data/a.csv"})"));
     widget.setValue("");
     QCOMPARE(widget.pathField()->text(), QString());
     QCOMPARE(widget.value()["file"], Json(nullptr));
