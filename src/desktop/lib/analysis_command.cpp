@@ -14,24 +14,22 @@ QString quote_for_shell(Platform platform, const QString& text) {
 QString analysis_program(Platform platform, const QString& terminal) {
   if (!terminal.isEmpty()) return terminal;
   switch (platform) {
-    case Platform::windows:
-      return QStringLiteral("cmd.exe");
-    case Platform::mac:
-      return QStringLiteral("/bin/zsh");
-    case Platform::linux_:
-      break;
+    case Platform::windows: return QStringLiteral("cmd.exe");
+    case Platform::mac: return QStringLiteral("/bin/zsh");
+    case Platform::linux_: break;
   }
   return QStringLiteral("/bin/bash");
 }
 
-QString run_command_text(Platform platform, const QString& root, const QString& python) {
-  const QString run = QStringLiteral(" run -r ") + quote_for_shell(platform, root);
+QString run_command_text(Platform platform, const QString& root, const QString& python, bool warm) {
+  const QString run =
+      QStringLiteral(" run -r ") + quote_for_shell(platform, root) + (warm ? QStringLiteral(" --warm") : QString());
   if (!python.isEmpty()) return python + QStringLiteral(" -m dorv_cli") + run;
   return QStringLiteral("dorv") + run;
 }
 
-QStringList analysis_args(Platform platform, const QString& root, const QString& python) {
-  const QString command = run_command_text(platform, root, python);
+QStringList analysis_args(Platform platform, const QString& root, const QString& python, bool warm) {
+  const QString command = run_command_text(platform, root, python, warm);
   if (platform == Platform::windows) return {QStringLiteral("/c"), command};
   return {QStringLiteral("-i"), QStringLiteral("-c"), command + QStringLiteral("; exit 0;")};
 }
