@@ -14,9 +14,12 @@ QString quote_for_shell(Platform platform, const QString& text) {
 QString analysis_program(Platform platform, const QString& terminal) {
   if (!terminal.isEmpty()) return terminal;
   switch (platform) {
-    case Platform::windows: return QStringLiteral("cmd.exe");
-    case Platform::mac: return QStringLiteral("/bin/zsh");
-    case Platform::linux_: break;
+    case Platform::windows:
+      return QStringLiteral("cmd.exe");
+    case Platform::mac:
+      return QStringLiteral("/bin/zsh");
+    case Platform::linux_:
+      break;
   }
   return QStringLiteral("/bin/bash");
 }

@@ -108,38 +108,27 @@ class AnalysisProcessTest : public QObject {
     QTest::addColumn<QString>("python");
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("linux") << Platform::linux_ << ""
-                           << ""
-                           << "/bin/bash" << QStringList{"-i", "-c", "dorv run -r '/data/my root'; exit 0;"};
-    QTest::newRow("linux python") << Platform::linux_ << ""
-                                  << "/opt/py/bin/python"
-                                  << "/bin/bash"
+    QTest::newRow("linux") << Platform::linux_ << "" << "" << "/bin/bash"
+                           << QStringList{"-i", "-c", "dorv run -r '/data/my root'; exit 0;"};
+    QTest::newRow("linux python") << Platform::linux_ << "" << "/opt/py/bin/python" << "/bin/bash"
                                   << QStringList{"-i", "-c",
                                                  "/opt/py/bin/python -m dorv_cli run -r '/data/my root'; exit 0;"};
-    QTest::newRow("mac") << Platform::mac << ""
-                         << ""
-                         << "/bin/zsh" << QStringList{"-i", "-c", "dorv run -r '/data/my root'; exit 0;"};
+    QTest::newRow("mac") << Platform::mac << "" << "" << "/bin/zsh"
+                         << QStringList{"-i", "-c", "dorv run -r '/data/my root'; exit 0;"};
     // The preference goes as it stands, its own quotes included.
-    QTest::newRow("mac python quoted") << Platform::mac << ""
-                                       << "\"/Applications/Py 3/python\""
-                                       << "/bin/zsh"
+    QTest::newRow("mac python quoted") << Platform::mac << "" << "\"/Applications/Py 3/python\"" << "/bin/zsh"
                                        << QStringList{"-i", "-c",
                                                       "\"/Applications/Py 3/python\" -m dorv_cli run -r "
                                                       "'/data/my root'; exit 0;"};
-    QTest::newRow("mac terminal") << Platform::mac << "/usr/local/bin/fish"
-                                  << ""
-                                  << "/usr/local/bin/fish"
+    QTest::newRow("mac terminal") << Platform::mac << "/usr/local/bin/fish" << "" << "/usr/local/bin/fish"
                                   << QStringList{"-i", "-c", "dorv run -r '/data/my root'; exit 0;"};
-    QTest::newRow("windows") << Platform::windows << ""
-                             << ""
-                             << "cmd.exe" << QStringList{"/c", "dorv run -r \"/data/my root\""};
-    QTest::newRow("windows python") << Platform::windows << ""
-                                    << "C:\\Python\\python.exe"
-                                    << "cmd.exe"
-                                    << QStringList{"/c", "C:\\Python\\python.exe -m dorv_cli run -r \"/data/my root\""};
-    QTest::newRow("windows terminal") << Platform::windows << "powershell.exe"
-                                      << ""
-                                      << "powershell.exe" << QStringList{"/c", "dorv run -r \"/data/my root\""};
+    QTest::newRow("windows") << Platform::windows << "" << "" << "cmd.exe"
+                             << QStringList{"/c", "dorv run -r \"/data/my root\""};
+    QTest::newRow("windows python") << Platform::windows << "" << "C:\\Python\\python.exe" << "cmd.exe"
+                                    << QStringList{"/c",
+                                                   "C:\\Python\\python.exe -m dorv_cli run -r \"/data/my root\""};
+    QTest::newRow("windows terminal") << Platform::windows << "powershell.exe" << "" << "powershell.exe"
+                                      << QStringList{"/c", "dorv run -r \"/data/my root\""};
   }
 
   void commandTables() {
@@ -154,7 +143,8 @@ class AnalysisProcessTest : public QObject {
 
   void warmAddsItsOptionToTheRunCommand() {
     QCOMPARE(run_command_text(Platform::linux_, "/r", "", true), QString("dorv run -r '/r' --warm"));
-    QCOMPARE(run_command_text(Platform::windows, "C:/r", "py", true), QString("py -m dorv_cli run -r \"C:/r\" --warm"));
+    QCOMPARE(run_command_text(Platform::windows, "C:/r", "py", true),
+             QString("py -m dorv_cli run -r \"C:/r\" --warm"));
     QCOMPARE(analysis_args(Platform::linux_, "/r", "", true).last(), QString("dorv run -r '/r' --warm; exit 0;"));
   }
 
@@ -183,14 +173,10 @@ class AnalysisProcessTest : public QObject {
   void errorOutputIsReduced_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");  // "<none>" for no error
-    QTest::newRow("empty") << "  \n"
-                           << "<none>";
-    QTest::newRow("exit") << "exit\n"
-                          << "<none>";
-    QTest::newRow("warning") << "Warning: careful\n"
-                             << "Warning: careful\n";
-    QTest::newRow("other failure") << "KeyError: 'x'\n"
-                                   << "KeyError: 'x'\n";
+    QTest::newRow("empty") << "  \n" << "<none>";
+    QTest::newRow("exit") << "exit\n" << "<none>";
+    QTest::newRow("warning") << "Warning: careful\n" << "Warning: careful\n";
+    QTest::newRow("other failure") << "KeyError: 'x'\n" << "KeyError: 'x'\n";
     QTest::newRow("report without command")
         << "subprocess.CalledProcessError: something returned non-zero exit status 4."
         << "something returned non-zero exit status 4.";
@@ -244,12 +230,11 @@ class AnalysisProcessTest : public QObject {
     DorvRunnerProcess process(io_timeout_ms);
     record(process);
     run_to_end(process, project.path());
-    QCOMPARE(
-        log_of(process),
-        // The run command reports the script's output before its error output.
-        QStringList{QString("script_error:While running \"%1/fail.py\" on \"%1\" an error occurred.\nbefore\nboom\n"
-                            "returned non-zero exit status 2.")
-                        .arg(project.path())});
+    QCOMPARE(log_of(process),
+             // The run command reports the script's output before its error output.
+             QStringList{QString("script_error:While running \"%1/fail.py\" on \"%1\" an error occurred.\nbefore\nboom\n"
+                                 "returned non-zero exit status 2.")
+                             .arg(project.path())});
     QCOMPARE(process.done_status(), DoneStatus::script_error);
   }
 
@@ -368,8 +353,7 @@ class AnalysisProcessTest : public QObject {
     bin.link_real_dorv();
     testing::TempFolder project;
     write_project(project, "sleep.py",
-                  "import os, sys, time\nopen(os.environ['DORV_CONTAINER_ID'] + '/started', "
-                  "'w').close()\nsys.stderr.write('late\\n')\ntime.sleep(60)\n");
+                  "import os, sys, time\nopen(os.environ['DORV_CONTAINER_ID'] + '/started', 'w').close()\nsys.stderr.write('late\\n')\ntime.sleep(60)\n");
     AnalysisRunner runner(nullptr, io_timeout_ms);
     QSignalSpy messages(&runner, &AnalysisRunner::message);
     QElapsedTimer clock;
@@ -392,8 +376,7 @@ class AnalysisProcessTest : public QObject {
 
   void missingProgramFallsBackInProcess() {
     testing::TempFolder project;
-    write_project(project, "ok.py",
-                  "import os, time\ntime.sleep(0.3)\nopen(os.environ['DORV_CONTAINER_ID'] + '/ran', 'w').close()\n");
+    write_project(project, "ok.py", "import os, time\ntime.sleep(0.3)\nopen(os.environ['DORV_CONTAINER_ID'] + '/ran', 'w').close()\n");
     QSettings().setValue("analysis/executables/terminal", project.file("no-such-shell"));
     AnalysisRunner runner(nullptr, io_timeout_ms);
     QSignalSpy messages(&runner, &AnalysisRunner::message);
