@@ -93,8 +93,8 @@ SettingsWidget::SettingsWidget(QWidget* parent) : FormWidget(parent) {
   // Absolute paths need no root; the stored root is given all the same.
   std::optional<QString> root;
   if (settings.contains(QStringLiteral("root"))) root = settings.value(QStringLiteral("root")).toString();
-  for (const auto& [key, label] :
-       {std::pair{kTerminal, QStringLiteral("Terminal path")}, std::pair{kPython, QStringLiteral("Python path")}}) {
+  for (const auto& [key, label] : {std::pair{kTerminal, QStringLiteral("Terminal path")},
+                                   std::pair{kPython, QStringLiteral("Python path")}}) {
     auto* selector = new FileSelectorWidget(std::nullopt, root, controller::PathType::absolute, false);
     analysis->addRow(label, selector);
     addCtrl(key, selector);
