@@ -54,6 +54,7 @@ class _Server:
         self.sock.sendall(line.encode("utf-8", "backslashreplace") + b"\n")
 
     def close_in_child(self):
+        _signal.set_wakeup_fd(-1)
         for fd in (self.wake_r, self.wake_w):
             os.close(fd)
         self.sock.close()

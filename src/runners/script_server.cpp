@@ -212,6 +212,8 @@ ScriptServer::ScriptServer(const Environment& env, const std::vector<std::string
   posix_spawnattr_init(&attributes);
   sigset_t all, none;
   sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setsigmask(&attributes, &none);
