@@ -180,7 +180,7 @@ def _returncode(status):
 
 
 def _reset_signals():
-    _signal.set_wakeup_fd(-1)
+    # A fresh interpreter's: its own three, the default for the rest.
     python_own = {_signal.SIGINT: _signal.default_int_handler}
     for name in ("SIGPIPE", "SIGXFSZ"):
         number = getattr(_signal, name, None)
@@ -189,8 +189,10 @@ def _reset_signals():
     for number in _signal.valid_signals():
         if number in (_signal.SIGKILL, _signal.SIGSTOP):
             continue
+        wanted = python_own.get(number, _signal.SIG_DFL)
         try:
-            _signal.signal(number, python_own.get(number, _signal.SIG_DFL))
+            if _signal.getsignal(number) is not wanted:
+                _signal.signal(number, wanted)
         except (OSError, ValueError, RuntimeError):
             pass
     if hasattr(_signal, "pthread_sigmask"):
@@ -286,20 +288,21 @@ def _print_exception(error, code):
         sys.last_exc = error
     hook = getattr(sys, "excepthook", None)
     if hook is None:
-        print("sys.excepthook is missing", file=sys.__stderr__)
+        os.write(2, b"sys.excepthook is missing\n")
         return
     try:
         hook(type(error), error, tb)
     except BaseException as hook_error:  # noqa: B902 - as the interpreter does
         if isinstance(hook_error, SystemExit):
-            raise
+            _finish(_system_exit_status(hook_error))
+        sys.stderr.write("Error in sys.excepthook:\n")
         sys.__excepthook__(type(hook_error), hook_error, hook_error.__traceback__)
         sys.stderr.write("\nOriginal exception was:\n")
         sys.__excepthook__(type(error), error, tb)
 
 
 def _run_script(request):
-    """Runs the script as `python SCRIPT`; ends by raising what ends the interpreter."""
+    """Runs the script as `python SCRIPT` would and ends the process as the interpreter ends it."""
     path = request.path
     sys.argv = [path]
     if hasattr(sys, "orig_argv"):
@@ -312,14 +315,7 @@ def _run_script(request):
             sys.path.insert(0, path)
         import runpy
 
-        try:
-            runpy._run_module_as_main("__main__", False)
-        except SystemExit:
-            raise
-        except BaseException as error:
-            _print_exception(error, runpy._run_module_as_main.__code__)
-            _end_after(error)
-        return
+        _exit_after(lambda: runpy._run_module_as_main("__main__", False), runpy._run_module_as_main.__code__)
     try:
         with open(path, "rb") as file:
             source = file.read()
@@ -327,8 +323,7 @@ def _run_script(request):
         sys.stderr.write(
             "%s: can't open file %r: [Errno %d] %s\n" % (_program_name(), path, error.errno, os.strerror(error.errno))
         )
-        sys.stderr.flush()
-        raise SystemExit(2)
+        _finish(2)
     if not safe_path:
         sys.path.insert(0, os.path.dirname(os.path.realpath(path)))
     import builtins
@@ -342,19 +337,51 @@ def _run_script(request):
     main.__cached__ = None
     main.__loader__ = sys.modules["_frozen_importlib_external"].SourceFileLoader("__main__", path)
     sys.modules["__main__"] = main
-    code = None
+    compiled = []
+
+    def run():
+        try:
+            compiled.append(compile(source, path, "exec", dont_inherit=True))
+            exec(compiled[0], main.__dict__)
+        finally:
+            main.__dict__.pop("__file__", None)
+            main.__dict__.pop("__cached__", None)
+
+    _exit_after(run, lambda: compiled[0] if compiled else None)
+
+
+def _exit_after(run, code):
     try:
-        code = compile(source, path, "exec", dont_inherit=True)
-        exec(code, main.__dict__)
-    except SystemExit:
-        raise
-    except BaseException as error:
+        run()
+    except SystemExit as error:
         _flush()
-        _print_exception(error, code)
-        _end_after(error)
-    finally:
-        main.__dict__.pop("__file__", None)
-        main.__dict__.pop("__cached__", None)
+        _finish(_system_exit_status(error))
+    except BaseException as error:  # noqa: B902 - whatever ends the script
+        _flush()
+        _print_exception(error, code() if callable(code) else code)
+        _finish(1, by_sigint=type(error) is KeyboardInterrupt)
+    _flush()
+    _finish(0)
+
+
+def _system_exit_status(error):
+    # As the interpreter turns SystemExit into an exit status.
+    code = error.code
+    if code is None:
+        return 0
+    if isinstance(code, int):
+        return code if -(2**31) <= code < 2**31 else -1
+    stream = sys.stderr
+    text = str(code)
+    if stream is None:
+        os.write(2, text.encode("utf-8", "backslashreplace") + b"\n")
+    else:
+        try:
+            stream.write(text)
+            stream.write("\n")
+        except Exception:  # noqa: BLE001
+            pass
+    return 1
 
 
 def _flush():
@@ -365,12 +392,65 @@ def _flush():
             pass
 
 
-def _end_after(error):
-    if type(error) is KeyboardInterrupt:
-        # The interpreter reports nothing more and ends by SIGINT after its clean-up.
-        sys.excepthook = lambda *args: None
-        raise error.with_traceback(None)
-    raise SystemExit(1)
+def _flush_std_files():
+    ok = True
+    for stream in (sys.stdout, sys.stderr):
+        if stream is None or getattr(stream, "closed", False):
+            continue
+        try:
+            stream.flush()
+        except Exception as error:  # noqa: BLE001
+            ok = False
+            if stream is sys.stdout:
+                sys.unraisablehook(_Unraisable(error, stream))
+    return ok
+
+
+class _Unraisable:
+    def __init__(self, error, stream):
+        self.exc_type, self.exc_value, self.exc_traceback = type(error), error, error.__traceback__
+        self.exc_traceback = None  # raised by the stream itself, as the interpreter shows it
+        self.err_msg, self.object = None, stream
+
+
+def _clear_module_dict(namespace):
+    # As the interpreter clears a module at exit: private names first, then the rest.
+    for private in (True, False):
+        for name in list(namespace):
+            if name == "__builtins__" or (private and not (name.startswith("_") and not name.startswith("__"))):
+                continue
+            namespace[name] = None
+
+
+def _finish(status, by_sigint=False):
+    """Ends the script's process as the interpreter would, without tearing
+    down the modules it shares with the server: waits for its threads, runs
+    its atexit handlers, flushes its output, clears its own module (closing
+    what only the script held) and collects its garbage."""
+    import gc
+
+    threading = sys.modules.get("threading")
+    if threading is not None and hasattr(threading, "_shutdown"):
+        try:
+            threading._shutdown()
+        except BaseException as error:  # noqa: B902
+            sys.unraisablehook(_Unraisable(error, threading._shutdown))
+    import atexit
+
+    atexit._run_exitfuncs()
+    if not _flush_std_files():
+        status = 120
+    gc.collect()
+    main = sys.modules.get("__main__")
+    if main is not None:
+        _clear_module_dict(main.__dict__)
+    gc.collect()
+    if not _flush_std_files():
+        status = 120
+    if by_sigint:
+        _signal.signal(_signal.SIGINT, _signal.SIG_DFL)
+        os.kill(os.getpid(), _signal.SIGINT)
+    os._exit(status & 0xFF)
 
 
 # ----------------------------------------------------------------- start-up
@@ -413,4 +493,3 @@ def main(preload):
     _become_script_process(request)
     del server
     _run_script(request)
-    return None
