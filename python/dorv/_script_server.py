@@ -9,7 +9,8 @@ ask it to run code. When that socket closes (``dorv`` ended, however) it
 kills what it still runs and exits.
 
 Requests: a 4-byte big-endian length, then NUL-separated fields: the
-request id, the script path and the environment entries ("NAME=value");
+request id, the script path and how the script's environment differs from
+the server's ("NAME=value" to set, "NAME" to remove);
 four descriptors ride along: standard input, output and error for the
 script and its working directory. Replies are lines: "ready",
 "error MESSAGE" (start-up), "started ID PID", "exited ID STATUS" (the exit
@@ -222,27 +223,21 @@ def _std_stream(fd, write, template, buffered_stdio, name):
     return stream
 
 
-def _set_environment(entries):
-    env = os.environb if hasattr(os, "environb") else None
-    wanted = {}
-    for entry in entries:
-        name, sep, value = entry.partition(b"=")
-        if sep and name:
-            wanted[name] = value
-    if env is None:
-        env = os.environ
-        wanted = {os.fsdecode(k): os.fsdecode(v) for k, v in wanted.items()}
-    for name in [name for name in env if name not in wanted]:
+def _set_environment(changes):
+    # "NAME=value" sets, "NAME" removes: how the script's environment differs
+    # from the one this server started with.
+    env = os.environb if hasattr(os, "environb") else os.environ
+    for change in changes:
+        name, sep, value = change.partition(b"=")
+        if env is os.environ:
+            name, value = os.fsdecode(name), os.fsdecode(value)
         try:
-            del env[name]
+            if sep:
+                env[name] = value
+            else:
+                env.pop(name, None)
         except (OSError, ValueError):
             pass
-    for name, value in wanted.items():
-        if env.get(name) != value:
-            try:
-                env[name] = value
-            except (OSError, ValueError):
-                pass
 
 
 def _become_script_process(request):

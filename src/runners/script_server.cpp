@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "runners/script_failure.hpp"
@@ -195,6 +196,11 @@ ScriptServer::ScriptServer(const Environment& env, const std::vector<std::string
     throw ScriptServerError(failed + uv_strerror(err));
   }
   Fd ours(pair[0]), theirs(pair[1]);
+#ifdef SO_NOSIGPIPE
+  // No MSG_NOSIGNAL here: a server gone while we write must not end the program.
+  const int on = 1;
+  ::setsockopt(ours.get(), SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
   uv_file err_pipe[2];
   if (const int err = uv_pipe(err_pipe, 0, 0); err != 0) throw ScriptServerError(failed + uv_strerror(err));
   Fd err_read(err_pipe[0]), err_write(err_pipe[1]);
@@ -237,6 +243,10 @@ ScriptServer::ScriptServer(const Environment& env, const std::vector<std::string
   posix_spawnattr_destroy(&attributes);
   if (spawned != 0) throw ScriptServerError(failed + "/bin/sh: " + std::strerror(spawned));
   pid_ = pid;
+  for (const auto& entry : env) {
+    const std::size_t equals = entry.find('=');
+    if (equals != std::string::npos && equals > 0) base_[entry.substr(0, equals)] = entry.substr(equals + 1);
+  }
   theirs.reset();
   err_write.reset();
 
@@ -324,9 +334,24 @@ std::uint64_t ScriptServer::request(const std::string& script_path, const Enviro
   std::string payload = std::to_string(id);
   payload += '\0';
   payload += script_path;
+  // What differs from the environment the server started with: the
+  // interpreter's own start (a launcher such as a pyenv shim) may have
+  // changed that one, as it changes a script's when it starts it.
+  std::map<std::string, bool> seen;
   for (const auto& entry : env) {
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string::npos || equals == 0) continue;
+    const std::string name = entry.substr(0, equals);
+    seen[name] = true;
+    const auto found = base_.find(name);
+    if (found != base_.end() && found->second == entry.substr(equals + 1)) continue;
     payload += '\0';
     payload += entry;
+  }
+  for (const auto& [name, value] : base_) {
+    if (seen.count(name) != 0) continue;
+    payload += '\0';
+    payload += name;
   }
   const std::uint32_t size = static_cast<std::uint32_t>(payload.size());
   std::string message;

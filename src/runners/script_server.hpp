@@ -8,6 +8,7 @@
 // closes, however the program ends. POSIX only (it forks).
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +79,7 @@ class ScriptServer {
   int socket_ = -1;
   bool alive_ = true;
   std::uint64_t next_id_ = 1;
+  std::map<std::string, std::string> base_;  // the environment it started with
   std::string input_;
   std::deque<Reply> replies_;
 };

@@ -115,7 +115,8 @@ class WarmScript final : public LoopScript, public std::enable_shared_from_this<
     uv_pipe_open(&out_, out[0]);
     uv_pipe_open(&err_, err[0]);
     keep_alive_ = shared_from_this();
-    open_handles_ = 2;
+    // Both pipes, and the script's end as the server reports it.
+    open_handles_ = 3;
     uv_read_start(reinterpret_cast<uv_stream_t*>(&out_), on_alloc, on_read);
     uv_read_start(reinterpret_cast<uv_stream_t*>(&err_), on_alloc, on_read);
     hub_->dispatch_soon();
@@ -124,7 +125,12 @@ class WarmScript final : public LoopScript, public std::enable_shared_from_this<
   int pid() const override { return pid_; }
 
   void close() override {
-    forget();
+    if (!exited_) {
+      // Given up on: its end is not waited for any more.
+      exited_ = true;
+      hub_->waiting.erase(id_);
+      release();
+    }
     close_pipe(true);
     close_pipe(false);
   }
@@ -143,6 +149,7 @@ class WarmScript final : public LoopScript, public std::enable_shared_from_this<
       close_pipe(is_out);
     }
     maybe_complete();
+    release();
   }
 
   // The server is gone: the script's end will never be known, so it ends now.
@@ -155,13 +162,10 @@ class WarmScript final : public LoopScript, public std::enable_shared_from_this<
     close_pipe(true);
     close_pipe(false);
     maybe_complete();
+    release();
   }
 
  private:
-  void forget() {
-    if (!exited_) hub_->waiting.erase(id_);
-  }
-
   static void on_alloc(uv_handle_t*, size_t suggested, uv_buf_t* buf) {
     buf->base = new char[suggested];
     buf->len = static_cast<decltype(buf->len)>(suggested);
@@ -184,12 +188,13 @@ class WarmScript final : public LoopScript, public std::enable_shared_from_this<
     uv_close(reinterpret_cast<uv_handle_t*>(is_out ? &out_ : &err_), on_close);
   }
 
-  static void on_close(uv_handle_t* handle) {
-    auto* run = static_cast<WarmScript*>(handle->data);
-    if (--run->open_handles_ > 0) return;
-    run->forget();
-    auto self = std::move(run->keep_alive_);
-    run->hub_->detach([self] { self->end_events(); });
+  static void on_close(uv_handle_t* handle) { static_cast<WarmScript*>(handle->data)->release(); }
+
+  // One of the pipes closed, or the script's end is known.
+  void release() {
+    if (--open_handles_ > 0) return;
+    auto self = std::move(keep_alive_);
+    hub_->detach([self] { self->end_events(); });
   }
 
   void end_events() {

@@ -113,11 +113,8 @@ ScriptResult WarmProcessLauncher::run(const ScriptLaunch& launch, const std::fun
   bool reading = true;
   std::optional<long long> status;
   try {
-    while (!status) {
-      pollfd watched[2] = {{server->fd(), POLLIN, 0}, {reading ? reader.get() : -1, POLLIN, 0}};
-      if (::poll(watched, 2, -1) < 0 && errno != EINTR) throw ScriptServerError("The script server is unreachable.");
-      if (reading && watched[1].revents != 0) reading = read_now(reader.get(), output);
-      if (watched[0].revents == 0) continue;
+    for (;;) {
+      // Replies may wait in the queue already (read with the one before).
       auto& replies = server->replies();
       for (auto it = replies.begin(); it != replies.end(); ++it) {
         if (it->id == id && it->kind == ScriptServer::Reply::Kind::exited) {
@@ -126,6 +123,10 @@ ScriptResult WarmProcessLauncher::run(const ScriptLaunch& launch, const std::fun
           break;
         }
       }
+      if (status) break;
+      pollfd watched[2] = {{server->fd(), POLLIN, 0}, {reading ? reader.get() : -1, POLLIN, 0}};
+      if (::poll(watched, 2, -1) < 0 && errno != EINTR) throw ScriptServerError("The script server is unreachable.");
+      if (reading && watched[1].revents != 0) reading = read_now(reader.get(), output);
     }
   } catch (const ScriptServerError&) {
     // Its end will never be known: it must not run on unwatched.

@@ -80,7 +80,7 @@ const std::vector<Case>& cases() {
        "import threading\nt = threading.Thread(target=lambda: (time.sleep(0.2), print('thread done', "
        "flush=True)))\nt.start()\nprint('main done')"},
       {"atexit", "import atexit\natexit.register(lambda: print('at exit'))\nprint('body')\nsys.exit(4)"},
-      {"subprocess",
+      {"starts_process",
        "import subprocess\nr = subprocess.run([sys.executable, '-c', 'import os; print(os.getpgrp())'], "
        "capture_output=True, text=True)\nprint(int(r.stdout) == os.getpgrp())"},
   };
