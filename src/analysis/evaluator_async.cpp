@@ -7,6 +7,7 @@
 #include "analysis/run_control.hpp"
 #include "runners/options.hpp"
 #include "runners/uv_process_launcher.hpp"
+#include "runners/warm_loop_launcher.hpp"
 
 namespace dorv::analysis {
 
@@ -47,10 +48,17 @@ class AsyncEvaluator final : public Evaluator {
       runner.hooks().get_container = without_children_of(root, runner.hooks().get_container);
     }
     runner.set_script_events(settings.events);
+    std::shared_ptr<runners::LoopScriptLauncher> launcher;
+    if (settings.warm) {
+      launcher = std::make_shared<runners::WarmLoopLauncher>(*settings.warm);
+    } else if (settings.control) {
+      launcher = std::make_shared<runners::UvProcessLauncher>();
+    }
     if (settings.control) {
       control_hooks(runner.hooks(), settings.control);
-      runner.set_launcher(controlled_launcher(std::make_shared<runners::UvProcessLauncher>(), settings.control));
+      launcher = controlled_launcher(launcher, settings.control);
     }
+    if (launcher) runner.set_launcher(launcher);
     if (settings.planned_scripts) {
       settings.planned_scripts(planned_script_count(evaluation_plan(root, runner.hooks(), options.scripts)));
     }

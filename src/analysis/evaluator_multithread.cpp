@@ -7,6 +7,7 @@
 #include "analysis/run_control.hpp"
 #include "runners/local_process_launcher.hpp"
 #include "runners/options.hpp"
+#include "runners/warm_process_launcher.hpp"
 
 namespace dorv::analysis {
 
@@ -51,10 +52,17 @@ class MultithreadEvaluator final : public Evaluator {
       runner.hooks().get_container = without_children_of(root, runner.hooks().get_container);
     }
     runner.set_script_events(settings.events);
+    std::shared_ptr<runners::ScriptLauncher> launcher;
+    if (settings.warm) {
+      launcher = std::make_shared<runners::WarmProcessLauncher>(*settings.warm);
+    } else if (settings.control) {
+      launcher = std::make_shared<runners::LocalProcessLauncher>();
+    }
     if (settings.control) {
       control_hooks(runner.hooks(), settings.control);
-      runner.set_launcher(controlled_launcher(std::make_shared<runners::LocalProcessLauncher>(), settings.control));
+      launcher = controlled_launcher(launcher, settings.control);
     }
+    if (launcher) runner.set_launcher(launcher);
     if (settings.planned_scripts) {
       settings.planned_scripts(planned_script_count(evaluation_plan(root, runner.hooks(), options.scripts)));
     }

@@ -50,6 +50,7 @@ class SlurmEvaluator final : public Evaluator {
     hooks.get_script_info = local_get_script_info(db);
     rs::JobSettings jobs;
     jobs.this_container_only = settings.this_container_only;
+    if (settings.warm) jobs.run_args = warm_arguments(*settings.warm);
     rs::Runner runner(hooks, runners::slurm::default_client(), jobs);
     if (settings.planned_scripts) {
       settings.planned_scripts(rs::Runner::plan(root, hooks, options, own, settings.this_container_only).size());

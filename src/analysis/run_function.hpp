@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "analysis/backend_options.hpp"
 #include "core/json.hpp"
 #include "runners/run_options.hpp"
 #include "runners/script_events.hpp"
+#include "runners/script_server.hpp"
 
 namespace dorv::analysis {
 
@@ -32,6 +34,8 @@ struct RunSettings {
   std::shared_ptr<RunControl> control;
   // Run only the root Container's own scripts, none of its subtrees.
   bool this_container_only = false;
+  // Start scripts from a script server (`run --warm`); none: each from a fresh `python`.
+  std::optional<runners::WarmStart> warm;
 };
 
 // Evaluates the project under `root` with the shared options and the

@@ -45,6 +45,13 @@ Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command
   sub->add_flag("--wait-lock", wait_lock_,
                 "When another run that records the state (--changed, --force) is in progress on the project, "
                 "wait for it to end instead of stopping.");
+  auto* warm = sub->add_flag("--warm", warm_,
+                             "Start each script from a pre-loaded Python interpreter (a script server that forks one "
+                             "process per script) instead of a fresh `python`: much faster for many short scripts.");
+  sub->add_option("--preload", preload_,
+                  "With --warm: modules the script server imports once for every script (\"numpy,pandas\").")
+      ->type_name("MODULES")
+      ->needs(warm);
   sub->add_flag("--this-container-only", this_container_only_,
                 "Run only the root Container's own scripts, none of its subtrees.");
   executor_ = backend_;
@@ -182,6 +189,7 @@ void Run::run() {
   analysis::RunSettings settings;
   settings.backend = executor_;
   settings.this_container_only = this_container_only_;
+  if (warm_) settings.warm = runners::WarmStart{runners::preload_modules(preload_)};
   // Never drawn when standard error is captured (the desktop reads it) or holds log lines.
   std::unique_ptr<ProgressDisplay> progress;
   if (!verbose_ && is_terminal(stderr)) {

@@ -57,6 +57,8 @@ class Run final : public Command {
   bool verbose_ = false;
   bool dry_run_ = false;
   bool this_container_only_ = false;
+  bool warm_ = false;
+  std::string preload_;
   std::string executor_;
   std::map<std::string, Given> given_;  // by keyword; nodes stay put for the parser's references
 

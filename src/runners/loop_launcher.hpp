@@ -5,6 +5,7 @@
 // both outputs), and when everything it held on the loop is closed.
 #include <uv.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@ struct LoopScriptEvents {
   // The process ended and its output is read; called once, never after a
   // start that threw.
   std::function<void(int returncode, std::string output, std::string error_output)> done;
+  // The launcher lost the script (LaunchFailure): called instead of `done`.
+  std::function<void(std::exception_ptr)> failed;
   // Everything is closed; nothing is called after this, and it is called
   // once, also when the start threw.
   std::function<void()> closed;

@@ -98,6 +98,7 @@ class ProcessRun final : public Operation {
     events.done = [self](int returncode, std::string output, std::string error_output) {
       self->done(returncode, std::move(output), std::move(error_output));
     };
+    events.failed = [self](std::exception_ptr error) { self->lost(std::move(error)); };
     events.closed = [self] { self->state_.live_runs.erase(self.get()); };
     state_.live_runs.insert(this);
     try {
@@ -132,6 +133,13 @@ class ProcessRun final : public Operation {
     if (pid_ == 0) return;
     state_.processes.erase(pid_);
     state_.process_ended(pid_);
+  }
+
+  // The launcher can no longer tell how the script ended: the evaluation ends.
+  void lost(std::exception_ptr error) {
+    auto self = shared_from_this();
+    state_.events().notify_ended(true);
+    finish(Outcome::fail(std::move(error)));
   }
 
   void done(int returncode, std::string output, std::string error_output) {

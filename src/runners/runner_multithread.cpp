@@ -175,6 +175,9 @@ void Runner::eval_scripts(const core::Container& container, const EvalOptions& o
       // Values are parsed from the whole output; otherwise only a report may show it.
       output = run_script(script_id, script_path, container_id,
                           hooks_.assets_added ? std::nullopt : std::optional<std::size_t>(report_output_keep));
+    } catch (const LaunchFailure&) {
+      events_.notify_ended(true);
+      throw;
     } catch (const std::exception& error) {
       events_.notify_ended(true);
       hooks_.script_error(error, script_id, container, options.ignore_errors);

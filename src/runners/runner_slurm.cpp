@@ -198,6 +198,7 @@ std::string Runner::job_script(const RunRecord& record, const PlannedJob& job, c
   if (options.ignore_errors) common += " --ignore-errors";
   if (options.verbose) common += " --verbose";
   if (job.kind == PlannedJob::Kind::container) common += " --this-container-only";
+  for (const auto& arg : settings_.run_args) common += " " + slurm::shell_quote(arg);
   std::string program;
   for (const auto& word : settings_.program) program += (program.empty() ? "" : " ") + slurm::shell_quote(word);
 

@@ -38,6 +38,8 @@ SlurmOptions slurm_options(const core::Json& options);
 struct JobSettings {
   // The command that starts `dorv` (the program running now by default).
   std::vector<std::string> program;
+  // More options for each job's `dorv run` (--warm, --preload).
+  std::vector<std::string> run_args;
   // Jobs run only the root Container's own scripts.
   bool this_container_only = false;
   std::chrono::milliseconds poll_interval{1000};

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/errors.hpp"
 #include "runners/dorv_env.hpp"
 
 namespace dorv::runners {
@@ -27,6 +28,14 @@ struct ScriptResult {
   // concurrent one reads it apart, in `error_output`.
   std::string output;
   std::string error_output;
+};
+
+// The launcher itself can start no more scripts (a script server that
+// died): the evaluation ends with this error instead of counting a script
+// as failed.
+class LaunchFailure : public core::DorvError {
+ public:
+  explicit LaunchFailure(const std::string& message) : core::DorvError(message) {}
 };
 
 class ScriptLauncher {

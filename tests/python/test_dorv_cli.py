@@ -39,9 +39,18 @@ class ModuleMatchesProgram(ProjectTestCase):
 
     def test_other_failures_options_and_success(self):
         for args in (["run", "-r", "missing"], ["run", "-r", "R", "--multithread", "x"], ["--version"],
-                     ["run", "-r", "R/C"], ["run", "-r", "R", "--ignore-errors"], ["nonsense"]):
+                     ["run", "-r", "R/C"], ["run", "-r", "R", "--ignore-errors"], ["nonsense"],
+                     ["run", "-r", "R/C", "--warm", "--preload", "json"], ["run", "-r", "R", "--preload", "json"]):
             with self.subTest(args=args):
                 self.assertSameRun(*self.both(*args))
+
+    def test_warm_runs_report_as_plain_runs(self):
+        plain = self.run_process([DORV_EXE, "run", "-r", "R"])
+        for runner in ([DORV_EXE], ["python", "-m", "dorv_cli"]):
+            with self.subTest(runner=runner):
+                warm = self.run_process([*runner, "run", "-r", "R", "--warm"])
+                self.assertEqual((warm.returncode, warm.stdout, warm.stderr),
+                                 (plain.returncode, plain.stdout, plain.stderr))
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include "core/errors.hpp"
 #include "fake_tree.hpp"
 #include "runners/runner_slurm.hpp"
+#include "runners/script_server.hpp"
 #include "runners/script_failure.hpp"
 #include "runners/slurm_client.hpp"
 #include "runners/slurm_plan.hpp"
@@ -287,6 +288,21 @@ TEST(SlurmRunner, JobsRunTheSameSelectionOfScripts) {
   ASSERT_EQ(client->jobs.size(), 1u);
   EXPECT_NE(client->jobs[0].script.find("run -r '" + project.tree.id("R") + "' --scripts '[\"" +
                                         project.tree.script_path("s_R") + "\"]' --ignore-errors || status=$?"),
+            std::string::npos)
+      << client->jobs[0].script;
+}
+
+TEST(SlurmRunner, JobsStartScriptsWarmWhenTheRunDoes) {
+  Project project(2, 3);
+  auto client = std::make_shared<FakeClient>();
+  runner_slurm::JobSettings settings;
+  settings.program = {"dorv"};
+  settings.poll_interval = std::chrono::milliseconds(0);
+  settings.run_args = warm_arguments({{"json", "csv"}});
+  runner_slurm::Runner(project.tree.hooks(), client, settings).eval_tree(project.tree.id("R"), {}, {});
+  ASSERT_EQ(client->jobs.size(), 1u);
+  EXPECT_NE(client->jobs[0].script.find("run -r '" + project.tree.id("R") +
+                                        "' '--warm' '--preload' 'json,csv' || status=$?"),
             std::string::npos)
       << client->jobs[0].script;
 }

@@ -24,14 +24,15 @@ QString analysis_program(Platform platform, const QString& terminal) {
   return QStringLiteral("/bin/bash");
 }
 
-QString run_command_text(Platform platform, const QString& root, const QString& python) {
-  const QString run = QStringLiteral(" run -r ") + quote_for_shell(platform, root);
+QString run_command_text(Platform platform, const QString& root, const QString& python, bool warm) {
+  const QString run =
+      QStringLiteral(" run -r ") + quote_for_shell(platform, root) + (warm ? QStringLiteral(" --warm") : QString());
   if (!python.isEmpty()) return python + QStringLiteral(" -m dorv_cli") + run;
   return QStringLiteral("dorv") + run;
 }
 
-QStringList analysis_args(Platform platform, const QString& root, const QString& python) {
-  const QString command = run_command_text(platform, root, python);
+QStringList analysis_args(Platform platform, const QString& root, const QString& python, bool warm) {
+  const QString command = run_command_text(platform, root, python, warm);
   if (platform == Platform::windows) return {QStringLiteral("/c"), command};
   return {QStringLiteral("-i"), QStringLiteral("-c"), command + QStringLiteral("; exit 0;")};
 }

@@ -35,7 +35,7 @@ QStringList DorvRunnerProcess::get_analysis_args(const QString& root) const {
   const QString python = QSettings().value(QStringLiteral("analysis/executables/python")).toString();
   qCDebug(analysisLog).noquote() << (python.isEmpty() ? QStringLiteral("Attempting local runner.")
                                                       : QStringLiteral("Attempting python executable from settings."));
-  return analysis_args(platform_, root, python);
+  return analysis_args(platform_, root, python, QSettings().value(QStringLiteral("analysis/warm"), false).toBool());
 }
 
 void DorvRunnerProcess::run(const QString& root) {

@@ -30,6 +30,7 @@ const QString kIndentMetadata = QStringLiteral("project/indent_metadata_object")
 const QString kShowInherited = QStringLiteral("project/show_inherited_metadata");
 const QString kTerminal = QStringLiteral("analysis/executables/terminal");
 const QString kPython = QStringLiteral("analysis/executables/python");
+const QString kWarm = QStringLiteral("analysis/warm");
 
 const QStringList kCheckBoxes = {kOpenPrevious, kRenameFolder, kDeleteOnExclude, kIndentMetadata, kShowInherited};
 
@@ -98,6 +99,7 @@ SettingsWidget::SettingsWidget(QWidget* parent) : FormWidget(parent) {
     analysis->addRow(label, selector);
     addCtrl(key, selector);
   }
+  addCtrl(kWarm, add_check_row(analysis, QStringLiteral("Start scripts from a warm interpreter")));
 
   core::Json stored = core::Json::object();
   stored[kUsername.toStdString()] = settings.value(kUsername, QString()).toString().toStdString();
@@ -110,6 +112,7 @@ SettingsWidget::SettingsWidget(QWidget* parent) : FormWidget(parent) {
   stored[kShowInherited.toStdString()] = settings.value(kShowInherited, false).toBool();
   stored[kTerminal.toStdString()] = stored_path(settings, kTerminal).toStdString();
   stored[kPython.toStdString()] = stored_path(settings, kPython).toStdString();
+  stored[kWarm.toStdString()] = settings.value(kWarm, false).toBool();
   setValue(stored);
 }
 
@@ -125,6 +128,7 @@ core::Json SettingsWidget::value() const {
   for (const QString& key : {kTerminal, kPython}) {
     out[key.toStdString()] = ctrl<FileSelectorWidget>(key)->value().trimmed().toStdString();
   }
+  out[kWarm.toStdString()] = ctrl<QCheckBox>(kWarm)->isChecked();
   return out;
 }
 
@@ -134,7 +138,7 @@ void SettingsWidget::setValue(const core::Json& value) {
     return found != value.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
   };
   if (value.contains(kUsername.toStdString())) ctrl<QLineEdit>(kUsername)->setText(text(kUsername));
-  for (const QString& key : kCheckBoxes) {
+  for (const QString& key : kCheckBoxes + QStringList{kWarm}) {
     const auto found = value.find(key.toStdString());
     if (found != value.end() && found->is_boolean()) ctrl<QCheckBox>(key)->setChecked(found->get<bool>());
   }

@@ -143,6 +143,13 @@ class AnalysisProcessTest : public QObject {
     QCOMPARE(analysis_args(platform, "/data/my root", python), args);
   }
 
+  void warmAddsItsOptionToTheRunCommand() {
+    QCOMPARE(run_command_text(Platform::linux_, "/r", "", true), QString("dorv run -r '/r' --warm"));
+    QCOMPARE(run_command_text(Platform::windows, "C:/r", "py", true),
+             QString("py -m dorv_cli run -r \"C:/r\" --warm"));
+    QCOMPARE(analysis_args(Platform::linux_, "/r", "", true).last(), QString("dorv run -r '/r' --warm; exit 0;"));
+  }
+
   void posixQuotingKeepsEveryCharacter() {
     QCOMPARE(quote_for_shell(Platform::linux_, "it's"), QString("'it'\\''s'"));
     QCOMPARE(quote_for_shell(Platform::mac, "$HOME `x`"), QString("'$HOME `x`'"));
@@ -159,6 +166,9 @@ class AnalysisProcessTest : public QObject {
     QSettings().setValue("analysis/executables/python", "/usr/bin/python3");
     QCOMPARE(process.get_analysis_program(), QString("/bin/sh"));
     QCOMPARE(process.get_analysis_args("/r"), analysis_args(process.platform(), "/r", "/usr/bin/python3"));
+    // "Start scripts from a warm interpreter".
+    QSettings().setValue("analysis/warm", true);
+    QCOMPARE(process.get_analysis_args("/r"), analysis_args(process.platform(), "/r", "/usr/bin/python3", true));
     QSettings().remove("analysis");
   }
 

@@ -28,7 +28,8 @@ const Json kDefaults = Json::parse(R"({
   "project/indent_metadata_object": true,
   "project/show_inherited_metadata": false,
   "analysis/executables/terminal": "",
-  "analysis/executables/python": ""
+  "analysis/executables/python": "",
+  "analysis/warm": false
 })");
 
 }  // namespace
@@ -53,14 +54,14 @@ class SettingsDialogTest : public QObject {
     const Json value = widget->value();
     for (const auto& [key, entry] : value.items()) keys << QString::fromStdString(key);
     QCOMPARE(keys.first(), QStringLiteral("username"));
-    QCOMPARE(keys.last(), QStringLiteral("analysis/executables/python"));
+    QCOMPARE(keys.last(), QStringLiteral("analysis/warm"));
   }
 
   void submittingTheUntouchedDialogWritesEveryKey() {
     SettingsDialog dialog;
     QTest::mouseClick(dialog.submitButton(), Qt::LeftButton);
     QSettings store;
-    QCOMPARE(store.allKeys().size(), 10);
+    QCOMPARE(store.allKeys().size(), 11);
     QCOMPARE(store.value("project/move_assets").toString(), QStringLiteral("false"));
     QCOMPARE(store.value("project/open_previous").toBool(), true);
     QCOMPARE(store.value("project/delete_on_tree_exclude").toBool(), false);
@@ -76,6 +77,7 @@ class SettingsDialogTest : public QObject {
       widget->ctrl<QComboBox>("project/move_assets")->setCurrentIndex(2);
       widget->ctrl<QComboBox>("project/folder_name_field")->setCurrentIndex(1);
       widget->ctrl<QCheckBox>("project/show_inherited_metadata")->setChecked(true);
+      widget->ctrl<QCheckBox>("analysis/warm")->setChecked(true);
       widget->show();
       QTest::keyClicks(widget->ctrl<FileSelectorWidget>("analysis/executables/python")->path_field(),
                        QStringLiteral("/usr/bin/python3 "));
@@ -86,6 +88,7 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(store.value("project/move_assets").toString(), QStringLiteral("copy"));
     QCOMPARE(store.value("project/folder_name_field").toString(), QStringLiteral("type"));
     QCOMPARE(store.value("analysis/executables/python").toString(), QStringLiteral("/usr/bin/python3"));
+    QCOMPARE(store.value("analysis/warm").toBool(), true);
     QCOMPARE(read_move_assets(store), dorv::controller::MoveAssetFile::copy);
 
     SettingsDialog again;
@@ -96,6 +99,7 @@ class SettingsDialogTest : public QObject {
     expected["project/folder_name_field"] = "type";
     expected["project/show_inherited_metadata"] = true;
     expected["analysis/executables/python"] = "/usr/bin/python3";
+    expected["analysis/warm"] = true;
     QCOMPARE(again.value(), expected);
     QCOMPARE(again.settings_widget()->ctrl<QComboBox>("project/folder_name_field")->currentText(),
              QStringLiteral("Type"));
