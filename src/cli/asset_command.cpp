@@ -69,6 +69,7 @@ void AssetAdd::run() {
   require_container(container);
   const core::Json properties = data_.properties(properties_);
   const std::string name = properties["name"].get<std::string>();
+  refuse_folder_name(container, name);
   const core::DeferredSignals deferred;
   out_ << controller::add_asset(container, name, properties, data_.move_choice(), path_type_named(data_.path_type),
                                 project_root_of(container))

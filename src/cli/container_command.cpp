@@ -26,6 +26,7 @@ ContainerAdd::ContainerAdd(CLI::App* sub, std::ostream& out) : Command(sub), out
 void ContainerAdd::run() {
   const std::string parent = command_line_path(parent_);
   require_container(parent);
+  refuse_folder_name(parent, name_);
   core::Json properties = properties_.properties();
   properties["name"] = name_;
   out_ << controller::add_child(parent, name_, properties) << std::endl;

@@ -7,6 +7,7 @@
 #include "controller/resource_ops/classify.hpp"
 #include "core/paths.hpp"
 #include "format/edit_lock.hpp"
+#include "format/names.hpp"
 #include "format/stored_paths.hpp"
 
 namespace dorv::cli {
@@ -67,6 +68,14 @@ std::string command_line_stored_path(const std::string& text) {
 void require_container(const std::string& path) {
   if (controller::resource_type(path) != controller::Resource::container) {
     throw controller::DorvError(path + " is not a Container.");
+  }
+}
+
+void refuse_folder_name(const std::string& parent, const std::string& name) {
+  const std::string rule = format::refused_folder_name(name);
+  if (!rule.empty()) {
+    throw controller::DorvError(core::utf8_from_path(core::path_from_utf8(parent) / core::path_from_utf8(name)) + ": " +
+                                rule + ".");
   }
 }
 

@@ -47,6 +47,11 @@ std::string command_line_stored_path(const std::string& text);
 // DorvError "{path} is not a Container." unless the folder is one.
 void require_container(const std::string& path);
 
+// DorvError "{parent}/{name}: {rule}." for a name the loader would skip or
+// that is reserved: a folder typed on the command line is made as named, or
+// not at all (the desktop, which makes names from resource names, adjusts them).
+void refuse_folder_name(const std::string& parent, const std::string& name);
+
 // The project root that "root:" paths of a resource in `folder` resolve
 // against: outward from the folder while each holds exactly one object file.
 std::string project_root_of(const std::string& folder);
