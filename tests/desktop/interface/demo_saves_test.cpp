@@ -158,6 +158,13 @@ class DemoSavesTest : public QObject {
     DorvPropertiesEditor* editor = demo.editor();
     QCOMPARE(editor->resource(), std::optional<QString>(demo.root));
     QVERIFY(!editor->filled());
+    // One message for the broken file, in words, however many views show it.
+    int about_the_file = 0;
+    for (const QString& text : shown_messages(*demo.interface)) {
+      if (text.contains("_container.json")) ++about_the_file;
+      QVERIFY2(!text.contains("json.exception"), qPrintable(text));
+    }
+    QCOMPARE(about_the_file, 1);
     demo.save();
     QCOMPARE(read(demo.path("_container.json")), root_file_cut_short);
     QVERIFY(shown_messages(*demo.interface).last().startsWith("info: Nothing saved: the form of "));

@@ -14,6 +14,7 @@
 #include "controller/parser/note.hpp"
 #include "controller/paths.hpp"
 #include "controller/resource_ops.hpp"
+#include "controller/values/json_error.hpp"
 #include "core/errors.hpp"
 #include "desktop/components/metadata/path_type_combo_box.hpp"
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
@@ -204,6 +205,9 @@ void DorvPropertiesEditor::fill(const QString& file) {
       default: break;
     }
     filled_ = content;
+  } catch (const controller::JsonFileError&) {
+    // A file that is no JSON is reported once per load by the project view;
+    // the form stays unfilled, so Save refuses to write over the file.
   } catch (const std::exception& error) {
     // A file the forms cannot show (not JSON, metadata that is no object):
     // the page keeps what it could take and the user learns why.
