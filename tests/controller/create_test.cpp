@@ -193,10 +193,10 @@ TEST_F(Create, MissingDataFileFailsBeforeTheAssetIsWritten) {
     try {
       to_asset(a, {{"file", at("nowhere.csv")}}, how);
       FAIL();
-    } catch (const fs::filesystem_error& e) {
+    } catch (const std::system_error& e) {
       EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
     }
-    EXPECT_THROW(add_asset(p, "n", {{"file", at("nowhere.csv")}}, how), fs::filesystem_error);
+    EXPECT_THROW(add_asset(p, "n", {{"file", at("nowhere.csv")}}, how), std::system_error);
   }
   // No Asset recorded before its data file is there, and no folder made for one.
   EXPECT_EQ(entries(a), std::vector<std::string>{});

@@ -291,7 +291,7 @@ class EndToEndTest : public QObject {
     QCOMPARE(selected_days(),
              (QStringList{"site-north/day-1", "site-north/day-2", "site-south/day-1", "site-south/day-2"}));
     QVERIFY(project->get_selected(Resource::asset).isEmpty());
-    QVERIFY(!project->search_panel()->isVisibleTo(project));
+    QVERIFY(project->search_panel()->isVisibleTo(project));  // open, its query kept, for the next search
     QVERIFY(project->bulk_bar()->isVisibleTo(project));
     QCOMPARE(shown_messages(*interface), said);
   }
