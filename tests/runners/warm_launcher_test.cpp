@@ -67,9 +67,7 @@ const std::vector<Case>& cases() {
        "print(json.dumps(env, sort_keys=True))\nprint(os.environ['DORV_CONTAINER_ID'], os.environ['DORV_SCRIPT_ID'])"},
       {"working_directory_and_stdin", "print(os.getcwd(), sys.stdin.isatty(), sys.stdin.fileno())"},
       {"process",
-       // Sockets only: other descriptors the test process leaks to a plain child vary with the harness.
-       "fds = [os.readlink('/proc/self/fd/' + f) for f in os.listdir('/proc/self/fd') if os.path.exists('/proc/self/fd/' + f)]\n"
-       "print(os.getpgrp() == os.getpid(), os.getsid(0) == os.getpid(), [f for f in fds if f.startswith('socket:')])"},
+       "print(os.getpgrp() == os.getpid(), os.getsid(0) == os.getpid())"},
       {"signals",
        "import signal\nprint([str(signal.getsignal(s)) for s in (signal.SIGINT, signal.SIGTERM, signal.SIGPIPE, "
        "signal.SIGCHLD, signal.SIGHUP)])\nprint(signal.pthread_sigmask(signal.SIG_BLOCK, []))"},
@@ -164,6 +162,18 @@ TEST_F(SameAsPython, MissingScript) {
   const Outcome expected = run_blocking(plain, path);
   EXPECT_EQ(expected.returncode, 2);
   EXPECT_EQ(run_blocking(warm, path), expected);
+}
+
+// The server's channel stays with the server. (What a plain child inherits
+// varies with the harness, so this is no comparison.)
+TEST_F(SameAsPython, ChildrenHoldNoSocket) {
+  const std::string path =
+      script({"sockets",
+              "fds = [os.readlink('/proc/self/fd/' + f) for f in os.listdir('/proc/self/fd')\n"
+              "       if os.path.exists('/proc/self/fd/' + f)]\n"
+              "print([f for f in fds if f.startswith('socket:')])"});
+  WarmProcessLauncher warm({});
+  EXPECT_EQ(run_blocking(warm, path).output, "[]\n");
 }
 
 TEST_F(SameAsPython, PreloadedModulesAreImportedAlready) {
