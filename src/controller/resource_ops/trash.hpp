@@ -4,9 +4,8 @@
 
 namespace dorv::controller {
 
-// On Linux and the other free desktops: the trash of the freedesktop.org
-// specification (the home trash, or the trash at the top of the folder's
-// volume), with a record a file manager restores it from. Elsewhere Qt's.
+// On Linux and the other free desktops: the freedesktop.org trash (the home
+// trash, or the trash at the top of the folder's volume), with a record a file manager restores it from. Elsewhere Qt's.
 // DorvError "Could not move {path} to the trash." when there is no trash to
 // be had; the folder then stays where it was.
 void move_to_trash(const std::string& path);
