@@ -8,6 +8,7 @@
 #include <map>
 #include <thread>
 
+#include "core/unique_fd.hpp"
 #include "runners/script_failure.hpp"
 
 #ifndef _WIN32
@@ -165,26 +166,7 @@ void send_all(int socket, const std::string& data, const int* fds, std::size_t f
   }
 }
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
+using Fd = core::UniqueFd;
 
 }  // namespace
 

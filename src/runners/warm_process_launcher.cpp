@@ -3,6 +3,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/unique_fd.hpp"
 #include "runners/output_capture.hpp"
 #include "runners/process_spawn.hpp"
 #include "runners/running_scripts.hpp"
@@ -51,21 +52,7 @@ ScriptResult WarmProcessLauncher::run(const ScriptLaunch&, const std::function<v
 #else
 
 namespace {
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
+using Fd = core::UniqueFd;
 
 // Reads what `fd` holds without waiting; false at its end.
 bool read_now(int fd, OutputCapture& into) {

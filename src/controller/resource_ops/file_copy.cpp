@@ -8,6 +8,7 @@
 #include "core/deferred_signals.hpp"
 #include "core/errors.hpp"
 #include "core/paths.hpp"
+#include "core/unique_fd.hpp"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -50,25 +51,12 @@ void copy_status(const fs::path& source, const fs::path& target) {
 
 #ifndef _WIN32
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closing can report a write that failed late (NFS, quotas).
-  void close(const fs::path& path) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw core::OsError(errno, "Could not write " + core::utf8_from_path(path));
-  }
+using Fd = core::UniqueFd;
 
- private:
-  int fd_;
-};
+// Closing can report a write that failed late (NFS, quotas).
+void close_written(Fd& fd, const fs::path& path) {
+  if (::close(fd.release()) != 0) throw core::OsError(errno, "Could not write " + core::utf8_from_path(path));
+}
 
 void write_at(int fd, const char* data, std::size_t size, off_t at, const fs::path& target) {
   while (size > 0) {
@@ -147,7 +135,7 @@ void copy_one_file(const fs::path& source, const fs::path& target) {
   Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (out.get() < 0) throw core::OsError(errno, "Could not write " + core::utf8_from_path(target));
   copy_content(in.get(), out.get(), st.st_size, source, target);
-  out.close(target);
+  close_written(out, target);
 #endif
   copy_status(source, target);
 }
