@@ -26,12 +26,19 @@ runs="${RUNS:-3}"
 
 [ -x "$dorv" ] || { echo "No dorv program at $dorv (build Release first: scripts/build.sh Release)" >&2; exit 1; }
 command -v python >/dev/null || { echo "python is not on the PATH" >&2; exit 1; }
+# Version managers put a shell-script shim named python on the PATH, whose own
+# start would be counted on every side: time the interpreter itself.
+real_python="$(python -c 'import sys; print(sys.executable)')"
+mkdir -p "${TMPDIR:-/tmp}/dorv-warm-bench-bin.$$"
+python_bin="${TMPDIR:-/tmp}/dorv-warm-bench-bin.$$"
+ln -sf "$real_python" "$python_bin/python"
+export PATH="$python_bin:$PATH"
 staged="$(dirname "$dorv")/../../python-packages"
 [ -d "$staged/dorv" ] && export PYTHONPATH="$(cd "$staged" && pwd)${PYTHONPATH:+:$PYTHONPATH}"
 python -c 'import dorv' 2>/dev/null || { echo "python cannot import dorv" >&2; exit 1; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/dorv-warm-bench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" "$python_bin"' EXIT
 project="$work/project"
 python3 "$here/generate_project.py" "$project" --containers "$containers" --fanout 6 --depth 10 \
   --assets 0 --notes 0 --metadata 0 --scripts 1 >/dev/null

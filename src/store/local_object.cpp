@@ -128,7 +128,9 @@ struct Loader {
     }
   }
 
-  void load_base(LocalObject& object, const OpenFolder& folder, const std::shared_ptr<LocalContainer>& parent,
+  // Returns whether the notes folder, read as notes, may also hold a resource
+  // (true when it was not listed): the sub-folder walk then skips it.
+  bool load_base(LocalObject& object, const OpenFolder& folder, const std::shared_ptr<LocalContainer>& parent,
                  format::Kind kind, const FolderListing& listing, const Ancestors& ancestors_above,
                  const Json& inherited) {
     const std::string& path = folder.path();
@@ -158,11 +160,15 @@ struct Loader {
     meta["metadata"] = std::move(merged);
 
     object.notes_ = Json::array();
+    bool notes_may_hold_resource = true;
     if (listing.has_notes_folder) {
-      if (const auto notes = folder.sub(format::notes_folder_name)) object.notes_ = notes->notes();
+      if (const auto notes = folder.sub(format::notes_folder_name)) {
+        object.notes_ = notes->notes(&notes_may_hold_resource);
+      }
     }
 
     object.ancestors_above_ = ancestors_above;
+    return notes_may_hold_resource;
   }
 
   void load_asset(LocalAsset& asset, const OpenFolder& folder, const std::shared_ptr<LocalContainer>& parent,
@@ -178,7 +184,8 @@ struct Loader {
   void load_container(LocalContainer& container, OpenFolder& folder, const std::shared_ptr<LocalContainer>& parent,
                       const FolderListing& listing, const Ancestors& ancestors_above, const Json& inherited,
                       int depth) {
-    load_base(container, folder, parent, format::Kind::container, listing, ancestors_above, inherited);
+    const bool visit_notes_folder =
+        load_base(container, folder, parent, format::Kind::container, listing, ancestors_above, inherited);
     const std::string& path = folder.path();
     container.children_.clear();
     container.assets_.clear();
@@ -192,6 +199,8 @@ struct Loader {
     Ancestors above;  // made on the first child, shared by all
     for (const std::string& name : listing.folders) {
       if (name.empty() || name[0] == '.') continue;
+      // Listed already while its notes were read: no object file in it.
+      if (!visit_notes_folder && name == format::notes_folder_name) continue;
       std::optional<OpenFolder> sub = folder.sub(name);
       if (!sub) continue;  // gone since the listing
       FolderListing sub_listing = sub->probe();

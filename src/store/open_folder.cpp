@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -71,7 +72,10 @@ std::string OpenFolder::read(const std::string& name) const {
   return core::read_file(core::path_from_utf8(child(name)));
 }
 
-core::Json OpenFolder::notes() const { return format::read_notes(core::path_from_utf8(path_)); }
+core::Json OpenFolder::notes(bool* holds_object_file) const {
+  if (holds_object_file) *holds_object_file = true;
+  return format::read_notes(core::path_from_utf8(path_));
+}
 #else
 namespace {
 
@@ -247,10 +251,16 @@ std::string OpenFolder::read(const std::string& name) const {
   return *core::read_file_at(fd_, name, core::path_from_utf8(path), false);
 }
 
-core::Json OpenFolder::notes() const {
+core::Json OpenFolder::notes(bool* holds_object_file) const {
+  if (holds_object_file) *holds_object_file = true;
   if (fd_ < 0) return format::read_notes(core::path_from_utf8(path_));
+  if (holds_object_file) *holds_object_file = false;
   core::Json notes = core::Json::array();
   for_each_entry(fd_, path_, listed_, [&](const char* name, unsigned char type) {
+    if (holds_object_file &&
+        (std::strcmp(name, format::container_file_name) == 0 || std::strcmp(name, format::asset_file_name) == 0)) {
+      *holds_object_file = true;
+    }
     // Folders and dangling links are no notes.
     if (!is_file_at(fd_, name, type)) return;
     const std::string text(name);

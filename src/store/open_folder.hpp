@@ -37,7 +37,9 @@ class OpenFolder {
   // File `name` as core::read_file reads it (errors name its path).
   std::string read(const std::string& name) const;
   // The note maps of the files in this folder, as format::read_notes gives them.
-  core::Json notes() const;
+  // `holds_object_file`, when given, tells whether the listing held an entry
+  // named as an object file (always true where that cannot be told).
+  core::Json notes(bool* holds_object_file = nullptr) const;
 
   // Lets go of the folder: later calls open what they need by path. Keeps
   // the number of folders held open bounded on deep trees.

@@ -72,6 +72,22 @@ TEST(Notes, ALargeNoteReadsAsNullWhileLargeObjectFilesStayErrors) {
   }
 }
 
+// The notes folder is listed once while its notes are read; an object file
+// put in it by hand still makes it a resource, as any other folder.
+TEST(Notes, ANotesFolderHoldingAnObjectFileIsStillLoaded) {
+  for (const char* object_file : {"", "_container.json", "_asset.json"}) {
+    ProjectFolder project;
+    project.container("");
+    project.write("_notes/n.txt", "hello");
+    if (*object_file) project.write(std::string("_notes/") + object_file, "{}");
+    const LocalDB db(project.str());
+    const auto root = db.root_container();
+    const std::size_t resources = root->at("children").size() + root->at("assets").size();
+    EXPECT_EQ(resources, *object_file ? 1u : 0u) << object_file;
+    EXPECT_EQ(root->at("notes").size(), *object_file ? 2u : 1u) << object_file;
+  }
+}
+
 TEST(Notes, AssetsHaveNotesToo) {
   ProjectFolder project;
   project.container("");
