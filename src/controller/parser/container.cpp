@@ -1,6 +1,5 @@
 #include "controller/parser/container.hpp"
 
-#include <QString>
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -8,6 +7,7 @@
 
 #include "controller/dorv_error.hpp"
 #include "controller/json_file.hpp"
+#include "controller/lower_case.hpp"
 #include "controller/parser/dorv_parser.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
@@ -22,7 +22,7 @@ namespace {
 
 std::string sort_key(const Json& name) {
   const std::string text = name.is_string() ? name.get<std::string>() : name.dump();
-  return QString::fromStdString(text).toLower().toStdString();
+  return unicode_lower(text);
 }
 
 }  // namespace
