@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/backend_options.hpp"
-#include "analysis/run_function.hpp"
+#include "analysis/run_settings.hpp"
 #include "core/json.hpp"
 #include "runners/run_options.hpp"
 #include "store/local.hpp"

@@ -1,7 +1,13 @@
 #include "controller/resource_files.hpp"
 
+#include <filesystem>
+#include <system_error>
+
+#include "controller/dorv_error.hpp"
 #include "controller/paths.hpp"
+#include "core/paths.hpp"
 #include "format/names.hpp"
+#include "format/probe.hpp"
 
 namespace dorv::controller {
 
@@ -26,6 +32,27 @@ std::optional<Resource> kind_of_file_name(const std::string& path) {
     if (resource_file_name(kind) == name) return kind;
   }
   return std::nullopt;
+}
+
+std::optional<Resource> folder_resource_kind(const std::string& path) {
+  const std::filesystem::path folder = core::path_from_utf8(path);
+  std::error_code error;
+  const format::ObjectFiles found = format::probe_object_files(folder, format::ObjectFileTest::regular_file, error);
+  if (error) throw std::filesystem::filesystem_error("status", folder / format::container_file_name, error);
+  switch (found.kind()) {
+    case format::FolderKind::both: throw DorvError("More than one resource type found.");
+    case format::FolderKind::container: return Resource::container;
+    case format::FolderKind::asset: return Resource::asset;
+    case format::FolderKind::none: break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> resource_file_path(const std::string& path) {
+  if (kind_of_file_name(path)) return path;
+  const auto kind = folder_resource_kind(path);
+  if (!kind) return std::nullopt;
+  return core::utf8_from_path(core::path_from_utf8(path) / resource_file_name(*kind));
 }
 
 }  // namespace dorv::controller

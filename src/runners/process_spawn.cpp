@@ -36,7 +36,7 @@ uv_process_options_t SpawnSpec::options(uv_exit_cb on_exit, uv_stdio_container_t
   options.flags = UV_PROCESS_WINDOWS_HIDE;
 #ifndef _WIN32
   // A session, and so a process group, of its own: a stop signals the group.
-  options.flags |= UV_PROCESS_DETACHED;
+  if (own_session_) options.flags |= UV_PROCESS_DETACHED;
 #endif
   if (verbatim_) options.flags |= UV_PROCESS_WINDOWS_VERBATIM_ARGUMENTS;
   return options;
@@ -67,12 +67,19 @@ void drain_pipe(uv_pipe_t* pipe, OutputCapture& into) {
 }
 
 namespace {
-struct CombinedRun {
-  explicit CombinedRun(std::optional<std::size_t> keep) : output(keep) {}
+// One process on a loop of its own, with one or two pipes for its output.
+struct OwnLoopRun {
+  struct Reader {
+    uv_pipe_t pipe{};
+    bool reading = false;
+    OutputCapture* into = nullptr;
+  };
+  explicit OwnLoopRun(std::optional<std::size_t> keep) : out(keep), err(keep) {}
   uv_process_t process{};
-  uv_pipe_t reader{};
-  bool reading = false;
-  OutputCapture output;
+  Reader readers[2];
+  int reader_count = 1;
+  OutputCapture out;
+  OutputCapture err;
   bool exited = false;
   long long exit_status = 0;
   int term_signal = 0;
@@ -84,28 +91,30 @@ void on_alloc(uv_handle_t*, size_t suggested, uv_buf_t* buf) {
 }
 
 void on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
-  auto* run = static_cast<CombinedRun*>(stream->data);
-  if (nread > 0) run->output.append(buf->base, static_cast<std::size_t>(nread));
+  auto* reader = static_cast<OwnLoopRun::Reader*>(stream->data);
+  if (nread > 0) reader->into->append(buf->base, static_cast<std::size_t>(nread));
   delete[] buf->base;
-  if (nread < 0 && run->reading) {
-    run->reading = false;
+  if (nread < 0 && reader->reading) {
+    reader->reading = false;
     uv_close(reinterpret_cast<uv_handle_t*>(stream), nullptr);
   }
 }
 
 void on_exit(uv_process_t* process, int64_t exit_status, int term_signal) {
-  auto* run = static_cast<CombinedRun*>(process->data);
+  auto* run = static_cast<OwnLoopRun*>(process->data);
   run->exited = true;
   run->exit_status = exit_status;
   run->term_signal = term_signal;
   uv_close(reinterpret_cast<uv_handle_t*>(process), nullptr);
 #ifndef _WIN32
-  // The script is done when its process ends, even when something it left
-  // running still holds the pipe: take what is there and stop reading.
-  if (run->reading) {
-    run->reading = false;
-    drain_pipe(&run->reader, run->output);
-    uv_close(reinterpret_cast<uv_handle_t*>(&run->reader), nullptr);
+  // The process is done when it ends, even when something it left running
+  // still holds a pipe: take what is there and stop reading.
+  for (int i = 0; i < run->reader_count; ++i) {
+    OwnLoopRun::Reader& reader = run->readers[i];
+    if (!reader.reading) continue;
+    reader.reading = false;
+    drain_pipe(&reader.pipe, *reader.into);
+    uv_close(reinterpret_cast<uv_handle_t*>(&reader.pipe), nullptr);
   }
 #endif
 }
@@ -120,57 +129,107 @@ void close_all(uv_loop_t* loop) {
   uv_run(loop, UV_RUN_DEFAULT);
   uv_loop_close(loop);
 }
-}  // namespace
 
-ProcessResult run_script_process(const ShellInvocation& invocation, Environment env,
-                                 const std::function<void()>& on_start, std::optional<std::size_t> keep_output) {
-  SpawnSpec launch(invocation, std::move(env));
+void close_fd(uv_loop_t* loop, uv_file fd) {
+  uv_fs_t request;
+  uv_fs_close(loop, &request, fd, nullptr);
+  uv_fs_req_cleanup(&request);
+}
+
+struct Ended {
+  int pid = 0;
+  int returncode = 0;
+};
+
+// Runs `spec` to its end on a loop of its own. `inherit_input`: standard
+// input is ours, else empty. `combined`: one pipe takes both output streams,
+// so the output keeps their order (all in `run.out`). `spawn` calls the
+// function it is given, which starts the process and returns its pid (0 when
+// it could not start it).
+Ended run_on_own_loop(SpawnSpec& spec, OwnLoopRun& run, bool inherit_input, bool combined,
+                      const std::function<void(const std::function<int()>&)>& spawn,
+                      const std::function<void()>& on_start) {
   uv_loop_t loop;
-  if (int err = uv_loop_init(&loop); err != 0) throw_spawn_error(launch.file(), err);
+  if (int err = uv_loop_init(&loop); err != 0) throw_spawn_error(spec.file(), err);
 
-  // One pipe takes both output streams, so the output keeps their order.
-  uv_file fds[2];
-  if (int err = uv_pipe(fds, UV_NONBLOCK_PIPE, 0); err != 0) {
-    uv_loop_close(&loop);
-    throw_spawn_error(launch.file(), err);
+  run.reader_count = combined ? 1 : 2;
+  uv_file fds[2][2];
+  for (int i = 0; i < run.reader_count; ++i) {
+    if (int err = uv_pipe(fds[i], UV_NONBLOCK_PIPE, 0); err != 0) {
+      for (int k = 0; k < i; ++k) {
+        close_fd(&loop, fds[k][0]);
+        close_fd(&loop, fds[k][1]);
+      }
+      uv_loop_close(&loop);
+      throw_spawn_error(spec.file(), err);
+    }
   }
-  CombinedRun run(keep_output);
   uv_stdio_container_t stdio[3];
-  stdio[0].flags = UV_INHERIT_FD;
-  stdio[0].data.fd = 0;
+  if (inherit_input) {
+    stdio[0].flags = UV_INHERIT_FD;
+    stdio[0].data.fd = 0;
+  } else {
+    stdio[0].flags = UV_IGNORE;  // the null device
+  }
   stdio[1].flags = UV_INHERIT_FD;
-  stdio[1].data.fd = fds[1];
+  stdio[1].data.fd = fds[0][1];
   stdio[2].flags = UV_INHERIT_FD;
-  stdio[2].data.fd = fds[1];
-  uv_process_options_t options = launch.options(on_exit, stdio, 3);
+  stdio[2].data.fd = combined ? fds[0][1] : fds[1][1];
+  uv_process_options_t options = spec.options(on_exit, stdio, 3);
   run.process.data = &run;
   int spawned = 0;
-  running_scripts::start([&] {
-    const ParentDeathScope ends_with_us;
+  spawn([&] {
     spawned = uv_spawn(&loop, &run.process, &options);
     return spawned == 0 ? run.process.pid : 0;
   });
-  uv_fs_t close_req;
-  uv_fs_close(&loop, &close_req, fds[1], nullptr);
-  uv_fs_req_cleanup(&close_req);
+  for (int i = 0; i < run.reader_count; ++i) close_fd(&loop, fds[i][1]);
   if (spawned != 0) {
-    uv_fs_close(&loop, &close_req, fds[0], nullptr);
-    uv_fs_req_cleanup(&close_req);
+    for (int i = 0; i < run.reader_count; ++i) close_fd(&loop, fds[i][0]);
     close_all(&loop);
-    throw_spawn_error(launch.file(), spawned);
+    throw_spawn_error(spec.file(), spawned);
   }
   if (on_start) on_start();
 
   const int pid = run.process.pid;
-  uv_pipe_init(&loop, &run.reader, 0);
-  run.reader.data = &run;
-  uv_pipe_open(&run.reader, fds[0]);
-  run.reading = true;
-  uv_read_start(reinterpret_cast<uv_stream_t*>(&run.reader), on_alloc, on_read);
+  for (int i = 0; i < run.reader_count; ++i) {
+    OwnLoopRun::Reader& reader = run.readers[i];
+    reader.into = i == 0 ? &run.out : &run.err;
+    uv_pipe_init(&loop, &reader.pipe, 0);
+    reader.pipe.data = &reader;
+    uv_pipe_open(&reader.pipe, fds[i][0]);
+    reader.reading = true;
+    uv_read_start(reinterpret_cast<uv_stream_t*>(&reader.pipe), on_alloc, on_read);
+  }
   uv_run(&loop, UV_RUN_DEFAULT);
   close_all(&loop);
-  running_scripts::ended(pid);
-  return ProcessResult{returncode_of(run.exit_status, run.term_signal), run.output.take()};
+  return Ended{pid, returncode_of(run.exit_status, run.term_signal)};
+}
+}  // namespace
+
+ProcessResult run_script_process(const ShellInvocation& invocation, Environment env,
+                                 const std::function<void()>& on_start, std::optional<std::size_t> keep_output) {
+  SpawnSpec spec(invocation, std::move(env));
+  OwnLoopRun run(keep_output);
+  const Ended ended = run_on_own_loop(
+      spec, run, /*inherit_input=*/true, /*combined=*/true,
+      [](const std::function<int()>& start) {
+        running_scripts::start([&] {
+          const ParentDeathScope ends_with_us;
+          return start();
+        });
+      },
+      on_start);
+  running_scripts::ended(ended.pid);
+  return ProcessResult{ended.returncode, run.out.take()};
+}
+
+ProgramResult run_program(const std::vector<std::string>& args) {
+  SpawnSpec spec(ShellInvocation{args.at(0), args, {}, false}, current_environment());
+  spec.keep_process_group();
+  OwnLoopRun run(std::nullopt);
+  const Ended ended = run_on_own_loop(spec, run, /*inherit_input=*/false, /*combined=*/false,
+                                      [](const std::function<int()>& start) { start(); }, {});
+  return ProgramResult{ended.returncode, run.out.take(), run.err.take()};
 }
 
 }  // namespace dorv::runners

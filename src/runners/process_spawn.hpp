@@ -22,6 +22,9 @@ class SpawnSpec {
   // Options with inherited working directory; `stdio` must outlive the call.
   uv_process_options_t options(uv_exit_cb on_exit, uv_stdio_container_t* stdio, int stdio_count);
   const std::string& file() const { return file_; }
+  // The process stays in the caller's session and process group (a script
+  // leads a group of its own).
+  void keep_process_group() { own_session_ = false; }
 
  private:
   std::string file_;
@@ -30,6 +33,7 @@ class SpawnSpec {
   std::vector<char*> argv_;
   std::vector<char*> envp_;
   bool verbatim_;
+  bool own_session_ = true;
 };
 
 // std::system_error "Could not start {file}: {reason}" for a uv error code.
@@ -50,6 +54,19 @@ struct ProcessResult {
 ProcessResult run_script_process(const ShellInvocation& invocation, Environment env,
                                  const std::function<void()>& on_start = {},
                                  std::optional<std::size_t> keep_output = std::nullopt);
+
+struct ProgramResult {
+  int returncode = 0;  // exit status, or minus the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+// Runs a helper program to its end as run_script_process runs a script,
+// `args[0]` found on the PATH, no shell, this process's environment; but with
+// standard input empty, standard output and error apart and whole, in the
+// caller's process group, and not among running_scripts (a stop of the
+// scripts leaves it be). Spawn failures throw std::system_error.
+ProgramResult run_program(const std::vector<std::string>& args);
 
 // Adds to `into` what `pipe` holds right now, without waiting for more (POSIX).
 void drain_pipe(uv_pipe_t* pipe, OutputCapture& into);

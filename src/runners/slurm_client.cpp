@@ -1,6 +1,5 @@
 #include "runners/slurm_client.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,15 +9,10 @@
 #include <system_error>
 
 #include "core/errors.hpp"
+#include "runners/process_spawn.hpp"
 
 #ifndef _WIN32
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 #endif
 
 namespace dorv::runners::slurm {
@@ -46,67 +40,16 @@ std::string find_on_path(const std::string& program) {
   return {};
 }
 
-#ifndef _WIN32
 CommandResult run_command(const std::vector<std::string>& args) {
-  int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) throw core::OsError(errno, "Could not start " + args.at(0));
-  if (::pipe2(err, O_CLOEXEC) != 0) {
-    ::close(out[0]);
-    ::close(out[1]);
-    throw core::OsError(errno, "Could not start " + args.at(0));
+  ProgramResult result;
+  try {
+    result = run_program(args);
+  } catch (const std::system_error& e) {
+    throw core::OsError(e.code(), "Could not start " + args.at(0));
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  std::vector<char*> argv;
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  ::close(err[1]);
-  if (spawned != 0) {
-    ::close(out[0]);
-    ::close(err[0]);
-    throw core::OsError(spawned, "Could not start " + args.at(0));
-  }
-  CommandResult result;
-  int fds_open[2] = {out[0], err[0]};
-  while (fds_open[0] >= 0 || fds_open[1] >= 0) {
-    pollfd fds[2] = {{fds_open[0], POLLIN, 0}, {fds_open[1], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[8192];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        ::close(fds[i].fd);
-        fds_open[i] = -1;
-      }
-    }
-  }
-  for (int fd : fds_open) {
-    if (fd >= 0) ::close(fd);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  const int status = result.returncode < 0 ? 128 - result.returncode : result.returncode;
+  return CommandResult{status, std::move(result.out), std::move(result.err)};
 }
-#else
-CommandResult run_command(const std::vector<std::string>& args) {
-  throw core::DorvError("Slurm programs are not run on this platform: " + args.at(0));
-}
-#endif
 
 namespace {
 std::string first_line(const std::string& text) {

@@ -10,7 +10,6 @@
 #include "controller/dorv_error.hpp"
 #include "controller/paths.hpp"
 #include "controller/resource_ops.hpp"
-#include "controller/shell_enums.hpp"
 #include "core/errors.hpp"
 #include "core/json.hpp"
 #include "temp_project.hpp"

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QStandardPaths>
-#include <QUrl>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +178,21 @@ TEST_F(Save, ExcludeToTheTrash) {
   EXPECT_FALSE(fs::exists(at("cwd/files/kept")));
 }
 
+// As a file manager reads a trash record's Path=: every %XX is the byte XX.
+std::string percent_decoded(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 // A file manager restores a trashed folder to the record's Path=, percent-decoded.
 TEST_F(Save, TrashRecordsRestoreToTheExactPath) {
   struct Restore {
@@ -200,8 +213,7 @@ TEST_F(Save, TrashRecordsRestoreToTheExactPath) {
     std::getline(in, line);
     EXPECT_EQ(line, "[Trash Info]");
     while (std::getline(in, line)) {
-      if (line.rfind("Path=", 0) == 0)
-        path = QUrl::fromPercentEncoding(QByteArray::fromStdString(line.substr(5))).toStdString();
+      if (line.rfind("Path=", 0) == 0) path = percent_decoded(line.substr(5));
     }
     restored.push_back(path);
     const std::string stem = entry.path().stem().string();

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "core/json.hpp"
+#include "support/temp_folder.hpp"
 
 namespace dorv::controller::testing {
 
@@ -16,17 +16,6 @@ namespace fs = std::filesystem;
 
 class TempProject : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device seed;
-    root_ = fs::temp_directory_path() / ("dorv_controller_" + std::to_string(seed()) + std::to_string(seed()));
-    fs::create_directories(root_);
-    root_ = fs::canonical(root_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
   // Absolute path of a place inside the folder, as text.
   std::string at(const std::string& relative = "") const {
     return relative.empty() ? root_.string() : (root_ / relative).string();
@@ -38,9 +27,7 @@ class TempProject : public ::testing::Test {
   }
 
   std::string write(const std::string& relative, const std::string& text) const {
-    fs::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative, std::ios::binary) << text;
-    return at(relative);
+    return folder_.write(relative, text).string();
   }
 
   std::string write_json(const std::string& relative, const core::Json& value) const {
@@ -66,7 +53,8 @@ class TempProject : public ::testing::Test {
 
   static core::Json read_json(const std::string& path) { return core::Json::parse(read(path)); }
 
-  fs::path root_;
+  test::TempFolder folder_{"dorv_controller_"};
+  const fs::path& root_ = folder_.path();
 };
 
 // Runs `call` and expects it to throw `Error` with exactly `message`.

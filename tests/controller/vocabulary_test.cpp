@@ -1,58 +1,99 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "controller/css_class.hpp"
 #include "controller/dorv_error.hpp"
 #include "controller/enums.hpp"
 #include "controller/search_criteria.hpp"
-#include "controller/shell_enums.hpp"
-#include "controller/toggle_list_value.hpp"
 #include "core/errors.hpp"
 
 namespace dorv::controller {
 namespace {
 
+// A table of the test's own: the look-ups, not the project's tables, are under test.
+enum class Colour { red, dark_blue, none };
+
+}  // namespace
+
+template <>
+struct EnumInfo<Colour> {
+  using Value = std::string_view;
+  static constexpr std::string_view type_name = "Colour";
+  static constexpr std::array<EnumEntry<Colour, Value>, 3> entries{{
+      {Colour::red, "red", "#f00"},
+      {Colour::dark_blue, "dark_blue", "#008"},
+      {Colour::none, "false", "transparent"},
+  }};
+};
+
+namespace {
+
+enum class Level { low = -1, mid = 0, high = 7 };
+
+}  // namespace
+
+template <>
+struct EnumInfo<Level> {
+  using Value = int;
+  static constexpr std::string_view type_name = "Level";
+  static constexpr std::array<EnumEntry<Level, Value>, 3> entries{{
+      {Level::low, "low", -1},
+      {Level::mid, "mid", 0},
+      {Level::high, "high", 7},
+  }};
+};
+
+namespace {
+
 TEST(Enumerations, LookUpByValueAndByName) {
-  EXPECT_EQ(enum_value(Resource::script), "script");
-  EXPECT_EQ(enum_by_value<Resource>("notes"), Resource::notes);
-  EXPECT_EQ(enum_by_value<MoveAssetFile>(0), MoveAssetFile::false_);
-  EXPECT_EQ(enum_by_name<MoveAssetFile>("false"), MoveAssetFile::false_);
-  EXPECT_EQ(enum_name(MoveAssetFile::false_), "false");
-  EXPECT_EQ(enum_by_value<AnalysisState>(-1), AnalysisState::error);
-  EXPECT_EQ(enum_by_value<Platform>("linux"), Platform::linux_);
-  EXPECT_EQ(enum_by_value<Platform>("win32"), Platform::windows);
-  EXPECT_EQ(enum_name(SelectionOperation::union_), "union");
-  EXPECT_EQ(enum_value(FolderNameField::type), 1);
-  EXPECT_EQ(display_text(MoveAssetFile::copy), "Copy Asset file");
-  EXPECT_EQ(display_text(FolderNameField::name), "Name");
+  EXPECT_EQ(enum_value(Colour::dark_blue), "#008");
+  EXPECT_EQ(enum_name(Colour::none), "false");
+  EXPECT_EQ(enum_by_value<Colour>("transparent"), Colour::none);
+  EXPECT_EQ(enum_by_name<Colour>("false"), Colour::none);
+  EXPECT_EQ(enum_by_value<Level>(-1), Level::low);
+  EXPECT_EQ(enum_by_name<Level>("high"), Level::high);
 }
 
 TEST(Enumerations, ValuesOutsideTheTableHaveNoMember) {
-  EXPECT_FALSE(enum_from_value<Platform>("sunos5").has_value());
-  EXPECT_FALSE(enum_from_name<Platform>("win32").has_value());  // a value, not a name
-  try {
-    enum_by_value<Platform>("sunos5");
-    FAIL() << "no error";
-  } catch (const core::ValueError& e) {
-    EXPECT_STREQ(e.what(), "'sunos5' is not a valid Platform");
+  EXPECT_FALSE(enum_from_value<Colour>("#0f0").has_value());
+  EXPECT_FALSE(enum_from_name<Colour>("#f00").has_value());  // a value, not a name
+  EXPECT_FALSE(enum_from_value<Level>(1).has_value());
+  const struct {
+    std::function<void()> look_up;
+    std::string message;
+  } refusals[] = {
+      {[] { enum_by_value<Colour>("#0f0"); }, "'#0f0' is not a valid Colour"},
+      {[] { enum_by_value<Level>(3); }, "3 is not a valid Level"},
+  };
+  for (const auto& refusal : refusals) {
+    try {
+      refusal.look_up();
+      ADD_FAILURE() << "no error, expected " << refusal.message;
+    } catch (const core::ValueError& e) {
+      EXPECT_EQ(std::string(e.what()), refusal.message);
+    }
   }
-  EXPECT_THROW(enum_by_value<AnalysisState>(3), core::ValueError);
-  EXPECT_THROW(enum_by_name<CreatorType>("robot"), core::KeyError);
+  EXPECT_THROW(enum_by_name<Colour>("green"), core::KeyError);
+  EXPECT_THROW(enum_value(static_cast<Level>(5)), core::ValueError);
 }
 
 TEST(Enumerations, IterateInDeclaredOrder) {
-  EXPECT_EQ(enum_members<PathType>(), (std::vector{PathType::root, PathType::relative, PathType::absolute}));
+  EXPECT_EQ(enum_members<Level>(), (std::vector{Level::low, Level::mid, Level::high}));
   std::vector<std::string> names;
-  for (const auto& entry : enum_entries<ContainerFields>()) names.emplace_back(entry.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"type", "tags", "description", "metadata", "assets", "scripts", "notes"}));
-  std::vector<int> values;
-  for (auto member : enum_members<AnalysisState>()) values.push_back(enum_value(member));
-  EXPECT_EQ(values, (std::vector{0, 1, 2, -1}));
-  // A combo box index is the member's value.
+  for (const auto& entry : enum_entries<Colour>()) names.emplace_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"red", "dark_blue", "false"}));
+}
+
+// The desktop reads a combo box's index as the member's value.
+TEST(Enumerations, ComboBoxChoicesAreNumberedAsListed) {
   int index = 0;
   for (auto member : enum_members<MoveAssetFile>()) EXPECT_EQ(enum_value(member), index++);
+  index = 0;
+  for (auto member : enum_members<FolderNameField>()) EXPECT_EQ(enum_value(member), index++);
 }
 
 TEST(DorvErrorKind, IsReportedAsDorvError) {
@@ -69,35 +110,6 @@ TEST(SearchCriteria, HoldsBareValuesCriteriaAndNestedMaps) {
   const auto& criteria = std::get<ResourceSearchCriteria>(map[1].second.value);
   EXPECT_EQ(criteria.how, MatchCriteria::contains);
   EXPECT_EQ(std::get<MatchMap>(criteria.value).size(), 1u);
-}
-
-TEST(ToggleListValue, AddsOnceAndRemovesFirstOccurrence) {
-  std::vector<std::string> list{"a"};
-  toggle_list_value(std::string("a"), list);
-  EXPECT_EQ(list, std::vector<std::string>{"a"});
-  toggle_list_value(std::string("b"), list, false);
-  EXPECT_EQ(list, std::vector<std::string>{"a"});
-  std::vector<int> numbers{1, 2, 1};
-  toggle_list_value(1, numbers, false);
-  EXPECT_EQ(numbers, (std::vector{2, 1}));
-}
-
-TEST(CssClasses, StartFromAbsentSingleOrListValue) {
-  struct Case {
-    QVariant current;
-    const char* name;
-    bool add;
-    QStringList expected;
-  } cases[] = {
-      {QVariant(), "selected", true, {"selected"}},
-      {QVariant(QString("container")), "selected", true, {"container", "selected"}},
-      {QVariant(QStringList{"container", "selected"}), "selected", true, {"container", "selected"}},
-      {QVariant(QStringList{"container", "selected"}), "selected", false, {"container"}},
-      {QVariant(QString("container")), "selected", false, {"container"}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(toggled_css_classes(c.current, c.name, c.add), c.expected) << c.current.toString().toStdString();
-  }
 }
 
 }  // namespace

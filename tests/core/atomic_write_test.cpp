@@ -8,20 +8,12 @@
 #include "core/atomic_write.hpp"
 #include "core/errors.hpp"
 #include "core/json.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("dorv-test-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using dorv::test::TempFolder;
 
 std::size_t entries(const fs::path& folder) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}));
@@ -29,36 +21,36 @@ std::size_t entries(const fs::path& folder) {
 }  // namespace
 
 TEST(AtomicWrite, ReplacesTheFileAndLeavesNoTemporaryFile) {
-  TempDir dir;
-  fs::path target = dir.path / "_asset.json";
+  TempFolder dir;
+  fs::path target = dir.path() / "_asset.json";
   dorv::core::write_file_atomic(target, "old");
   dorv::core::write_file_atomic(target, "new");
   EXPECT_EQ(dorv::core::read_file(target), "new");
-  EXPECT_EQ(entries(dir.path), 1u);
+  EXPECT_EQ(entries(dir.path()), 1u);
 }
 
 TEST(AtomicWrite, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
-  TempDir dir;
-  fs::path target = dir.path / "target";
+  TempFolder dir;
+  fs::path target = dir.path() / "target";
   fs::create_directory(target);  // renaming a file over a folder fails
   fs::path inside = target / "keep";
   dorv::core::write_file_atomic(inside, "kept");
   EXPECT_ANY_THROW(dorv::core::write_file_atomic(target, "lost"));
   EXPECT_TRUE(fs::is_directory(target));
   EXPECT_EQ(dorv::core::read_file(inside), "kept");
-  EXPECT_EQ(entries(dir.path), 1u);
+  EXPECT_EQ(entries(dir.path()), 1u);
 }
 
 TEST(AtomicWrite, MissingFolderIsAnError) {
-  TempDir dir;
-  EXPECT_ANY_THROW(dorv::core::write_file_atomic(dir.path / "nope" / "x.json", "x"));
+  TempFolder dir;
+  EXPECT_ANY_THROW(dorv::core::write_file_atomic(dir.path() / "nope" / "x.json", "x"));
 }
 
 // Processes forked after a write (as Python's multiprocessing forks scripts)
 // must not pick the same temporary files.
 TEST(AtomicWrite, ForkedWritersOfOneFileNeverShareATemporaryFile) {
-  TempDir dir;
-  const fs::path target = dir.path / "_asset.json";
+  TempFolder dir;
+  const fs::path target = dir.path() / "_asset.json";
   dorv::core::write_file_atomic(target, "parent");
   constexpr int writers = 4;
   std::vector<pid_t> children;
@@ -84,12 +76,12 @@ TEST(AtomicWrite, ForkedWritersOfOneFileNeverShareATemporaryFile) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid;
   }
-  EXPECT_EQ(entries(dir.path), 1u);
+  EXPECT_EQ(entries(dir.path()), 1u);
 }
 
 // The file system would read the path only up to the NUL, which names another file.
 TEST(AtomicWrite, PathWithANulCharacterIsRefused) {
-  TempDir dir;
-  EXPECT_THROW(dorv::core::write_file_atomic(dir.path / std::string("a\0b", 3), "x"), dorv::core::ValueError);
-  EXPECT_EQ(entries(dir.path), 0u);
+  TempFolder dir;
+  EXPECT_THROW(dorv::core::write_file_atomic(dir.path() / std::string("a\0b", 3), "x"), dorv::core::ValueError);
+  EXPECT_EQ(entries(dir.path()), 0u);
 }

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/file_lock.hpp"
+#include "support/temp_folder.hpp"
 
 namespace dorv::core {
 namespace {
@@ -17,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FileLock, ExcludesOtherThreadsAndProcessesAndNestsInOneThread) {
-  const fs::path file = fs::temp_directory_path() / ("dorv_lock_test_" + std::to_string(::getpid()));
+  const test::TempFolder folder("dorv_lock_test_");
+  const fs::path file = folder.path() / "lock";
   std::atomic<bool> other_has_it{false};
   std::thread other;
   {
@@ -41,7 +43,6 @@ TEST(FileLock, ExcludesOtherThreadsAndProcessesAndNestsInOneThread) {
   }
   other.join();  // gets it once the outer scope ended
   EXPECT_TRUE(other_has_it);
-  fs::remove(file);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/errors.hpp"
 #include "core/json.hpp"
+#include "support/temp_folder.hpp"
 
 using dorv::core::Json;
 namespace fs = std::filesystem;
@@ -82,13 +83,8 @@ TEST(ProjectJson, NestingDeeperThanTheLimitIsRefusedNamingTheSource) {
 
 class ReadFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder = fs::temp_directory_path() / ("dorv-read-file-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
-  void TearDown() override { fs::remove_all(folder); }
-  fs::path folder;
+  dorv::test::TempFolder temp{"dorv-read-file-"};
+  const fs::path& folder = temp.path();
 };
 
 TEST_F(ReadFile, OnlyRegularFilesOfASaneSizeAreRead) {

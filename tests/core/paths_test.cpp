@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "core/paths.hpp"
+#include "support/temp_folder.hpp"
 
 using dorv::core::Os;
 
@@ -50,9 +50,8 @@ TEST(Utf8Paths, RoundTripsNonAsciiNames) {
     EXPECT_EQ(dorv::core::utf8_from_path(dorv::core::path_from_utf8(name)), name) << name;
     EXPECT_EQ(dorv::core::path_from_utf8(name).filename().u8string().size(), name.size()) << name;
   }
-  std::random_device seed;
-  const fs::path folder = fs::temp_directory_path() / ("dorv_utf8_" + std::to_string(seed()));
-  fs::create_directories(folder);
+  const dorv::test::TempFolder temp("dorv_utf8_");
+  const fs::path& folder = temp.path();
   for (const std::string& name : names) std::ofstream(folder / dorv::core::path_from_utf8(name)) << name;
   std::size_t found = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -61,5 +60,4 @@ TEST(Utf8Paths, RoundTripsNonAsciiNames) {
     ++found;
   }
   EXPECT_EQ(found, std::size(names));
-  fs::remove_all(folder);
 }

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "format/notes.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace dorv::format {
 namespace {
@@ -75,7 +75,7 @@ TEST(Notes, CreatedTextUnderEachReadersRule) {
 }
 
 TEST(Notes, ReadsFilesOnlyWithDecodedContent) {
-  testing::TempFolder folder;
+  test::TempFolder folder;
   folder.write("_notes/a.b.md", "x\r\ny");
   folder.write("_notes/binary.dat", "\xff\xfe");
   fs::create_directories(folder.path() / "_notes" / "sub.txt");
@@ -96,7 +96,7 @@ TEST(Notes, ReadsFilesOnlyWithDecodedContent) {
 }
 
 TEST(Notes, TimeOfAMissingNoteNamesIt) {
-  testing::TempFolder folder;
+  test::TempFolder folder;
   const fs::path missing = folder.path() / "_notes" / "gone.txt";
   for (NoteTime rule : {NoteTime::scripts, NoteTime::desktop}) {
     try {

@@ -3,7 +3,7 @@
 
 #include "core/errors.hpp"
 #include "format/object_file.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace dorv::format {
 namespace {
@@ -22,7 +22,7 @@ std::string message_of(const fs::path& file) {
 }
 
 TEST(ObjectFile, ReadRefusalsNameTheFile) {
-  testing::TempFolder folder;
+  test::TempFolder folder;
   const fs::path list = folder.write("list/_asset.json", "[1]");
   EXPECT_EQ(message_of<core::TypeError>(list), "The object file " + list.string() + " must hold a JSON map");
   const fs::path bad = folder.write("bad/_asset.json", "{oops");
@@ -37,7 +37,7 @@ TEST(ObjectFile, ReadRefusalsNameTheFile) {
 }
 
 TEST(ObjectFile, WritesInTheProjectLayoutAndReadsBack) {
-  testing::TempFolder folder;
+  test::TempFolder folder;
   const core::Json content = {{"name", "caf\xc3\xa9"}, {"metadata", {{"b", 1}, {"a", 2}}}};
   write_project_json(object_file_path(folder.path(), Kind::container), content);
   const fs::path file = folder.path() / "_container.json";

@@ -4,7 +4,7 @@
 
 #include "format/names.hpp"
 #include "format/probe.hpp"
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace dorv::format {
 namespace {
@@ -20,7 +20,7 @@ TEST(Names, KindsAndTheirTexts) {
 }
 
 TEST(Probe, FolderKindUnderEachTest) {
-  testing::TempFolder root;
+  test::TempFolder root;
   root.write("c/_container.json", "{}");
   root.write("a/_asset.json", "{}");
   root.write("both/_container.json", "{}");
@@ -61,7 +61,7 @@ TEST(Probe, FolderKindUnderEachTest) {
 }
 
 TEST(Probe, AFolderThatCannotBeLookedIntoIsAnError) {
-  testing::TempFolder root;
+  test::TempFolder root;
   root.write("locked/_container.json", "{}");
   fs::permissions(root.path() / "locked", fs::perms::none);
   std::error_code error;

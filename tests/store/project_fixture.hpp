@@ -1,7 +1,6 @@
 #pragma once
 // A throw-away project folder for store tests.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include "core/json.hpp"
 #include "core/paths.hpp"
+#include "support/temp_folder.hpp"
 
 namespace dorv::store::testing {
 
@@ -18,22 +18,7 @@ using core::Json;
 
 class ProjectFolder {
  public:
-  ProjectFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    path_ = fs::temp_directory_path() / ("dorv-store-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-    // Ids are normalised paths; the temporary folder may hold links.
-    path_ = fs::canonical(path_);
-  }
-  ~ProjectFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
+  ProjectFolder() = default;
   ProjectFolder(const ProjectFolder&) = delete;
   ProjectFolder& operator=(const ProjectFolder&) = delete;
 
@@ -43,12 +28,7 @@ class ProjectFolder {
   }
 
   // Writes a file (folders made as needed) and returns its path.
-  fs::path write(const std::string& relative, const std::string& text) const {
-    fs::path file = path_ / relative;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-    return file;
-  }
+  fs::path write(const std::string& relative, const std::string& text) const { return folder_.write(relative, text); }
   fs::path container(const std::string& relative, const Json& content = Json::object()) const {
     return write(join(relative, "_container.json"), content.dump());
   }
@@ -77,7 +57,9 @@ class ProjectFolder {
   static std::string join(const std::string& folder, const std::string& name) {
     return folder.empty() ? name : folder + "/" + name;
   }
-  fs::path path_;
+  test::TempFolder folder_{"dorv-store-"};
+  // Ids are resolved paths; so is the folder's.
+  const fs::path& path_ = folder_.path();
 };
 
 // The message of the error `action` throws, or "" when it throws none.

@@ -1,6 +1,5 @@
 #include "controller/parser/container.hpp"
 
-#include <QString>
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -8,7 +7,8 @@
 
 #include "controller/dorv_error.hpp"
 #include "controller/json_file.hpp"
-#include "controller/parser/dorv_parser.hpp"
+#include "controller/lower_case.hpp"
+#include "controller/resource_files.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
 #include "format/names.hpp"
@@ -22,7 +22,7 @@ namespace {
 
 std::string sort_key(const Json& name) {
   const std::string text = name.is_string() ? name.get<std::string>() : name.dump();
-  return QString::fromStdString(text).toLower().toStdString();
+  return unicode_lower(text);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ Container::~Container() {
 }
 
 void Container::require_container() const {
-  if (DorvParser::object_type(id()) != Resource::container) throw DorvError(id() + " is not a Container.");
+  if (folder_resource_kind(id()) != Resource::container) throw DorvError(id() + " is not a Container.");
 }
 
 void Container::load(bool with_children) {
@@ -79,7 +79,7 @@ void Container::load_entries(bool with_children, bool keep_children) {
     const std::string path = core::utf8_from_path(entry.path());
     std::optional<Resource> kind;
     try {
-      kind = DorvParser::object_type(path);
+      kind = folder_resource_kind(path);
     } catch (const std::exception& error) {
       // Both resource files: shown as the Container it may be meant to be.
       if (with_children && !kept.count(path))

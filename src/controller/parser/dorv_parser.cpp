@@ -7,7 +7,6 @@
 #include "controller/resource_files.hpp"
 #include "core/paths.hpp"
 #include "format/names.hpp"
-#include "format/probe.hpp"
 
 namespace dorv::controller {
 
@@ -17,25 +16,10 @@ std::string DorvParser::resource_file(Resource kind) { return resource_file_name
 
 std::optional<Resource> DorvParser::type_of_resource_file(const std::string& path) { return kind_of_file_name(path); }
 
-std::optional<Resource> DorvParser::object_type(const std::string& path) {
-  const fs::path folder = core::path_from_utf8(path);
-  std::error_code error;
-  const format::ObjectFiles found = format::probe_object_files(folder, format::ObjectFileTest::regular_file, error);
-  if (error) throw fs::filesystem_error("status", folder / format::container_file_name, error);
-  switch (found.kind()) {
-    case format::FolderKind::both: throw DorvError("More than one resource type found.");
-    case format::FolderKind::container: return Resource::container;
-    case format::FolderKind::asset: return Resource::asset;
-    case format::FolderKind::none: break;
-  }
-  return std::nullopt;
-}
+std::optional<Resource> DorvParser::object_type(const std::string& path) { return folder_resource_kind(path); }
 
 std::optional<std::string> DorvParser::resource_file_path(const std::string& path) {
-  if (type_of_resource_file(path)) return path;
-  auto kind = object_type(path);
-  if (!kind) return std::nullopt;
-  return core::utf8_from_path(core::path_from_utf8(path) / resource_file_name(*kind));
+  return controller::resource_file_path(path);
 }
 
 std::string DorvParser::container_scripts_path(const std::string& path) {

@@ -5,7 +5,7 @@
 #include "controller/dorv_error.hpp"
 #include "controller/json_file.hpp"
 #include "controller/parser/container.hpp"
-#include "controller/parser/dorv_parser.hpp"
+#include "controller/resource_files.hpp"
 #include "core/paths.hpp"
 #include "format/names.hpp"
 
@@ -26,7 +26,7 @@ void StandardResource::read_resource() {
   tags = Json::array();
   metadata = Json::object();
   notes.clear();
-  auto file = DorvParser::resource_file_path(id_);
+  auto file = resource_file_path(id_);
   if (!file) throw DorvError(id_ + " is not a Dorv resource.");
   resource_file_ = *file;
   content_ = parse_json_file(resource_file_, /*prefix_read_errors=*/true);

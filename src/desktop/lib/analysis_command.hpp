@@ -4,11 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "controller/shell_enums.hpp"
+#include "desktop/lib/shell_enums.hpp"
 
 namespace dorv::desktop {
 
-using controller::Platform;
 
 // `text` quoted for the platform's shell so that it reaches the command as
 // one argument unchanged: single quotes for the POSIX shells, double

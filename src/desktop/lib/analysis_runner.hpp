@@ -6,14 +6,13 @@
 #include <QPointer>
 #include <QString>
 
-#include "controller/shell_enums.hpp"
+#include "desktop/lib/shell_enums.hpp"
 #include "desktop/lib/dorv_runner_process.hpp"
 #include "desktop/lib/in_process_runner.hpp"
 #include "desktop/lib/message.hpp"
 
 namespace dorv::desktop {
 
-using controller::AnalysisState;
 
 class AnalysisRunner : public QObject {
   Q_OBJECT
@@ -43,7 +42,7 @@ class AnalysisRunner : public QObject {
 
  signals:
   void message(const dorv::desktop::Message& message);
-  void analysisStateChanged(dorv::controller::AnalysisState state);
+  void analysisStateChanged(dorv::desktop::AnalysisState state);
   // After every outcome, state ready: the view reloads its tree.
   void runnerFinished();
 

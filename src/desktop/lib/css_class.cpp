@@ -1,9 +1,9 @@
 #include "desktop/lib/css_class.hpp"
 
+#include <QStringList>
 #include <QStyle>
+#include <QVariant>
 #include <QWidget>
-
-#include "controller/css_class.hpp"
 
 namespace dorv::desktop {
 
@@ -13,6 +13,13 @@ void repolish(QWidget* widget) {
   widget->style()->polish(widget);
   widget->update();
 }
+
+// The property may be absent, a single class or a list of them.
+QStringList classes_of(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return {};
+  if (value.canConvert<QStringList>() && value.typeId() != QMetaType::QString) return value.toStringList();
+  return {value.toString()};
+}
 }  // namespace
 
 void setCssClass(QWidget* widget, const QString& name) {
@@ -21,7 +28,10 @@ void setCssClass(QWidget* widget, const QString& name) {
 }
 
 void toggle_widget_css_class(QWidget* widget, const QString& name, bool add) {
-  const QStringList classes = controller::toggled_css_classes(widget->property("cssClass"), name, add);
+  QStringList classes = classes_of(widget->property("cssClass"));
+  // Added once; removing takes the first occurrence.
+  if (add && !classes.contains(name)) classes.append(name);
+  if (!add) classes.removeOne(name);
   widget->setProperty("cssClass", classes);
   repolish(widget);
 }

@@ -16,7 +16,7 @@ QString decode(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
 }  // namespace
 
 DorvRunnerProcess::DorvRunnerProcess(int io_timeout_ms, QObject* parent)
-    : QProcess(parent), io_timeout_(io_timeout_ms), platform_(controller::host_platform()) {
+    : QProcess(parent), io_timeout_(io_timeout_ms), platform_(host_platform()) {
   setReadChannel(StandardError);
   quiet_.setSingleShot(true);
   connect(&quiet_, &QTimer::timeout, this, &DorvRunnerProcess::on_quiet);

@@ -8,7 +8,7 @@
 #include <deque>
 #include <optional>
 
-#include "controller/shell_enums.hpp"
+#include "desktop/lib/shell_enums.hpp"
 
 namespace dorv::desktop {
 
@@ -38,7 +38,7 @@ class DorvRunnerProcess : public QProcess {
 
   DoneStatus done_status() const { return done_status_; }
   int io_timeout() const { return io_timeout_; }
-  controller::Platform platform() const { return platform_; }
+  Platform platform() const { return platform_; }
 
   // From the preferences, read anew on every call.
   QString get_analysis_program() const;
@@ -62,7 +62,7 @@ class DorvRunnerProcess : public QProcess {
   void fail_script(const QString& text);
 
   int io_timeout_;
-  controller::Platform platform_;
+  Platform platform_;
   DoneStatus done_status_ = DoneStatus::not_done;
   DoneStatus status_before_read_ = DoneStatus::not_done;
 

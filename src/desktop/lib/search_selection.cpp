@@ -11,7 +11,6 @@
 namespace dorv::desktop {
 
 using controller::Resource;
-using controller::SelectionOperation;
 
 std::vector<QString> ResourceIds::asset_ids() const {
   std::vector<QString> ids;

@@ -12,7 +12,7 @@
 #include "controller/enums.hpp"
 #include "controller/parser/container.hpp"
 #include "controller/search_criteria.hpp"
-#include "controller/shell_enums.hpp"
+#include "desktop/lib/shell_enums.hpp"
 #include "desktop/lib/message.hpp"
 #include "desktop/lib/resource_loading.hpp"
 
@@ -57,7 +57,7 @@ class SelectionTarget {
 
 // The ids a search reads: the selection for subtract and intersect, the whole
 // project for select and union; the filter keeps one kind.
-ResourceIds search_pool(controller::SelectionOperation operation, std::optional<controller::Resource> filter,
+ResourceIds search_pool(SelectionOperation operation, std::optional<controller::Resource> filter,
                         const ResourceIds& selection, const ResourceIds& project);
 
 // Reads every pooled id from disk and keeps the ones that match. An id that
@@ -67,11 +67,11 @@ ResourceIds search_pool(controller::SelectionOperation operation, std::optional<
 ResourceIds match_resources(const ResourceIds& pool, const controller::MatchMap& criteria, const QString& root,
                             const Reporter& report);
 
-void apply_matches(controller::SelectionOperation operation, const ResourceIds& matches, SelectionTarget& target);
+void apply_matches(SelectionOperation operation, const ResourceIds& matches, SelectionTarget& target);
 
 // The whole search: false, with an error message naming the field and the
 // selection as it was, when the criteria hold an invalid regular expression.
-bool search_and_select(controller::SelectionOperation operation, const SearchFormValue& value,
+bool search_and_select(SelectionOperation operation, const SearchFormValue& value,
                        const ResourceIds& selection, const ResourceIds& project, SelectionTarget& target,
                        const QString& root, const Reporter& report);
 

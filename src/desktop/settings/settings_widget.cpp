@@ -9,7 +9,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "controller/shell_enums.hpp"
+#include "desktop/lib/shell_enums.hpp"
 #include "desktop/components/selectors/file_selector_widget.hpp"
 #include "desktop/lib/settings_values.hpp"
 
@@ -77,10 +77,10 @@ SettingsWidget::SettingsWidget(QWidget* parent) : FormWidget(parent) {
 
   QFormLayout* project = nullptr;
   form_tab(tabs, QStringLiteral("Project"), project);
-  auto* move_assets = enum_combo<controller::MoveAssetFileText>();
+  auto* move_assets = enum_combo<MoveAssetFileText>();
   project->addRow(QString(), move_assets);
   addCtrl(kMoveAssets, move_assets);
-  auto* folder_name = enum_combo<controller::FolderNameFieldText>();
+  auto* folder_name = enum_combo<FolderNameFieldText>();
   project->addRow(QStringLiteral("Field to use as folder name"), folder_name);
   addCtrl(kFolderNameField, folder_name);
   addCtrl(kRenameFolder, add_check_row(project, QStringLiteral("Rename folder on name change")));

@@ -37,7 +37,7 @@
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
-using dorv::controller::AnalysisState;
+using dorv::desktop::AnalysisState;
 using dorv::controller::MoveAssetFile;
 using dorv::controller::PathType;
 using dorv::core::Json;

@@ -16,7 +16,7 @@ using dorv::controller::MatchCriteria;
 using dorv::controller::MatchMap;
 using dorv::controller::Resource;
 using dorv::controller::ResourceSearchCriteria;
-using dorv::controller::SelectionOperation;
+using dorv::desktop::SelectionOperation;
 using dorv::core::Json;
 
 namespace {

@@ -4,7 +4,6 @@
 
 namespace dorv::desktop {
 
-using controller::AnalysisState;
 
 QString elapsed_text(qint64 milliseconds) {
   const qint64 seconds = milliseconds / 1000;

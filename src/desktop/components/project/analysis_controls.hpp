@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "controller/shell_enums.hpp"
+#include "desktop/lib/shell_enums.hpp"
 
 namespace dorv::desktop {
 
@@ -21,7 +21,7 @@ class AnalysisControls : public QWidget {
   // ready: "Analyze"; running: "Cancel"; cancelling: "Cancelling..." and
   // disabled. The indicator and the clock run from leaving ready to
   // returning to it.
-  void set_state(controller::AnalysisState state);
+  void set_state(AnalysisState state);
 
   QPushButton* button() const { return button_; }
   QProgressBar* busy() const { return busy_; }

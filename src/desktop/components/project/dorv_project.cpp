@@ -26,9 +26,7 @@
 
 namespace dorv::desktop {
 
-using controller::AnalysisState;
 using controller::Resource;
-using controller::SelectionType;
 
 DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeout_ms)
     : QWidget(parent), model_(model), runner_(new AnalysisRunner(this, io_timeout_ms)),
@@ -499,7 +497,7 @@ class ViewSelection : public SelectionTarget {
 }  // namespace
 
 void DorvProject::search_and_select() {
-  const controller::SelectionOperation operation = search_panel_->operation();
+  const SelectionOperation operation = search_panel_->operation();
   SearchFormValue value;
   try {
     value = search_form_->searchValue();

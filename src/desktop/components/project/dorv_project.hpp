@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "controller/enums.hpp"
-#include "controller/shell_enums.hpp"
+#include "desktop/lib/shell_enums.hpp"
 #include "desktop/components/project_tree/tree_events.hpp"
 #include "desktop/lib/analysis_runner.hpp"
 #include "desktop/lib/message.hpp"
@@ -54,8 +54,8 @@ class DorvProject : public QWidget {
   // Whether the root is a Container; Analyze is enabled only then (or while
   // an analysis runs, so it can be cancelled).
   bool project_open() const { return project_open_; }
-  controller::AnalysisState analysis_state() const { return runner_->analysis_state(); }
-  void set_analysis_state(controller::AnalysisState state);
+  AnalysisState analysis_state() const { return runner_->analysis_state(); }
+  void set_analysis_state(AnalysisState state);
 
   // Containers and Assets: standard_resource; one kind alone: that kind;
   // nothing selected: absent.
@@ -77,7 +77,7 @@ class DorvProject : public QWidget {
   // What a click does to a selection holding `selected`: absent for the
   // right and middle buttons. The event carries the modifiers of the moment
   // the click was decided.
-  static std::optional<controller::SelectionType> selection_type(const QMouseEvent& event, const QStringList& selected,
+  static std::optional<SelectionType> selection_type(const QMouseEvent& event, const QStringList& selected,
                                                                  const QString& id);
   void container_clicked(const NodeEvent& event);
   void asset_clicked(const NodeEvent& event);

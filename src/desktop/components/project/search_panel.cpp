@@ -41,10 +41,10 @@ SearchPanel::SearchPanel(QWidget* parent)
   hide();
 }
 
-controller::SelectionOperation SearchPanel::operation() const {
+SelectionOperation SearchPanel::operation() const {
   const QAbstractButton* checked = operations_->checkedButton();
   const QString name = checked ? checked->text().toLower() : QStringLiteral("select");
-  return controller::enum_by_value<controller::SelectionOperation>(name.toStdString());
+  return controller::enum_by_value<SelectionOperation>(name.toStdString());
 }
 
 void SearchPanel::reset_operation() { operations_->button(0)->setChecked(true); }

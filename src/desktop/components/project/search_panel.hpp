@@ -6,7 +6,7 @@
 #include <QFrame>
 #include <QPushButton>
 
-#include "controller/shell_enums.hpp"
+#include "desktop/lib/shell_enums.hpp"
 
 namespace dorv::desktop {
 
@@ -17,7 +17,7 @@ class SearchPanel : public QFrame {
   explicit SearchPanel(QWidget* parent = nullptr);
 
   // The checked operation: its button's text in lower case.
-  controller::SelectionOperation operation() const;
+  SelectionOperation operation() const;
   // Checks "Select" again.
   void reset_operation();
   QButtonGroup* operations() const { return operations_; }

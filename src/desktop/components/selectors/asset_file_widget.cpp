@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "controller/shell_enums.hpp"
+#include "desktop/lib/shell_enums.hpp"
 #include "desktop/components/metadata/path_type_combo_box.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/display_path.hpp"
@@ -44,7 +44,7 @@ AssetFileWidget::AssetFileWidget(bool offer_move, QWidget* parent) : QWidget(par
 
   // Index i of the box is the member of value i.
   move_box_ = new QComboBox(this);
-  for (const auto& entry : controller::enum_entries<controller::MoveAssetFileText>())
+  for (const auto& entry : controller::enum_entries<MoveAssetFileText>())
     move_box_->addItem(QString::fromUtf8(entry.value.data(), static_cast<qsizetype>(entry.value.size())));
   move_box_->setCurrentIndex(controller::enum_value(offer_move_ ? read_move_assets(QSettings()) : MoveAssetFile::false_));
   if (offer_move_) {

@@ -48,6 +48,17 @@ void fill(MetadataWidget& widget, const QString& name, MetadataType type, const 
   if (auto* ticked = check(widget, row)) ticked->setChecked(text == "true");
 }
 
+// What the form's value() refuses with (what a dialog shows and stays open
+// for); empty when it gives a value.
+QString refusal(const MetadataWidget& widget) {
+  try {
+    widget.value();
+  } catch (const dorv::core::Error& e) {
+    return QString::fromUtf8(e.what());
+  }
+  return QString();
+}
+
 void leave(QWidget* control) {
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
   QApplication::sendEvent(control, &out);
@@ -80,7 +91,6 @@ class MetadataWidgetTest : public QObject {
     for (int column = 0; column < 3; ++column)
       header << qobject_cast<QLabel*>(widget.grid()->itemAtPosition(0, column)->widget())->text();
     QCOMPARE(header, QStringList({"Name", "Type", "Value"}));
-    QVERIFY(widget.valid);
 
     QTest::mouseClick(widget.addButton(), Qt::LeftButton);
     QCOMPARE(widget.rows().size(), std::size_t(1));
@@ -273,12 +283,12 @@ class MetadataWidgetTest : public QObject {
     leave(box(widget, 0));
     if (shown.isEmpty()) {
       QCOMPARE(box(widget, 0)->toPlainText(), typed);
-      QVERIFY(!widget.valid);
+      QVERIFY(refusal(widget).startsWith("Metadata 'o': not JSON: "));
       QVERIFY(hasCssClass(box(widget, 0), "invalid-input"));
       return;
     }
     QCOMPARE(box(widget, 0)->toPlainText(), shown);
-    QVERIFY(widget.valid);
+    QCOMPARE(refusal(widget), QString());
     QVERIFY(widget.rows()[0].object_valid);
     QVERIFY(!hasCssClass(box(widget, 0), "invalid-input"));
   }
@@ -295,14 +305,13 @@ class MetadataWidgetTest : public QObject {
     QVERIFY(!widget.rows()[0].object_valid);  // marked as it is typed
     widget.rows()[0].name->setFocus();
     QTRY_VERIFY(object->hasFocus());
-    QVERIFY(!widget.valid);
+    QVERIFY(refusal(widget).startsWith("Metadata 'o': not JSON: "));
 
     // Fixed text is normalised when the user leaves, and the widget is valid again.
     object->setPlainText("{a: 1}");
     widget.rows()[0].name->setFocus();
     QTRY_VERIFY(widget.rows()[0].name->hasFocus());
     QCOMPARE(object->toPlainText(), QString("{\n    \"a\": 1\n}"));
-    QVERIFY(widget.valid);
     QVERIFY(!hasCssClass(object, "invalid-input"));
     QCOMPARE(widget.value().dump(), std::string(R"({"o":{"a":1}})"));
   }
@@ -311,10 +320,9 @@ class MetadataWidgetTest : public QObject {
     MetadataWidget widget;
     fill(widget, "o", MetadataType::object, "{a");
     leave(box(widget, 0));
-    QVERIFY(!widget.valid);
+    QVERIFY(refusal(widget).startsWith("Metadata 'o': not JSON: "));
     box(widget, 0)->clear();
     leave(box(widget, 0));
-    QVERIFY(!widget.valid);
     QCOMPARE(widget.value().dump(), std::string(R"({"o":null})"));
   }
 

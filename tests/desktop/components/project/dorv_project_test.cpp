@@ -32,7 +32,7 @@
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
-using dorv::controller::AnalysisState;
+using dorv::desktop::AnalysisState;
 using dorv::controller::ContainerFields;
 using dorv::controller::Resource;
 
@@ -355,7 +355,7 @@ class DorvProjectTest : public QObject {
     QVERIFY(!f.view.search_panel()->isVisibleTo(&f.view));
     QCOMPARE(f.view.search_toggle()->text(), QString(">"));
     f.view.search_panel()->operations()->button(3)->setChecked(true);
-    QCOMPARE(f.view.search_panel()->operation(), dorv::controller::SelectionOperation::intersect);
+    QCOMPARE(f.view.search_panel()->operation(), dorv::desktop::SelectionOperation::intersect);
   }
 
   // One Container that cannot be read: every other one is drawn and works,

@@ -97,7 +97,7 @@ class ProjectSearchTest : public QObject {
     QCOMPARE(f.view.search_toggle()->text(), QString("<"));
     QCOMPARE(form->nameField()->text(), QString("exp_.*"));
     QCOMPARE(form->resourceFilter()->checkedButton()->text(), QString("Containers"));
-    QCOMPARE(f.view.search_panel()->operation(), dorv::controller::SelectionOperation::union_);
+    QCOMPARE(f.view.search_panel()->operation(), dorv::desktop::SelectionOperation::union_);
     QVERIFY(f.view.bulk_bar()->isVisibleTo(&f.view));
     QCOMPARE(f.messages.count(), 0);
     // The nodes show it.
@@ -140,7 +140,7 @@ class ProjectSearchTest : public QObject {
     QCOMPARE(f.selected(Resource::container), QStringList{"other"});
     QVERIFY(f.view.search_panel()->isVisibleTo(&f.view));
     QCOMPARE(f.view.search_form()->nameField()->text(), name);
-    QCOMPARE(f.view.search_panel()->operation(), dorv::controller::SelectionOperation::intersect);
+    QCOMPARE(f.view.search_panel()->operation(), dorv::desktop::SelectionOperation::intersect);
   }
 
   void bulkTagsFromTheBar() {
