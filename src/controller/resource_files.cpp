@@ -48,7 +48,7 @@ std::optional<Resource> folder_resource_kind(const std::string& path) {
   return std::nullopt;
 }
 
-std::optional<std::string> resource_file_path(const std::string& path) {
+std::optional<std::string> folder_resource_file(const std::string& path) {
   if (kind_of_file_name(path)) return path;
   const auto kind = folder_resource_kind(path);
   if (!kind) return std::nullopt;

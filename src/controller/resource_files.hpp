@@ -23,6 +23,6 @@ std::optional<Resource> folder_resource_kind(const std::string& path);
 
 // `path` when it names a resource file, else the resource file inside the
 // folder `path`; absent when there is none.
-std::optional<std::string> resource_file_path(const std::string& path);
+std::optional<std::string> folder_resource_file(const std::string& path);
 
 }  // namespace dorv::controller

@@ -19,7 +19,7 @@ std::optional<Resource> DorvParser::type_of_resource_file(const std::string& pat
 std::optional<Resource> DorvParser::object_type(const std::string& path) { return folder_resource_kind(path); }
 
 std::optional<std::string> DorvParser::resource_file_path(const std::string& path) {
-  return controller::resource_file_path(path);
+  return folder_resource_file(path);
 }
 
 std::string DorvParser::container_scripts_path(const std::string& path) {

@@ -26,7 +26,7 @@ void StandardResource::read_resource() {
   tags = Json::array();
   metadata = Json::object();
   notes.clear();
-  auto file = resource_file_path(id_);
+  auto file = folder_resource_file(id_);
   if (!file) throw DorvError(id_ + " is not a Dorv resource.");
   resource_file_ = *file;
   content_ = parse_json_file(resource_file_, /*prefix_read_errors=*/true);

@@ -31,9 +31,6 @@ enum class SelectionOperation { select, union_, subtract, intersect };
 // State of the project view's analysis command.
 enum class AnalysisState { ready = 0, running = 1, cancelling = 2, error = -1 };
 
-// How an analysis run was launched.
-enum class RunnerTypes { settings_script = 0, local_runner = 1, native_runner = 2 };
-
 // Display texts of the MoveAssetFile members, keyed by member name.
 enum class MoveAssetFileText { false_, move, copy };
 
@@ -89,17 +86,6 @@ struct EnumInfo<desktop::AnalysisState> {
       {desktop::AnalysisState::running, "running", 1},
       {desktop::AnalysisState::cancelling, "cancelling", 2},
       {desktop::AnalysisState::error, "error", -1},
-  }};
-};
-
-template <>
-struct EnumInfo<desktop::RunnerTypes> {
-  using Value = int;
-  static constexpr std::string_view type_name = "RunnerTypes";
-  static constexpr std::array<EnumEntry<desktop::RunnerTypes, Value>, 3> entries{{
-      {desktop::RunnerTypes::settings_script, "settings_script", 0},
-      {desktop::RunnerTypes::local_runner, "local_runner", 1},
-      {desktop::RunnerTypes::native_runner, "native_runner", 2},
   }};
 };
 

@@ -463,16 +463,6 @@ void DorvProject::analyze_native(const QString& root) {
 
 void DorvProject::cancel_analysis() { runner_->cancel_analysis(); }
 
-void DorvProject::runner_success() { runner_->runner_success(); }
-
-void DorvProject::runner_output(const QString& text) { runner_->runner_output(text); }
-
-void DorvProject::runner_error(const QString& text) { runner_->runner_error(text); }
-
-void DorvProject::runner_terminated() { runner_->runner_terminated(); }
-
-void DorvProject::runner_finished() { runner_->runner_finished(); }
-
 // Search and bulk actions
 
 namespace {

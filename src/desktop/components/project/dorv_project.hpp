@@ -103,11 +103,6 @@ class DorvProject : public QWidget {
   void analyze();
   void analyze_native(const QString& root);
   void cancel_analysis();
-  void runner_success();
-  void runner_output(const QString& text);
-  void runner_error(const QString& text);
-  void runner_terminated();
-  void runner_finished();
 
   DorvProjectTree* tree() const { return tree_; }
   AnalysisRunner* runner() const { return runner_; }
