@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
 #include <QSettings>
 #include <QTest>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "desktop/components/messages/message_dialog.hpp"
 #include "desktop/components/preview/data_preview.hpp"
@@ -63,9 +65,17 @@ void write_study(const testing::TempFolder& folder) {
   }
 }
 
+// Runs the event loop until `done` holds or `ms` passed.
+bool wait_for(const std::function<bool()>& done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms) QTest::qWait(20);
+  return done();
+}
+
 void wait_ready(DorvProject* project) {
-  QTRY_VERIFY_WITH_TIMEOUT(project->analysis_state() == dorv::controller::AnalysisState::ready, 120000);
-  QTRY_VERIFY_WITH_TIMEOUT(!project->status_worker()->busy(), 60000);
+  wait_for([project] { return project->analysis_state() == dorv::controller::AnalysisState::ready; }, 120000);
+  wait_for([project] { return !project->status_worker()->busy(); }, 60000);
   QTest::qWait(300);
 }
 
@@ -135,7 +145,7 @@ int main(int argc, char** argv) {
   DataPreview preview;
   preview.resize(620, 640);
   preview.set_file(folder.file("readings.csv"));
-  QTRY_VERIFY_WITH_TIMEOUT(!preview.loading(), 30000);
+  wait_for([&preview] { return !preview.loading(); }, 30000);
   QTest::qWait(100);
   preview.y_column()->setCurrentIndex(preview.y_column()->findText(QStringLiteral("temperature")));
   preview.x_column()->setCurrentIndex(preview.x_column()->findText(QStringLiteral("time")));

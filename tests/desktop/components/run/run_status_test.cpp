@@ -76,7 +76,7 @@ struct Study {
   Study() : view(&model, nullptr, 100), messages(&view, &DorvProject::message) {
     qputenv("STUDY_ROOT", root().toUtf8());
     folder.write("script.py", script);
-    for (const QString& container : {"", "site-a", "site-a/day1", "site-a/day2", "site-b", "site-b/day1"}) {
+    for (const QString& container : QStringList{"", "site-a", "site-a/day1", "site-a/day2", "site-b", "site-b/day1"}) {
       const QString prefix = container.isEmpty() ? QString("study/") : "study/" + container + "/";
       folder.write(prefix + "_container.json",
                    "{\"name\": \"" + (container.isEmpty() ? "study" : container).toUtf8() + "\"}");
@@ -182,7 +182,7 @@ class RunStatusTest : public QObject {
     study.folder.write("study/site-a/day1/readings.csv", "bad\n");
     study.controls()->keep_going_action()->setChecked(true);
     QCOMPARE(QSettings().value("analysis/keep_going").toBool(), true);
-    QCOMPARE(RunChoices::from_settings().keep_going, true) << "remembered";
+    QCOMPARE(RunChoices::from_settings().keep_going, true);  // remembered
 
     QSignalSpy progress(study.view.run_status(), &RunStatus::changed);
     study.run(study.controls()->whole_action());
