@@ -65,11 +65,17 @@ void StatusBadge::refresh() {
   setText(status_symbol(*status));
   setToolTip(status_tooltip(*status));
   show();
-  if (node_ != nullptr) {
-    const bool shown = !store_->only_out_of_date() || status->reason.has_value() ||
-                       status->progress != RunProgress::none || status->last_result == QStringLiteral("failed");
-    if (node_->isVisibleTo(node_->parentWidget()) != shown && node_->parentWidget() != nullptr)
-      node_->setVisible(shown);
+  if (node_ == nullptr) return;
+  // Only what the filter hid is shown again: a collapsed subtree stays hidden.
+  const bool wanted = !store_->only_out_of_date() || status->reason.has_value() ||
+                      status->progress == RunProgress::waiting || status->progress == RunProgress::running ||
+                      status->last_result == QStringLiteral("failed");
+  if (!wanted && !hidden_by_filter_ && !node_->isHidden()) {
+    hidden_by_filter_ = true;
+    node_->hide();
+  } else if (wanted && hidden_by_filter_) {
+    hidden_by_filter_ = false;
+    node_->show();
   }
 }
 

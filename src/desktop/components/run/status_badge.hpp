@@ -27,6 +27,7 @@ class StatusBadge : public QLabel {
   QString id_;
   QPointer<QWidget> node_;
   QPointer<RunStatus> store_;
+  bool hidden_by_filter_ = false;
 };
 
 // Adds the badge to the top of a Container node's layout and its scripts'
