@@ -62,8 +62,7 @@ class DataPreviewTest : public QObject {
     QVERIFY2(preview.header()->text().contains("4 columns, first 3 rows (all)"), qPrintable(preview.header()->text()));
     // The numeric columns are offered; "v against t" is the first pair, and a missing value is left out.
     QCOMPARE(preview.x_column()->currentText(), QString("t"));
-    QCOMPARE(preview.y_column()->currentText(), QString("t"));
-    preview.y_column()->setCurrentIndex(preview.y_column()->findText("v"));
+    QCOMPARE(preview.y_column()->currentText(), QString("v"));
     QCOMPARE(preview.plot()->points(), (std::vector<QPointF>{{1, 2.5}, {3, 7}}));
     preview.x_column()->setCurrentIndex(preview.x_column()->findText("row number"));
     QCOMPARE(preview.plot()->points(), (std::vector<QPointF>{{1, 2.5}, {3, 7}}));
@@ -82,9 +81,10 @@ class DataPreviewTest : public QObject {
     red.fill(Qt::red);
     QVERIFY(red.save(folder.file("red.png")));
     QVERIFY(red.save(folder.file("red.jpg")));
-    folder.write(
-        "c.svg",
-        R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="10"><rect width="30" height="10"/></svg>)");
+    folder.write("c.svg",
+                 "<svg xmlns=\"http:/"
+                 "/www.w3.org/2000/svg\" width=\"30\" height=\"10\">"
+                 "<rect width=\"30\" height=\"10\"/></svg>");
     folder.write("d.json", R"({"name": "run", "values": [1, 2, {"deep": true}], "none": null})");
     folder.write("broken.json", R"({"name": )");
     folder.write("n.md", "# Notes\n\nSome *words*.\n");
@@ -107,8 +107,11 @@ class DataPreviewTest : public QObject {
     QCOMPARE(top->childCount(), 3);
     QCOMPARE(top->child(0)->text(0), QString("name"));
     QCOMPARE(top->child(0)->text(1), QString("\"run\""));
-    QCOMPARE(top->child(1)->text(1), QString("[3]"));
-    QCOMPARE(top->child(1)->child(2)->child(0)->text(1), QString("true"));
+    // Keys in sorted order (Qt's JSON objects keep no other).
+    QCOMPARE(top->child(1)->text(0), QString("none"));
+    QCOMPARE(top->child(1)->text(1), QString("null"));
+    QCOMPARE(top->child(2)->text(1), QString("[3]"));
+    QCOMPARE(top->child(2)->child(2)->child(0)->text(1), QString("true"));
 
     show(preview, folder.file("broken.json"));
     QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::text_page));

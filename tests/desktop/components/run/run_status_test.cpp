@@ -57,7 +57,8 @@ class RealDorvOnPath {
 
 // study > site-a > day1, day2; study > site-b > day1. Every Container runs
 // one script that appends "CONTAINER" to ../ran.txt (outside the project) and
-// writes out.txt; a day whose readings say "bad" fails with status 3.
+// makes out.txt (a rewrite would count as a change); a day whose readings say
+// "bad" fails with status 3.
 const QByteArray script = R"(import os, sys
 here = os.environ['DORV_CONTAINER_ID']
 root = os.environ['STUDY_ROOT']
@@ -69,7 +70,9 @@ readings = os.path.join(here, 'readings.csv')
 if os.path.exists(readings) and 'bad' in open(readings).read():
     sys.stderr.write('bad readings in ' + name + '\n')
     sys.exit(3)
-open(os.path.join(here, 'out.txt'), 'w').write('done')
+out = os.path.join(here, 'out.txt')
+if not os.path.exists(out):
+    open(out, 'w').write('done')
 )";
 
 struct Study {
