@@ -97,7 +97,12 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   connect(tree_, &DorvProjectTree::message, this, &DorvProject::message);
   connect(watcher_, &ProjectWatcher::changed, this, &DorvProject::reload_from_disk);
 
-  connect(runner_, &AnalysisRunner::message, this, &DorvProject::message);
+  // A run that stops at a failure reports it once, at its end: that report carries the log.
+  connect(runner_, &AnalysisRunner::message, this, [this](const Message& reported) {
+    Message shown = reported;
+    if (shown.type == MessageType::error && !shown.log && !failed_log_.isEmpty()) shown.log = failed_log_;
+    emit message(shown);
+  });
   connect(runner_, &AnalysisRunner::analysisStateChanged, analysis_controls_, &AnalysisControls::set_state);
   connect(runner_, &AnalysisRunner::analysisStateChanged, this, &DorvProject::update_project_open);
   connect(model_, &QFileSystemModel::rootPathChanged, this, &DorvProject::update_project_open);
@@ -113,7 +118,9 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
             Message failed = Message::error(
                 QStringLiteral("Script failed (%1): %2\nin %3").arg(ending, QFileInfo(script).fileName(), container));
             if (!log.isEmpty()) failed.log = log;
-            emit message(failed);
+            failed_log_ = log;
+            // Only a run that goes on lists its failures as they happen.
+            if (keep_going_run_) emit message(failed);
           });
 
   BulkActions::View view;
@@ -499,7 +506,10 @@ void DorvProject::analyze_scope(RunScope scope) {
 
 void DorvProject::start_analysis(const QString& root, RunScope scope) {
   run_status_->clear_progress();
-  runner_->analyze(root, analysis_controls_->choices(scope), this->root());
+  const RunChoices choices = analysis_controls_->choices(scope);
+  keep_going_run_ = choices.keep_going;
+  failed_log_.clear();
+  runner_->analyze(root, choices, this->root());
 }
 
 void DorvProject::analyze_native(const QString& root) {

@@ -188,6 +188,9 @@ class DorvProject : public QWidget {
   bool center_pending_ = false;
   // A reload keeps the scroll position instead of centring the root.
   bool keep_scroll_ = false;
+  // The analysis going on goes past failures; the log of its last failure.
+  bool keep_going_run_ = false;
+  QString failed_log_;
 };
 
 }  // namespace dorv::desktop
