@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "analysis/run_events.hpp"
 #include "core/atomic_write.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
@@ -12,22 +13,6 @@ namespace fs = std::filesystem;
 using core::Json;
 
 namespace {
-
-std::string utc_text(std::chrono::system_clock::time_point time) {
-  const auto since = time.time_since_epoch();
-  const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000;
-  std::tm parts{};
-#ifdef _WIN32
-  gmtime_s(&parts, &seconds);
-#else
-  gmtime_r(&seconds, &parts);
-#endif
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(millis));
-  return text;
-}
 
 // What a successful Container records: a file as it was before its scripts
 // started (so an edit made meanwhile still counts as a change), and a file
@@ -93,6 +78,11 @@ void RunJournal::begin(std::shared_ptr<const store::LocalDB> db, const std::stri
     log_names_.insert(core::utf8_from_path(*options_.log_folder / run_list_name));
     write_run_list();
   }
+  if (options_.events) {
+    std::size_t scripts = 0;
+    for (const auto& id : order_) scripts += tracked_.at(id).planned;
+    options_.events->run_started(root_, order_, scripts);
+  }
 }
 
 std::vector<FileStamp> RunJournal::stamps_of(const std::string& container_id, const std::string& relative) const {
@@ -114,6 +104,7 @@ bool RunJournal::admit(const runners::ScriptLaunch& launch) {
     ++tracked.ended;
     ++counts_.skipped;
     launches_.push_back(Launch{launch.script_id, launch.container_id, "skipped", std::nullopt, now, now, ""});
+    if (options_.events) options_.events->script_skipped(launch.container_id, launch.script_id);
     return false;
   }
   ++counts_.ran;
@@ -121,6 +112,7 @@ bool RunJournal::admit(const runners::ScriptLaunch& launch) {
   if (options_.record) tracked.ran.emplace_back(relative_to_root(root_, launch.script_id), hash);
   launches_.push_back(Launch{launch.script_id, launch.container_id, "running", std::nullopt, now, now,
                              options_.log_folder ? log_path(tracked, launch.script_id) : std::string()});
+  if (options_.events) options_.events->script_started(launch.container_id, launch.script_id, launches_.back().log);
   // The files as they stand before the Container's first script starts: an
   // edit while its scripts run is a change for the next run.
   if (options_.record && !tracked.stamping) {
@@ -156,6 +148,7 @@ RunJournal::Launch* RunJournal::find_launch(const std::string& script_id, const 
 void RunJournal::ended(const runners::ScriptLaunch& launch, const runners::ScriptResult* result) {
   std::string log;
   bool last = false;
+  double seconds = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (Launch* entry = find_launch(launch.script_id, launch.container_id, "running")) {
@@ -163,6 +156,7 @@ void RunJournal::ended(const runners::ScriptLaunch& launch, const runners::Scrip
       entry->end = std::chrono::system_clock::now();
       if (result) entry->exit_code = result->returncode;
       log = entry->log;
+      seconds = std::chrono::duration<double>(entry->end - entry->start).count();
     }
     Tracked& tracked = tracked_[launch.container_id];
     last = ++tracked.ended == tracked.planned;
@@ -171,6 +165,11 @@ void RunJournal::ended(const runners::ScriptLaunch& launch, const runners::Scrip
     const fs::path path = core::path_from_utf8(log);
     fs::create_directories(path.parent_path());
     core::write_file_atomic(path, result ? result->output + result->error_output : std::string());
+  }
+  // After the log is written: a reader told of the end finds it complete.
+  if (options_.events) {
+    options_.events->script_ended(launch.container_id, launch.script_id,
+                                  result ? std::optional<int>(result->returncode) : std::nullopt, seconds, log);
   }
   // The files as they stand when the Container's last script ended, before
   // its parent's scripts start: what its scripts made.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -21,6 +22,8 @@
 
 namespace dorv::analysis {
 
+class RunEvents;
+
 struct JournalOptions {
   bool changed = false;     // skip Containers that are up to date
   bool record = false;      // keep ROOT/.dorv/state.json
@@ -29,6 +32,8 @@ struct JournalOptions {
   // log per script (<Container>/<script>.log, renamed where a Container's
   // folder has that name) and the run's list, run_list_name.
   std::optional<std::filesystem::path> log_folder;
+  // Where each script's start and end is told as it happens (`run --events`).
+  std::shared_ptr<RunEvents> events;
 };
 
 struct RunSummary {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "analysis/evaluator.hpp"
+#include "analysis/run_events.hpp"
 #include "analysis/run_function.hpp"
 #include "analysis/run_journal.hpp"
 #include "analysis/run_lock.hpp"
@@ -42,6 +43,10 @@ Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command
                                     "run's list to .dorv-run.json there (DIR: ROOT/.dorv/logs when no value is given).")
                         ->expected(0, 1)
                         ->type_name("[DIR]");
+  sub->add_option("--events", events_,
+                  "Write the run's progress to PATH as it happens, one JSON object per line: the run's start and "
+                  "end, and each script's start and end with its Container, exit status and time (see the README).")
+      ->type_name("PATH");
   sub->add_flag("--wait-lock", wait_lock_,
                 "When another run that records the state (--changed, --force) is in progress on the project, "
                 "wait for it to end instead of stopping.");
@@ -200,40 +205,48 @@ void Run::run() {
   }
   // The summary line goes to a terminal, or wherever --keep-going reports.
   const bool summary = keep_going_ || is_terminal(stdout);
+  const std::filesystem::path events_path = core::path_from_utf8(events_);
+  if (!events_.empty()) analysis::check_events_path(events_path, root_id);
+  // Two recording runs at once would both run what is out of date, and the
+  // later one's state would hide the earlier one's.
+  std::unique_ptr<analysis::RunLock> lock;
+  if (changed_ || force_) lock = run_lock(root_id);
+  // Opened once nothing else can refuse the run: a refused run leaves the file as it was.
+  std::shared_ptr<analysis::RunEvents> events;
+  if (!events_.empty()) events = std::make_shared<analysis::RunEvents>(events_path);
   std::shared_ptr<analysis::RunJournal> journal;
-  if (changed_ || force_ || keep_going_ || log_dir_option_->count() > 0 || summary) {
+  if (changed_ || force_ || keep_going_ || log_dir_option_->count() > 0 || summary || events) {
     analysis::JournalOptions journal_options;
     journal_options.changed = changed_;
     journal_options.record = changed_ || force_;
     journal_options.keep_going = keep_going_;
     journal_options.log_folder = log_folder(root_id);
+    journal_options.events = events;
     journal = std::make_shared<analysis::RunJournal>(journal_options);
     settings.control = journal;
   }
-  // Two recording runs at once would both run what is out of date, and the
-  // later one's state would hide the earlier one's.
-  std::unique_ptr<analysis::RunLock> lock;
-  if (changed_ || force_) lock = run_lock(root_id);
   core::Json run_options = options;
   // Failures are reported as --ignore-errors reports them; the journal holds back what sits above them.
   if (keep_going_) run_options["ignore_errors"] = true;
-  const auto conclude = [&] {
+  const auto conclude = [&](bool stopped) {
     if (!journal) return;
     journal->finish();
     progress.reset();
-    if (summary) out_ << analysis::summary_line(journal->summary()) << std::endl;
+    const analysis::RunSummary counts = journal->summary();
+    if (events) events->run_ended(counts, stopped || counts.failed > 0);
+    if (summary) out_ << analysis::summary_line(counts) << std::endl;
   };
   try {
     analysis::run(root_id, run_options, settings);
   } catch (...) {
     // The evaluation's failure is the one to report, not a later one of the bookkeeping.
     try {
-      conclude();
+      conclude(true);
     } catch (const std::exception&) {
     }
     throw;
   }
-  conclude();
+  conclude(false);
   if (keep_going_ && journal->summary().failed > 0) throw ExitStatus(1);
 }
 

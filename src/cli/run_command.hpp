@@ -67,6 +67,7 @@ class Run final : public Command {
   bool force_ = false;
   bool keep_going_ = false;
   bool wait_lock_ = false;
+  std::string events_;  // --events PATH
   std::vector<std::string> log_dir_;
   CLI::Option* log_dir_option_ = nullptr;
 

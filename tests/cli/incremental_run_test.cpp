@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "../analysis/run_project.hpp"
@@ -277,6 +278,82 @@ TEST_P(OnEachBackEnd, KeepGoingStopsTheAncestorsOfAFailureRunsTheRestAndLogs) {
   EXPECT_EQ(shown.status, 0) << shown.err;
   EXPECT_NE(shown.out.find("4 scripts ran, 1 failed, 2 skipped in 4 Containers"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find((runs[0] / "site-a/day1/qc_a.log").string()), std::string::npos) << shown.out;
+}
+
+TEST_P(OnEachBackEnd, EventsTellEachScriptsStartAndEndWithAFailureUnderKeepGoing) {
+  edit("project/site-a/day1/readings.csv", "bad\n");
+  const std::string events = folder.str("events.jsonl");
+  const std::string logs = folder.str("logs");
+  folder.write("events.jsonl", "an older run's lines\n");
+  Result result = run_fixture({"--keep-going", "--log-dir", logs, "--events", events});
+  EXPECT_EQ(result.status, 1) << result.err;
+
+  std::vector<Json> lines;
+  std::istringstream text(read_text(events));
+  for (std::string line; std::getline(text, line);) lines.push_back(Json::parse(line));
+  ASSERT_GE(lines.size(), 2u);
+  const auto relative = [&](const Json& id) {
+    const std::string path = id.get<std::string>();
+    return path == root() ? std::string(".") : path.substr(root().size() + 1);
+  };
+  EXPECT_EQ(lines.front()["event"], "run-started");
+  EXPECT_EQ(lines.front()["root"], root());
+  EXPECT_EQ(lines.front()["scripts"], 6);
+  EXPECT_EQ(lines.front()["containers"].size(), 6u);
+  EXPECT_EQ(relative(lines.front()["containers"].back()), ".") << "the root finishes last";
+  EXPECT_EQ(lines.back()["event"], "run-ended");
+  EXPECT_EQ(lines.back()["status"], "failed");
+  EXPECT_EQ(lines.back()["ran"], 4);
+  EXPECT_EQ(lines.back()["failed"], 1);
+  EXPECT_EQ(lines.back()["skipped"], 2);
+
+  // Per Container: its events in order, each start before its end.
+  std::map<std::string, std::vector<std::string>> seen;
+  std::map<std::string, Json> ended;
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    const Json& line = lines[i];
+    EXPECT_TRUE(line.contains("time") && line.contains("script")) << line.dump();
+    EXPECT_EQ(line["script"].get<std::string>().rfind(folder.str("scripts/"), 0), 0u) << line.dump();
+    seen[relative(line["container"])].push_back(line["event"]);
+    if (line["event"] == "script-ended") ended[relative(line["container"])] = line;
+  }
+  const std::vector<std::string> ran = {"script-started", "script-ended"};
+  const std::vector<std::string> held = {"script-skipped"};
+  EXPECT_EQ(seen, (std::map<std::string, std::vector<std::string>>{{".", held},
+                                                                   {"site-a", held},
+                                                                   {"site-a/day1", ran},
+                                                                   {"site-a/day2", ran},
+                                                                   {"site-b", ran},
+                                                                   {"site-b/day1", ran}}));
+  const Json& failure = ended["site-a/day1"];
+  EXPECT_EQ(failure["exit_status"], 3);
+  EXPECT_EQ(failure["failed"], true);
+  ASSERT_TRUE(failure.contains("log"));
+  EXPECT_NE(read_text(failure["log"].get<std::string>()).find("bad readings in site-a/day1\n"), std::string::npos)
+      << "the log is complete when its end is told";
+  EXPECT_EQ(ended["site-b"]["exit_status"], 0);
+  EXPECT_EQ(ended["site-b"]["failed"], false);
+}
+
+TEST_F(FieldStudy, EventsPathWhereTheRunKeepsItsFilesIsRefusedBeforeAnythingRuns) {
+  folder.write("project/.dorv/state.json", "{}");
+  folder.write("project/site-a/keep.txt", "kept");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"project/.dorv/state.json", "--events cannot write into the project's .dorv folder: "},
+      {"project/.dorv/events.jsonl", "--events cannot write into the project's .dorv folder: "},
+      {"project/site-a/../.dorv/x", "--events cannot write into the project's .dorv folder: "},
+      {"project/site-a/_container.json", "--events cannot write over a project file: "},
+      {"project/site-a", "--events names a folder: "},
+      {"no-such-folder/events.jsonl", "Cannot write the events file "},
+  };
+  for (const auto& [path, message] : cases) {
+    Result result = run({"--events", folder.str(path)});
+    EXPECT_NE(result.status, 0) << path;
+    EXPECT_NE(result.err.find(message), std::string::npos) << path << ": " << result.err;
+    EXPECT_TRUE(result.ran.empty()) << path;
+  }
+  EXPECT_EQ(read_text(folder.path() / "project/.dorv/state.json"), "{}");
+  EXPECT_FALSE(fs::exists(folder.path() / "project/.dorv/events.jsonl"));
 }
 
 TEST_P(OnEachBackEnd, ChangedSkipsWhatIsUpToDate) {

@@ -21,6 +21,7 @@
 #include "desktop/components/help/action_help_dialog.hpp"
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
+#include "desktop/components/preview/data_preview.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
@@ -133,13 +134,19 @@ void DorvDesktopInterface::build_tabs() {
   properties_editor_ = new DorvPropertiesEditor;
   properties_editor_->setObjectName(QStringLiteral("properties_editor"));
   file_layout->addWidget(properties_editor_, 1);
+  data_preview_ = new DataPreview;
+  data_preview_->setObjectName(QStringLiteral("data_preview"));
+  file_layout->addWidget(data_preview_, 1);
   tabs_->addTab(file_tab, QStringLiteral("File Tree"));
   connect(file_tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &DorvDesktopInterface::set_properties_resource);
   connect(file_tree_, &DorvFileTree::message, this, &DorvDesktopInterface::add_message);
   connect(properties_editor_, &DorvPropertiesEditor::message, this, &DorvDesktopInterface::add_message);
   connect(this, &DorvDesktopInterface::propertiesResourceChanged, properties_editor_,
-          [this](const std::optional<QString>& resource) { properties_editor_->set_resource(resource); });
+          [this](const std::optional<QString>& resource) {
+            properties_editor_->set_resource(resource);
+            data_preview_->set_resource(resource, root());
+          });
   // A new root is what an empty selection stands for.
   connect(file_model_, &QFileSystemModel::rootPathChanged, this, &DorvDesktopInterface::set_properties_resource);
   // A save that renamed the folder: the tree's selection moves to the new

@@ -14,25 +14,27 @@ QString quote_for_shell(Platform platform, const QString& text) {
 QString analysis_program(Platform platform, const QString& terminal) {
   if (!terminal.isEmpty()) return terminal;
   switch (platform) {
-    case Platform::windows:
-      return QStringLiteral("cmd.exe");
-    case Platform::mac:
-      return QStringLiteral("/bin/zsh");
-    case Platform::linux_:
-      break;
+    case Platform::windows: return QStringLiteral("cmd.exe");
+    case Platform::mac: return QStringLiteral("/bin/zsh");
+    case Platform::linux_: break;
   }
   return QStringLiteral("/bin/bash");
 }
 
-QString run_command_text(Platform platform, const QString& root, const QString& python, bool warm) {
-  const QString run =
+QString run_command_text(Platform platform, const QString& root, const QString& python, bool warm,
+                         const QStringList& options) {
+  QString run =
       QStringLiteral(" run -r ") + quote_for_shell(platform, root) + (warm ? QStringLiteral(" --warm") : QString());
+  for (const QString& option : options) {
+    run += ' ' + (option.startsWith(QStringLiteral("--")) ? option : quote_for_shell(platform, option));
+  }
   if (!python.isEmpty()) return python + QStringLiteral(" -m dorv_cli") + run;
   return QStringLiteral("dorv") + run;
 }
 
-QStringList analysis_args(Platform platform, const QString& root, const QString& python, bool warm) {
-  const QString command = run_command_text(platform, root, python, warm);
+QStringList analysis_args(Platform platform, const QString& root, const QString& python, bool warm,
+                          const QStringList& options) {
+  const QString command = run_command_text(platform, root, python, warm, options);
   if (platform == Platform::windows) return {QStringLiteral("/c"), command};
   return {QStringLiteral("-i"), QStringLiteral("-c"), command + QStringLiteral("; exit 0;")};
 }

@@ -21,10 +21,13 @@ QString analysis_program(Platform platform, const QString& terminal);
 // the dorv_cli module when not empty, else the `dorv` program. POSIX
 // shells get -i, -c and the command followed by `exit 0`, so the shell
 // itself always ends with status 0; cmd.exe gets /c and the command.
-// `warm`: scripts start from a warm interpreter (`run --warm`).
-QStringList analysis_args(Platform platform, const QString& root, const QString& python, bool warm = false);
+// `warm`: scripts start from a warm interpreter (`run --warm`). `options`
+// follow: our own option names as they stand, every other item quoted.
+QStringList analysis_args(Platform platform, const QString& root, const QString& python, bool warm = false,
+                          const QStringList& options = {});
 
 // The run command text alone (without the shell's own arguments).
-QString run_command_text(Platform platform, const QString& root, const QString& python, bool warm = false);
+QString run_command_text(Platform platform, const QString& root, const QString& python, bool warm = false,
+                         const QStringList& options = {});
 
 }  // namespace dorv::desktop

@@ -1,11 +1,14 @@
 #include "desktop/lib/analysis_runner.hpp"
 
+#include <QDir>
+
 namespace dorv::desktop {
 
 AnalysisRunner::AnalysisRunner(QObject* parent, int io_timeout_ms) : QObject(parent), io_timeout_(io_timeout_ms) {
   connect(&native_, &InProcessRunner::success, this, &AnalysisRunner::runner_success);
   connect(&native_, &InProcessRunner::error, this, &AnalysisRunner::runner_error);
   connect(&native_, &InProcessRunner::terminated, this, &AnalysisRunner::runner_terminated);
+  connect(&reader_, &RunEventsReader::event, this, &AnalysisRunner::runEvent);
 }
 
 void AnalysisRunner::set_analysis_state(AnalysisState state) {
@@ -13,7 +16,7 @@ void AnalysisRunner::set_analysis_state(AnalysisState state) {
   emit analysisStateChanged(state);
 }
 
-void AnalysisRunner::analyze(const QString& root) {
+void AnalysisRunner::analyze(const QString& root, const RunChoices& choices, const QString& project) {
   if (process_ != nullptr) {
     // The last process has ended (or is left to end); it reports no more.
     process_->disconnect(this);
@@ -25,8 +28,22 @@ void AnalysisRunner::analyze(const QString& root) {
   connect(process_, &DorvRunnerProcess::proc_error, this, [this, root](const QString& text) { fall_back(root, text); });
   connect(process_, &DorvRunnerProcess::proc_output, this, &AnalysisRunner::runner_output);
   connect(process_, &DorvRunnerProcess::script_error, this, &AnalysisRunner::runner_error);
+  if (!work_) work_ = std::make_unique<QTemporaryDir>();
+  QStringList options;
+  if (work_->isValid()) {
+    // A file of its own per run: a late write of the last run never reaches this one.
+    const QString events = work_->filePath(QStringLiteral("events-%1.jsonl").arg(++runs_));
+    const QString project_root = project.isEmpty() ? root : project;
+    const QString logs = choices.keep_logs ? QDir(project_root).filePath(QStringLiteral(".dorv/logs"))
+                                           : work_->filePath(QStringLiteral("logs"));
+    options = run_options(choices, events, logs);
+    reader_.follow(events);
+  } else {
+    options =
+        run_options(choices, {}, choices.keep_logs ? QDir(root).filePath(QStringLiteral(".dorv/logs")) : QString());
+  }
   set_analysis_state(AnalysisState::running);
-  process_->run(root);
+  process_->run(root, options);
 }
 
 void AnalysisRunner::fall_back(const QString& root, const QString& text) {
@@ -55,7 +72,8 @@ void AnalysisRunner::runner_success() {
 
 void AnalysisRunner::runner_output(const QString& text) {
   emit message(Message::success(QStringLiteral("[From the analysis]\n") + text));
-  runner_finished();
+  // A run that goes on past failures reports them while it runs: it ends with the process.
+  if (process_ == nullptr || process_->state() == QProcess::NotRunning) runner_finished();
 }
 
 void AnalysisRunner::runner_error(const QString& text) {
@@ -69,6 +87,7 @@ void AnalysisRunner::runner_terminated() {
 }
 
 void AnalysisRunner::runner_finished() {
+  reader_.finish();
   set_analysis_state(AnalysisState::ready);
   emit runnerFinished();
 }

@@ -5,11 +5,15 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
+#include <memory>
 
 #include "desktop/lib/shell_enums.hpp"
 #include "desktop/lib/dorv_runner_process.hpp"
 #include "desktop/lib/in_process_runner.hpp"
 #include "desktop/lib/message.hpp"
+#include "desktop/lib/run_choices.hpp"
+#include "desktop/lib/run_events_reader.hpp"
 
 namespace dorv::desktop {
 
@@ -23,8 +27,10 @@ class AnalysisRunner : public QObject {
   AnalysisState analysis_state() const { return state_; }
   void set_analysis_state(AnalysisState state);
 
-  // State running, then a new analysis process on `root`.
-  void analyze(const QString& root);
+  // State running, then a new analysis process on `root` with `choices`;
+  // its progress arrives on runEvent. Kept logs go to `project`'s own log
+  // folder (where the status reads them), others to a folder of this runner's.
+  void analyze(const QString& root, const RunChoices& choices = {}, const QString& project = {});
   // The in-process run on `root`; the state stays running until it ends.
   void analyze_native(const QString& root);
   // State cancelling; the running analysis is asked to stop.
@@ -45,11 +51,17 @@ class AnalysisRunner : public QObject {
   void analysisStateChanged(dorv::desktop::AnalysisState state);
   // After every outcome, state ready: the view reloads its tree.
   void runnerFinished();
+  // One line of the running analysis's events stream.
+  void runEvent(const QJsonObject& event);
 
  private:
   void fall_back(const QString& root, const QString& text);
 
   int io_timeout_;
+  RunEventsReader reader_;
+  // The events file and the logs not kept, for this runner's life.
+  std::unique_ptr<QTemporaryDir> work_;
+  int runs_ = 0;
   QPointer<DorvRunnerProcess> process_;
   InProcessRunner native_;
   AnalysisState state_ = AnalysisState::ready;

@@ -31,16 +31,17 @@ QString DorvRunnerProcess::get_analysis_program() const {
   return analysis_program(platform_, QSettings().value(QStringLiteral("analysis/executables/terminal")).toString());
 }
 
-QStringList DorvRunnerProcess::get_analysis_args(const QString& root) const {
+QStringList DorvRunnerProcess::get_analysis_args(const QString& root, const QStringList& options) const {
   const QString python = QSettings().value(QStringLiteral("analysis/executables/python")).toString();
   qCDebug(analysisLog).noquote() << (python.isEmpty() ? QStringLiteral("Attempting local runner.")
                                                       : QStringLiteral("Attempting python executable from settings."));
-  return analysis_args(platform_, root, python, QSettings().value(QStringLiteral("analysis/warm"), false).toBool());
+  return analysis_args(platform_, root, python, QSettings().value(QStringLiteral("analysis/warm"), false).toBool(),
+                       options);
 }
 
-void DorvRunnerProcess::run(const QString& root) {
+void DorvRunnerProcess::run(const QString& root, const QStringList& options) {
   const QString program = get_analysis_program();
-  const QStringList args = get_analysis_args(root);
+  const QStringList args = get_analysis_args(root, options);
 #if defined(Q_OS_WIN)
   // cmd.exe reads its command line itself: the text goes unchanged, and
   // quoting it whole keeps the quotes inside it (cmd strips the outer pair).

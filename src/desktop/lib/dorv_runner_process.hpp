@@ -4,6 +4,7 @@
 // writes and how it ends into five signals.
 #include <QByteArray>
 #include <QProcess>
+#include <QStringList>
 #include <QTimer>
 #include <deque>
 #include <optional>
@@ -13,12 +14,12 @@
 namespace dorv::desktop {
 
 enum class DoneStatus {
-  pending = -1,     // an error-output read is under way
-  not_done = 0,     // running, nothing decided
+  pending = -1,  // an error-output read is under way
+  not_done = 0,  // running, nothing decided
   success = 1,
-  error = 2,        // the process could not run or crashed
-  script_error = 3, // the error output reported a failure
-  terminated = 4,   // cancelled
+  error = 2,         // the process could not run or crashed
+  script_error = 3,  // the error output reported a failure
+  terminated = 4,    // cancelled
 };
 
 class DorvRunnerProcess : public QProcess {
@@ -31,8 +32,9 @@ class DorvRunnerProcess : public QProcess {
   // reports what it gathered.
   explicit DorvRunnerProcess(int io_timeout_ms = default_io_timeout_ms, QObject* parent = nullptr);
 
-  // Starts the analysis on the root Container `root` (its folder path).
-  void run(const QString& root);
+  // Starts the analysis on the root Container `root` (its folder path),
+  // with the run command's `options` (run_options) after the root.
+  void run(const QString& root, const QStringList& options = {});
   // Stops a running analysis: its shell's children are asked to end.
   void cancel();
 
@@ -42,7 +44,7 @@ class DorvRunnerProcess : public QProcess {
 
   // From the preferences, read anew on every call.
   QString get_analysis_program() const;
-  QStringList get_analysis_args(const QString& root) const;
+  QStringList get_analysis_args(const QString& root, const QStringList& options = {}) const;
 
  signals:
   void success();

@@ -16,12 +16,15 @@ struct Message {
   MessageType type = MessageType::error;
   // What caused it, printed in debug mode and never shown in the window.
   std::optional<QString> raw;
+  // A log file the message is about (a failed script's output): the
+  // messages window offers to open it.
+  std::optional<QString> log;
 
   static Message error(const QString& text, const std::exception& cause);
-  static Message error(const QString& text) { return {text, MessageType::error, std::nullopt}; }
-  static Message warning(const QString& text) { return {text, MessageType::warning, std::nullopt}; }
-  static Message info(const QString& text) { return {text, MessageType::info, std::nullopt}; }
-  static Message success(const QString& text) { return {text, MessageType::success, std::nullopt}; }
+  static Message error(const QString& text) { return {text, MessageType::error, std::nullopt, std::nullopt}; }
+  static Message warning(const QString& text) { return {text, MessageType::warning, std::nullopt, std::nullopt}; }
+  static Message info(const QString& text) { return {text, MessageType::info, std::nullopt, std::nullopt}; }
+  static Message success(const QString& text) { return {text, MessageType::success, std::nullopt, std::nullopt}; }
 };
 
 }  // namespace dorv::desktop

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "desktop/components/run/log_viewer.hpp"
 #include "desktop/forms/dynamic_form_layout.hpp"
 #include "desktop/lib/css_class.hpp"
 
@@ -42,11 +43,24 @@ void MessageList::addMessage(const Message& message) {
   auto* remove = new QPushButton(QStringLiteral("X"));
   setCssClass(remove, QStringLiteral("btn-remove"));
   remove->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  rows_->addRow({bullet, text, remove}, remove);
+  if (!message.log) {
+    rows_->addRow({bullet, text, remove}, remove);
+    return;
+  }
+  // The text with a button that opens the log it is about.
+  auto* body = new QWidget;
+  auto* body_layout = new QVBoxLayout(body);
+  body_layout->setContentsMargins(0, 0, 0, 0);
+  body_layout->addWidget(text);
+  auto* open = new QPushButton(QStringLiteral("Open Log"));
+  open->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  body_layout->addWidget(open, 0, Qt::AlignLeft);
+  connect(open, &QPushButton::clicked, this, [this, path = *message.log] { open_log_viewer(path, this); });
+  rows_->addRow({bullet, body, remove}, remove);
 }
 
 void MessageList::addMessage(const QString& text, std::optional<MessageType> kind) {
-  addMessage(Message{text, kind.value_or(default_type_), std::nullopt});
+  addMessage(Message{text, kind.value_or(default_type_), std::nullopt, std::nullopt});
 }
 
 void MessageList::clear() { rows_->clear(); }

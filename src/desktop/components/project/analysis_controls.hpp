@@ -1,13 +1,19 @@
 #pragma once
 // The analyse button with what shows beside it while an analysis runs: a
-// busy indicator and the time since it started.
+// busy indicator and the time since it started. Beside the button, a menu
+// chooses what to run (the whole project, only what changed, the selected
+// Container) and how (keep going past failures, keep the logs: preferences);
+// and a toggle shows only the Containers that are out of date.
+#include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
+#include "desktop/lib/run_choices.hpp"
 #include "desktop/lib/shell_enums.hpp"
 
 namespace dorv::desktop {
@@ -24,16 +30,35 @@ class AnalysisControls : public QWidget {
   void set_state(AnalysisState state);
 
   QPushButton* button() const { return button_; }
+  QToolButton* choices_button() const { return choices_; }
+  QAction* whole_action() const { return whole_; }
+  QAction* changed_action() const { return changed_; }
+  QAction* selected_action() const { return selected_; }
+  QAction* keep_going_action() const { return keep_going_; }
+  QAction* keep_logs_action() const { return keep_logs_; }
+  QPushButton* out_of_date_toggle() const { return out_of_date_; }
+  // The preferences as the menu shows them, with `scope`.
+  RunChoices choices(RunScope scope) const;
   QProgressBar* busy() const { return busy_; }
   QLabel* elapsed() const { return elapsed_; }
 
  signals:
   void clicked();
+  // A scope chosen from the menu: run it now.
+  void analyzeScope(dorv::desktop::RunScope scope);
+  void onlyOutOfDate(bool only);
 
  private:
   void tick();
 
   QPushButton* button_;
+  QToolButton* choices_;
+  QAction* whole_;
+  QAction* changed_;
+  QAction* selected_;
+  QAction* keep_going_;
+  QAction* keep_logs_;
+  QPushButton* out_of_date_;
   QProgressBar* busy_;
   QLabel* elapsed_;
   QTimer ticker_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -22,7 +23,9 @@
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/icons.hpp"
 #include "desktop/lib/project_watcher.hpp"
+#include "desktop/lib/run_status.hpp"
 #include "desktop/lib/search_selection.hpp"
+#include "desktop/lib/status_worker.hpp"
 
 namespace dorv::desktop {
 
@@ -30,7 +33,7 @@ using controller::Resource;
 
 DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeout_ms)
     : QWidget(parent), model_(model), runner_(new AnalysisRunner(this, io_timeout_ms)),
-      watcher_(new ProjectWatcher(this)) {
+      run_status_(new RunStatus(this)), status_worker_(new StatusWorker(this)), watcher_(new ProjectWatcher(this)) {
   auto* layout = new QHBoxLayout(this);
   auto* tree_column = new QVBoxLayout;
   layout->addLayout(tree_column, 1);
@@ -92,11 +95,31 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   connect(tree_, &DorvProjectTree::message, this, &DorvProject::message);
   connect(watcher_, &ProjectWatcher::changed, this, &DorvProject::reload_from_disk);
 
-  connect(runner_, &AnalysisRunner::message, this, &DorvProject::message);
+  // A run that stops at a failure reports it once, at its end: that report carries the log.
+  connect(runner_, &AnalysisRunner::message, this, [this](const Message& reported) {
+    Message shown = reported;
+    if (shown.type == MessageType::error && !shown.log && !failed_log_.isEmpty()) shown.log = failed_log_;
+    emit message(shown);
+  });
   connect(runner_, &AnalysisRunner::analysisStateChanged, analysis_controls_, &AnalysisControls::set_state);
   connect(runner_, &AnalysisRunner::analysisStateChanged, this, &DorvProject::update_project_open);
   connect(model_, &QFileSystemModel::rootPathChanged, this, &DorvProject::update_project_open);
   connect(runner_, &AnalysisRunner::runnerFinished, this, &DorvProject::reinitialize_tree);
+  connect(analysis_controls_, &AnalysisControls::analyzeScope, this, &DorvProject::analyze_scope);
+  connect(analysis_controls_, &AnalysisControls::onlyOutOfDate, run_status_, &RunStatus::set_only_out_of_date);
+  connect(runner_, &AnalysisRunner::runEvent, run_status_, &RunStatus::apply_event);
+  connect(status_worker_, &StatusWorker::ready, run_status_, &RunStatus::apply);
+  connect(run_status_, &RunStatus::scriptFailed, this,
+          [this](const QString& container, const QString& script, const QJsonValue& exit_status, const QString& log) {
+            const QString ending = exit_status.isDouble() ? QStringLiteral("exit status %1").arg(exit_status.toInt())
+                                                          : QStringLiteral("could not start");
+            Message failed = Message::error(
+                QStringLiteral("Script failed (%1): %2\nin %3").arg(ending, QFileInfo(script).fileName(), container));
+            if (!log.isEmpty()) failed.log = log;
+            failed_log_ = log;
+            // Only a run that goes on lists its failures as they happen.
+            if (keep_going_run_) emit message(failed);
+          });
 
   BulkActions::View view;
   view.selected_class = [this] { return selected_class(); };
@@ -387,8 +410,14 @@ void DorvProject::set_preview() {
   }
 }
 
+void DorvProject::refresh_status() {
+  if (tree_->root()) status_worker_->refresh(QString::fromStdString(tree_->root()->id()));
+}
+
 void DorvProject::root_change() {
   watcher_->watch(tree_->root().get());
+  // Every load of the tree: a root change, a change on disk, the end of an analysis.
+  refresh_status();
   update_project_open();
   if (tree_->root()) {
     tree_stack_->setCurrentIndex(tree_page);
@@ -445,15 +474,40 @@ void DorvProject::analyze() {
     return;
   }
   QString root;
+  RunScope scope = RunScope::whole;
   if (selected_containers_.isEmpty()) {
     root = this->root();
   } else if (selected_containers_.size() == 1) {
     root = selected_containers_.front();
+    scope = RunScope::selected;
   } else {
     emit message(Message::warning(QStringLiteral("Only one Container can be selected for analysis.")));
     return;
   }
-  runner_->analyze(root);
+  start_analysis(root, scope);
+}
+
+void DorvProject::analyze_scope(RunScope scope) {
+  update_project_open();
+  if (!project_open_) {
+    emit message(Message::warning(QStringLiteral("No project is open: choose a root Container first.")));
+    return;
+  }
+  if (analysis_state() != AnalysisState::ready) return;
+  if (scope != RunScope::selected) return start_analysis(root(), scope);
+  if (selected_containers_.size() != 1) {
+    emit message(Message::warning(QStringLiteral("Select one Container to analyze it alone.")));
+    return;
+  }
+  start_analysis(selected_containers_.front(), scope);
+}
+
+void DorvProject::start_analysis(const QString& root, RunScope scope) {
+  run_status_->clear_progress();
+  const RunChoices choices = analysis_controls_->choices(scope);
+  keep_going_run_ = choices.keep_going;
+  failed_log_.clear();
+  runner_->analyze(root, choices, this->root());
 }
 
 void DorvProject::analyze_native(const QString& root) {

@@ -19,6 +19,7 @@
 #include "desktop/components/project_tree/tree_events.hpp"
 #include "desktop/lib/analysis_runner.hpp"
 #include "desktop/lib/message.hpp"
+#include "desktop/lib/run_choices.hpp"
 
 class QMouseEvent;
 
@@ -32,6 +33,8 @@ class DorvProjectTree;
 class ProjectWatcher;
 class ResourceSearchWidget;
 class SearchPanel;
+class RunStatus;
+class StatusWorker;
 
 class DorvProject : public QWidget {
   Q_OBJECT
@@ -101,6 +104,11 @@ class DorvProject : public QWidget {
   void analyze_or_cancel();
   // On the one selected Container, or the project root when none is.
   void analyze();
+  // What the menu chose: the whole project, only what changed in it, or the
+  // one selected Container; with the menu's keep-going and keep-logs choices.
+  void analyze_scope(RunScope scope);
+  // Computes every Container's status anew on a worker thread.
+  void refresh_status();
   void analyze_native(const QString& root);
   void cancel_analysis();
 
@@ -117,6 +125,8 @@ class DorvProject : public QWidget {
   ResourceSearchWidget* search_form() const { return search_form_; }
   BulkActions* bulk_actions() const { return bulk_actions_; }
   ProjectWatcher* watcher() const { return watcher_; }
+  RunStatus* run_status() const { return run_status_; }
+  StatusWorker* status_worker() const { return status_worker_; }
 
  public slots:
   // Selects by the search panel's criteria and operation; criteria that
@@ -147,12 +157,15 @@ class DorvProject : public QWidget {
   QStringList* assets_of(const QString& container_id);
   // Whether the parsed tree holds that Container, or that Asset of it.
   bool in_tree(const QString& container_id, const std::optional<QString>& asset_id = std::nullopt) const;
+  void start_analysis(const QString& root, RunScope scope);
 
   QFileSystemModel* model_;
   bool project_open_ = false;
   QStringList selected_containers_;
   AssetSelection selected_assets_;
   AnalysisRunner* runner_;
+  RunStatus* run_status_;
+  StatusWorker* status_worker_;
 
   DorvProjectTree* tree_;
   ContainerPreviewComboBox* preview_box_;
@@ -170,6 +183,9 @@ class DorvProject : public QWidget {
   bool center_pending_ = false;
   // A reload keeps the scroll position instead of centring the root.
   bool keep_scroll_ = false;
+  // The analysis going on goes past failures; the log of its last failure.
+  bool keep_going_run_ = false;
+  QString failed_log_;
 };
 
 }  // namespace dorv::desktop

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/components/project_tree/node_texts.hpp"
+#include "desktop/components/run/status_badge.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/icons.hpp"
 #include "desktop/lib/settings_values.hpp"
@@ -98,6 +99,7 @@ ContainerNode::ContainerNode(std::shared_ptr<controller::Container> container, c
     addAction(action);
   }
   setContextMenuPolicy(Qt::ActionsContextMenu);
+  add_run_status(this, id());
 
   update_texts();
   show_preview();

@@ -1,0 +1,312 @@
+#include "desktop/components/preview/data_preview.hpp"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPointer>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QSvgRenderer>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QThreadPool>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <atomic>
+
+#include "controller/paths.hpp"
+#include "core/errors.hpp"
+#include "core/paths.hpp"
+#include "desktop/components/preview/plot_widget.hpp"
+#include "desktop/components/run/log_viewer.hpp"
+#include "format/names.hpp"
+#include "format/object_file.hpp"
+
+namespace dorv::desktop {
+
+FittedImage::FittedImage(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void FittedImage::set_image(const QImage& image) {
+  image_ = image;
+  svg_.clear();
+  update();
+}
+
+void FittedImage::set_svg(const QByteArray& data) {
+  svg_ = data;
+  image_ = QImage();
+  update();
+}
+
+QSize FittedImage::image_size() const {
+  if (!svg_.isEmpty()) return QSvgRenderer(svg_).defaultSize();
+  return image_.size();
+}
+
+void FittedImage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QSize natural = image_size();
+  if (natural.isEmpty()) return;
+  // Scaled down to fit, never up past its own size.
+  QSize fitted = natural.scaled(size(), Qt::KeepAspectRatio);
+  if (fitted.width() > natural.width()) fitted = natural;
+  const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+  if (!svg_.isEmpty()) {
+    QSvgRenderer(svg_).render(&painter, target);
+  } else {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image_);
+  }
+}
+
+struct DataPreview::Shared {
+  std::atomic<int> generation{0};
+  std::atomic<int> running{0};
+};
+
+DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
+    : QWidget(parent), shared_(std::make_shared<Shared>()), limits_(limits), header_(new QLabel(this)),
+      pages_(new QStackedWidget(this)), notice_(new QLabel), table_(new QTableWidget), x_(new QComboBox),
+      y_(new QComboBox), style_(new QComboBox), plot_(new PlotWidget), image_(new FittedImage), json_(new QTreeWidget),
+      text_(new QTextBrowser) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  header_->setTextFormat(Qt::PlainText);
+  header_->setWordWrap(true);
+  layout->addWidget(header_);
+  layout->addWidget(pages_, 1);
+
+  notice_->setTextFormat(Qt::PlainText);
+  notice_->setWordWrap(true);
+  notice_->setAlignment(Qt::AlignCenter);
+  pages_->insertWidget(notice_page, notice_);
+
+  auto* table_page_widget = new QSplitter(Qt::Vertical);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft);
+  table_page_widget->addWidget(table_);
+  auto* plot_box = new QWidget;
+  auto* plot_layout = new QVBoxLayout(plot_box);
+  plot_layout->setContentsMargins(0, 0, 0, 0);
+  auto* choices = new QHBoxLayout;
+  choices->addWidget(new QLabel(QStringLiteral("Plot")));
+  choices->addWidget(y_, 1);
+  choices->addWidget(new QLabel(QStringLiteral("against")));
+  choices->addWidget(x_, 1);
+  style_->addItems({QStringLiteral("Scatter"), QStringLiteral("Line")});
+  choices->addWidget(style_);
+  plot_layout->addLayout(choices);
+  plot_layout->addWidget(plot_, 1);
+  table_page_widget->addWidget(plot_box);
+  pages_->insertWidget(table_page, table_page_widget);
+  pages_->insertWidget(image_page, image_);
+  json_->setHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
+  pages_->insertWidget(json_page, json_);
+  text_->setOpenExternalLinks(false);
+  text_->setOpenLinks(false);
+  pages_->insertWidget(text_page, text_);
+
+  connect(x_, &QComboBox::currentIndexChanged, this, &DataPreview::update_plot);
+  connect(y_, &QComboBox::currentIndexChanged, this, &DataPreview::update_plot);
+  connect(style_, &QComboBox::currentIndexChanged, this,
+          [this](int index) { plot_->set_style(index == 1 ? PlotWidget::Style::line : PlotWidget::Style::scatter); });
+  set_file({});
+}
+
+DataPreview::~DataPreview() { ++shared_->generation; }
+
+bool DataPreview::loading() const { return shared_->running > 0; }
+
+void DataPreview::set_resource(const std::optional<QString>& resource, const QString& root) {
+  if (!resource) return set_file({});
+  QString folder = *resource;
+  if (QFileInfo(folder).fileName() == QLatin1String(format::asset_file_name)) folder = QFileInfo(folder).path();
+  const QString object = QDir(folder).filePath(QLatin1String(format::asset_file_name));
+  if (!QFileInfo(object).isFile()) return set_file({});
+  try {
+    const core::Json stored = format::read_object_file(core::path_from_utf8(object.toStdString()));
+    const core::Json file = stored.is_object() ? stored.value("file", core::Json(nullptr)) : core::Json(nullptr);
+    if (!file.is_string() || file.get<std::string>().empty()) {
+      set_file({});
+      notice_->setText(QStringLiteral("The Asset names no data file."));
+      return;
+    }
+    set_file(QString::fromStdString(
+        controller::absolute_file_path(file.get<std::string>(), folder.toStdString(), root.toStdString())));
+  } catch (const std::exception& error) {
+    set_file({});
+    notice_->setText(QStringLiteral("Cannot read the Asset %1: %2").arg(object, QString::fromUtf8(error.what())));
+  }
+}
+
+void DataPreview::set_file(const QString& path) {
+  file_ = path;
+  const int generation = ++shared_->generation;
+  content_ = PreviewContent();
+  pages_->setCurrentIndex(notice_page);
+  if (path.isEmpty()) {
+    header_->clear();
+    notice_->setText(QStringLiteral("Select an Asset to see its data."));
+    return;
+  }
+  header_->setText(QFileInfo(path).fileName());
+  notice_->setText(QStringLiteral("Reading..."));
+  ++shared_->running;
+  QPointer<DataPreview> self(this);
+  std::shared_ptr<Shared> shared = shared_;
+  const PreviewLimits limits = limits_;
+  QThreadPool::globalInstance()->start([self, shared, generation, path, limits] {
+    PreviewContent content = read_preview(path, limits);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, shared, generation, content = std::move(content)] {
+          --shared->running;
+          if (self == nullptr || generation != shared->generation) return;
+          self->show_content(content);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+namespace {
+
+void add_json(QTreeWidgetItem* parent, const QString& key, const QJsonValue& value) {
+  auto* item = new QTreeWidgetItem(parent, {key});
+  if (value.isObject()) {
+    const QJsonObject object = value.toObject();
+    item->setText(1, QStringLiteral("{%1}").arg(object.size()));
+    for (auto it = object.begin(); it != object.end(); ++it) add_json(item, it.key(), it.value());
+  } else if (value.isArray()) {
+    const QJsonArray array = value.toArray();
+    item->setText(1, QStringLiteral("[%1]").arg(array.size()));
+    for (qsizetype i = 0; i < array.size(); ++i) add_json(item, QString::number(i), array[i]);
+  } else if (value.isString()) {
+    item->setText(1, '"' + value.toString() + '"');
+  } else if (value.isBool()) {
+    item->setText(1, value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+  } else if (value.isNull()) {
+    item->setText(1, QStringLiteral("null"));
+  } else {
+    item->setText(1, QString::number(value.toDouble(), 'g', 15));
+  }
+}
+
+}  // namespace
+
+void DataPreview::show_content(const PreviewContent& content) {
+  content_ = content;
+  QString header = QFileInfo(content.path).fileName() + QStringLiteral(" (") + size_text(content.size) + ')';
+  switch (content.kind) {
+    case PreviewContent::Kind::none:
+      notice_->setText(content.notice);
+      pages_->setCurrentIndex(notice_page);
+      break;
+    case PreviewContent::Kind::table:
+      show_table(content.table);
+      header += QStringLiteral(": %1 column%2, first %3 rows%4")
+                    .arg(content.table.header.size())
+                    .arg(content.table.header.size() == 1 ? "" : "s")
+                    .arg(content.table.rows.size())
+                    .arg(content.table.truncated ? QString() : QStringLiteral(" (all)"));
+      pages_->setCurrentIndex(table_page);
+      break;
+    case PreviewContent::Kind::image:
+      image_->set_image(content.image);
+      header += QStringLiteral(": %1 x %2").arg(content.image.width()).arg(content.image.height());
+      pages_->setCurrentIndex(image_page);
+      break;
+    case PreviewContent::Kind::svg:
+      image_->set_svg(content.data);
+      pages_->setCurrentIndex(image_page);
+      break;
+    case PreviewContent::Kind::json: {
+      json_->clear();
+      auto* top = new QTreeWidgetItem(json_, {QStringLiteral("(document)")});
+      const QJsonValue value =
+          content.json.isArray() ? QJsonValue(content.json.array()) : QJsonValue(content.json.object());
+      // Its children under the document's item, opened one level.
+      add_json(top, QString(), value);
+      QTreeWidgetItem* root = top->takeChild(0);
+      top->addChildren(root->takeChildren());
+      top->setText(1, root->text(1));
+      delete root;
+      top->setExpanded(true);
+      json_->resizeColumnToContents(0);
+      pages_->setCurrentIndex(json_page);
+      break;
+    }
+    case PreviewContent::Kind::markdown:
+      text_->setMarkdown(content.text);
+      pages_->setCurrentIndex(text_page);
+      break;
+    case PreviewContent::Kind::text:
+      text_->setPlainText(content.text);
+      pages_->setCurrentIndex(text_page);
+      break;
+  }
+  if (content.truncated && content.kind != PreviewContent::Kind::table) header += QStringLiteral(", first part shown");
+  header_->setText(header);
+  emit shown(content.path);
+}
+
+void DataPreview::show_table(const PreviewTable& table) {
+  table_->clear();
+  const int columns = int(table.header.size());
+  table_->setColumnCount(columns);
+  table_->setRowCount(int(table.rows.size()));
+  QStringList labels;
+  for (int c = 0; c < columns; ++c) {
+    labels << table.header[c] + '\n' +
+                  column_type_name(c < int(table.types.size()) ? table.types[c] : ColumnType::text);
+  }
+  table_->setHorizontalHeaderLabels(labels);
+  for (int r = 0; r < int(table.rows.size()); ++r) {
+    const QStringList& row = table.rows[r];
+    for (int c = 0; c < columns && c < row.size(); ++c) table_->setItem(r, c, new QTableWidgetItem(row[c]));
+  }
+  table_->resizeColumnsToContents();
+  // The numeric columns, for the plot; the row number stands in for a missing x.
+  const QSignalBlocker block_x(x_), block_y(y_);
+  x_->clear();
+  y_->clear();
+  x_->addItem(QStringLiteral("row number"), -1);
+  for (int c = 0; c < columns && c < int(table.types.size()); ++c) {
+    if (table.types[c] == ColumnType::integer || table.types[c] == ColumnType::number) {
+      x_->addItem(table.header[c], c);
+      y_->addItem(table.header[c], c);
+    }
+  }
+  if (x_->count() > 2 && y_->count() > 1) {
+    x_->setCurrentIndex(1);
+    y_->setCurrentIndex(1);
+  }
+  update_plot();
+}
+
+void DataPreview::update_plot() {
+  const int x_column = x_->currentData().isValid() ? x_->currentData().toInt() : -1;
+  const int y_column = y_->currentData().isValid() ? y_->currentData().toInt() : -2;
+  std::vector<QPointF> points;
+  if (y_column >= 0) {
+    const auto& rows = content_.table.rows;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const QStringList& row = rows[r];
+      bool x_ok = true, y_ok = false;
+      const double x = x_column < 0 ? double(r + 1) : (x_column < row.size() ? row[x_column].toDouble(&x_ok) : 0);
+      const double y = y_column < row.size() ? row[y_column].toDouble(&y_ok) : 0;
+      if (x_column >= 0 && x_column >= row.size()) x_ok = false;
+      if (x_ok && y_ok) points.emplace_back(x, y);
+    }
+  }
+  plot_->set_data(std::move(points), x_->currentText(), y_->currentText());
+}
+
+}  // namespace dorv::desktop

@@ -1,0 +1,102 @@
+#pragma once
+// The preview of an Asset's data file beside the properties editor: a table
+// of a CSV/TSV file's first rows with their guessed column types and a plot
+// of two numeric columns the user picks, an image scaled to fit, a JSON
+// document as a tree, text or Markdown; or why there is nothing to show.
+// The file is read on a worker thread with a byte cap, so the window never
+// waits for a large file.
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "desktop/lib/preview_content.hpp"
+
+class QComboBox;
+class QStackedWidget;
+class QTableWidget;
+class QTextBrowser;
+class QTreeWidget;
+
+namespace dorv::desktop {
+
+class PlotWidget;
+
+// An image that keeps its proportions and fits the room it is given.
+class FittedImage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit FittedImage(QWidget* parent = nullptr);
+  void set_image(const QImage& image);
+  void set_svg(const QByteArray& data);
+  QSize image_size() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage image_;
+  QByteArray svg_;
+};
+
+class DataPreview : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum Page { notice_page = 0, table_page, image_page, json_page, text_page };
+
+  explicit DataPreview(QWidget* parent = nullptr, PreviewLimits limits = {});
+  ~DataPreview() override;
+
+  // The data file of the Asset in `folder` (the project root resolves
+  // root-form paths); anything else clears the preview.
+  void set_resource(const std::optional<QString>& resource, const QString& root);
+  // Reads and shows `path`; empty clears.
+  void set_file(const QString& path);
+
+  QString file() const { return file_; }
+  // Whether a read is under way.
+  bool loading() const;
+  const PreviewContent& content() const { return content_; }
+  QStackedWidget* pages() const { return pages_; }
+  QLabel* header() const { return header_; }
+  QLabel* notice() const { return notice_; }
+  QTableWidget* table() const { return table_; }
+  QComboBox* x_column() const { return x_; }
+  QComboBox* y_column() const { return y_; }
+  QComboBox* plot_style() const { return style_; }
+  PlotWidget* plot() const { return plot_; }
+  FittedImage* image() const { return image_; }
+  QTreeWidget* json() const { return json_; }
+  QTextBrowser* text() const { return text_; }
+
+ signals:
+  // The file's preview is on screen.
+  void shown(const QString& path);
+
+ private:
+  void show_content(const PreviewContent& content);
+  void show_table(const PreviewTable& table);
+  void update_plot();
+
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+  PreviewLimits limits_;
+  QString file_;
+  PreviewContent content_;
+  QLabel* header_;
+  QStackedWidget* pages_;
+  QLabel* notice_;
+  QTableWidget* table_;
+  QComboBox* x_;
+  QComboBox* y_;
+  QComboBox* style_;
+  PlotWidget* plot_;
+  FittedImage* image_;
+  QTreeWidget* json_;
+  QTextBrowser* text_;
+};
+
+}  // namespace dorv::desktop

@@ -1,0 +1,27 @@
+#pragma once
+// What "Analyze" runs and how: the whole project, only what changed, or the
+// selected Container; whether to go on past a failure and keep the logs.
+// Keep going and keep logs are preferences; the scope is chosen per run.
+#include <QString>
+#include <QStringList>
+
+namespace dorv::desktop {
+
+enum class RunScope { whole, changed, selected };
+
+struct RunChoices {
+  RunScope scope = RunScope::whole;
+  bool keep_going = false;
+  bool keep_logs = false;
+
+  // The preferences `analysis/keep_going` and `analysis/keep_logs` (false
+  // when absent), with the whole project as scope.
+  static RunChoices from_settings();
+  void save_preferences() const;
+};
+
+// The run command's options for `choices` after `-r ROOT` (unquoted): the
+// events stream to `events` and the logs to `logs` when not empty.
+QStringList run_options(const RunChoices& choices, const QString& events, const QString& logs);
+
+}  // namespace dorv::desktop

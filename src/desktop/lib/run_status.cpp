@@ -1,0 +1,190 @@
+#include "desktop/lib/run_status.hpp"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QLocale>
+
+namespace dorv::desktop {
+
+namespace {
+
+RunStatus* current_store = nullptr;
+
+// The run's ids and the tree's ids, compared as the same folder.
+QString key_of(const QString& id) { return QDir::cleanPath(id); }
+
+QString elapsed(qint64 milliseconds) {
+  const qint64 seconds = milliseconds / 1000;
+  if (seconds >= 3600) {
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  }
+  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+RunStatus::RunStatus(QObject* parent) : QObject(parent) {
+  current_store = this;
+  ticker_.setInterval(1000);
+  connect(&ticker_, &QTimer::timeout, this, &RunStatus::tick);
+}
+
+RunStatus::~RunStatus() {
+  if (current_store == this) current_store = nullptr;
+}
+
+RunStatus* RunStatus::current() { return current_store; }
+
+const ContainerRunStatus* RunStatus::get(const QString& id) const {
+  const auto it = containers_.constFind(key_of(id));
+  return it == containers_.cend() ? nullptr : &*it;
+}
+
+ContainerRunStatus& RunStatus::entry(const QString& id) { return containers_[key_of(id)]; }
+
+void RunStatus::set_only_out_of_date(bool only) {
+  if (only == only_out_of_date_) return;
+  only_out_of_date_ = only;
+  emit filterChanged(only);
+}
+
+void RunStatus::apply(const StatusSnapshot& snapshot) {
+  known_ = snapshot.error.isEmpty();
+  for (const auto& found : snapshot.containers) {
+    ContainerRunStatus& status = entry(found.id);
+    status.reason = found.reason;
+    status.reason_path = found.reason_path;
+    status.has_scripts = found.has_scripts;
+  }
+  for (auto it = snapshot.last.cbegin(); it != snapshot.last.cend(); ++it) {
+    ContainerRunStatus& status = entry(it.key());
+    // What this window saw of a later run wins over older logs.
+    if (status.last_time.isValid() && status.last_time > it->time) continue;
+    status.last_result = it->result;
+    status.last_time = it->time;
+    status.last_logs = it->logs;
+  }
+  emit reset();
+}
+
+void RunStatus::clear_progress() {
+  for (auto& status : containers_) {
+    status.progress = RunProgress::none;
+    status.running = 0;
+  }
+  update_ticker();
+  emit reset();
+}
+
+void RunStatus::apply_event(const QJsonObject& event) {
+  const QString kind = event.value(QStringLiteral("event")).toString();
+  if (kind == QStringLiteral("run-started")) {
+    for (auto& status : containers_) {
+      status.progress = RunProgress::none;
+      status.running = 0;
+    }
+    for (const QJsonValue& id : event.value(QStringLiteral("containers")).toArray()) {
+      entry(id.toString()).progress = RunProgress::waiting;
+    }
+    emit reset();
+    return;
+  }
+  if (kind == QStringLiteral("run-ended")) {
+    // A script still counted as running was left behind by a failure elsewhere.
+    for (auto& status : containers_) {
+      if (status.progress == RunProgress::waiting || status.progress == RunProgress::running) {
+        status.progress = RunProgress::none;
+      }
+      status.running = 0;
+    }
+    update_ticker();
+    emit reset();
+    return;
+  }
+  const QString id = event.value(QStringLiteral("container")).toString();
+  if (id.isEmpty()) return;
+  ContainerRunStatus& status = entry(id);
+  const QString script = event.value(QStringLiteral("script")).toString();
+  const QString log = event.value(QStringLiteral("log")).toString();
+  if (kind == QStringLiteral("script-started")) {
+    if (status.progress != RunProgress::running && status.progress != RunProgress::failed &&
+        status.progress != RunProgress::done) {
+      // Its first script of this run: the logs listed are this run's from now on.
+      status.last_logs.clear();
+    }
+    if (status.running++ == 0) status.running_since.start();
+    if (status.progress != RunProgress::failed) status.progress = RunProgress::running;
+  } else if (kind == QStringLiteral("script-ended")) {
+    if (status.running > 0) --status.running;
+    const bool failed = event.value(QStringLiteral("failed")).toBool();
+    status.last_logs.append(ScriptLog{script, log, failed});
+    status.last_time = QDateTime::currentDateTime();
+    if (failed) {
+      status.progress = RunProgress::failed;
+      status.last_result = QStringLiteral("failed");
+    } else if (status.progress != RunProgress::failed) {
+      status.progress = status.running > 0 ? RunProgress::running : RunProgress::done;
+      status.last_result = QStringLiteral("succeeded");
+    }
+    if (failed) emit scriptFailed(key_of(id), script, event.value(QStringLiteral("exit_status")), log);
+  } else if (kind == QStringLiteral("script-skipped")) {
+    if (status.progress != RunProgress::failed) status.progress = RunProgress::skipped;
+  } else {
+    return;
+  }
+  update_ticker();
+  emit changed(key_of(id));
+}
+
+void RunStatus::update_ticker() {
+  bool running = false;
+  for (const auto& status : containers_) running = running || status.running > 0;
+  if (running && !ticker_.isActive()) ticker_.start();
+  if (!running) ticker_.stop();
+}
+
+QString progress_text(const ContainerRunStatus& status) {
+  switch (status.progress) {
+    case RunProgress::waiting: return QStringLiteral("waiting");
+    case RunProgress::running:
+      return QStringLiteral("running ") + elapsed(status.running_since.isValid() ? status.running_since.elapsed() : 0);
+    case RunProgress::done: return QStringLiteral("done");
+    case RunProgress::failed: return QStringLiteral("failed");
+    case RunProgress::skipped: return QStringLiteral("skipped");
+    case RunProgress::none: break;
+  }
+  return {};
+}
+
+QString status_symbol(const ContainerRunStatus& status) {
+  if (status.progress == RunProgress::waiting) return QStringLiteral("\u2026");
+  if (status.progress == RunProgress::running) return QStringLiteral("\u25B6 ") + progress_text(status).mid(8);
+  if (status.progress == RunProgress::failed || status.last_result == QStringLiteral("failed")) {
+    return QStringLiteral("\u2716");
+  }
+  if (status.progress == RunProgress::skipped) return QStringLiteral("\u2013");
+  return status.reason ? QStringLiteral("\u25CF") : QStringLiteral("\u2714");
+}
+
+QString status_tooltip(const ContainerRunStatus& status) {
+  QStringList lines;
+  const QString progress = progress_text(status);
+  if (!progress.isEmpty()) lines << QStringLiteral("This run: ") + progress;
+  if (status.reason) {
+    QString line = QStringLiteral("Out of date: ") + *status.reason;
+    if (!status.reason_path.isEmpty()) line += QStringLiteral(": ") + status.reason_path;
+    lines << line;
+  } else {
+    lines << QStringLiteral("Up to date");
+  }
+  if (!status.last_result.isEmpty()) {
+    lines << QStringLiteral("Last run: ") + status.last_result + QStringLiteral(", ") +
+                 QLocale().toString(status.last_time, QLocale::ShortFormat);
+  }
+  return lines.join('\n');
+}
+
+}  // namespace dorv::desktop

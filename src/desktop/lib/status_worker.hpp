@@ -1,0 +1,38 @@
+#pragma once
+// Computes each Container's status on a worker thread, with the same code as
+// `dorv status` (what `run --changed` would run and why), and the end of its
+// last run from the project's kept logs; the result arrives on `ready`, in
+// the thread the worker lives in. A refresh asked for while one is under way
+// replaces it: only the latest result arrives.
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "desktop/lib/run_status.hpp"
+
+namespace dorv::desktop {
+
+// The whole computation, on the calling thread.
+StatusSnapshot compute_status(const QString& root);
+
+class StatusWorker : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit StatusWorker(QObject* parent = nullptr);
+  ~StatusWorker() override;
+
+  void refresh(const QString& root);
+  bool busy() const;
+
+ signals:
+  void ready(const dorv::desktop::StatusSnapshot& snapshot);
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace dorv::desktop
+
+Q_DECLARE_METATYPE(dorv::desktop::StatusSnapshot)

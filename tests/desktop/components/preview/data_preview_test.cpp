@@ -1,0 +1,216 @@
+// The data preview beside the properties editor: a CSV table with its column
+// types and a plot of two numeric columns, images, JSON as a tree, Markdown,
+// a binary file, a missing file, a huge file read only up to the byte cap,
+// and an Asset selected in the File Tree tab.
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+#include "desktop/components/file_tree/dorv_file_tree.hpp"
+#include "desktop/components/preview/data_preview.hpp"
+#include "desktop/components/preview/plot_widget.hpp"
+#include "desktop/interface/dorv_desktop_interface.hpp"
+#include "desktop/lib/preview_content.hpp"
+#include "support/gui_support.hpp"
+
+using namespace dorv::desktop;
+
+namespace {
+
+constexpr int generous_ms = 30000;
+
+// Shows `path` and waits for the read to end.
+void show(DataPreview& preview, const QString& path) {
+  preview.set_file(path);
+  QTRY_VERIFY_WITH_TIMEOUT(!preview.loading(), generous_ms);
+  QCoreApplication::processEvents();
+}
+
+QStringList header_labels(const QTableWidget* table) {
+  QStringList labels;
+  for (int c = 0; c < table->columnCount(); ++c) labels << table->horizontalHeaderItem(c)->text();
+  return labels;
+}
+
+}  // namespace
+
+class DataPreviewTest : public QObject {
+  Q_OBJECT
+  testing::SettingsScope settings;
+
+ private slots:
+  void csvTableWithTypesAndAPlotOfTwoNumericColumns() {
+    testing::TempFolder folder;
+    folder.write("r.csv", "day,site,t,v\n2024-01-01,\"a, north\",1,2.5\n2024-01-02,b,2,NA\n2024-01-03,c,3,7\n");
+    DataPreview preview;
+    preview.resize(600, 500);
+    show(preview, folder.file("r.csv"));
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::table_page));
+    QCOMPARE(header_labels(preview.table()), (QStringList{"day\ndate", "site\ntext", "t\ninteger", "v\nnumber"}));
+    QCOMPARE(preview.table()->rowCount(), 3);
+    QCOMPARE(preview.table()->item(0, 1)->text(), QString("a, north"));
+    QVERIFY2(preview.header()->text().contains("4 columns, first 3 rows (all)"), qPrintable(preview.header()->text()));
+    // The numeric columns are offered; "v against t" is the first pair, and a missing value is left out.
+    QCOMPARE(preview.x_column()->currentText(), QString("t"));
+    QCOMPARE(preview.y_column()->currentText(), QString("v"));
+    QCOMPARE(preview.plot()->points(), (std::vector<QPointF>{{1, 2.5}, {3, 7}}));
+    preview.x_column()->setCurrentIndex(preview.x_column()->findText("row number"));
+    QCOMPARE(preview.plot()->points(), (std::vector<QPointF>{{1, 2.5}, {3, 7}}));
+    preview.plot_style()->setCurrentIndex(1);
+    QCOMPARE(preview.plot()->style(), PlotWidget::Style::line);
+    QVERIFY(!preview.plot()->grab().isNull());
+
+    folder.write("r.tsv", "a\tb\n1\tx\n");
+    show(preview, folder.file("r.tsv"));
+    QCOMPARE(header_labels(preview.table()), (QStringList{"a\ninteger", "b\ntext"}));
+  }
+
+  void imagesJsonMarkdownBinaryAndMissingFiles() {
+    testing::TempFolder folder;
+    QImage red(40, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(folder.file("red.png")));
+    QVERIFY(red.save(folder.file("red.jpg")));
+    folder.write("c.svg",
+                 "<svg xmlns=\"http:/"
+                 "/www.w3.org/2000/svg\" width=\"30\" height=\"10\">"
+                 "<rect width=\"30\" height=\"10\"/></svg>");
+    folder.write("d.json", R"({"name": "run", "values": [1, 2, {"deep": true}], "none": null})");
+    folder.write("broken.json", R"({"name": )");
+    folder.write("n.md", "# Notes\n\nSome *words*.\n");
+    folder.write("plain.txt", "just text\n");
+    folder.write("blob.bin", QByteArray("\x00\x01\x02\x03png?", 8));
+    DataPreview preview;
+
+    for (const char* name : {"red.png", "red.jpg"}) {
+      show(preview, folder.file(name));
+      QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::image_page));
+      QCOMPARE(preview.image()->image_size(), QSize(40, 20));
+    }
+    show(preview, folder.file("c.svg"));
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::image_page));
+    QCOMPARE(preview.image()->image_size(), QSize(30, 10));
+
+    show(preview, folder.file("d.json"));
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::json_page));
+    QTreeWidgetItem* top = preview.json()->topLevelItem(0);
+    QCOMPARE(top->childCount(), 3);
+    QCOMPARE(top->child(0)->text(0), QString("name"));
+    QCOMPARE(top->child(0)->text(1), QString("\"run\""));
+    // Keys in sorted order (Qt's JSON objects keep no other).
+    QCOMPARE(top->child(1)->text(0), QString("none"));
+    QCOMPARE(top->child(1)->text(1), QString("null"));
+    QCOMPARE(top->child(2)->text(1), QString("[3]"));
+    QCOMPARE(top->child(2)->child(2)->child(0)->text(1), QString("true"));
+
+    show(preview, folder.file("broken.json"));
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::text_page));
+    QCOMPARE(preview.text()->toPlainText(), QString(R"({"name": )"));
+
+    show(preview, folder.file("n.md"));
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::text_page));
+    QVERIFY(preview.text()->toHtml().contains("<h1"));
+    QCOMPARE(preview.text()->toPlainText().section('\n', 0, 0), QString("Notes"));
+
+    show(preview, folder.file("plain.txt"));
+    QCOMPARE(preview.text()->toPlainText(), QString("just text\n"));
+
+    show(preview, folder.file("blob.bin"));
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::notice_page));
+    QVERIFY2(preview.notice()->text().startsWith("Binary data: no preview"), qPrintable(preview.notice()->text()));
+
+    show(preview, folder.file("gone.csv"));
+    QVERIFY2(preview.notice()->text().startsWith("The data file does not exist: "),
+             qPrintable(preview.notice()->text()));
+    QFile::setPermissions(folder.file("plain.txt"), QFileDevice::Permissions());
+    if (!QFile(folder.file("plain.txt")).open(QIODevice::ReadOnly)) {
+      show(preview, folder.file("plain.txt"));
+      QVERIFY2(preview.notice()->text().startsWith("Cannot read the data file "), qPrintable(preview.notice()->text()));
+    }
+  }
+
+  void hugeFileShowsItsFirstRowsFromItsFirstPartOnly() {
+    testing::TempFolder folder;
+    QFile file(folder.file("huge.csv"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("i,x,y\n");
+    QByteArray block;
+    for (int i = 0; i < 20000; ++i) block += QByteArray::number(i) + ",0.5," + QByteArray::number(i * 2) + "\n";
+    // About 40 MB; a multi-byte character is cut at the cap's edge on the way.
+    for (int i = 0; i < 150; ++i) file.write(block);
+    file.close();
+    PreviewLimits limits;
+    limits.byte_cap = 64 * 1024;
+    limits.max_rows = 50;
+    const PreviewContent content = read_preview(folder.file("huge.csv"), limits);
+    QCOMPARE(content.kind, PreviewContent::Kind::table);
+    QCOMPARE(content.table.rows.size(), std::size_t(50));
+    QVERIFY(content.table.truncated);
+    QCOMPARE(content.size, QFileInfo(folder.file("huge.csv")).size());
+
+    DataPreview preview(nullptr, limits);
+    show(preview, folder.file("huge.csv"));
+    QCOMPARE(preview.table()->rowCount(), 50);
+    QVERIFY2(preview.header()->text().contains("first 50 rows") && !preview.header()->text().contains("(all)"),
+             qPrintable(preview.header()->text()));
+  }
+
+  void splittingAndTypeGuesses() {
+    struct Case {
+      QString text;
+      bool cut;
+      std::vector<QStringList> rows;
+    };
+    const std::vector<Case> cases = {
+        {"a,b\n1,2\n", false, {{"a", "b"}, {"1", "2"}}},
+        {"a,b\r\n1,2", false, {{"a", "b"}, {"1", "2"}}},
+        {"a,b\n1,2", true, {{"a", "b"}}},  // a last line that may be incomplete
+        {"\"x,\"\"y\"\"\",z\n", false, {{"x,\"y\"", "z"}}},
+        {"\"two\nlines\",z\n", false, {{"two\nlines", "z"}}},
+        {"a,,\n\n", false, {{"a", "", ""}}},
+    };
+    for (const auto& c : cases) QCOMPARE(split_delimited(c.text, ',', c.cut), c.rows);
+    const std::vector<QStringList> rows = {{"1", "1.5", "2024-02-30", "2024-02-03", "", "x"},
+                                           {"-2", "1e3", "2024-01-01", "2024-02-04T10:00", "", "1"}};
+    const std::vector<ColumnType> types = {ColumnType::integer, ColumnType::number, ColumnType::text,
+                                           ColumnType::date,    ColumnType::empty,  ColumnType::text};
+    for (int c = 0; c < int(types.size()); ++c) QCOMPARE(guess_column_type(rows, c), types[c]);
+    QVERIFY(looks_binary(QByteArray("ab\0cd", 5)));
+    QVERIFY(!looks_binary(QByteArray("caf\xc3\xa9 ok")));
+  }
+
+  void assetSelectedInTheFileTreeShowsItsDataFile() {
+    testing::TempFolder folder;
+    folder.write("p/_container.json", R"({"name": "p"})");
+    folder.write("p/a/_asset.json", R"({"name": "a", "file": "root:/data/r.csv"})");
+    folder.write("p/data/r.csv", "t,v\n1,2\n");
+    folder.write("p/b/_asset.json", R"({"name": "b"})");
+    QMainWindow main;
+    auto* window = new DorvDesktopInterface(&main, "resources/base", false, {}, folder.file("p"));
+    main.setCentralWidget(window);
+    DataPreview* preview = window->data_preview();
+    QVERIFY(preview != nullptr);
+    window->file_tree()->select_path(folder.file("p/a"));
+    QTRY_COMPARE_WITH_TIMEOUT(preview->file(), QDir::cleanPath(folder.file("p/data/r.csv")), generous_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->loading(), generous_ms);
+    QTRY_COMPARE(preview->pages()->currentIndex(), int(DataPreview::table_page));
+    QCOMPARE(preview->table()->rowCount(), 1);
+    window->file_tree()->select_path(folder.file("p/b"));
+    QTRY_COMPARE(preview->notice()->text(), QString("The Asset names no data file."));
+    window->file_tree()->select_path(folder.file("p"));
+    QTRY_COMPARE(preview->file(), QString());
+  }
+};
+
+QTEST_MAIN(DataPreviewTest)
+#include "data_preview_test.moc"

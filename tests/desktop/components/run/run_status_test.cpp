@@ -1,0 +1,350 @@
+// Following analyses in the project view with the real `dorv` program: each
+// node's status badge and its reason after a file changes on disk, "only what
+// changed" running exactly the out-of-date scripts, a failing script under
+// "Keep going" marking its node and those above it while the rest finishes,
+// its log opened from the failure's message and from the node's menu; the
+// events stream read line by line, and the log viewer's excerpt of a large log.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "desktop/components/messages/message_list.hpp"
+#include "desktop/components/project/analysis_controls.hpp"
+#include "desktop/components/project/dorv_project.hpp"
+#include "desktop/components/project_tree/container_node.hpp"
+#include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/run/log_viewer.hpp"
+#include "desktop/components/run/status_badge.hpp"
+#include "desktop/lib/run_events_reader.hpp"
+#include "desktop/lib/run_status.hpp"
+#include "desktop/lib/status_worker.hpp"
+#include "support/gui_support.hpp"
+
+using namespace dorv::desktop;
+using dorv::desktop::AnalysisState;
+
+namespace {
+
+constexpr int generous_ms = 60000;
+
+// A folder first on PATH holding the build's `dorv`; the interactive shell
+// starts from a home without start-up files.
+class RealDorvOnPath {
+ public:
+  RealDorvOnPath() : old_path_(qgetenv("PATH")), old_home_(qgetenv("HOME")) {
+    QFile::link(QStringLiteral(DORV_PROGRAM), folder_.file("dorv"));
+    qputenv("PATH", folder_.path().toUtf8() + ':' + old_path_);
+    qputenv("HOME", folder_.path().toUtf8());
+  }
+  ~RealDorvOnPath() {
+    qputenv("PATH", old_path_);
+    qputenv("HOME", old_home_);
+  }
+
+ private:
+  testing::TempFolder folder_;
+  QByteArray old_path_;
+  QByteArray old_home_;
+};
+
+// study > site-a > day1, day2; study > site-b > day1. Every Container runs
+// one script that appends "CONTAINER" to ../ran.txt (outside the project) and
+// makes out.txt (a rewrite would count as a change); a day whose readings say
+// "bad" fails with status 3.
+const QByteArray script = R"(import os, sys
+here = os.environ['DORV_CONTAINER_ID']
+root = os.environ['STUDY_ROOT']
+name = os.path.relpath(here, root)
+with open(os.path.join(root, '..', 'ran.txt'), 'a') as f:
+    f.write(name + '\n')
+print('output of ' + name)
+readings = os.path.join(here, 'readings.csv')
+if os.path.exists(readings) and 'bad' in open(readings).read():
+    sys.stderr.write('bad readings in ' + name + '\n')
+    sys.exit(3)
+out = os.path.join(here, 'out.txt')
+if not os.path.exists(out):
+    open(out, 'w').write('done')
+)";
+
+struct Study {
+  Study() : view(&model, nullptr, 100), messages(&view, &DorvProject::message) {
+    qputenv("STUDY_ROOT", root().toUtf8());
+    folder.write("script.py", script);
+    for (const QString& container : QStringList{"", "site-a", "site-a/day1", "site-a/day2", "site-b", "site-b/day1"}) {
+      const QString prefix = container.isEmpty() ? QString("study/") : "study/" + container + "/";
+      folder.write(prefix + "_container.json",
+                   "{\"name\": \"" + (container.isEmpty() ? "study" : container).toUtf8() + "\"}");
+      folder.write(prefix + "_scripts.json",
+                   "[{\"script\": \"" + folder.file("script.py").toUtf8() + "\", \"priority\": 0, \"autorun\": true}]");
+      if (container.contains("day")) folder.write(prefix + "readings.csv", "t,v\n1,2\n");
+    }
+    view.resize(1000, 700);
+    model.setRootPath(root());
+  }
+  ~Study() { qunsetenv("STUDY_ROOT"); }
+
+  QString root() const { return folder.file("study"); }
+  QString id(const QString& relative) const { return relative.isEmpty() ? root() : root() + "/" + relative; }
+  ContainerNode* node(const QString& relative) const {
+    return static_cast<ContainerNode*>(view.tree()->states().at(id(relative)).widget.data());
+  }
+  StatusBadge* badge(const QString& relative) const { return node(relative)->findChild<StatusBadge*>(); }
+  QString look(const QString& relative) const { return badge(relative)->property("status").toString(); }
+  QStringList ran() const {
+    QStringList lines = QString::fromUtf8(folder.read("ran.txt")).split('\n', Qt::SkipEmptyParts);
+    lines.sort();
+    return lines;
+  }
+  // Starts a run from the menu and waits for its end and the fresh status.
+  void run(QAction* action) {
+    QFile::remove(folder.file("ran.txt"));
+    QVERIFY(action->isEnabled());
+    action->trigger();
+    QCOMPARE(view.analysis_state(), AnalysisState::running);
+    QTRY_COMPARE_WITH_TIMEOUT(view.analysis_state(), AnalysisState::ready, generous_ms);
+    settle();
+  }
+  void settle() {
+    QTRY_VERIFY_WITH_TIMEOUT(!view.status_worker()->busy(), generous_ms);
+    QTest::qWait(50);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.status_worker()->busy(), generous_ms);
+  }
+  AnalysisControls* controls() const { return view.analysis_controls(); }
+
+  testing::TempFolder folder;
+  QFileSystemModel model;
+  DorvProject view;
+  QSignalSpy messages;
+};
+
+const QStringList everything = {".", "site-a", "site-a/day1", "site-a/day2", "site-b", "site-b/day1"};
+
+}  // namespace
+
+class RunStatusTest : public QObject {
+  Q_OBJECT
+  testing::SettingsScope settings;
+
+ private slots:
+  void badgesGiveTheReasonAndOnlyWhatChangedRunsAgain() {
+    RealDorvOnPath dorv;
+    Study study;
+    study.settle();
+    for (const QString& container : everything) {
+      QCOMPARE(study.look(container == "." ? "" : container), QString("out-of-date"));
+    }
+    QVERIFY2(study.badge("site-a/day1")->toolTip().contains("Out of date: never run"),
+             qPrintable(study.badge("site-a/day1")->toolTip()));
+
+    study.run(study.controls()->changed_action());
+    QCOMPARE(study.ran(), everything);
+    for (const QString& container : everything) {
+      const QString relative = container == "." ? "" : container;
+      QCOMPARE(study.look(relative), QString("up-to-date"));
+      QVERIFY2(study.badge(relative)->toolTip().contains("Last run: succeeded"),
+               qPrintable(study.badge(relative)->toolTip()));
+    }
+
+    // A data file changes on disk: that day and the Containers above it.
+    study.folder.write("study/site-b/day1/readings.csv", "t,v\n1,2\n3,4\n");
+    study.view.refresh_status();
+    study.settle();
+    QCOMPARE(study.look("site-b/day1"), QString("out-of-date"));
+    QVERIFY2(study.badge("site-b/day1")->toolTip().contains("file changed: site-b/day1/readings.csv"),
+             qPrintable(study.badge("site-b/day1")->toolTip()));
+    QVERIFY(study.badge("site-b")->toolTip().contains("child out of date: site-b/day1"));
+    QCOMPARE(study.look(""), QString("out-of-date"));
+    QCOMPARE(study.look("site-a"), QString("up-to-date"));
+    QCOMPARE(study.look("site-a/day1"), QString("up-to-date"));
+
+    // Only the out-of-date Containers (all ancestors of the change) stay on screen.
+    study.controls()->out_of_date_toggle()->click();
+    QVERIFY(!study.node("site-a")->isVisibleTo(&study.view));
+    QVERIFY(study.node("site-b/day1")->isVisibleTo(&study.view));
+    QVERIFY(study.node("")->isVisibleTo(&study.view));
+    study.controls()->out_of_date_toggle()->click();
+    QVERIFY(study.node("site-a")->isVisibleTo(&study.view));
+
+    study.run(study.controls()->changed_action());
+    QCOMPARE(study.ran(), (QStringList{".", "site-b", "site-b/day1"}));
+    QCOMPARE(study.look("site-b/day1"), QString("up-to-date"));
+  }
+
+  void keepGoingMarksTheFailureAndWhatIsAboveItAndItsLogOpens() {
+    RealDorvOnPath dorv;
+    Study study;
+    study.folder.write("study/site-a/day1/readings.csv", "bad\n");
+    study.controls()->keep_going_action()->setChecked(true);
+    QCOMPARE(QSettings().value("analysis/keep_going").toBool(), true);
+    QCOMPARE(RunChoices::from_settings().keep_going, true);  // remembered
+
+    QSignalSpy progress(study.view.run_status(), &RunStatus::changed);
+    study.run(study.controls()->whole_action());
+    // Everything independent of the failure ran; the failed day's parents did not.
+    QCOMPARE(study.ran(), (QStringList{"site-a/day1", "site-a/day2", "site-b", "site-b/day1"}));
+    QVERIFY(QFile::exists(study.folder.file("study/site-b/out.txt")));
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(study.look("site-a/day1"), QString("failed"));
+    QCOMPARE(study.look("site-a"), QString("skipped"));
+    QCOMPARE(study.look(""), QString("skipped"));
+    // The whole project records what ran: the rest is up to date.
+    QCOMPARE(study.look("site-b"), QString("up-to-date"));
+    QCOMPARE(study.look("site-a/day2"), QString("up-to-date"));
+    QVERIFY(study.badge("site-b")->toolTip().contains("This run: done"));
+
+    // The failure's message carries its log.
+    std::optional<Message> failure;
+    for (const auto& arguments : study.messages) {
+      const Message message = arguments.at(0).value<Message>();
+      if (message.log) failure = message;
+    }
+    QVERIFY(failure.has_value());
+    QVERIFY2(failure->message.startsWith("Script failed (exit status 3): script.py"), qPrintable(failure->message));
+    QVERIFY(failure->message.contains(study.id("site-a/day1")));
+    MessageList list;
+    list.addMessage(*failure);
+    QPushButton* open = nullptr;
+    for (QPushButton* button : list.findChildren<QPushButton*>()) {
+      if (button->text() == "Open Log") open = button;
+    }
+    QVERIFY(open != nullptr);
+    open->click();
+    auto* viewer = list.findChild<LogViewer*>();
+    QVERIFY(viewer != nullptr);
+    QVERIFY(viewer->isVisible());
+    QVERIFY2(viewer->text()->toPlainText().contains("bad readings in site-a/day1"),
+             qPrintable(viewer->text()->toPlainText()));
+    QVERIFY(viewer->text()->isReadOnly());
+    viewer->close();
+
+    // The node's menu lists its scripts' last logs.
+    QAction* logs = nullptr;
+    for (QAction* action : study.node("site-a/day1")->actions()) {
+      if (action->text() == "Last Logs") logs = action;
+    }
+    QVERIFY(logs != nullptr && logs->menu() != nullptr);
+    emit logs->menu()->aboutToShow();
+    QCOMPARE(logs->menu()->actions().size(), 1);
+    QCOMPARE(logs->menu()->actions().front()->text(), QString("script.py (failed)"));
+    logs->menu()->actions().front()->trigger();
+    auto* from_menu = study.node("site-a/day1")->findChild<LogViewer*>();
+    QVERIFY(from_menu != nullptr);
+    QVERIFY(from_menu->text()->toPlainText().contains("bad readings in site-a/day1"));
+    from_menu->close();
+  }
+
+  void keptLogsTellTheLastRunToANewWindow() {
+    RealDorvOnPath dorv;
+    {
+      Study study;
+      study.folder.write("study/site-b/day1/readings.csv", "bad\n");
+      study.controls()->keep_going_action()->setChecked(true);
+      study.controls()->keep_logs_action()->setChecked(true);
+      study.run(study.controls()->changed_action());
+      QVERIFY(QDir(study.folder.file("study/.dorv/logs")).exists());
+      // Another view of the same project, as after a restart: status from the kept logs.
+      QFileSystemModel model;
+      DorvProject again(&model, nullptr, 100);
+      model.setRootPath(study.root());
+      QTRY_VERIFY_WITH_TIMEOUT(again.run_status()->known(), generous_ms);
+      const ContainerRunStatus* status = again.run_status()->get(study.id("site-b/day1"));
+      QVERIFY(status != nullptr);
+      QCOMPARE(status->last_result, QString("failed"));
+      QCOMPARE(status->reason.value_or(""), QString("last run failed"));
+      QCOMPARE(status->last_logs.size(), 1);
+      QVERIFY(status->last_logs.front().log.startsWith(study.folder.file("study/.dorv/logs/")));
+      QCOMPARE(again.run_status()->get(study.id("site-a"))->last_result, QString("succeeded"));
+    }
+  }
+
+  void selectedContainerAloneAndItsChoiceNeedsOneSelected() {
+    RealDorvOnPath dorv;
+    Study study;
+    study.controls()->selected_action()->trigger();
+    QCOMPARE(study.view.analysis_state(), AnalysisState::ready);
+    QCOMPARE(study.messages.last().at(0).value<Message>().message,
+             QString("Select one Container to analyze it alone."));
+    study.view.select_container(study.id("site-a"));
+    study.run(study.controls()->selected_action());
+    QCOMPARE(study.ran(), (QStringList{"site-a", "site-a/day1", "site-a/day2"}));
+  }
+
+  void eventsReaderHandsOnCompleteLinesOnly() {
+    testing::TempFolder folder;
+    RunEventsReader reader(nullptr, 10);
+    QSignalSpy events(&reader, &RunEventsReader::event);
+    reader.follow(folder.file("events.jsonl"));
+    reader.poll();  // not made yet
+    QCOMPARE(events.count(), 0);
+    QFile file(folder.file("events.jsonl"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    file.write("{\"event\": \"script-started\", \"container\": \"/p\"}\n{\"event\": \"script-en");
+    reader.poll();
+    QCOMPARE(events.count(), 1);
+    file.write("ded\", \"failed\": true}\nnot json\n");
+    reader.poll();
+    QCOMPARE(events.count(), 2);
+    QCOMPARE(events.at(1).at(0).toJsonObject().value("event").toString(), QString("script-ended"));
+    file.write("{\"event\": \"run-ended\"}\n");
+    reader.finish();
+    QCOMPARE(events.count(), 3);
+  }
+
+  void progressFollowsTheEvents() {
+    RunStatus store;
+    const auto line = [](const char* event, const QString& container, QJsonObject more = {}) {
+      more.insert("event", event);
+      more.insert("container", container);
+      more.insert("script", "/s/qc.py");
+      return more;
+    };
+    QSignalSpy failed(&store, &RunStatus::scriptFailed);
+    store.apply_event(QJsonObject{{"event", "run-started"}, {"containers", QJsonArray{"/p/a", "/p/b", "/p"}}});
+    QCOMPARE(progress_text(*store.get("/p/a")), QString("waiting"));
+    store.apply_event(line("script-started", "/p/a"));
+    QCOMPARE(progress_text(*store.get("/p/a")), QString("running 0:00"));
+    QCOMPARE(status_symbol(*store.get("/p/a")), QString("\u25B6 0:00"));
+    store.apply_event(line("script-ended", "/p/a", {{"exit_status", 2}, {"failed", true}, {"log", "/l/qc.log"}}));
+    QCOMPARE(progress_text(*store.get("/p/a")), QString("failed"));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(3).toString(), QString("/l/qc.log"));
+    store.apply_event(line("script-skipped", "/p"));
+    QCOMPARE(progress_text(*store.get("/p")), QString("skipped"));
+    store.apply_event(line("script-started", "/p/b/"));
+    store.apply_event(line("script-ended", "/p/b", {{"exit_status", 0}, {"failed", false}}));
+    QCOMPARE(progress_text(*store.get("/p/b")), QString("done"));
+    QCOMPARE(store.get("/p/b")->last_result, QString("succeeded"));
+    store.apply_event(QJsonObject{{"event", "run-ended"}});
+    QCOMPARE(progress_text(*store.get("/p/a")), QString("failed"));
+  }
+
+  void largeLogShowsItsFirstAndLastPartWithItsSize() {
+    testing::TempFolder folder;
+    QByteArray log = "first line\n" + QByteArray(3100, 'x') + "\nlast line\n";
+    folder.write("big.log", log);
+    LogViewer viewer(folder.file("big.log"), nullptr, 1000);
+    const QString text = viewer.text()->toPlainText();
+    QVERIFY(text.startsWith("first line\n"));
+    QVERIFY(text.endsWith("last line\n"));
+    QVERIFY2(text.contains("[... 1.1 KB not shown ...]"), qPrintable(text));
+    QVERIFY2(viewer.header()->text().contains("3.0 KB, first and last 1000 bytes shown"),
+             qPrintable(viewer.header()->text()));
+    folder.write("small.log", "all of it\n");
+    LogViewer small(folder.file("small.log"));
+    QCOMPARE(small.text()->toPlainText(), QString("all of it\n"));
+    LogViewer missing(folder.file("gone.log"));
+    QVERIFY(missing.header()->text().contains("Cannot read the log"));
+  }
+};
+
+QTEST_MAIN(RunStatusTest)
+#include "run_status_test.moc"

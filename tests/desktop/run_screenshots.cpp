@@ -1,0 +1,155 @@
+// Renders the analysis views to PNG files for a look by eye:
+//   desktop_run_screenshots OUT_FOLDER
+// status badges after a file changed, a run in progress, a CSV preview with
+// its plot, and a failed script's log. Runs the build's `dorv`.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QSettings>
+#include <QTest>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "desktop/components/messages/message_dialog.hpp"
+#include "desktop/components/preview/data_preview.hpp"
+#include "desktop/components/project/analysis_controls.hpp"
+#include "desktop/components/project/dorv_project.hpp"
+#include "desktop/components/run/log_viewer.hpp"
+#include "desktop/interface/dorv_desktop_interface.hpp"
+#include "desktop/lib/run_status.hpp"
+#include "desktop/lib/status_worker.hpp"
+#include "desktop/lib/style_sheets.hpp"
+#include "support/gui_support.hpp"
+
+using namespace dorv::desktop;
+
+namespace {
+
+bool save(QWidget* widget, const QDir& out, const QString& name) {
+  widget->show();
+  QTest::qWait(100);
+  const QString file = out.filePath(name + QStringLiteral(".png"));
+  if (!widget->grab().save(file)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(file));
+  return true;
+}
+
+const QByteArray script = R"(import os, sys, time
+here = os.environ['DORV_CONTAINER_ID']
+time.sleep(float(os.environ.get('SHOT_SLEEP', '0')))
+print('reading', os.path.join(here, 'readings.csv'))
+readings = os.path.join(here, 'readings.csv')
+if os.path.exists(readings) and 'bad' in open(readings).read():
+    sys.stderr.write('Traceback (most recent call last):\n  File "qc.py", line 9, in <module>\nValueError: bad reading in ' + readings + '\n')
+    sys.exit(3)
+)";
+
+void write_study(const testing::TempFolder& folder) {
+  folder.write("qc.py", script);
+  const QStringList containers = {"",       "site-a",      "site-a/day1", "site-a/day2", "site-a/day3",
+                                  "site-b", "site-b/day1", "site-b/day2"};
+  for (const QString& container : containers) {
+    const QString prefix = "study/" + (container.isEmpty() ? QString() : container + "/");
+    const QString name = container.isEmpty() ? QStringLiteral("Field study") : container.section('/', -1);
+    folder.write(prefix + "_container.json", "{\"name\": \"" + name.toUtf8() + "\"}");
+    folder.write(prefix + "_scripts.json",
+                 "[{\"script\": \"" + folder.file("qc.py").toUtf8() + "\", \"priority\": 0, \"autorun\": true}]");
+    if (container.contains("day")) folder.write(prefix + "readings.csv", "t,v\n1,2\n");
+  }
+}
+
+// Runs the event loop until `done` holds or `ms` passed.
+bool wait_for(const std::function<bool()>& done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms) QTest::qWait(20);
+  return done();
+}
+
+void wait_ready(DorvProject* project) {
+  wait_for([project] { return project->analysis_state() == dorv::desktop::AnalysisState::ready; }, 120000);
+  wait_for([project] { return !project->status_worker()->busy(); }, 60000);
+  QTest::qWait(300);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: desktop_run_screenshots OUT_FOLDER\n");
+    return 2;
+  }
+  const QDir out(QString::fromLocal8Bit(argv[1]));
+  QDir().mkpath(out.path());
+  testing::SettingsScope settings;
+  testing::TempFolder bin;
+  QFile::link(QStringLiteral(DORV_PROGRAM), bin.file("dorv"));
+  qputenv("PATH", bin.path().toUtf8() + ':' + qgetenv("PATH"));
+  qputenv("HOME", bin.path().toUtf8());
+  bool ok = true;
+
+  testing::TempFolder folder;
+  write_study(folder);
+  QMainWindow window;
+  auto* interface =
+      new DorvDesktopInterface(&window, QStringLiteral("resources/base"), false, {}, folder.file("study"));
+  window.setCentralWidget(interface);
+  window.resize(1300, 760);
+  window.show();
+  auto* project = interface->findChild<DorvProject*>();
+
+  // Status: one run of everything, then a day's readings change on disk.
+  project->analysis_controls()->changed_action()->trigger();
+  wait_ready(project);
+  folder.write("study/site-a/day2/readings.csv", "t,v\n1,2\n3,4\n");
+  project->refresh_status();
+  wait_ready(project);
+  ok = save(&window, out, QStringLiteral("status_badges")) && ok;
+
+  // A run in progress: slow scripts, one of them failing, keep going.
+  qputenv("SHOT_SLEEP", "2");
+  folder.write("study/site-b/day1/readings.csv", "bad\n");
+  project->analysis_controls()->keep_going_action()->setChecked(true);
+  project->analysis_controls()->whole_action()->trigger();
+  QTest::qWait(7000);
+  ok = save(&window, out, QStringLiteral("run_in_progress")) && ok;
+  wait_ready(project);
+  qunsetenv("SHOT_SLEEP");
+
+  // The failure's log.
+  const ContainerRunStatus* failed = project->run_status()->get(folder.file("study/site-b/day1"));
+  if (failed != nullptr && !failed->last_logs.isEmpty() && !failed->last_logs.front().log.isEmpty()) {
+    LogViewer viewer(failed->last_logs.front().log);
+    viewer.resize(700, 320);
+    ok = save(&viewer, out, QStringLiteral("log_viewer")) && ok;
+  } else {
+    std::fprintf(stderr, "no log of the failed script\n");
+    ok = false;
+  }
+
+  // A CSV preview with its plot.
+  QByteArray csv = "time,temperature,humidity,site\n";
+  for (int i = 0; i < 120; ++i) {
+    csv += QByteArray::number(i) + ',' + QByteArray::number(12 + 6 * std::sin(i / 10.0), 'f', 2) + ',' +
+           QByteArray::number(60 + 20 * std::cos(i / 17.0), 'f', 1) + (i % 2 ? ",north\n" : ",south\n");
+  }
+  folder.write("readings.csv", csv);
+  DataPreview preview;
+  preview.resize(620, 640);
+  preview.set_file(folder.file("readings.csv"));
+  wait_for([&preview] { return !preview.loading(); }, 30000);
+  QTest::qWait(100);
+  preview.y_column()->setCurrentIndex(preview.y_column()->findText(QStringLiteral("temperature")));
+  preview.x_column()->setCurrentIndex(preview.x_column()->findText(QStringLiteral("time")));
+  preview.plot_style()->setCurrentIndex(1);
+  ok = save(&preview, out, QStringLiteral("csv_preview")) && ok;
+  return ok ? 0 : 1;
+}
