@@ -228,7 +228,9 @@ void DorvProjectTree::relayout() {
     if (!layout_.find(id)) gone.push_back(id);
   }
   for (const QString& id : gone) drop_node(id);
+  adjusting_ = true;
   update_scroll_bars();
+  adjusting_ = false;
   realize();
   viewport()->update();
 }
@@ -413,9 +415,12 @@ void DorvProjectTree::set_scale(double scale, std::optional<QPoint> anchor) {
   const QPointF content(static_cast<double>(offset().x() + at.x()) / scale_,
                         static_cast<double>(offset().y() + at.y()) / scale_);
   scale_ = scale;
+  centred_.reset();
+  adjusting_ = true;
   update_scroll_bars();
   horizontalScrollBar()->setValue(static_cast<int>(std::lround(content.x() * scale_)) - at.x());
   verticalScrollBar()->setValue(static_cast<int>(std::lround(content.y() * scale_)) - at.y());
+  adjusting_ = false;
   realize();
   viewport()->update();
   emit scaleChanged(scale_);
@@ -432,9 +437,12 @@ void DorvProjectTree::zoom_to(const QPoint& content) {
   const QPointF centre = QPointF(viewport()->rect().center());
   // The anchor stays put: the content point moves under the centre after.
   scale_ = 1.0;
+  centred_.reset();
+  adjusting_ = true;
   update_scroll_bars();
   horizontalScrollBar()->setValue(content.x() - static_cast<int>(centre.x()));
   verticalScrollBar()->setValue(content.y() - static_cast<int>(centre.y()));
+  adjusting_ = false;
   realize();
   viewport()->update();
   emit scaleChanged(scale_);
@@ -443,12 +451,14 @@ void DorvProjectTree::zoom_to(const QPoint& content) {
 bool DorvProjectTree::center_on(const QString& id) {
   const auto index = layout_.find(id);
   if (!index) return false;
-  if (!viewport()->isVisible()) pending_center_ = id;
+  centred_ = id;
+  adjusting_ = true;
   const QRect box = layout_.nodes[static_cast<std::size_t>(*index)].box;
   const QPoint centre(static_cast<int>(box.center().x() * scale_), static_cast<int>(box.center().y() * scale_));
   update_scroll_bars();
   horizontalScrollBar()->setValue(centre.x() - viewport()->width() / 2);
   verticalScrollBar()->setValue(centre.y() - viewport()->height() / 2);
+  adjusting_ = false;
   realize();
   viewport()->update();
   return true;
@@ -462,26 +472,20 @@ QSize DorvProjectTree::sizeHint() const {
 
 void DorvProjectTree::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  adjusting_ = true;
   update_scroll_bars();
-  if (pending_center_ && viewport()->isVisible()) {
-    const QString id = *pending_center_;
-    pending_center_.reset();
-    center_on(id);
-    return;
-  }
+  adjusting_ = false;
+  if (centred_ && center_on(*centred_)) return;
   realize();
 }
 
 void DorvProjectTree::showEvent(QShowEvent* event) {
   QAbstractScrollArea::showEvent(event);
-  if (pending_center_) {
-    const QString id = *pending_center_;
-    pending_center_.reset();
-    center_on(id);
-  }
+  if (centred_) center_on(*centred_);
 }
 
 void DorvProjectTree::scrollContentsBy(int /*dx*/, int /*dy*/) {
+  if (!adjusting_) centred_.reset();
   realize();
   viewport()->update();
 }

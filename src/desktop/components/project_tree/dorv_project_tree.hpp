@@ -129,8 +129,8 @@ class DorvProjectTree : public QAbstractScrollArea {
   void fit() { set_scale(fit_scale()); }
   // Zooms to 100% with the content point (at 100%) in the middle.
   void zoom_to(const QPoint& content);
-  // Scrolls so the node is in the middle; false when it is not drawn. Before
-  // the view has its size, once more when it gets it.
+  // Scrolls so the node is in the middle; false when it is not drawn. Until
+  // the user scrolls or zooms, again whenever the view changes size.
   bool center_on(const QString& id);
   // A viewport point's content point at 100%.
   QPoint content_point(const QPoint& viewport_point) const;
@@ -179,7 +179,11 @@ class DorvProjectTree : public QAbstractScrollArea {
   TreeLayout layout_;
   std::map<QString, ProjectTreeNode*> live_;
   double scale_ = 1.0;
-  std::optional<QString> pending_center_;
+  // The node last centred, centred again when the view changes size until
+  // the user scrolls.
+  std::optional<QString> centred_;
+  // While the tree moves its own scroll bars.
+  bool adjusting_ = false;
   // The files reported unreadable at the last load, with their reasons.
   std::set<std::pair<std::string, std::string>> reported_;
 };

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QWheelEvent>
+#include <climits>
 
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/dorv_project.hpp"
@@ -85,33 +86,50 @@ class ProjectViewScaleTest : public QObject {
     const int before = f.live();
     QVERIFY2(before > 0 && before < all / 2, qPrintable(QString::number(before)));
     QCOMPARE(static_cast<int>(f.tree()->live_nodes()), before);
-    QVERIFY(f.node("g0/l0") == nullptr);
+    // The leaves at both ends (the children come in the folder listing's order).
+    const auto& layout = f.tree()->tree_layout();
+    QString left, right;
+    int low = INT_MAX, high = -1;
+    for (const auto& node : layout.nodes) {
+      if (node.has_children) continue;
+      if (node.col < low) low = node.col, left = node.id;
+      if (node.col > high) high = node.col, right = node.id;
+    }
+    auto widget = [&](const QString& id) {
+      return static_cast<ContainerNode*>(f.tree()->states().at(id).widget.data());
+    };
+    auto in_view = [&](const QString& id) {
+      return widget(id) != nullptr && f.tree()->viewport()->rect().contains(widget(id)->geometry().center());
+    };
+    QVERIFY(widget(left) == nullptr && widget(right) == nullptr);
 
     f.view.preview_box()->setCurrentType(ContainerFields::type);
+    f.tree()->verticalScrollBar()->setValue(f.tree()->verticalScrollBar()->maximum());
     f.tree()->horizontalScrollBar()->setValue(0);
     f.settle();
-    QVERIFY(f.in_view("g0/l0"));
-    QVERIFY(f.node(QString("g%1/l7").arg(groups - 1)) == nullptr);
+    QVERIFY(in_view(left));
+    QVERIFY(widget(right) == nullptr);
     QVERIFY(f.live() < all / 2);
-    ContainerNode* first = f.node("g0/l0");
+    ContainerNode* first = widget(left);
     QCOMPARE(first->preview(), ContainerFields::type);
     QCOMPARE(first->preview_stack()->currentWidget()->property("text").toString(), QString("day"));
 
     QTest::mouseClick(first->name_label(), Qt::LeftButton);
-    QTRY_COMPARE(f.view.selected_containers(), QStringList{f.id("g0/l0")});
+    QTRY_COMPARE(f.view.selected_containers(), QStringList{left});
     QVERIFY(hasCssClass(first, "selected"));
 
-    // Away and back: a new widget, still selected, still with the preview.
+    // Away and back: a new widget, still selected, with the preview chosen
+    // while it had none.
     f.tree()->horizontalScrollBar()->setValue(f.tree()->horizontalScrollBar()->maximum());
     f.settle();
-    QVERIFY(f.node("g0/l0") == nullptr);
-    QVERIFY(f.in_view(QString("g%1/l7").arg(groups - 1)));
+    QVERIFY(widget(left) == nullptr);
+    QVERIFY(in_view(right));
     QVERIFY(f.live() < all / 2);
     f.view.preview_box()->setCurrentType(ContainerFields::tags);
     f.tree()->horizontalScrollBar()->setValue(0);
     f.settle();
-    QVERIFY(hasCssClass(f.node("g0/l0"), "selected"));
-    QCOMPARE(f.node("g0/l0")->preview(), ContainerFields::tags);
+    QVERIFY(hasCssClass(widget(left), "selected"));
+    QCOMPARE(widget(left)->preview(), ContainerFields::tags);
   }
 
   // The overview paints boxes without widgets; zooming back keeps the
