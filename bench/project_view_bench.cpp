@@ -106,19 +106,24 @@ int main(int argc, char** argv) {
     dorv::desktop::DorvProjectTree* tree = view->tree();
     const QString pictures = qEnvironmentVariable("DORV_VIEW_PNG");
     if (!pictures.isEmpty()) {
+      // A family three generations down: one child selected, a neighbour collapsed.
+      auto& family = tree->root()->descendant_from_path({1, 0, 0});
+      const auto id = [](const dorv::controller::Container& node) { return QString::fromStdString(node.id()); };
       view->preview_box()->setCurrentType(dorv::controller::ContainerFields::type);
-      view->select_container(QString::fromStdString(tree->root()->children.at(1)->id()));
-      tree->toggle_visible(QString::fromStdString(tree->root()->children.at(2)->id()), false);
+      if (family.children.size() > 1) view->select_container(id(*family.children[1]));
+      tree->toggle_visible(id(tree->root()->descendant_from_path({1, 0, 1})), false);
+      tree->center_on(id(family));
       QApplication::processEvents();
       view->grab().save(pictures + "-zoomed.png");
       tree->set_scale(0.3);
+      tree->center_on(id(family));
       QApplication::processEvents();
       view->grab().save(pictures + "-zoomed-out.png");
       tree->fit();
       QApplication::processEvents();
       view->grab().save(pictures + "-overview.png");
       tree->set_scale(1.0);
-      tree->toggle_visible(QString::fromStdString(tree->root()->children.at(2)->id()), true);
+      tree->toggle_visible(id(tree->root()->descendant_from_path({1, 0, 1})), true);
       view->clear_all_selections();
       view->center();
     }

@@ -49,7 +49,7 @@ dorv=$(dirname "$program")/../src/cli/dorv
 if [ -x "$dorv" ]; then
   python3 - "$dorv" "$project" <<'PY'
 import resource, subprocess, sys
-subprocess.run([sys.argv[1], "tree", "--json", sys.argv[2]], stdout=subprocess.DEVNULL, check=True)
+subprocess.run([sys.argv[1], "tree", "--root", sys.argv[2], "--json"], stdout=subprocess.DEVNULL, check=True)
 print("dorv tree --json peak:       %d kB" % resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
 PY
 fi

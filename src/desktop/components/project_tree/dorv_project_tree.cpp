@@ -237,7 +237,7 @@ void DorvProjectTree::relayout() {
 
 void DorvProjectTree::update_scroll_bars() {
   const QSize content = QSize(static_cast<int>(std::ceil(layout_.size.width() * scale_)),
-                              static_cast<int>(std::ceil(layout_.size.height() * scale_)));
+                              static_cast<int>(std::ceil(layout_.size.height() * scale_y())));
   const QSize view = viewport()->size();
   horizontalScrollBar()->setRange(0, std::max(0, content.width() - view.width()));
   verticalScrollBar()->setRange(0, std::max(0, content.height() - view.height()));
@@ -248,7 +248,7 @@ void DorvProjectTree::update_scroll_bars() {
 QPoint DorvProjectTree::offset() const {
   const QSize view = viewport()->size();
   const int content_w = static_cast<int>(std::ceil(layout_.size.width() * scale_));
-  const int content_h = static_cast<int>(std::ceil(layout_.size.height() * scale_));
+  const int content_h = static_cast<int>(std::ceil(layout_.size.height() * scale_y()));
   const int x = content_w < view.width() ? -(view.width() - content_w) / 2 : horizontalScrollBar()->value();
   const int y = content_h < view.height() ? 0 : verticalScrollBar()->value();
   return {x, y};
@@ -257,14 +257,14 @@ QPoint DorvProjectTree::offset() const {
 QRect DorvProjectTree::scaled(const QRect& box) const {
   const QPoint at = offset();
   return QRect(static_cast<int>(std::floor(box.x() * scale_)) - at.x(),
-               static_cast<int>(std::floor(box.y() * scale_)) - at.y(),
+               static_cast<int>(std::floor(box.y() * scale_y())) - at.y(),
                std::max(1, static_cast<int>(std::round(box.width() * scale_))),
-               std::max(1, static_cast<int>(std::round(box.height() * scale_))));
+               std::max(1, static_cast<int>(std::round(box.height() * scale_y()))));
 }
 
 QPoint DorvProjectTree::content_point(const QPoint& viewport_point) const {
   const QPoint at = offset() + viewport_point;
-  return {static_cast<int>(std::floor(at.x() / scale_)), static_cast<int>(std::floor(at.y() / scale_))};
+  return {static_cast<int>(std::floor(at.x() / scale_)), static_cast<int>(std::floor(at.y() / scale_y()))};
 }
 
 void DorvProjectTree::realize() {
@@ -401,7 +401,7 @@ std::vector<QPolygon> DorvProjectTree::connectors() const {
     QPolygon line = layout_.connector(static_cast<int>(i));
     for (QPoint& point : line) {
       point = QPoint(static_cast<int>(std::floor(point.x() * scale_)) - at.x(),
-                     static_cast<int>(std::floor(point.y() * scale_)) - at.y());
+                     static_cast<int>(std::floor(point.y() * scale_y())) - at.y());
     }
     lines.push_back(line);
   }
@@ -413,17 +413,25 @@ void DorvProjectTree::set_scale(double scale, std::optional<QPoint> anchor) {
   if (scale == scale_) return;
   const QPoint at = anchor.value_or(viewport()->rect().center());
   const QPointF content(static_cast<double>(offset().x() + at.x()) / scale_,
-                        static_cast<double>(offset().y() + at.y()) / scale_);
+                        static_cast<double>(offset().y() + at.y()) / scale_y());
   scale_ = scale;
   centred_.reset();
   adjusting_ = true;
   update_scroll_bars();
   horizontalScrollBar()->setValue(static_cast<int>(std::lround(content.x() * scale_)) - at.x());
-  verticalScrollBar()->setValue(static_cast<int>(std::lround(content.y() * scale_)) - at.y());
+  verticalScrollBar()->setValue(static_cast<int>(std::lround(content.y() * scale_y())) - at.y());
   adjusting_ = false;
   realize();
   viewport()->update();
   emit scaleChanged(scale_);
+}
+
+double DorvProjectTree::scale_y() const {
+  if (scale_ >= 1.0 || layout_.size.isEmpty()) return scale_;
+  // A tree far wider than high keeps its generations apart: zoomed out, the
+  // height fills the view as long as it takes no more than 100%.
+  const double height_fit = static_cast<double>(viewport()->height()) / layout_.size.height();
+  return std::clamp(height_fit, scale_, 1.0);
 }
 
 double DorvProjectTree::fit_scale() const {
@@ -454,7 +462,7 @@ bool DorvProjectTree::center_on(const QString& id) {
   centred_ = id;
   adjusting_ = true;
   const QRect box = layout_.nodes[static_cast<std::size_t>(*index)].box;
-  const QPoint centre(static_cast<int>(box.center().x() * scale_), static_cast<int>(box.center().y() * scale_));
+  const QPoint centre(static_cast<int>(box.center().x() * scale_), static_cast<int>(box.center().y() * scale_y()));
   update_scroll_bars();
   horizontalScrollBar()->setValue(centre.x() - viewport()->width() / 2);
   verticalScrollBar()->setValue(centre.y() - viewport()->height() / 2);
@@ -584,11 +592,11 @@ void DorvProjectTree::paintEvent(QPaintEvent* event) {
   const QPoint at = offset();
   auto to_view = [&](const QPoint& point) {
     return QPoint(static_cast<int>(std::floor(point.x() * scale_)) - at.x(),
-                  static_cast<int>(std::floor(point.y() * scale_)) - at.y());
+                  static_cast<int>(std::floor(point.y() * scale_y())) - at.y());
   };
 
   // Lines only where a generation's gap is wide enough to show them.
-  if (metrics_.row_pitch * scale_ >= 6) {
+  if (metrics_.row_pitch * scale_y() >= 6) {
     painter.setPen(QPen(Qt::black));
     for (std::size_t i = 0; i < layout_.nodes.size(); ++i) {
       const LaidOutNode& node = layout_.nodes[i];

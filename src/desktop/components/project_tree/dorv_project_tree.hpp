@@ -124,6 +124,9 @@ class DorvProjectTree : public QAbstractScrollArea {
   // Keeps the content point under `anchor` (viewport coordinates; the
   // centre by default) where it is.
   void set_scale(double scale, std::optional<QPoint> anchor = std::nullopt);
+  // The vertical zoom: the same as scale() except where zooming out a wide
+  // tree would squash its generations together.
+  double scale_y() const;
   // The zoom at which the whole tree fits the view (at most 100%).
   double fit_scale() const;
   void fit() { set_scale(fit_scale()); }

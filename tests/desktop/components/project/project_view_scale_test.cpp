@@ -162,7 +162,7 @@ class ProjectViewScaleTest : public QObject {
     const QRect box = layout.nodes.at(static_cast<std::size_t>(*layout.find(f.id("g2")))).box;
     const double scale = f.tree()->scale();
     const QPoint click =
-        QPoint(static_cast<int>(box.center().x() * scale), static_cast<int>(box.center().y() * scale)) -
+        QPoint(static_cast<int>(box.center().x() * scale), static_cast<int>(box.center().y() * f.tree()->scale_y())) -
         f.tree()->offset();
     QTest::mouseClick(f.tree()->viewport(), Qt::LeftButton, Qt::NoModifier, click);
     f.settle();
