@@ -1,16 +1,25 @@
-// Times the desktop's "Project" tab on a project: from setting the root to
-// the tree's treeInitialized signal and the first paint of the view, against
-// parsing the same project alone.
+// Times the desktop's "Project" tab on a project (offscreen): from setting the
+// root to the tree's treeInitialized signal and the first paint of the view,
+// against parsing the same project alone; then a change of the preview field,
+// panning across the whole width in 100 painted steps, the overview, and the
+// resident memory after the first paint.
+// With DORV_VIEW_PNG set, pictures of the view at 100%, zoomed out a little
+// and fitted are written to that prefix, to be looked at.
 //   project_view_bench PROJECT [RUNS]     (QT_QPA_PLATFORM=offscreen)
 #include <QApplication>
+#include <QFile>
 #include <QFileSystemModel>
 #include <QPixmap>
+#include <QScrollBar>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "controller/parser/dorv_parser.hpp"
+#include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 
@@ -19,6 +28,29 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 where there is none.
+long status_kb(const char* key) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(key)) return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLong();
+  }
+  return 0;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Paints the view as the screen would after pending events.
+void paint(QWidget& widget) {
+  QApplication::processEvents();
+  const QPixmap picture = widget.grab();
+  (void)picture;
+}
 
 }  // namespace
 
@@ -29,10 +61,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString project = QString::fromLocal8Bit(argv[1]);
-  const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int runs = std::max(1, argc > 2 ? std::atoi(argv[2]) : 3);
 
   double parse_best = 1e300;
-  std::size_t containers = 0;
   for (int run = 0; run < runs; ++run) {
     const auto start = Clock::now();
     auto root = dorv::controller::DorvParser::parse_as_project(project.toStdString());
@@ -45,10 +76,13 @@ int main(int argc, char** argv) {
 
   double init_best = 1e300;
   double paint_best = 1e300;
+  long rss_kb = 0;
+  std::size_t containers = 0;
   for (int run = 0; run < runs; ++run) {
     QFileSystemModel model;
     auto view = std::make_unique<dorv::desktop::DorvProject>(&model);
     view->resize(1000, 600);
+    view->show();
     QApplication::processEvents();
     double initialised = 0;
     Clock::time_point start;
@@ -56,20 +90,101 @@ int main(int argc, char** argv) {
                      [&] { initialised = seconds_since(start); });
     start = Clock::now();
     model.setRootPath(project);
-    // The first paint: pending layouts, then the view drawn as it shows.
-    QApplication::processEvents();
-    const QPixmap picture = view->grab();
+    paint(*view);
     const double painted = seconds_since(start);
     containers = view->tree()->states().size();
     init_best = std::min(init_best, initialised);
     paint_best = std::min(paint_best, painted);
-    view.reset();
-    QApplication::processEvents();
+    if (run + 1 < runs) {
+      view.reset();
+      QApplication::processEvents();
+      continue;
+    }
+
+    // The last run goes on: memory now, then the interactive figures.
+    rss_kb = status_kb("VmRSS");
+    dorv::desktop::DorvProjectTree* tree = view->tree();
+    const QString pictures = qEnvironmentVariable("DORV_VIEW_PNG");
+    if (!pictures.isEmpty()) {
+      // A family three generations down: one child selected, a neighbour collapsed.
+      auto& family = tree->root()->descendant_from_path({1, 0, 0});
+      const auto id = [](const dorv::controller::Container& node) { return QString::fromStdString(node.id()); };
+      view->preview_box()->setCurrentType(dorv::controller::ContainerFields::type);
+      if (family.children.size() > 1) view->select_container(id(*family.children[1]));
+      tree->toggle_visible(id(tree->root()->descendant_from_path({1, 0, 1})), false);
+      tree->center_on(id(family));
+      QApplication::processEvents();
+      view->grab().save(pictures + "-zoomed.png");
+      tree->set_scale(0.3);
+      tree->center_on(id(family));
+      QApplication::processEvents();
+      view->grab().save(pictures + "-zoomed-out.png");
+      tree->fit();
+      QApplication::processEvents();
+      view->grab().save(pictures + "-overview.png");
+      tree->set_scale(1.0);
+      tree->toggle_visible(id(tree->root()->descendant_from_path({1, 0, 1})), true);
+      view->clear_all_selections();
+      view->center();
+    }
+    std::vector<double> previews;
+    const dorv::controller::ContainerFields fields[] = {dorv::controller::ContainerFields::type,
+                                                        dorv::controller::ContainerFields::assets,
+                                                        dorv::controller::ContainerFields::tags};
+    for (int i = 0; i < 6; ++i) {
+      const auto step = Clock::now();
+      view->preview_box()->setCurrentType(fields[i % 3]);
+      paint(*tree->viewport());
+      previews.push_back(seconds_since(step));
+    }
+    std::vector<double> pans;
+    QScrollBar* across = tree->horizontalScrollBar();
+    across->setValue(0);
+    paint(*tree->viewport());
+    for (int i = 1; i <= 100; ++i) {
+      const auto step = Clock::now();
+      across->setValue(static_cast<int>(static_cast<long long>(across->maximum()) * i / 100));
+      paint(*tree->viewport());
+      pans.push_back(seconds_since(step));
+    }
+    const std::size_t live = tree->live_nodes();
+    auto step = Clock::now();
+    tree->fit();
+    paint(*tree->viewport());
+    const double overview = seconds_since(step);
+    std::vector<double> overview_pans;
+    for (double zoom : {0.01, 0.05, 0.2}) {
+      tree->set_scale(zoom);
+      across->setValue(0);
+      paint(*tree->viewport());
+      for (int i = 1; i <= 20; ++i) {
+        step = Clock::now();
+        across->setValue(static_cast<int>(static_cast<long long>(across->maximum()) * i / 20));
+        paint(*tree->viewport());
+        overview_pans.push_back(seconds_since(step));
+      }
+    }
+    step = Clock::now();
+    tree->set_scale(1.0);
+    paint(*tree->viewport());
+    const double back = seconds_since(step);
+
+    std::printf("containers:                  %zu\n", containers);
+    std::printf("parse alone:                 %.3f s\n", parse_best);
+    std::printf("root set to treeInitialized: %.3f s\n", init_best);
+    std::printf("... and the first paint:     %.3f s\n", paint_best);
+    std::printf("ratio to parsing alone:      %.2f (goal <= 1.5)\n", paint_best / parse_best);
+    std::printf("resident after first paint:  %ld kB\n", rss_kb);
+    std::printf("preview field change:        %.1f ms median, %.1f ms worst (goal < 50 ms)\n", 1000 * median(previews),
+                1000 * *std::max_element(previews.begin(), previews.end()));
+    std::printf("pan step at 100%%, painted:   %.1f ms median, %.1f ms worst of 100 (goal < 16 ms)\n",
+                1000 * median(pans), 1000 * *std::max_element(pans.begin(), pans.end()));
+    std::printf("node widgets alive:          %zu\n", live);
+    std::printf("zoom to fit, painted:        %.1f ms (scale %.5f)\n", 1000 * overview, tree->fit_scale());
+    std::printf("pan step zoomed out:         %.1f ms median, %.1f ms worst\n", 1000 * median(overview_pans),
+                1000 * *std::max_element(overview_pans.begin(), overview_pans.end()));
+    std::printf("back to 100%%, painted:       %.1f ms\n", 1000 * back);
+    std::printf("peak resident:               %ld kB\n", status_kb("VmHWM"));
   }
-  std::printf("containers:                 %zu\n", containers);
-  std::printf("parse alone:                %.3f s\n", parse_best);
-  std::printf("root set to treeInitialized: %.3f s\n", init_best);
-  std::printf("... and the first paint:     %.3f s (goal < 0.5 s)\n", paint_best);
-  std::printf("ratio to parsing alone:      %.1f\n", paint_best / parse_best);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -32,8 +33,9 @@ namespace dorv::desktop {
 using controller::Resource;
 
 DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeout_ms)
-    : QWidget(parent), model_(model), runner_(new AnalysisRunner(this, io_timeout_ms)),
-      run_status_(new RunStatus(this)), status_worker_(new StatusWorker(this)), watcher_(new ProjectWatcher(this)) {
+    : QWidget(parent), model_(model), project_(new ProjectModel(this)),
+      runner_(new AnalysisRunner(this, io_timeout_ms)), run_status_(new RunStatus(this)),
+      status_worker_(new StatusWorker(this)), watcher_(new ProjectWatcher(this)) {
   auto* layout = new QHBoxLayout(this);
   auto* tree_column = new QVBoxLayout;
   layout->addLayout(tree_column, 1);
@@ -45,8 +47,15 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   refresh_->setIcon(icon(QStringLiteral("sync")));
   refresh_->setToolTip(QStringLiteral("Refresh"));
   refresh_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+  fit_ = new QPushButton(QStringLiteral("Fit"), this);
+  fit_->setToolTip(QStringLiteral("Show the whole tree (Ctrl+0: 100%)"));
+  fit_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+  go_to_root_ = new QPushButton(QStringLiteral("Go to root"), this);
+  go_to_root_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   commands->addWidget(preview_box_);
   commands->addWidget(analysis_controls_);
+  commands->addWidget(fit_);
+  commands->addWidget(go_to_root_);
   commands->addWidget(refresh_);
   tree_column->addLayout(commands);
 
@@ -63,13 +72,9 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   not_found->setAlignment(Qt::AlignCenter);
   setCssClass(not_found, QStringLiteral("bold"));
   tree_stack_->insertWidget(root_not_found_page, not_found);
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setMinimumHeight(300);
-  tree_ = new DorvProjectTree(model_, scroll_->viewport());
-  scroll_->setWidget(tree_);
-  scroll_->viewport()->installEventFilter(this);
-  tree_stack_->insertWidget(tree_page, scroll_);
+  tree_ = new DorvProjectTree(model_, this, project_);
+  tree_->setMinimumHeight(300);
+  tree_stack_->insertWidget(tree_page, tree_);
   tree_stack_->setCurrentIndex(root_not_found_page);
   tree_column->addLayout(tree_stack_, 1);
 
@@ -89,6 +94,12 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   connect(preview_box_, &QComboBox::currentIndexChanged, this, [this] { set_preview(); });
   connect(analysis_controls_, &AnalysisControls::clicked, this, &DorvProject::analyze_or_cancel);
   connect(refresh_, &QPushButton::clicked, this, &DorvProject::reinitialize_tree);
+  connect(fit_, &QPushButton::clicked, tree_, &DorvProjectTree::fit);
+  connect(go_to_root_, &QPushButton::clicked, this, [this] { center(); });
+  auto* actual_size = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this);
+  actual_size->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(actual_size, &QShortcut::activated, this, [this] { tree_->set_scale(1.0); });
+  connect(project_, &ProjectModel::selectionChanged, this, &DorvProject::toggle_bulk_edit_ui);
   connect(search_toggle_, &QPushButton::clicked, this, [this] { toggle_search_and_select(); });
   connect(tree_, &DorvProjectTree::treeInitialized, this, &DorvProject::root_change);
   connect(tree_, &DorvProjectTree::nodeEvent, this, &DorvProject::on_node_event);
@@ -151,6 +162,8 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
 
 QString DorvProject::root() const { return model_->rootPath(); }
 
+QAbstractScrollArea* DorvProject::scroll_area() const { return tree_; }
+
 void DorvProject::update_project_open() {
   bool open = false;
   try {
@@ -168,9 +181,8 @@ void DorvProject::set_analysis_state(AnalysisState state) { runner_->set_analysi
 // Selection
 
 std::optional<Resource> DorvProject::selected_class() const {
-  const bool containers = !selected_containers_.isEmpty();
-  const bool assets = std::any_of(selected_assets_.begin(), selected_assets_.end(),
-                                  [](const auto& entry) { return !entry.second.isEmpty(); });
+  const bool containers = !selected_containers().isEmpty();
+  const bool assets = project_->selection().has_assets();
   if (containers && assets) return Resource::standard_resource;
   if (containers) return Resource::container;
   if (assets) return Resource::asset;
@@ -181,77 +193,28 @@ QStringList DorvProject::get_selected(std::optional<Resource> kind) const {
   if (!kind) kind = selected_class();
   if (!kind) return {};
   QStringList ids;
-  if (*kind == Resource::container || *kind == Resource::standard_resource) ids << selected_containers_;
+  if (*kind == Resource::container || *kind == Resource::standard_resource) ids << selected_containers();
   if (*kind == Resource::asset || *kind == Resource::standard_resource) {
-    for (const auto& [container, assets] : selected_assets_) ids << assets;
+    for (const auto& [container, assets] : selected_assets()) ids << assets;
   }
   return ids;
 }
 
-QWidget* DorvProject::node_widget(const QString& id) const {
-  const auto& states = tree_->states();
-  auto found = states.find(id);
-  return found == states.end() ? nullptr : found->second.widget.data();
-}
+void DorvProject::select_container(const QString& id) { project_->select_container(id); }
 
-QWidget* DorvProject::asset_label(const QString& container_id, const QString& asset_id) const {
-  auto* node = qobject_cast<ContainerNode*>(node_widget(container_id));
-  if (node == nullptr) return nullptr;
-  const auto& labels = node->asset_states();
-  auto found = labels.find(asset_id);
-  return found == labels.end() ? nullptr : found->second.widget;
-}
+void DorvProject::deselect_container(const QString& id) { project_->deselect_container(id); }
 
-QStringList* DorvProject::assets_of(const QString& container_id) {
-  auto found = std::find_if(selected_assets_.begin(), selected_assets_.end(),
-                            [&](const auto& entry) { return entry.first == container_id; });
-  return found == selected_assets_.end() ? nullptr : &found->second;
-}
-
-void DorvProject::select_container(const QString& id) {
-  if (!selected_containers_.contains(id)) selected_containers_ << id;
-  if (QWidget* widget = node_widget(id)) toggle_widget_css_class(widget, QStringLiteral("selected"), true);
-  toggle_bulk_edit_ui();
-}
-
-void DorvProject::deselect_container(const QString& id) {
-  selected_containers_.removeAll(id);
-  if (QWidget* widget = node_widget(id)) toggle_widget_css_class(widget, QStringLiteral("selected"), false);
-  toggle_bulk_edit_ui();
-}
-
-void DorvProject::clear_container_selection() {
-  const QStringList selected = selected_containers_;
-  for (const QString& id : selected) deselect_container(id);
-}
+void DorvProject::clear_container_selection() { project_->clear_container_selection(); }
 
 void DorvProject::select_asset(const QString& container_id, const QString& asset_id) {
-  QStringList* assets = assets_of(container_id);
-  if (assets == nullptr) {
-    selected_assets_.emplace_back(container_id, QStringList());
-    assets = &selected_assets_.back().second;
-  }
-  if (!assets->contains(asset_id)) *assets << asset_id;
-  if (QWidget* label = asset_label(container_id, asset_id)) {
-    toggle_widget_css_class(label, QStringLiteral("selected"), true);
-  }
-  toggle_bulk_edit_ui();
+  project_->select_asset(container_id, asset_id);
 }
 
 void DorvProject::deselect_asset(const QString& container_id, const QString& asset_id) {
-  if (QStringList* assets = assets_of(container_id)) assets->removeAll(asset_id);
-  if (QWidget* label = asset_label(container_id, asset_id)) {
-    toggle_widget_css_class(label, QStringLiteral("selected"), false);
-  }
-  toggle_bulk_edit_ui();
+  project_->deselect_asset(container_id, asset_id);
 }
 
-void DorvProject::clear_asset_selection() {
-  const AssetSelection selected = selected_assets_;
-  for (const auto& [container, assets] : selected) {
-    for (const QString& asset : assets) deselect_asset(container, asset);
-  }
-}
+void DorvProject::clear_asset_selection() { project_->clear_asset_selection(); }
 
 void DorvProject::clear_all_selections() {
   clear_container_selection();
@@ -270,7 +233,7 @@ std::optional<SelectionType> DorvProject::selection_type(const QMouseEvent& even
 
 void DorvProject::container_clicked(const NodeEvent& event) {
   if (!event.mouse) return;
-  const auto type = selection_type(*event.mouse, selected_containers_, event.id);
+  const auto type = selection_type(*event.mouse, selected_containers(), event.id);
   if (!type) return;
   switch (*type) {
     case SelectionType::deselect: deselect_container(event.id); break;
@@ -286,8 +249,7 @@ void DorvProject::container_clicked(const NodeEvent& event) {
 void DorvProject::asset_clicked(const NodeEvent& event) {
   if (!event.mouse || !event.data.contains("asset")) return;
   const QString asset = QString::fromStdString(event.data["asset"].get<std::string>());
-  if (assets_of(event.id) == nullptr) selected_assets_.emplace_back(event.id, QStringList());
-  const auto type = selection_type(*event.mouse, *assets_of(event.id), asset);
+  const auto type = selection_type(*event.mouse, project_->selected_assets_of(event.id), asset);
   if (!type) return;
   switch (*type) {
     case SelectionType::deselect: deselect_asset(event.id, asset); break;
@@ -325,19 +287,8 @@ void DorvProject::toggle_bulk_edit_ui() {
 
 // Tree
 
-bool DorvProject::in_tree(const QString& container_id, const std::optional<QString>& asset_id) const {
-  const auto& states = tree_->states();
-  auto state = states.find(container_id);
-  if (state == states.end() || !tree_->root()) return false;
-  if (!asset_id) return true;
-  const auto& container = tree_->root()->descendant_from_path(state->second.index_path);
-  const std::string asset = asset_id->toStdString();
-  return std::any_of(container.assets.begin(), container.assets.end(),
-                     [&](const auto& candidate) { return candidate->id() == asset; });
-}
-
 void DorvProject::reinitialize_tree() {
-  tree_->init_tree();
+  tree_->init_tree(tree_->collapsed_ids());
   reselect();
 }
 
@@ -348,67 +299,30 @@ void DorvProject::reload_from_disk() {
       return;
     }
   }
-  const int across = scroll_->horizontalScrollBar()->value();
-  const int down = scroll_->verticalScrollBar()->value();
-  keep_scroll_ = true;
+  const int across = tree_->horizontalScrollBar()->value();
+  const int down = tree_->verticalScrollBar()->value();
   tree_->init_tree(tree_->collapsed_ids());
-  keep_scroll_ = false;
   reselect();
-  tree_->layout()->activate();
-  tree_->adjustSize();
-  scroll_->horizontalScrollBar()->setValue(across);
-  scroll_->verticalScrollBar()->setValue(down);
+  tree_->horizontalScrollBar()->setValue(across);
+  tree_->verticalScrollBar()->setValue(down);
 }
 
 void DorvProject::reselect() {
   // Renamed, excluded or deleted resources leave the selection: nothing on
   // screen could show them as selected, yet the bulk actions would act on them.
-  const QStringList containers = selected_containers_;
-  selected_containers_.clear();
-  for (const QString& id : containers) {
-    if (in_tree(id)) select_container(id);
-  }
-  const AssetSelection assets = selected_assets_;
-  selected_assets_.clear();
-  for (const auto& [container, ids] : assets) {
-    if (!in_tree(container)) continue;
-    selected_assets_.emplace_back(container, QStringList());
-    for (const QString& asset : ids) {
-      if (in_tree(container, asset)) select_asset(container, asset);
-    }
-  }
+  project_->prune_selection();
   toggle_bulk_edit_ui();
 }
 
 void DorvProject::center(const std::optional<QString>& id) {
-  QString target;
   if (id) {
-    target = *id;
-  } else {
-    if (!tree_->root()) return;
-    target = QString::fromStdString(tree_->root()->id());
+    tree_->center_on(*id);
+  } else if (tree_->root()) {
+    tree_->center_on(QString::fromStdString(tree_->root()->id()));
   }
-  QWidget* widget = node_widget(target);
-  if (widget == nullptr) return;
-  // Before the view is on screen its size is not known yet: centre again then.
-  if (!id) center_pending_ = !scroll_->viewport()->isVisible();
-  // Laid out now, so the node has its place before the scroll is chosen.
-  tree_->layout()->activate();
-  tree_->adjustSize();
-  const QRect frame = widget->geometry();
-  const QSize viewport = scroll_->viewport()->size();
-  scroll_->ensureVisible(frame.center().x(), frame.center().y(), viewport.width() / 2, viewport.height() / 2);
 }
 
-void DorvProject::set_preview() {
-  tree_->set_preview(preview_box_->currentType());
-  // Asset labels are made when their page is first shown: mark the selected.
-  for (const auto& [container, assets] : selected_assets_) {
-    for (const QString& asset : assets) {
-      if (QWidget* label = asset_label(container, asset)) toggle_widget_css_class(label, QStringLiteral("selected"));
-    }
-  }
-}
+void DorvProject::set_preview() { tree_->set_preview(preview_box_->currentType()); }
 
 void DorvProject::refresh_status() {
   if (tree_->root()) status_worker_->refresh(QString::fromStdString(tree_->root()->id()));
@@ -421,34 +335,14 @@ void DorvProject::root_change() {
   update_project_open();
   if (tree_->root()) {
     tree_stack_->setCurrentIndex(tree_page);
-    if (!keep_scroll_) center();
+    // A new project opens at its root; the same one read again stays put.
+    if (root() != centred_root_) {
+      centred_root_ = root();
+      center();
+    }
   } else {
     tree_stack_->setCurrentIndex(root_not_found_page);
   }
-}
-
-bool DorvProject::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == scroll_->viewport()) {
-    if (event->type() == QEvent::Wheel) {
-      auto* wheel = static_cast<QWheelEvent*>(event);
-      if (wheel->modifiers() & Qt::ShiftModifier) {
-        const QPoint angle = wheel->angleDelta();
-        const int delta = angle.y() != 0 ? angle.y() : angle.x();
-        QScrollBar* bar = scroll_->horizontalScrollBar();
-        bar->setValue(bar->value() - delta * QApplication::wheelScrollLines() * bar->singleStep() / 120);
-        return true;
-      }
-    } else if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && center_pending_) {
-      // After the layout has given the tree its size.
-      QMetaObject::invokeMethod(
-          this,
-          [this] {
-            if (center_pending_) center();
-          },
-          Qt::QueuedConnection);
-    }
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 void DorvProject::toggle_search_and_select(std::optional<bool> visible) {
@@ -475,10 +369,10 @@ void DorvProject::analyze() {
   }
   QString root;
   RunScope scope = RunScope::whole;
-  if (selected_containers_.isEmpty()) {
+  if (selected_containers().isEmpty()) {
     root = this->root();
-  } else if (selected_containers_.size() == 1) {
-    root = selected_containers_.front();
+  } else if (selected_containers().size() == 1) {
+    root = selected_containers().front();
     scope = RunScope::selected;
   } else {
     emit message(Message::warning(QStringLiteral("Only one Container can be selected for analysis.")));
@@ -495,11 +389,11 @@ void DorvProject::analyze_scope(RunScope scope) {
   }
   if (analysis_state() != AnalysisState::ready) return;
   if (scope != RunScope::selected) return start_analysis(root(), scope);
-  if (selected_containers_.size() != 1) {
+  if (selected_containers().size() != 1) {
     emit message(Message::warning(QStringLiteral("Select one Container to analyze it alone.")));
     return;
   }
-  start_analysis(selected_containers_.front(), scope);
+  start_analysis(selected_containers().front(), scope);
 }
 
 void DorvProject::start_analysis(const QString& root, RunScope scope) {
@@ -521,21 +415,21 @@ void DorvProject::cancel_analysis() { runner_->cancel_analysis(); }
 
 namespace {
 
-// The view's selection as the search changes it.
-class ViewSelection : public SelectionTarget {
+// The model's selection as the search changes it.
+class ModelSelection : public SelectionTarget {
  public:
-  explicit ViewSelection(DorvProject& view) : view_(view) {}
-  void select_container(const QString& id) override { view_.select_container(id); }
-  void deselect_container(const QString& id) override { view_.deselect_container(id); }
-  void clear_container_selection() override { view_.clear_container_selection(); }
-  void select_asset(const QString& container, const QString& asset) override { view_.select_asset(container, asset); }
+  explicit ModelSelection(ProjectModel& model) : model_(model) {}
+  void select_container(const QString& id) override { model_.select_container(id); }
+  void deselect_container(const QString& id) override { model_.deselect_container(id); }
+  void clear_container_selection() override { model_.clear_container_selection(); }
+  void select_asset(const QString& container, const QString& asset) override { model_.select_asset(container, asset); }
   void deselect_asset(const QString& container, const QString& asset) override {
-    view_.deselect_asset(container, asset);
+    model_.deselect_asset(container, asset);
   }
-  void clear_asset_selection() override { view_.clear_asset_selection(); }
+  void clear_asset_selection() override { model_.clear_asset_selection(); }
 
  private:
-  DorvProject& view_;
+  ProjectModel& model_;
 };
 
 }  // namespace
@@ -552,11 +446,11 @@ void DorvProject::search_and_select() {
     return;
   }
   ResourceIds selection;
-  selection.containers.assign(selected_containers_.begin(), selected_containers_.end());
-  for (const auto& [container, assets] : selected_assets_)
+  selection.containers.assign(selected_containers().begin(), selected_containers().end());
+  for (const auto& [container, assets] : selected_assets())
     selection.assets.emplace_back(container, std::vector<QString>(assets.begin(), assets.end()));
   const ResourceIds project = tree_->root() ? project_resources(*tree_->root()) : ResourceIds();
-  ViewSelection target(*this);
+  ModelSelection target(*project_);
   const bool done = desktop::search_and_select(operation, value, selection, project, target, root(),
                                                [this](const Message& reported) { emit message(reported); });
   if (!done) return;

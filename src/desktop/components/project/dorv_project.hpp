@@ -4,9 +4,9 @@
 // are selected, the side panel that selects by search, and the analysis of
 // the project or of one selected Container. Everything it has to tell the
 // user leaves on `message`.
+#include <QAbstractScrollArea>
 #include <QFileSystemModel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QStringList>
 #include <QWidget>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "controller/enums.hpp"
+#include "desktop/components/project_tree/project_model.hpp"
 #include "desktop/lib/shell_enums.hpp"
 #include "desktop/components/project_tree/tree_events.hpp"
 #include "desktop/lib/analysis_runner.hpp"
@@ -42,7 +43,7 @@ class DorvProject : public QWidget {
  public:
   // Selected Assets by the Container they belong to, Containers in the
   // order their first Asset was selected.
-  using AssetSelection = std::vector<std::pair<QString, QStringList>>;
+  using AssetSelection = Selection::Assets;
 
   // Tree view pages.
   static constexpr int root_not_found_page = 0;
@@ -66,8 +67,8 @@ class DorvProject : public QWidget {
   // The selected ids of `kind` (the selection's kind by default): Containers
   // in selection order, Assets Container by Container.
   QStringList get_selected(std::optional<controller::Resource> kind = std::nullopt) const;
-  const QStringList& selected_containers() const { return selected_containers_; }
-  const AssetSelection& selected_assets() const { return selected_assets_; }
+  const QStringList& selected_containers() const { return project_->selection().containers; }
+  const AssetSelection& selected_assets() const { return project_->selection().assets; }
 
   void select_container(const QString& id);
   void deselect_container(const QString& id);
@@ -93,8 +94,8 @@ class DorvProject : public QWidget {
   // collapsed nodes and the scroll position. Waits while a node's dialog is
   // open, since the reload replaces the node that owns it.
   void reload_from_disk();
-  // Scrolls the node of `id` (the root by default) to the middle of the view.
-  // For the root, also once more when the view is first laid out on screen.
+  // Scrolls the node of `id` (the root by default) to the middle of the view,
+  // once more when the view is first laid out on screen.
   void center(const std::optional<QString>& id = std::nullopt);
   void set_preview();
   void root_change();
@@ -112,6 +113,7 @@ class DorvProject : public QWidget {
   void analyze_native(const QString& root);
   void cancel_analysis();
 
+  ProjectModel* project_model() const { return project_; }
   DorvProjectTree* tree() const { return tree_; }
   AnalysisRunner* runner() const { return runner_; }
   ContainerPreviewComboBox* preview_box() const { return preview_box_; }
@@ -119,7 +121,10 @@ class DorvProject : public QWidget {
   QPushButton* refresh_button() const { return refresh_; }
   BulkEditBar* bulk_bar() const { return bulk_bar_; }
   QStackedLayout* tree_stack() const { return tree_stack_; }
-  QScrollArea* scroll_area() const { return scroll_; }
+  // The tree is its own scroll area.
+  QAbstractScrollArea* scroll_area() const;
+  QPushButton* fit_button() const { return fit_; }
+  QPushButton* root_button() const { return go_to_root_; }
   QPushButton* search_toggle() const { return search_toggle_; }
   SearchPanel* search_panel() const { return search_panel_; }
   ResourceSearchWidget* search_form() const { return search_form_; }
@@ -142,27 +147,16 @@ class DorvProject : public QWidget {
  signals:
   void message(const dorv::desktop::Message& message);
 
- protected:
-  // Shift+wheel over the tree scrolls sideways; the first real layout of the
-  // view centres the root.
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
-  // Marks the stored selection on the nodes drawn now.
+  // Drops from the selection what the tree no longer holds.
   void reselect();
   void on_node_event(const NodeEvent& event);
   void update_project_open();
-  QWidget* node_widget(const QString& id) const;
-  QWidget* asset_label(const QString& container_id, const QString& asset_id) const;
-  QStringList* assets_of(const QString& container_id);
-  // Whether the parsed tree holds that Container, or that Asset of it.
-  bool in_tree(const QString& container_id, const std::optional<QString>& asset_id = std::nullopt) const;
   void start_analysis(const QString& root, RunScope scope);
 
   QFileSystemModel* model_;
   bool project_open_ = false;
-  QStringList selected_containers_;
-  AssetSelection selected_assets_;
+  ProjectModel* project_;
   AnalysisRunner* runner_;
   RunStatus* run_status_;
   StatusWorker* status_worker_;
@@ -173,16 +167,15 @@ class DorvProject : public QWidget {
   QPushButton* refresh_;
   BulkEditBar* bulk_bar_;
   QStackedLayout* tree_stack_;
-  QScrollArea* scroll_;
+  QPushButton* fit_;
+  QPushButton* go_to_root_;
   QPushButton* search_toggle_;
   SearchPanel* search_panel_;
   ResourceSearchWidget* search_form_;
   BulkActions* bulk_actions_;
   ProjectWatcher* watcher_;
-  // The root is to be centred once the view has its size on screen.
-  bool center_pending_ = false;
-  // A reload keeps the scroll position instead of centring the root.
-  bool keep_scroll_ = false;
+  // The root last centred: a re-read of the same project keeps the scroll.
+  QString centred_root_;
   // The analysis going on goes past failures; the log of its last failure.
   bool keep_going_run_ = false;
   QString failed_log_;

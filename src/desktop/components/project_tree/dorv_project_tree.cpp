@@ -1,14 +1,20 @@
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSpacerItem>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <utility>
 
 #include "controller/parser/dorv_parser.hpp"
 #include "controller/paths.hpp"
 #include "core/errors.hpp"
+#include "desktop/components/project_tree/container_node.hpp"
+#include "desktop/components/project_tree/node_texts.hpp"
 #include "desktop/components/project_tree/unreadable_node.hpp"
 #include "desktop/lib/click_handler.hpp"
 #include "desktop/lib/css_class.hpp"
@@ -26,12 +32,57 @@ void set_hidden_look(ProjectTreeNode* widget, bool expanded, bool has_children) 
   widget->set_expanded_look(expanded);
 }
 
+// Node widgets are made this far around the visible area, so a short scroll
+// finds them ready.
+int realize_margin(const QSize& viewport) { return std::max({600, viewport.width(), viewport.height()}); }
+
 }  // namespace
 
-DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent)
-    : QWidget(parent), model_(model), grid_(new QGridLayout(this)) {
+DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent, ProjectModel* project)
+    : QAbstractScrollArea(parent), model_(model), project_(project != nullptr ? project : new ProjectModel(this)) {
+  setFocusPolicy(Qt::StrongFocus);
+  horizontalScrollBar()->setSingleStep(20);
+  verticalScrollBar()->setSingleStep(20);
   show();
   connect(model_, &QFileSystemModel::rootPathChanged, this, [this] { init_tree(); });
+  connect(project_, &ProjectModel::rootChanged, this, [this] { create_tree(); });
+  connect(project_, &ProjectModel::expandedChanged, this, [this](const QString& id, bool expanded) {
+    if (auto found = live_.find(id); found != live_.end()) {
+      const auto index = layout_.find(id);
+      set_hidden_look(found->second, expanded, index && layout_.nodes[*index].has_children);
+    }
+    relayout();
+  });
+  connect(project_, &ProjectModel::subtreeReloaded, this, [this](const QString& id) {
+    // The reloaded Container's widget shows its old texts: it goes too.
+    const NodeState* top = project_->state(id);
+    std::vector<QString> gone;
+    for (const auto& [live_id, widget] : live_) {
+      const NodeState* state = project_->state(live_id);
+      const bool below = top != nullptr && state != nullptr && state->index_path.size() >= top->index_path.size() &&
+                         std::equal(top->index_path.begin(), top->index_path.end(), state->index_path.begin());
+      if (state == nullptr || below) gone.push_back(live_id);
+    }
+    for (const QString& dropped : gone) drop_node(dropped);
+    relayout();
+  });
+  connect(project_, &ProjectModel::previewChanged, this, [this] {
+    TreeEvent event{QStringLiteral("preview_set"), core::Json::object()};
+    const auto kind = project_->preview();
+    event.data["kind"] = kind ? core::Json(std::string(controller::enum_name(*kind))) : core::Json(nullptr);
+    // Only the nodes drawn now hear it; the others take it when drawn.
+    emit treeEvent(event);
+    for (const auto& [container, assets] : project_->selection().assets) {
+      for (const QString& asset : assets) mark_asset(container, asset, true);
+    }
+  });
+  connect(project_, &ProjectModel::containerSelectionChanged, this, [this](const QString& id, bool selected) {
+    if (auto found = live_.find(id); found != live_.end())
+      toggle_widget_css_class(found->second, QStringLiteral("selected"), selected);
+    viewport()->update();
+  });
+  connect(project_, &ProjectModel::assetSelectionChanged, this, &DorvProjectTree::mark_asset);
+
   add_node_event_handler(QStringLiteral("set_visibility"), [](const NodeEvent& event, DorvProjectTree& tree) {
     tree.toggle_visible(event.id, event.data.value("visible", true));
   });
@@ -79,11 +130,27 @@ void DorvProjectTree::init_tree(const std::set<QString>& collapsed) {
     emit message(Message::error(QString::fromUtf8(error.what()), error));
     return;
   }
-  root_ = std::move(parsed);
-  states_.clear();
-  if (root_) add_states(*root_, {}, collapsed);
+  project_->set_root_path(path);
+  project_->set_root(std::move(parsed), collapsed);
   report_unreadable();
-  create_tree();
+  emit treeInitialized();
+}
+
+void DorvProjectTree::reload_subtree(const QString& id) {
+  const controller::Container* node = project_->container(id);
+  if (node == nullptr || node->read_failure() || node == root().get()) {
+    init_tree(collapsed_ids());
+    return;
+  }
+  try {
+    project_->reload_subtree(id);
+  } catch (const std::exception&) {
+    // No longer a Container of its own (renamed, removed, broken): the
+    // whole project says what it is now.
+    init_tree(collapsed_ids());
+    return;
+  }
+  report_unreadable();
   emit treeInitialized();
 }
 
@@ -99,7 +166,7 @@ void collect_failures(const controller::Container& node, std::vector<controller:
 
 void DorvProjectTree::report_unreadable() {
   std::vector<controller::ReadFailure> failures;
-  if (root_) collect_failures(*root_, failures);
+  if (root()) collect_failures(*root(), failures);
   // Each once, while it lasts: re-reading an unchanged project (the refresh
   // button, a change elsewhere on disk) repeats nothing the tree still shows.
   std::set<std::pair<std::string, std::string>> now;
@@ -114,132 +181,165 @@ void DorvProjectTree::report_unreadable() {
   reported_ = std::move(now);
 }
 
-void DorvProjectTree::add_states(const controller::Container& node, std::vector<std::size_t> index_path,
-                                 const std::set<QString>& collapsed) {
-  for (std::size_t i = 0; i < node.children.size(); ++i) {
-    auto child_path = index_path;
-    child_path.push_back(i);
-    add_states(*node.children[i], std::move(child_path), collapsed);
-  }
-  const QString id = qid(node.id());
-  states_[id] = NodeState{!collapsed.count(id), std::move(index_path), nullptr};
-}
-
-std::set<QString> DorvProjectTree::collapsed_ids() const {
-  std::set<QString> ids;
-  for (const auto& [id, state] : states_) {
-    if (!state.visible) ids.insert(id);
-  }
-  return ids;
-}
-
-void DorvProjectTree::set_preview(std::optional<controller::ContainerFields> kind) {
-  preview_ = kind;
-  TreeEvent event{QStringLiteral("preview_set"), core::Json::object()};
-  event.data["kind"] = kind ? core::Json(std::string(controller::enum_name(*kind))) : core::Json(nullptr);
-  emit treeEvent(event);
-}
+void DorvProjectTree::set_preview(std::optional<controller::ContainerFields> kind) { project_->set_preview(kind); }
 
 void DorvProjectTree::toggle_visible(const QString& id, std::optional<bool> visible, bool set_state) {
-  auto found = states_.find(id);
-  if (found == states_.end()) throw core::KeyError("No node state for " + id.toStdString());
-  NodeState& state = found->second;
-  bool shown = visible.value_or(state.visible);
+  const NodeState* state = project_->state(id);
+  if (state == nullptr) throw core::KeyError("No node state for " + id.toStdString());
+  bool shown = visible.value_or(state->visible);
   if (!visible && set_state) shown = !shown;
-  if (set_state) state.visible = shown;
-
-  auto& node = root_->descendant_from_path(state.index_path);
-  // A node collapsed when the tree was drawn has no child widgets yet.
-  if (shown && !drawn_below(node)) {
-    create_tree();
-    update();
-    return;
-  }
-  set_hidden_look(state.widget, shown, !node.children.empty());
-  for (const auto& child : node.children) {
-    const QString child_id = qid(child->id());
-    if (shown) {
-      toggle_visible(child_id, std::nullopt, false);
-    } else {
-      toggle_visible(child_id, false, false);
-    }
-    if (auto* widget = widget_of(child->id())) widget->setVisible(shown);
-  }
-  update();
-}
-
-bool DorvProjectTree::drawn_below(const controller::Container& node) const {
-  for (const auto& child : node.children) {
-    if (widget_of(child->id()) == nullptr) return false;
-    auto state = states_.find(qid(child->id()));
-    if (state != states_.end() && state->second.visible && !drawn_below(*child)) return false;
-  }
-  return true;
-}
-
-ProjectTreeNode* DorvProjectTree::widget_of(const std::string& id) const {
-  auto state = states_.find(qid(id));
-  return state == states_.end() ? nullptr : state->second.widget.data();
+  if (set_state) project_->set_expanded(id, shown);
 }
 
 void DorvProjectTree::create_tree() {
   clear();
-  // Without a template there is nothing to draw with; drawing waits for one.
-  if (root_ && node_template_) draw_tree(root_);
-  set_preview(preview_);
-  update();
+  relayout();
 }
 
 void DorvProjectTree::clear() {
-  // Every item, not every cell: spacers of cousins can share a cell.
-  while (QLayoutItem* item = grid_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      disconnect(this, nullptr, widget, nullptr);
-      disconnect(widget, nullptr, this, nullptr);
-      widget->deleteLater();
-    }
-    delete item;
-  }
-  for (auto& [id, state] : states_) state.widget = nullptr;
+  std::vector<QString> ids;
+  for (const auto& [id, widget] : live_) ids.push_back(id);
+  for (const QString& id : ids) drop_node(id);
 }
 
-void DorvProjectTree::draw_tree(const std::shared_ptr<controller::Container>& node, int row, int col,
-                                std::optional<TreeWidths> widths) {
-  if (!node_template_) throw core::ValueError("Node template not installed. Use #set_node_template.");
-  if (!node) return;
-  if (!widths) widths = tree_widths(*node);
+void DorvProjectTree::drop_node(const QString& id) {
+  auto found = live_.find(id);
+  if (found == live_.end()) return;
+  ProjectTreeNode* widget = found->second;
+  live_.erase(found);
+  // The node may be inside its own signal (a button of it was clicked).
+  widget->hide();
+  disconnect(this, nullptr, widget, nullptr);
+  disconnect(widget, nullptr, this, nullptr);
+  widget->deleteLater();
+  const NodeState* state = project_->state(id);
+  if (state != nullptr && state->widget == widget) project_->set_widget(id, nullptr);
+}
 
-  const QString id = qid(node->id());
-  ProjectTreeNode* widget = nullptr;
-  if (node->read_failure()) {
-    // Nothing to select or edit until the file is repaired.
-    widget = new UnreadableNode(node);
+void DorvProjectTree::relayout() {
+  if (root()) {
+    layout_ = layout_tree(*root(), states(), metrics_);
   } else {
-    widget = node_template_(node, root_path());
+    layout_ = TreeLayout{};
+  }
+  // Widgets of nodes no longer drawn (collapsed above, gone from the tree).
+  std::vector<QString> gone;
+  for (const auto& [id, widget] : live_) {
+    if (!layout_.find(id)) gone.push_back(id);
+  }
+  for (const QString& id : gone) drop_node(id);
+  adjusting_ = true;
+  update_scroll_bars();
+  adjusting_ = false;
+  realize();
+  viewport()->update();
+}
+
+void DorvProjectTree::update_scroll_bars() {
+  const QSize content = QSize(static_cast<int>(std::ceil(layout_.size.width() * scale_)),
+                              static_cast<int>(std::ceil(layout_.size.height() * scale_y())));
+  const QSize view = viewport()->size();
+  horizontalScrollBar()->setRange(0, std::max(0, content.width() - view.width()));
+  verticalScrollBar()->setRange(0, std::max(0, content.height() - view.height()));
+  horizontalScrollBar()->setPageStep(view.width());
+  verticalScrollBar()->setPageStep(view.height());
+}
+
+QPoint DorvProjectTree::offset() const {
+  const QSize view = viewport()->size();
+  const int content_w = static_cast<int>(std::ceil(layout_.size.width() * scale_));
+  const int content_h = static_cast<int>(std::ceil(layout_.size.height() * scale_y()));
+  const int x = content_w < view.width() ? -(view.width() - content_w) / 2 : horizontalScrollBar()->value();
+  const int y = content_h < view.height() ? 0 : verticalScrollBar()->value();
+  return {x, y};
+}
+
+QRect DorvProjectTree::scaled(const QRect& box) const {
+  const QPoint at = offset();
+  return QRect(static_cast<int>(std::floor(box.x() * scale_)) - at.x(),
+               static_cast<int>(std::floor(box.y() * scale_y())) - at.y(),
+               std::max(1, static_cast<int>(std::round(box.width() * scale_))),
+               std::max(1, static_cast<int>(std::round(box.height() * scale_y()))));
+}
+
+QPoint DorvProjectTree::content_point(const QPoint& viewport_point) const {
+  const QPoint at = offset() + viewport_point;
+  return {static_cast<int>(std::floor(at.x() / scale_)), static_cast<int>(std::floor(at.y() / scale_y()))};
+}
+
+void DorvProjectTree::realize() {
+  if (scale_ < 1.0 || !node_template_) {
+    clear();
+    return;
+  }
+  const int margin = realize_margin(viewport()->size());
+  const QRect area = QRect(offset(), viewport()->size()).adjusted(-margin, -margin, margin, margin);
+  const std::vector<int> wanted = layout_.in(area);
+  std::set<QString> keep;
+  for (int index : wanted) keep.insert(layout_.nodes[static_cast<std::size_t>(index)].id);
+  std::vector<QString> gone;
+  for (const auto& [id, widget] : live_) {
+    if (!keep.count(id)) gone.push_back(id);
+  }
+  for (const QString& id : gone) drop_node(id);
+  for (int index : wanted) {
+    const LaidOutNode& laid = layout_.nodes[static_cast<std::size_t>(index)];
+    auto found = live_.find(laid.id);
+    ProjectTreeNode* widget = found != live_.end() ? found->second : make_node(laid);
+    widget->setGeometry(scaled(laid.box));
+  }
+}
+
+ProjectTreeNode* DorvProjectTree::make_node(const LaidOutNode& laid) {
+  const QString id = laid.id;
+  auto container = laid.parent < 0 ? root() : [&] {
+    const auto& parent = *layout_.nodes[static_cast<std::size_t>(laid.parent)].container;
+    for (const auto& child : parent.children)
+      if (child.get() == laid.container) return child;
+    return std::shared_ptr<controller::Container>();
+  }();
+  ProjectTreeNode* widget = nullptr;
+  if (container->read_failure()) {
+    // Nothing to select or edit until the file is repaired.
+    widget = new UnreadableNode(container, viewport());
+  } else {
+    widget = node_template_(container, root_path());
+    widget->setParent(viewport());
     connect(this, &DorvProjectTree::treeEvent, widget, &ProjectTreeNode::on_event);
     connect(widget, &ProjectTreeNode::nodeEvent, this, &DorvProjectTree::on_node_event);
     auto* clicks = new ClickHandler(widget);
     clicks->on_click([this, id](QMouseEvent& event, QWidget*) { on_click(event, id); });
     clicks->on_dbl_click([this, id](QMouseEvent& event, QWidget*) { on_dbl_click(event, id); });
+    // What the model says now: the preview, then the marks on its labels.
+    TreeEvent preview{QStringLiteral("preview_set"), core::Json::object()};
+    const auto kind = project_->preview();
+    preview.data["kind"] = kind ? core::Json(std::string(controller::enum_name(*kind))) : core::Json(nullptr);
+    widget->on_event(preview);
   }
-
-  NodeState& state = states_[id];
-  state.widget = widget;
-  grid_->addWidget(widget, row, node_column(col, *widths));
-  // Shown now rather than when the layout gets round to it, so connectors
-  // and expanding see it at once.
+  live_[id] = widget;
+  project_->set_widget(id, widget);
+  set_hidden_look(widget, laid.expanded, laid.has_children);
+  mark_selection(id);
   widget->show();
-  if (!state.visible) {
-    set_hidden_look(widget, false, !node->children.empty());
-    return;
-  }
-  const auto columns = child_columns(col, *widths);
-  for (std::size_t i = 0; i < node->children.size(); ++i) {
-    draw_tree(node->children[i], row + 2, columns[i], widths->children[i]);
-    grid_->addItem(new QSpacerItem(1, 10, QSizePolicy::Minimum, QSizePolicy::Preferred), row + 1,
-                   static_cast<int>(i) + 1);
-  }
+  return widget;
+}
+
+void DorvProjectTree::mark_selection(const QString& id) {
+  auto found = live_.find(id);
+  if (found == live_.end()) return;
+  if (project_->container_selected(id)) toggle_widget_css_class(found->second, QStringLiteral("selected"), true);
+  for (const QString& asset : project_->selected_assets_of(id)) mark_asset(id, asset, true);
+}
+
+void DorvProjectTree::mark_asset(const QString& container_id, const QString& asset_id, bool selected) {
+  auto found = live_.find(container_id);
+  if (found == live_.end()) return;
+  auto* node = qobject_cast<ContainerNode*>(found->second);
+  if (node == nullptr) return;
+  auto label = node->asset_states().find(asset_id);
+  // Labels are made when the Assets page is first shown; marked then.
+  if (label == node->asset_states().end() || label->second.widget == nullptr) return;
+  toggle_widget_css_class(label->second.widget, QStringLiteral("selected"), selected);
 }
 
 void DorvProjectTree::on_click(QMouseEvent& event, const QString& id) {
@@ -271,43 +371,276 @@ void DorvProjectTree::on_tree_changed(const NodeEvent& event) {
   const std::string action = event.data.value("event", std::string());
   // The node has reloaded itself already.
   if (action == "scripts_set" || action == "assets_added" || action == "asset_updated") return;
-  if (action == "properties_updated" && root_ && event.data.value("_id", std::string()) == root_->id()) {
+  if (action == "properties_updated" && root() && event.data.value("_id", std::string()) == root()->id()) {
     // A renamed root folder is a new project root: the model's signal
     // re-initialises the tree.
-    const std::string new_id = event.data.value("new_id", root_->id());
+    const std::string new_id = event.data.value("new_id", root()->id());
     model_->setRootPath(QString::fromStdString(controller::normalize_path(new_id)));
     return;
   }
-  init_tree();
+  // Only the Container whose folder changed is read again: the node itself
+  // for a new child, its parent when the node was copied, excluded or renamed.
+  std::optional<QString> changed;
+  if (action == "child_added") {
+    changed = event.id;
+  } else if (action == "tree_duplicated" || action == "tree_excluded" || action == "properties_updated") {
+    changed = project_->parent_id(event.id);
+  }
+  if (changed) {
+    reload_subtree(*changed);
+  } else {
+    init_tree(collapsed_ids());
+  }
 }
 
 std::vector<QPolygon> DorvProjectTree::connectors() const {
   std::vector<QPolygon> lines;
-  if (root_) add_connectors(*root_, lines);
+  const QPoint at = offset();
+  for (std::size_t i = 0; i < layout_.nodes.size(); ++i) {
+    if (layout_.nodes[i].parent < 0) continue;
+    QPolygon line = layout_.connector(static_cast<int>(i));
+    for (QPoint& point : line) {
+      point = QPoint(static_cast<int>(std::floor(point.x() * scale_)) - at.x(),
+                     static_cast<int>(std::floor(point.y() * scale_y())) - at.y());
+    }
+    lines.push_back(line);
+  }
   return lines;
 }
 
-void DorvProjectTree::add_connectors(const controller::Container& node, std::vector<QPolygon>& lines) const {
-  const ProjectTreeNode* parent = widget_of(node.id());
-  if (parent == nullptr) return;
-  const QRect frame = parent->geometry();
-  const QPoint from(frame.x() + frame.width() / 2, frame.y() + frame.height());
-  for (const auto& child : node.children) {
-    const ProjectTreeNode* widget = widget_of(child->id());
-    if (widget == nullptr || widget->isHidden()) continue;
-    const QRect child_frame = widget->geometry();
-    const QPoint to(child_frame.x() + child_frame.width() / 2, child_frame.y());
-    const int mid = (to.y() + from.y()) / 2;
-    lines.push_back(QPolygon({from, QPoint(from.x(), mid), QPoint(to.x(), mid), to}));
-    add_connectors(*child, lines);
+void DorvProjectTree::set_scale(double scale, std::optional<QPoint> anchor) {
+  scale = std::clamp(scale, std::min(fit_scale(), min_scale), 1.0);
+  if (scale == scale_) return;
+  const QPoint at = anchor.value_or(viewport()->rect().center());
+  const QPointF content(static_cast<double>(offset().x() + at.x()) / scale_,
+                        static_cast<double>(offset().y() + at.y()) / scale_y());
+  scale_ = scale;
+  centred_.reset();
+  adjusting_ = true;
+  update_scroll_bars();
+  horizontalScrollBar()->setValue(static_cast<int>(std::lround(content.x() * scale_)) - at.x());
+  verticalScrollBar()->setValue(static_cast<int>(std::lround(content.y() * scale_y())) - at.y());
+  adjusting_ = false;
+  realize();
+  viewport()->update();
+  emit scaleChanged(scale_);
+}
+
+double DorvProjectTree::scale_y() const {
+  if (scale_ >= 1.0 || layout_.size.isEmpty()) return scale_;
+  // A tree far wider than high keeps its generations apart: zoomed out, the
+  // height fills the view as long as it takes no more than 100%.
+  const double height_fit = static_cast<double>(viewport()->height()) / layout_.size.height();
+  return std::clamp(height_fit, scale_, 1.0);
+}
+
+double DorvProjectTree::fit_scale() const {
+  if (layout_.size.isEmpty()) return 1.0;
+  const QSize view = viewport()->size();
+  return std::min({1.0, static_cast<double>(view.width()) / layout_.size.width(),
+                   static_cast<double>(view.height()) / layout_.size.height()});
+}
+
+void DorvProjectTree::zoom_to(const QPoint& content) {
+  const QPointF centre = QPointF(viewport()->rect().center());
+  // The anchor stays put: the content point moves under the centre after.
+  scale_ = 1.0;
+  centred_.reset();
+  adjusting_ = true;
+  update_scroll_bars();
+  horizontalScrollBar()->setValue(content.x() - static_cast<int>(centre.x()));
+  verticalScrollBar()->setValue(content.y() - static_cast<int>(centre.y()));
+  adjusting_ = false;
+  realize();
+  viewport()->update();
+  emit scaleChanged(scale_);
+}
+
+bool DorvProjectTree::center_on(const QString& id) {
+  const auto index = layout_.find(id);
+  if (!index) return false;
+  centred_ = id;
+  adjusting_ = true;
+  const QRect box = layout_.nodes[static_cast<std::size_t>(*index)].box;
+  const QPoint centre(static_cast<int>(box.center().x() * scale_), static_cast<int>(box.center().y() * scale_y()));
+  update_scroll_bars();
+  horizontalScrollBar()->setValue(centre.x() - viewport()->width() / 2);
+  verticalScrollBar()->setValue(centre.y() - viewport()->height() / 2);
+  adjusting_ = false;
+  realize();
+  viewport()->update();
+  return true;
+}
+
+QSize DorvProjectTree::sizeHint() const {
+  // The whole tree at 100%, for a tree shown on its own.
+  const int frame = 2 * frameWidth();
+  return QSize(layout_.size.width() + frame, layout_.size.height() + frame).expandedTo(QSize(200, 150));
+}
+
+void DorvProjectTree::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  adjusting_ = true;
+  update_scroll_bars();
+  adjusting_ = false;
+  if (centred_ && center_on(*centred_)) return;
+  realize();
+}
+
+void DorvProjectTree::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  if (centred_) center_on(*centred_);
+}
+
+void DorvProjectTree::scrollContentsBy(int /*dx*/, int /*dy*/) {
+  if (!adjusting_) centred_.reset();
+  realize();
+  viewport()->update();
+}
+
+void DorvProjectTree::wheelEvent(QWheelEvent* event) {
+  const QPoint angle = event->angleDelta();
+  const int delta = angle.y() != 0 ? angle.y() : angle.x();
+  if (event->modifiers() & Qt::ControlModifier) {
+    set_scale(scale_ * std::pow(1.25, delta / 120.0), event->position().toPoint());
+    event->accept();
+    return;
+  }
+  if (event->modifiers() & Qt::ShiftModifier) {
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(bar->value() - delta * QApplication::wheelScrollLines() * bar->singleStep() / 120);
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::wheelEvent(event);
+}
+
+void DorvProjectTree::mousePressEvent(QMouseEvent* event) {
+  // In the overview a click zooms in on that place.
+  if (scale_ < 1.0 && event->button() == Qt::LeftButton) {
+    zoom_to(content_point(event->position().toPoint()));
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::mousePressEvent(event);
+}
+
+std::optional<QString> DorvProjectTree::neighbour(const QString& from, int key) const {
+  const auto index = layout_.find(from);
+  if (!index) return std::nullopt;
+  const LaidOutNode& node = layout_.nodes[static_cast<std::size_t>(*index)];
+  switch (key) {
+    case Qt::Key_Up:
+      if (node.parent < 0) return std::nullopt;
+      return layout_.nodes[static_cast<std::size_t>(node.parent)].id;
+    case Qt::Key_Down:
+      // Children follow their parent directly in the layout.
+      if (static_cast<std::size_t>(*index) + 1 < layout_.nodes.size() &&
+          layout_.nodes[static_cast<std::size_t>(*index) + 1].parent == *index)
+        return layout_.nodes[static_cast<std::size_t>(*index) + 1].id;
+      return std::nullopt;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      // The nearest node of the same generation on that side.
+      std::optional<QString> best;
+      int best_distance = 0;
+      for (const auto& other : layout_.nodes) {
+        if (other.row != node.row) continue;
+        const int distance = key == Qt::Key_Left ? node.col - other.col : other.col - node.col;
+        if (distance <= 0 || (best && distance >= best_distance)) continue;
+        best = other.id;
+        best_distance = distance;
+      }
+      return best;
+    }
+    default: return std::nullopt;
   }
 }
 
+void DorvProjectTree::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Home && root()) {
+    center_on(qid(root()->id()));
+    event->accept();
+    return;
+  }
+  if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right) {
+    QAbstractScrollArea::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  if (!root()) return;
+  const auto& selected = project_->selection().containers;
+  const QString from = selected.isEmpty() ? qid(root()->id()) : selected.back();
+  // With nothing selected the first arrow selects the root.
+  const std::optional<QString> to = selected.isEmpty() ? std::optional<QString>(from) : neighbour(from, key);
+  if (!to) return;
+  project_->clear_container_selection();
+  project_->clear_asset_selection();
+  project_->select_container(*to);
+  center_on(*to);
+}
+
 void DorvProjectTree::paintEvent(QPaintEvent* event) {
-  QWidget::paintEvent(event);
-  QPainter painter(this);
-  painter.setPen(QPen(Qt::black));
-  for (const auto& line : connectors()) painter.drawPolyline(line);
+  QPainter painter(viewport());
+  const QRect exposed = event->rect();
+  // The exposed part in content coordinates at 100%, a little wider so lines
+  // that only cross it are drawn.
+  const QPoint top_left = content_point(exposed.topLeft());
+  const QPoint bottom_right = content_point(exposed.bottomRight() + QPoint(1, 1));
+  const QRect area = QRect(top_left, bottom_right).adjusted(-1, -1, 1, 1);
+  const QPoint at = offset();
+  auto to_view = [&](const QPoint& point) {
+    return QPoint(static_cast<int>(std::floor(point.x() * scale_)) - at.x(),
+                  static_cast<int>(std::floor(point.y() * scale_y())) - at.y());
+  };
+
+  // Lines only where a generation's gap is wide enough to show them.
+  if (metrics_.row_pitch * scale_y() >= 6) {
+    painter.setPen(QPen(Qt::black));
+    for (std::size_t i = 0; i < layout_.nodes.size(); ++i) {
+      const LaidOutNode& node = layout_.nodes[i];
+      if (node.parent < 0) continue;
+      const QRect parent = layout_.nodes[static_cast<std::size_t>(node.parent)].box;
+      if (!parent.united(node.box).intersects(area)) continue;
+      QPolygon line = layout_.connector(static_cast<int>(i));
+      for (QPoint& point : line) point = to_view(point);
+      painter.drawPolyline(line);
+    }
+  }
+  if (scale_ >= 1.0) return;
+
+  // The overview: every Container a box; selected ones filled, collapsed
+  // ones with hidden children dark, so both still show from far away.
+  const QColor plain(0xff, 0xff, 0xff);
+  const QColor selected(0x7a, 0xb8, 0xf5);
+  const QColor collapsed(0x70, 0x70, 0x70);
+  const QColor unreadable(0xf2, 0xa0, 0xa0);
+  QFont font = painter.font();
+  font.setPointSize(9);
+  painter.setFont(font);
+  const QFontMetrics text_metrics(font);
+  for (int index : layout_.in(area)) {
+    const LaidOutNode& node = layout_.nodes[static_cast<std::size_t>(index)];
+    const QRect box = scaled(node.box);
+    QColor fill = plain;
+    if (node.container->read_failure()) fill = unreadable;
+    if (!node.expanded && node.has_children) fill = collapsed;
+    if (project_->container_selected(node.id)) fill = selected;
+    if (box.width() <= 3 || box.height() <= 3) {
+      painter.fillRect(box, fill == plain ? QColor(0x40, 0x40, 0x40) : fill);
+      continue;
+    }
+    painter.setPen(QPen(Qt::black));
+    painter.setBrush(fill);
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    // Text only where it can be read.
+    if (box.width() >= 40 && box.height() >= text_metrics.height() + 4) {
+      painter.setPen(fill == collapsed ? Qt::white : Qt::black);
+      const QString name = text_metrics.elidedText(display_name(*node.container), Qt::ElideRight, box.width() - 6);
+      painter.drawText(box.adjusted(3, 2, -3, -2), Qt::AlignHCenter | Qt::AlignTop, name);
+    }
+  }
 }
 
 }  // namespace dorv::desktop

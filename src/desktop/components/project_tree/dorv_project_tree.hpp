@@ -1,15 +1,15 @@
 #pragma once
-// The project's Container tree drawn as boxes on a grid, each parent centred
-// over its children and joined to them by lines. Parses the project on every
-// change of the file model's root path, keeps one NodeState per Container,
-// collapses and expands nodes, sends the preview choice to every node and
-// routes the nodes' events: collapse, reloads and errors it handles itself,
-// clicks go on to the project view.
+// The project's Container tree drawn as boxes, each parent centred over its
+// children and joined to them by lines. Parses the project on every change of
+// the file model's root path into the ProjectModel, which holds every state;
+// the tree computes where each Container goes (tree_layout.hpp) and makes node
+// widgets only for those in and around the visible area, dropping them as
+// they scroll away. Zoomed out, it paints every Container as a small box
+// instead. It routes the nodes' events: collapse, reloads and errors it
+// handles itself, clicks go on to the project view.
+#include <QAbstractScrollArea>
 #include <QFileSystemModel>
-#include <QGridLayout>
-#include <QLine>
 #include <QPolygon>
-#include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,9 +23,10 @@
 #include "controller/enums.hpp"
 #include "controller/parser/container.hpp"
 #include "desktop/components/project_tree/node_state.hpp"
+#include "desktop/components/project_tree/project_model.hpp"
 #include "desktop/components/project_tree/project_tree_node.hpp"
 #include "desktop/components/project_tree/tree_events.hpp"
-#include "desktop/components/project_tree/tree_widths.hpp"
+#include "desktop/components/project_tree/tree_layout.hpp"
 #include "desktop/lib/message.hpp"
 
 class QMouseEvent;
@@ -53,18 +54,23 @@ class NodeEventHandler {
   std::shared_ptr<const Function> function_;
 };
 
-class DorvProjectTree : public QWidget {
+class DorvProjectTree : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  explicit DorvProjectTree(QFileSystemModel* model, QWidget* parent = nullptr);
+  // Below this zoom the tree is painted, without node widgets.
+  static constexpr double min_scale = 1e-4;
 
+  // Without a `project`, the tree keeps a model of its own.
+  explicit DorvProjectTree(QFileSystemModel* model, QWidget* parent = nullptr, ProjectModel* project = nullptr);
+
+  ProjectModel* project_model() const { return project_; }
   QString root_path() const;
-  // Null when the root folder is no Container or nothing was parsed yet.
-  const std::shared_ptr<controller::Container>& root() const { return root_; }
-  const std::map<QString, NodeState>& states() const { return states_; }
-  std::optional<controller::ContainerFields> preview() const { return preview_; }
-  QGridLayout* grid() const { return grid_; }
+  const std::shared_ptr<controller::Container>& root() const { return project_->root(); }
+  const std::map<QString, NodeState>& states() const { return project_->states(); }
+  std::optional<controller::ContainerFields> preview() const { return project_->preview(); }
+  const TreeLayout& tree_layout() const { return layout_; }
+  const LayoutMetrics& metrics() const { return metrics_; }
 
   // Stores the template and draws the tree anew with it.
   void set_node_template(NodeTemplate node_template);
@@ -85,21 +91,21 @@ class DorvProjectTree : public QWidget {
   // without that failure). Any other parse failure is reported once and keeps
   // the previous tree. Containers named in `collapsed` are drawn collapsed.
   void init_tree(const std::set<QString>& collapsed = {});
+  // Re-reads one Container's subtree and draws it anew; the rest of the tree,
+  // its states, the scroll and the zoom stay. Falls back to init_tree when
+  // the Container cannot be read on its own.
+  void reload_subtree(const QString& id);
   // The Containers collapsed now.
-  std::set<QString> collapsed_ids() const;
+  std::set<QString> collapsed_ids() const { return project_->collapsed_ids(); }
   void set_preview(std::optional<controller::ContainerFields> kind);
   // Collapses (false) or expands (true) a node; without `visible` toggles its
-  // stored state. The state is stored whenever `set_state` holds, so a node
-  // collapsed by its button stays collapsed when an ancestor is expanded.
+  // stored state. Only with `set_state` is the state stored.
   void toggle_visible(const QString& id, std::optional<bool> visible = std::nullopt, bool set_state = true);
 
+  // Drops every node widget and draws what is in view again.
   void create_tree();
-  // core::ValueError "Node template not installed. Use #set_node_template."
-  // without a template.
-  void draw_tree(const std::shared_ptr<controller::Container>& node, int row = 0, int col = 0,
-                 std::optional<TreeWidths> widths = std::nullopt);
-  // Takes every item out of the grid; node widgets are disconnected and
-  // deleted, so they never see another tree event.
+  // Drops every node widget: disconnected and deleted, they never see
+  // another tree event.
   void clear();
 
   void on_click(QMouseEvent& event, const QString& id);
@@ -107,34 +113,80 @@ class DorvProjectTree : public QWidget {
   void on_node_event(const NodeEvent& event);
   void on_tree_changed(const NodeEvent& event);
 
-  // The connector polylines a repaint draws, parent anchor to child anchor.
+  // The connector polylines drawn, parent anchor to child anchor, in the
+  // viewport's coordinates.
   std::vector<QPolygon> connectors() const;
+  // The node widgets alive now.
+  std::size_t live_nodes() const { return live_.size(); }
+
+  // Zoom: 1 is 100%, where nodes are widgets.
+  double scale() const { return scale_; }
+  // Keeps the content point under `anchor` (viewport coordinates; the
+  // centre by default) where it is.
+  void set_scale(double scale, std::optional<QPoint> anchor = std::nullopt);
+  // The vertical zoom: the same as scale() except where zooming out a wide
+  // tree would squash its generations together.
+  double scale_y() const;
+  // The zoom at which the whole tree fits the view (at most 100%).
+  double fit_scale() const;
+  void fit() { set_scale(fit_scale()); }
+  // Zooms to 100% with the content point (at 100%) in the middle.
+  void zoom_to(const QPoint& content);
+  // Scrolls so the node is in the middle; false when it is not drawn. Until
+  // the user scrolls or zooms, again whenever the view changes size.
+  bool center_on(const QString& id);
+  // A viewport point's content point at 100%.
+  QPoint content_point(const QPoint& viewport_point) const;
+  // The top left of the viewport in scaled content coordinates (negative
+  // while the content is smaller than the view and centred in it).
+  QPoint offset() const;
+
+  QSize sizeHint() const override;
 
  signals:
   void treeInitialized();
   void nodeEvent(const dorv::desktop::NodeEvent& event);
   void treeEvent(const dorv::desktop::TreeEvent& event);
   void message(const dorv::desktop::Message& message);
+  void scaleChanged(double scale);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void add_states(const controller::Container& node, std::vector<std::size_t> index_path,
-                  const std::set<QString>& collapsed);
   void report_unreadable();
-  void add_connectors(const controller::Container& node, std::vector<QPolygon>& lines) const;
-  ProjectTreeNode* widget_of(const std::string& id) const;
-  // Whether every child of every expanded node below has its widget.
-  bool drawn_below(const controller::Container& node) const;
+  // The layout from the model's states, then the widgets for it.
+  void relayout();
+  void update_scroll_bars();
+  // Makes the widgets for what is in view and drops the others.
+  void realize();
+  ProjectTreeNode* make_node(const LaidOutNode& laid);
+  void drop_node(const QString& id);
+  void mark_selection(const QString& id);
+  void mark_asset(const QString& container_id, const QString& asset_id, bool selected);
+  // The node an arrow key moves to from `from`.
+  std::optional<QString> neighbour(const QString& from, int key) const;
+  QRect scaled(const QRect& box) const;
 
   QFileSystemModel* model_;
-  QGridLayout* grid_;
-  std::shared_ptr<controller::Container> root_;
+  ProjectModel* project_;
   NodeTemplate node_template_;
   std::map<QString, std::vector<NodeEventHandler>> handlers_;
-  std::optional<controller::ContainerFields> preview_;
-  std::map<QString, NodeState> states_;
+  LayoutMetrics metrics_;
+  TreeLayout layout_;
+  std::map<QString, ProjectTreeNode*> live_;
+  double scale_ = 1.0;
+  // The node last centred, centred again when the view changes size until
+  // the user scrolls.
+  std::optional<QString> centred_;
+  // While the tree moves its own scroll bars.
+  bool adjusting_ = false;
   // The files reported unreadable at the last load, with their reasons.
   std::set<std::pair<std::string, std::string>> reported_;
 };

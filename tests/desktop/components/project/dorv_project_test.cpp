@@ -468,7 +468,7 @@ class DorvProjectTest : public QObject {
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QWidget* root = view.tree()->states().at(folder.path()).widget;
-    QScrollArea* scroll = view.scroll_area();
+    QAbstractScrollArea* scroll = view.scroll_area();
     QTRY_VERIFY(scroll->horizontalScrollBar()->maximum() > 0);
     const QRect shown(QPoint(0, 0), scroll->viewport()->size());
     QTRY_VERIFY2(shown.contains(root->mapTo(scroll->viewport(), root->rect().center())),

@@ -3,6 +3,7 @@
 // lifetime of replaced nodes.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileSystemModel>
 #include <QPointer>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/project_tree/file_opener.hpp"
+#include "desktop/components/project_tree/tree_widths.hpp"
 #include "desktop/components/project_tree/unreadable_node.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/style_sheets.hpp"
@@ -48,10 +50,12 @@ struct Fixture {
     return relative.isEmpty() ? tree.root_path() : tree.root_path() + "/" + relative;
   }
   ProjectTreeNode* node(const QString& relative) const { return tree.states().at(id(relative)).widget.data(); }
+  // A widget on screen for the node (collapsed away: none).
+  bool drawn(const QString& relative) const { return node(relative) != nullptr && !node(relative)->isHidden(); }
   QPoint cell(const QString& relative) const {
-    int row = 0, col = 0, row_span = 0, col_span = 0;
-    tree.grid()->getItemPosition(tree.grid()->indexOf(node(relative)), &row, &col, &row_span, &col_span);
-    return {row, col};
+    const auto& layout = tree.tree_layout();
+    const auto& laid = layout.nodes.at(static_cast<std::size_t>(layout.find(id(relative)).value()));
+    return {laid.row, laid.col};
   }
   QPushButton* visibility_button(const QString& relative, int page) const {
     return qobject_cast<QPushButton*>(static_cast<ContainerNode*>(node(relative))->visibility_stack()->widget(page));
@@ -159,7 +163,7 @@ class ProjectTreeTest : public QObject {
     // B collapsed by its own button: its leaves go, it looks collapsed.
     QTest::mouseClick(f.visibility_button("B", 0), Qt::LeftButton);
     QVERIFY(!f.tree.states().at(f.id("B")).visible);
-    QVERIFY(f.node("B/B1")->isHidden() && f.node("B/B2")->isHidden());
+    QVERIFY(!f.drawn("B/B1") && !f.drawn("B/B2"));
     QVERIFY(hasCssClass(f.node("B"), hidden));
     QCOMPARE(static_cast<ContainerNode*>(f.node("B"))->visibility_stack()->currentIndex(), 1);
 
@@ -170,12 +174,12 @@ class ProjectTreeTest : public QObject {
 
     // The root toggled closed and open again: B stays collapsed.
     f.tree.toggle_visible(f.id(""));
-    QVERIFY(f.node("A")->isHidden() && f.node("B")->isHidden());
+    QVERIFY(!f.drawn("A") && !f.drawn("B"));
     QVERIFY(hasCssClass(f.node(""), hidden));
     f.tree.toggle_visible(f.id(""));
     QVERIFY(!hasCssClass(f.node(""), hidden));
-    QVERIFY(!f.node("A")->isHidden() && !f.node("B")->isHidden());
-    QVERIFY(f.node("B/B1")->isHidden() && f.node("B/B2")->isHidden());
+    QVERIFY(f.drawn("A") && f.drawn("B"));
+    QVERIFY(!f.drawn("B/B1") && !f.drawn("B/B2"));
     QVERIFY(hasCssClass(f.node("B"), hidden));
     QCOMPARE(f.tree.connectors().size(), std::size_t(2));
 
@@ -258,25 +262,45 @@ class ProjectTreeTest : public QObject {
     QCOMPARE(messages.size(), 0);  // reported at the first load already
   }
 
-  // A tree change re-initialises: new states only, old nodes deleted and deaf.
-  void treeChangeReplacesNodes() {
+  // A tree change re-reads the changed Container's subtree: its old nodes
+  // are deleted and deaf, the rest of the tree keeps its nodes and states.
+  void treeChangeReplacesTheChangedSubtree() {
     testing::TempFolder folder;
     write_example(folder);
     Fixture f(folder.path());
+    f.tree.toggle_visible(f.id("A"), false);
     QPointer<ContainerNode> old_a = static_cast<ContainerNode*>(f.node("A"));
+    QPointer<ContainerNode> old_b = static_cast<ContainerNode*>(f.node("B"));
     QPointer<ContainerNode> old_b1 = static_cast<ContainerNode*>(f.node("B/B1"));
     QSignalSpy initialized(&f.tree, &DorvProjectTree::treeInitialized);
+    const auto root_object = f.tree.root();
 
     old_b1->exclude_tree();
     QCOMPARE(initialized.size(), 1);
+    QCOMPARE(f.tree.root(), root_object);  // not parsed anew
     QVERIFY(!f.tree.states().contains(f.id("B/B1")));
     QCOMPARE(f.tree.states().size(), std::size_t(4));
-    QVERIFY(old_a->isHidden());
+    QVERIFY(old_b->isHidden());
+    QVERIFY(!f.tree.states().at(f.id("A")).visible);
     f.tree.set_preview(dorv::controller::ContainerFields::type);
-    QVERIFY(!old_a->preview().has_value());
+    QVERIFY(!old_b->preview().has_value());
+    QCOMPARE(old_a->preview(), dorv::controller::ContainerFields::type);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(old_a.isNull() && old_b1.isNull());
-    QCOMPARE(static_cast<ContainerNode*>(f.node("A"))->preview(), dorv::controller::ContainerFields::type);
+    QVERIFY(old_b.isNull() && old_b1.isNull());
+    QCOMPARE(f.node("A"), old_a.data());
+    QCOMPARE(static_cast<ContainerNode*>(f.node("B"))->preview(), dorv::controller::ContainerFields::type);
+    QCOMPARE(f.tree.connectors().size(), std::size_t(3));
+
+    // A new child of B: read with B, drawn at once.
+    QVERIFY(QDir(f.id("B")).mkdir("B3"));
+    QFile file(f.id("B/B3/_container.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(container("B3"));
+    file.close();
+    f.tree.on_tree_changed(NodeEvent::tree_changed(f.id("B"), "child_added", {{"child", f.id("B/B3").toStdString()}}));
+    QCOMPARE(f.tree.root(), root_object);
+    QVERIFY(f.drawn("B/B3"));
+    QCOMPARE(f.tree.states().size(), std::size_t(5));
   }
 
   // A failing action arrives as one error message with the failure's text.

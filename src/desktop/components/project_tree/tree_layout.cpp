@@ -1,0 +1,95 @@
+#include "desktop/components/project_tree/tree_layout.hpp"
+
+#include "controller/parser/container.hpp"
+#include "desktop/components/project_tree/tree_widths.hpp"
+
+namespace dorv::desktop {
+
+namespace {
+
+struct Builder {
+  const std::map<QString, NodeState>& states;
+  const LayoutMetrics& metrics;
+  TreeLayout& layout;
+
+  bool expanded(const QString& id) const {
+    auto found = states.find(id);
+    return found == states.end() || found->second.visible;
+  }
+
+  // Leaves as drawn: a collapsed node counts as a leaf.
+  TreeWidths widths(const controller::Container& node) const {
+    TreeWidths result;
+    if (node.children.empty() || !expanded(QString::fromStdString(node.id()))) return result;
+    result.leaves = 0;
+    for (const auto& child : node.children) {
+      result.children.push_back(widths(*child));
+      result.leaves += result.children.back().leaves;
+    }
+    return result;
+  }
+
+  void place(const controller::Container& node, const TreeWidths& node_widths, int row, int col, int parent) {
+    LaidOutNode laid;
+    laid.container = &node;
+    laid.id = QString::fromStdString(node.id());
+    laid.row = row;
+    laid.col = node_column(col, node_widths);
+    laid.parent = parent;
+    laid.expanded = expanded(laid.id);
+    laid.has_children = !node.children.empty();
+    // The box is centred in its two columns, on top of its generation's row.
+    const int centre = metrics.margin + (laid.col + 1) * metrics.column_width;
+    const int top = metrics.margin + row / 2 * metrics.row_pitch;
+    laid.box =
+        QRect(centre - metrics.node_size.width() / 2, top, metrics.node_size.width(), metrics.node_size.height());
+    const int self = static_cast<int>(layout.nodes.size());
+    layout.index.emplace(laid.id, self);
+    layout.nodes.push_back(std::move(laid));
+    if (node_widths.children.empty()) return;
+    const auto columns = child_columns(col, node_widths);
+    for (std::size_t i = 0; i < node.children.size(); ++i)
+      place(*node.children[i], node_widths.children[i], row + 2, columns[i], self);
+  }
+};
+
+}  // namespace
+
+std::optional<int> TreeLayout::find(const QString& id) const {
+  auto found = index.find(id);
+  if (found == index.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<int> TreeLayout::in(const QRect& area) const {
+  std::vector<int> found;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].box.intersects(area)) found.push_back(static_cast<int>(i));
+  }
+  return found;
+}
+
+QPolygon TreeLayout::connector(int child) const {
+  const LaidOutNode& node = nodes[static_cast<std::size_t>(child)];
+  if (node.parent < 0) return {};
+  const QRect parent = nodes[static_cast<std::size_t>(node.parent)].box;
+  const QPoint from(parent.x() + parent.width() / 2, parent.y() + parent.height());
+  const QPoint to(node.box.x() + node.box.width() / 2, node.box.y());
+  const int mid = (to.y() + from.y()) / 2;
+  return QPolygon({from, QPoint(from.x(), mid), QPoint(to.x(), mid), to});
+}
+
+TreeLayout layout_tree(const controller::Container& root, const std::map<QString, NodeState>& states,
+                       const LayoutMetrics& metrics) {
+  TreeLayout layout;
+  Builder builder{states, metrics, layout};
+  const TreeWidths widths = builder.widths(root);
+  builder.place(root, widths, 0, 0, -1);
+  int rows = 0;
+  for (const auto& node : layout.nodes) rows = std::max(rows, node.row / 2 + 1);
+  layout.size = QSize(2 * metrics.margin + 2 * widths.leaves * metrics.column_width,
+                      2 * metrics.margin + (rows - 1) * metrics.row_pitch + metrics.node_size.height());
+  return layout;
+}
+
+}  // namespace dorv::desktop

@@ -1,0 +1,207 @@
+// The project view on a tree wider than the screen: node widgets only where
+// the view is, made and dropped as it scrolls and working the moment they
+// appear; the zoomed-out overview; arrow keys and "Go to root".
+#include <QApplication>
+#include <QFileSystemModel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTest>
+#include <QWheelEvent>
+#include <climits>
+
+#include "desktop/components/metadata/container_preview_combo_box.hpp"
+#include "desktop/components/project/dorv_project.hpp"
+#include "desktop/components/project_tree/container_node.hpp"
+#include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/lib/css_class.hpp"
+#include "support/gui_support.hpp"
+
+using namespace dorv::desktop;
+using dorv::controller::ContainerFields;
+
+namespace {
+
+constexpr int groups = 6;
+constexpr int leaves = 8;
+
+// root > g0..g5 > g?/l0..l7: 48 leaves, far wider than the view.
+struct Fixture {
+  Fixture() {
+    folder.write("_container.json", R"({"name": "root"})");
+    for (int g = 0; g < groups; ++g) {
+      folder.write(QString("g%1/_container.json").arg(g), R"({"name": "group", "type": "site"})");
+      for (int l = 0; l < leaves; ++l)
+        folder.write(QString("g%1/l%2/_container.json").arg(g).arg(l), R"({"name": "leaf", "type": "day"})");
+    }
+    model.setRootPath(folder.path());
+    view.resize(1000, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    settle();
+  }
+  QString id(const QString& relative) const { return relative.isEmpty() ? folder.path() : folder.file(relative); }
+  ContainerNode* node(const QString& relative) const {
+    return static_cast<ContainerNode*>(tree()->states().at(id(relative)).widget.data());
+  }
+  DorvProjectTree* tree() const { return view.tree(); }
+  // The node widgets that are children of the view now.
+  int live() const {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return static_cast<int>(tree()->viewport()->findChildren<ContainerNode*>(Qt::FindDirectChildrenOnly).size());
+  }
+  bool in_view(const QString& relative) const {
+    const QWidget* widget = node(relative);
+    return widget != nullptr && tree()->viewport()->rect().contains(widget->geometry().center());
+  }
+  void settle() const { QApplication::processEvents(); }
+
+  testing::SettingsScope settings;
+  testing::TempFolder folder;
+  QFileSystemModel model;
+  DorvProject view{&model};
+};
+
+}  // namespace
+
+class ProjectViewScaleTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { QSettings().clear(); }
+
+  void opensWithTheRootInTheMiddle() {
+    Fixture f;
+    QVERIFY(f.in_view(""));
+    const QRect root = f.node("")->geometry();
+    QVERIFY(qAbs(root.center().x() - f.tree()->viewport()->width() / 2) < 20);
+    QCOMPARE(f.tree()->scale(), 1.0);
+  }
+
+  // Scrolling makes the nodes coming into view and drops those leaving it;
+  // a node made late takes clicks and the preview chosen before.
+  void scrollingMakesAndDropsNodeWidgets() {
+    Fixture f;
+    const int all = static_cast<int>(f.tree()->states().size());
+    const int before = f.live();
+    QVERIFY2(before > 0 && before < all / 2, qPrintable(QString::number(before)));
+    QCOMPARE(static_cast<int>(f.tree()->live_nodes()), before);
+    // The leaves at both ends (the children come in the folder listing's order).
+    const auto& layout = f.tree()->tree_layout();
+    QString left, right;
+    int low = INT_MAX, high = -1;
+    for (const auto& node : layout.nodes) {
+      if (node.has_children) continue;
+      if (node.col < low) low = node.col, left = node.id;
+      if (node.col > high) high = node.col, right = node.id;
+    }
+    auto widget = [&](const QString& id) {
+      return static_cast<ContainerNode*>(f.tree()->states().at(id).widget.data());
+    };
+    auto in_view = [&](const QString& id) {
+      return widget(id) != nullptr && f.tree()->viewport()->rect().contains(widget(id)->geometry().center());
+    };
+    QVERIFY(widget(left) == nullptr && widget(right) == nullptr);
+
+    f.view.preview_box()->setCurrentType(ContainerFields::type);
+    f.tree()->verticalScrollBar()->setValue(f.tree()->verticalScrollBar()->maximum());
+    f.tree()->horizontalScrollBar()->setValue(0);
+    f.settle();
+    QVERIFY(in_view(left));
+    QVERIFY(widget(right) == nullptr);
+    QVERIFY(f.live() < all / 2);
+    ContainerNode* first = widget(left);
+    QCOMPARE(first->preview(), ContainerFields::type);
+    QCOMPARE(first->preview_stack()->currentWidget()->property("text").toString(), QString("day"));
+
+    QTest::mouseClick(first->name_label(), Qt::LeftButton);
+    QTRY_COMPARE(f.view.selected_containers(), QStringList{left});
+    QVERIFY(hasCssClass(first, "selected"));
+
+    // Away and back: a new widget, still selected, with the preview chosen
+    // while it had none.
+    f.tree()->horizontalScrollBar()->setValue(f.tree()->horizontalScrollBar()->maximum());
+    f.settle();
+    QVERIFY(widget(left) == nullptr);
+    QVERIFY(in_view(right));
+    QVERIFY(f.live() < all / 2);
+    f.view.preview_box()->setCurrentType(ContainerFields::tags);
+    f.tree()->horizontalScrollBar()->setValue(0);
+    f.settle();
+    QVERIFY(hasCssClass(widget(left), "selected"));
+    QCOMPARE(widget(left)->preview(), ContainerFields::tags);
+  }
+
+  // The overview paints boxes without widgets; zooming back keeps the
+  // selection and the collapsed nodes; a click zooms to where it was.
+  void overviewKeepsSelectionAndCollapse() {
+    Fixture f;
+    f.view.select_container(f.id("g1"));
+    f.tree()->toggle_visible(f.id("g2"), false);
+    const auto collapsed = f.tree()->collapsed_ids();
+
+    f.view.fit_button()->click();
+    f.settle();
+    QVERIFY(f.tree()->scale() < 0.2);
+    QCOMPARE(f.live(), 0);
+    QCOMPARE(f.tree()->horizontalScrollBar()->maximum(), 0);  // all of it in view
+    QVERIFY(!f.tree()->viewport()->grab().isNull());
+    QCOMPARE(f.view.selected_containers(), QStringList{f.id("g1")});
+
+    // Ctrl+wheel zooms in step by step; Ctrl+0 is 100%.
+    const double fitted = f.tree()->scale();
+    const QPoint at = f.tree()->viewport()->rect().center();
+    QWheelEvent wheel(at, f.tree()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.tree()->viewport(), &wheel);
+    QVERIFY(f.tree()->scale() > fitted && f.tree()->scale() < 1.0);
+    f.tree()->fit();
+
+    // A click on g2's painted box: 100% there, g2 in view, still collapsed.
+    const auto& layout = f.tree()->tree_layout();
+    const QRect box = layout.nodes.at(static_cast<std::size_t>(*layout.find(f.id("g2")))).box;
+    const double scale = f.tree()->scale();
+    const QPoint click =
+        QPoint(static_cast<int>(box.center().x() * scale), static_cast<int>(box.center().y() * f.tree()->scale_y())) -
+        f.tree()->offset();
+    QTest::mouseClick(f.tree()->viewport(), Qt::LeftButton, Qt::NoModifier, click);
+    f.settle();
+    QCOMPARE(f.tree()->scale(), 1.0);
+    QVERIFY(f.in_view("g2"));
+    QCOMPARE(f.tree()->collapsed_ids(), collapsed);
+    QVERIFY(hasCssClass(f.node("g2"), "hidden"));
+    QVERIFY(f.tree()->states().at(f.id("g2/l0")).widget.isNull());
+    QCOMPARE(f.view.selected_containers(), QStringList{f.id("g1")});
+    f.view.center(f.id("g1"));
+    QVERIFY(hasCssClass(f.node("g1"), "selected"));
+  }
+
+  // Arrow keys walk the tree selecting as they go; "Go to root" comes back.
+  void arrowKeysAndGoToRoot() {
+    Fixture f;
+    f.tree()->setFocus();
+    QTest::keyClick(f.tree(), Qt::Key_Down);  // nothing selected: the root
+    QCOMPARE(f.view.selected_containers(), QStringList{f.id("")});
+    QTest::keyClick(f.tree(), Qt::Key_Down);
+    const QString first_group = f.view.selected_containers().value(0);
+    QCOMPARE(f.tree()->project_model()->parent_id(first_group), f.id(""));
+    QTest::keyClick(f.tree(), Qt::Key_Right);
+    const QString second_group = f.view.selected_containers().value(0);
+    QVERIFY(second_group != first_group);
+    QCOMPARE(f.tree()->project_model()->parent_id(second_group), f.id(""));
+    QTest::keyClick(f.tree(), Qt::Key_Left);
+    QCOMPARE(f.view.selected_containers(), QStringList{first_group});
+    QTest::keyClick(f.tree(), Qt::Key_Up);
+    QCOMPARE(f.view.selected_containers(), QStringList{f.id("")});
+
+    f.tree()->horizontalScrollBar()->setValue(f.tree()->horizontalScrollBar()->maximum());
+    f.settle();
+    QVERIFY(!f.in_view(""));
+    f.view.root_button()->click();
+    f.settle();
+    QVERIFY(f.in_view(""));
+  }
+};
+
+QTEST_MAIN(ProjectViewScaleTest)
+#include "project_view_scale_test.moc"
