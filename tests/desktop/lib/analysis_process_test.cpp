@@ -158,7 +158,7 @@ class AnalysisProcessTest : public QObject {
   void settingsAreReadAtEveryCall() {
     DorvRunnerProcess process;
     QCOMPARE(process.io_timeout(), 300);
-    QCOMPARE(process.platform(), dorv::host_platform());
+    QCOMPARE(process.platform(), dorv::desktop::host_platform());
     QCOMPARE(process.done_status(), DoneStatus::not_done);
     QCOMPARE(process.get_analysis_program(), analysis_program(process.platform(), ""));
     QCOMPARE(process.get_analysis_args("/r"), analysis_args(process.platform(), "/r", ""));
