@@ -49,11 +49,13 @@ class CssClassTest : public QObject {
     setCssClass(label, QStringLiteral("asset"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QColor plain = label->grab().toImage().pixelColor(1, label->height() / 2);
+    // Above the text's lower-case letters, inside the rounded corners: background only.
+    const QPoint spot(label->width() / 2, 2);
+    const QColor plain = label->grab().toImage().pixelColor(spot);
     toggle_widget_css_class(label, QStringLiteral("selected"));
-    QCOMPARE(label->grab().toImage().pixelColor(1, label->height() / 2), QColor(0xc2, 0xd6, 0xe9));
+    QCOMPARE(label->grab().toImage().pixelColor(spot), QColor(0xc2, 0xd6, 0xe9));
     toggle_widget_css_class(label, QStringLiteral("selected"), false);
-    QCOMPARE(label->grab().toImage().pixelColor(1, label->height() / 2), plain);
+    QCOMPARE(label->grab().toImage().pixelColor(spot), plain);
   }
 };
 
