@@ -141,16 +141,16 @@ struct Ended {
   int returncode = 0;
 };
 
-// Runs `spec` to its end on a loop of its own. `inherit_input`: standard
+// Runs `program` to its end on a loop of its own. `inherit_input`: standard
 // input is ours, else empty. `combined`: one pipe takes both output streams,
 // so the output keeps their order (all in `run.out`). `spawn` calls the
 // function it is given, which starts the process and returns its pid (0 when
 // it could not start it).
-Ended run_on_own_loop(SpawnSpec& spec, OwnLoopRun& run, bool inherit_input, bool combined,
+Ended run_on_own_loop(SpawnSpec& program, OwnLoopRun& run, bool inherit_input, bool combined,
                       const std::function<void(const std::function<int()>&)>& spawn,
                       const std::function<void()>& on_start) {
   uv_loop_t loop;
-  if (int err = uv_loop_init(&loop); err != 0) throw_spawn_error(spec.file(), err);
+  if (int err = uv_loop_init(&loop); err != 0) throw_spawn_error(program.file(), err);
 
   run.reader_count = combined ? 1 : 2;
   uv_file fds[2][2];
@@ -161,7 +161,7 @@ Ended run_on_own_loop(SpawnSpec& spec, OwnLoopRun& run, bool inherit_input, bool
         close_fd(&loop, fds[k][1]);
       }
       uv_loop_close(&loop);
-      throw_spawn_error(spec.file(), err);
+      throw_spawn_error(program.file(), err);
     }
   }
   uv_stdio_container_t stdio[3];
@@ -175,7 +175,7 @@ Ended run_on_own_loop(SpawnSpec& spec, OwnLoopRun& run, bool inherit_input, bool
   stdio[1].data.fd = fds[0][1];
   stdio[2].flags = UV_INHERIT_FD;
   stdio[2].data.fd = combined ? fds[0][1] : fds[1][1];
-  uv_process_options_t options = spec.options(on_exit, stdio, 3);
+  uv_process_options_t options = program.options(on_exit, stdio, 3);
   run.process.data = &run;
   int spawned = 0;
   spawn([&] {
@@ -186,7 +186,7 @@ Ended run_on_own_loop(SpawnSpec& spec, OwnLoopRun& run, bool inherit_input, bool
   if (spawned != 0) {
     for (int i = 0; i < run.reader_count; ++i) close_fd(&loop, fds[i][0]);
     close_all(&loop);
-    throw_spawn_error(spec.file(), spawned);
+    throw_spawn_error(program.file(), spawned);
   }
   if (on_start) on_start();
 
