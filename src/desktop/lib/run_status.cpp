@@ -128,6 +128,12 @@ void RunStatus::apply_event(const QJsonObject& event) {
     } else if (status.progress != RunProgress::failed) {
       status.progress = status.running > 0 ? RunProgress::running : RunProgress::done;
       status.last_result = QStringLiteral("succeeded");
+      // Its scripts have just run: the reason read before the run is answered,
+      // and the node must not look out of date until the next status read.
+      if (status.progress == RunProgress::done) {
+        status.reason.reset();
+        status.reason_path.clear();
+      }
     }
     if (failed) emit scriptFailed(key_of(id), script, event.value(QStringLiteral("exit_status")), log);
   } else if (kind == QStringLiteral("script-skipped")) {

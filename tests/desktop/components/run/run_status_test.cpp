@@ -319,9 +319,16 @@ class RunStatusTest : public QObject {
     QCOMPARE(failed.at(0).at(3).toString(), QString("/l/qc.log"));
     store.apply_event(line("script-skipped", "/p"));
     QCOMPARE(progress_text(*store.get("/p")), QString("skipped"));
+    StatusSnapshot before;
+    before.containers.push_back({"/p/b", QString("script changed"), "/s/qc.py", true});
+    store.apply(before);
+    QVERIFY(status_tooltip(*store.get("/p/b")).contains("Out of date: script changed"));
     store.apply_event(line("script-started", "/p/b/"));
     store.apply_event(line("script-ended", "/p/b", {{"exit_status", 0}, {"failed", false}}));
     QCOMPARE(progress_text(*store.get("/p/b")), QString("done"));
+    // Done in this run: no longer shown out of date for the reason read before it.
+    QCOMPARE(status_symbol(*store.get("/p/b")), QString("\u2714"));
+    QVERIFY(!status_tooltip(*store.get("/p/b")).contains("Out of date"));
     QCOMPARE(store.get("/p/b")->last_result, QString("succeeded"));
     store.apply_event(QJsonObject{{"event", "run-ended"}});
     QCOMPARE(progress_text(*store.get("/p/a")), QString("failed"));
