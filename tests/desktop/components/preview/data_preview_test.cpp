@@ -1,7 +1,8 @@
 // The data preview beside the properties editor: a CSV table with its column
 // types and a plot of two numeric columns, images, JSON as a tree, Markdown,
 // a binary file, a missing file, a huge file read only up to the byte cap,
-// and an Asset selected in the File Tree tab.
+// an Asset selected in the File Tree tab or in the Project tab, and where the
+// preview goes so that the properties editor keeps its fields whole.
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,15 +11,27 @@
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
+#include "desktop/components/metadata/container_preview_combo_box.hpp"
+#include "desktop/components/preview/asset_preview_pane.hpp"
 #include "desktop/components/preview/data_preview.hpp"
 #include "desktop/components/preview/plot_widget.hpp"
+#include "desktop/components/preview/preview_splitter.hpp"
+#include "desktop/components/project/dorv_project.hpp"
+#include "desktop/components/project_tree/container_node.hpp"
+#include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/lib/preview_content.hpp"
 #include "support/gui_support.hpp"
@@ -41,6 +54,23 @@ QStringList header_labels(const QTableWidget* table) {
   for (int c = 0; c < table->columnCount(); ++c) labels << table->horizontalHeaderItem(c)->text();
   return labels;
 }
+
+// Where no scroll area of `panel` scrolls sideways: its fields are whole.
+bool nothing_cut(QWidget* panel) {
+  for (QScrollArea* scroll : panel->findChildren<QScrollArea*>()) {
+    if (!scroll->isVisible() || scroll->widget() == nullptr) continue;
+    if (scroll->horizontalScrollBar()->isVisible()) return false;
+    if (scroll->widget()->width() < scroll->widget()->minimumSizeHint().width()) return false;
+  }
+  return true;
+}
+
+// moveSplitter is how a drag of the handle ends.
+class DraggedSplitter : public PreviewSplitter {
+ public:
+  using PreviewSplitter::PreviewSplitter;
+  void drag_to(int position) { moveSplitter(position, 1); }
+};
 
 }  // namespace
 
@@ -209,6 +239,119 @@ class DataPreviewTest : public QObject {
     QTRY_COMPARE(preview->notice()->text(), QString("The Asset names no data file."));
     window->file_tree()->select_path(folder.file("p"));
     QTRY_COMPARE(preview->file(), QString());
+  }
+
+  void editorFieldsStayWholeBesideOrAboveThePreview() {
+    testing::TempFolder folder;
+    folder.write("p/_container.json", R"({"name": "p"})");
+    folder.write("p/a/_asset.json", R"({"name": "a", "file": "r.csv", "type": "raw", "metadata": {"logger": "L-07"}})");
+    folder.write("p/a/r.csv", "t,v\n1,2\n");
+    QMainWindow main;
+    auto* window = new DorvDesktopInterface(&main, "resources/base", false, {}, folder.file("p"));
+    main.setCentralWidget(window);
+    window->tabs()->setCurrentIndex(1);
+    main.show();
+    window->file_tree()->select_path(folder.file("p/a"));
+    QTRY_COMPARE(window->properties_editor()->pages()->currentIndex(), int(DorvPropertiesEditor::asset_page));
+    auto* splitter = window->findChild<PreviewSplitter*>("editor_preview");
+    QVERIFY(splitter != nullptr);
+    struct Case {
+      QSize window;
+      bool below;
+    };
+    for (const Case& c : {Case{{1000, 600}, true}, Case{{1800, 800}, false}, Case{{1000, 600}, true}}) {
+      main.resize(c.window);
+      QTRY_COMPARE(splitter->preview_below(), c.below);
+      QTest::qWait(50);
+      QVERIFY2(nothing_cut(window->properties_editor()), qPrintable(QString::number(c.window.width())));
+      const QSize preview = window->data_preview()->size();
+      QVERIFY2(c.below ? preview.height() >= 150 : preview.width() >= PreviewSplitter::preview_min_width,
+               qPrintable(QStringLiteral("%1 x %2").arg(preview.width()).arg(preview.height())));
+    }
+  }
+
+  void splitterSizesAreRememberedPerArrangement() {
+    struct Case {
+      int width;
+      Qt::Orientation orientation;
+    };
+    // A panel needing 300 px: beside a preview in 1000 px, above it in 500.
+    const std::vector<Case> cases = {{1000, Qt::Horizontal}, {500, Qt::Vertical}};
+    for (const Case& c : cases) {
+      QSettings().remove("test/sizes");
+      auto show = [&](DraggedSplitter& splitter) {
+        splitter.set_panel_width([] { return 300; });
+        splitter.resize(c.width, 400);
+        splitter.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+      };
+      DraggedSplitter first(new QWidget, new QWidget, "test/sizes");
+      show(first);
+      QCOMPARE(first.orientation(), c.orientation);
+      const QList<int> defaults = first.sizes();
+      const int total = defaults[0] + defaults[1];
+      QCOMPARE(defaults, default_preview_sizes(c.orientation, total, 300, PreviewSplitter::preview_min_width));
+      first.drag_to(defaults[0] + 40);
+      const QList<int> dragged = first.sizes();
+      QVERIFY(dragged != defaults);
+      DraggedSplitter second(new QWidget, new QWidget, "test/sizes");
+      show(second);
+      QCOMPARE(second.sizes(), dragged);
+    }
+    // Beside: the panel gets its width, the preview the rest but never more than half.
+    QCOMPARE(default_preview_sizes(Qt::Horizontal, 1000, 300, 320), (QList<int>{500, 500}));
+    QCOMPARE(default_preview_sizes(Qt::Horizontal, 1000, 600, 320), (QList<int>{600, 400}));
+    QCOMPARE(default_preview_sizes(Qt::Vertical, 500, 600, 320), (QList<int>{300, 200}));
+  }
+
+  void assetLabelInTheProjectTabShowsItsData() {
+    testing::TempFolder folder;
+    folder.write("p/_container.json", R"({"name": "p"})");
+    folder.write("p/c/_container.json", R"({"name": "c"})");
+    folder.write("p/c/x/_asset.json", R"({"name": "x", "file": "x.csv"})");
+    folder.write("p/c/x/x.csv", "t,v\n1,2\n3,4\n");
+    folder.write("p/c/y/_asset.json", R"({"name": "y", "file": "y.json"})");
+    folder.write("p/c/y/y.json", R"({"k": 1})");
+    QMainWindow main;
+    auto* window = new DorvDesktopInterface(&main, "resources/base", false, {}, folder.file("p"));
+    main.setCentralWidget(window);
+    main.resize(1200, 700);
+    main.show();
+    window->project()->preview_box()->setCurrentType(dorv::controller::ContainerFields::assets);
+    AssetPreviewPane* pane = window->asset_preview();
+    QVERIFY(pane != nullptr && !pane->isVisible());
+    const QString container = window->project()->tree()->root_path() + "/c";
+    auto label = [&](const QString& name) -> QLabel* {
+      const NodeState* state = window->project()->project_model()->state(container);
+      auto* node = state ? qobject_cast<ContainerNode*>(state->widget.data()) : nullptr;
+      if (node == nullptr || !node->asset_states().count(container + "/" + name)) return nullptr;
+      return node->asset_states().at(container + "/" + name).widget;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(label("x") != nullptr && label("x")->isVisible(), generous_ms);
+
+    QTest::mouseClick(label("x"), Qt::LeftButton);
+    QTRY_VERIFY(pane->isVisible());
+    QTRY_COMPARE(pane->preview()->pages()->currentIndex(), int(DataPreview::table_page));
+    QCOMPARE(pane->preview()->table()->rowCount(), 2);
+    QCOMPARE(pane->preview()->table()->item(1, 1)->text(), QString("4"));
+
+    // A second Asset added to the selection shows; deselecting it goes back to the first.
+    QTest::mouseClick(label("y"), Qt::LeftButton, Qt::ControlModifier);
+    QTRY_COMPARE(pane->preview()->pages()->currentIndex(), int(DataPreview::json_page));
+    QTest::mouseClick(label("y"), Qt::LeftButton, Qt::ControlModifier);
+    QTRY_COMPARE(pane->asset(), container + "/x");
+    QTRY_COMPARE(pane->preview()->pages()->currentIndex(), int(DataPreview::table_page));
+
+    // Hidden until the next Asset is selected; gone with the selection.
+    pane->hideButton()->click();
+    QVERIFY(!pane->isVisible());
+    QTest::mouseClick(label("x"), Qt::LeftButton);  // the only one selected: clears
+    QTRY_COMPARE(pane->asset(), QString());
+    QTest::mouseClick(label("x"), Qt::LeftButton);
+    QTRY_VERIFY(pane->isVisible());
+    QTRY_COMPARE(pane->preview()->table()->rowCount(), 2);
+    QTest::mouseClick(label("x"), Qt::LeftButton);
+    QTRY_VERIFY(!pane->isVisible());
   }
 };
 
