@@ -13,8 +13,8 @@ namespace dorv::desktop {
 
 QList<int> default_preview_sizes(Qt::Orientation orientation, int total, int panel, int preview_min) {
   if (orientation == Qt::Vertical) return {total * 3 / 5, total - total * 3 / 5};
-  // Room left over goes to the preview; short of room, the panel comes first.
-  const int first = std::clamp(std::max(panel, total - std::max(preview_min, total / 2)), 0, total);
+  // The preview takes two fifths, or what the panel leaves when it needs more.
+  const int first = std::clamp(std::max(panel, total - std::max(preview_min, total * 2 / 5)), 0, total);
   return {first, total - first};
 }
 

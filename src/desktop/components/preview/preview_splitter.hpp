@@ -46,8 +46,8 @@ class PreviewSplitter : public QSplitter {
 };
 
 // The sizes a splitter of `total` pixels gives its panel and preview by
-// default: beside, the panel its `panel` width and the preview the rest (at
-// least `preview_min` while there is room); below, 3:2.
+// default: beside, the preview two fifths (at least `preview_min`) unless the
+// panel's `panel` width leaves it less; below, 3:2.
 QList<int> default_preview_sizes(Qt::Orientation orientation, int total, int panel, int preview_min);
 
 // The width `panel` needs for none of its scroll areas to scroll sideways:

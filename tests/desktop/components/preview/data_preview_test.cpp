@@ -16,7 +16,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -49,10 +49,18 @@ void show(DataPreview& preview, const QString& path) {
   QCoreApplication::processEvents();
 }
 
-QStringList header_labels(const QTableWidget* table) {
+QStringList header_labels(const QTableView* table) {
   QStringList labels;
-  for (int c = 0; c < table->columnCount(); ++c) labels << table->horizontalHeaderItem(c)->text();
+  for (int c = 0; c < table->model()->columnCount(); ++c) {
+    labels << table->model()->headerData(c, Qt::Horizontal).toString();
+  }
   return labels;
+}
+
+int rows(const QTableView* table) { return table->model()->rowCount(); }
+
+QString cell(const QTableView* table, int row, int column) {
+  return table->model()->index(row, column).data().toString();
 }
 
 // Where no scroll area of `panel` scrolls sideways: its fields are whole.
@@ -87,8 +95,8 @@ class DataPreviewTest : public QObject {
     show(preview, folder.file("r.csv"));
     QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::table_page));
     QCOMPARE(header_labels(preview.table()), (QStringList{"day\ndate", "site\ntext", "t\ninteger", "v\nnumber"}));
-    QCOMPARE(preview.table()->rowCount(), 3);
-    QCOMPARE(preview.table()->item(0, 1)->text(), QString("a, north"));
+    QCOMPARE(rows(preview.table()), 3);
+    QCOMPARE(cell(preview.table(), 0, 1), QString("a, north"));
     QVERIFY2(preview.header()->text().contains("4 columns, first 3 rows (all)"), qPrintable(preview.header()->text()));
     // The numeric columns are offered; "v against t" is the first pair, and a missing value is left out.
     QCOMPARE(preview.x_column()->currentText(), QString("t"));
@@ -100,9 +108,12 @@ class DataPreviewTest : public QObject {
     QCOMPARE(preview.plot()->style(), PlotWidget::Style::line);
     QVERIFY(!preview.plot()->grab().isNull());
 
-    folder.write("r.tsv", "a\tb\n1\tx\n");
+    // A short row leaves its last cells empty.
+    folder.write("r.tsv", "a\tb\n1\tx\n2\n");
     show(preview, folder.file("r.tsv"));
     QCOMPARE(header_labels(preview.table()), (QStringList{"a\ninteger", "b\ntext"}));
+    QCOMPARE(cell(preview.table(), 1, 0), QString("2"));
+    QCOMPARE(cell(preview.table(), 1, 1), QString());
   }
 
   void imagesJsonMarkdownBinaryAndMissingFiles() {
@@ -188,9 +199,23 @@ class DataPreviewTest : public QObject {
     QVERIFY(content.table.truncated);
     QCOMPARE(content.size, QFileInfo(folder.file("huge.csv")).size());
 
+    // Rows longer than a read block: read on until the rows shown are whole.
+    QFile wide(folder.file("wide.csv"));
+    QVERIFY(wide.open(QIODevice::WriteOnly));
+    const QByteArray long_row = "1," + QByteArray(3000, 'w') + "\n";
+    wide.write("n,text\n");
+    for (int i = 0; i < 60; ++i) wide.write(long_row);
+    wide.close();
+    limits.byte_cap = 1024 * 1024;
+    const PreviewContent long_rows = read_preview(folder.file("wide.csv"), limits);
+    QCOMPARE(long_rows.table.rows.size(), std::size_t(50));
+    QCOMPARE(long_rows.table.rows.back(), (QStringList{"1", QString(3000, 'w')}));
+    QVERIFY(long_rows.table.truncated);
+
+    limits.byte_cap = 64 * 1024;
     DataPreview preview(nullptr, limits);
     show(preview, folder.file("huge.csv"));
-    QCOMPARE(preview.table()->rowCount(), 50);
+    QCOMPARE(rows(preview.table()), 50);
     QVERIFY2(preview.header()->text().contains("first 50 rows") && !preview.header()->text().contains("(all)"),
              qPrintable(preview.header()->text()));
   }
@@ -234,7 +259,7 @@ class DataPreviewTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(preview->file(), QDir::cleanPath(folder.file("p/data/r.csv")), generous_ms);
     QTRY_VERIFY_WITH_TIMEOUT(!preview->loading(), generous_ms);
     QTRY_COMPARE(preview->pages()->currentIndex(), int(DataPreview::table_page));
-    QCOMPARE(preview->table()->rowCount(), 1);
+    QCOMPARE(rows(preview->table()), 1);
     window->file_tree()->select_path(folder.file("p/b"));
     QTRY_COMPARE(preview->notice()->text(), QString("The Asset names no data file."));
     window->file_tree()->select_path(folder.file("p"));
@@ -298,9 +323,9 @@ class DataPreviewTest : public QObject {
       show(second);
       QCOMPARE(second.sizes(), dragged);
     }
-    // Beside: the panel gets its width, the preview the rest but never more than half.
-    QCOMPARE(default_preview_sizes(Qt::Horizontal, 1000, 300, 320), (QList<int>{500, 500}));
-    QCOMPARE(default_preview_sizes(Qt::Horizontal, 1000, 600, 320), (QList<int>{600, 400}));
+    // Beside: the panel gets its width, the preview the rest up to two fifths.
+    QCOMPARE(default_preview_sizes(Qt::Horizontal, 1000, 300, 320), (QList<int>{600, 400}));
+    QCOMPARE(default_preview_sizes(Qt::Horizontal, 1000, 650, 320), (QList<int>{650, 350}));
     QCOMPARE(default_preview_sizes(Qt::Vertical, 500, 600, 320), (QList<int>{300, 200}));
   }
 
@@ -332,8 +357,8 @@ class DataPreviewTest : public QObject {
     QTest::mouseClick(label("x"), Qt::LeftButton);
     QTRY_VERIFY(pane->isVisible());
     QTRY_COMPARE(pane->preview()->pages()->currentIndex(), int(DataPreview::table_page));
-    QCOMPARE(pane->preview()->table()->rowCount(), 2);
-    QCOMPARE(pane->preview()->table()->item(1, 1)->text(), QString("4"));
+    QCOMPARE(rows(pane->preview()->table()), 2);
+    QCOMPARE(cell(pane->preview()->table(), 1, 1), QString("4"));
 
     // A second Asset added to the selection shows; deselecting it goes back to the first.
     QTest::mouseClick(label("y"), Qt::LeftButton, Qt::ControlModifier);
@@ -349,7 +374,7 @@ class DataPreviewTest : public QObject {
     QTRY_COMPARE(pane->asset(), QString());
     QTest::mouseClick(label("x"), Qt::LeftButton);
     QTRY_VERIFY(pane->isVisible());
-    QTRY_COMPARE(pane->preview()->table()->rowCount(), 2);
+    QTRY_COMPARE(rows(pane->preview()->table()), 2);
     QTest::mouseClick(label("x"), Qt::LeftButton);
     QTRY_VERIFY(!pane->isVisible());
   }
