@@ -1,6 +1,7 @@
 #include "desktop/components/preview/preview_splitter.hpp"
 
 #include <QLayout>
+#include <QMetaObject>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -46,6 +47,9 @@ PreviewSplitter::PreviewSplitter(QWidget* panel, QWidget* preview, const QString
   // The panel keeps its width; the preview takes what the window gains.
   setStretchFactor(0, 0);
   setStretchFactor(1, 1);
+  // A panel that grows or shrinks (a page shown, a side panel opened) may
+  // change the arrangement without any resize.
+  panel_->installEventFilter(this);
   connect(this, &QSplitter::splitterMoved, this, [this] {
     if (restoring_ || !preview_->isVisibleTo(this)) return;
     QVariantList stored;
@@ -96,6 +100,14 @@ void PreviewSplitter::resizeEvent(QResizeEvent* event) {
   arrange();
   // The first size on screen is the one the stored sizes were taken at.
   if (!sized_ && orientation() == before && isVisible()) restore_sizes();
+}
+
+bool PreviewSplitter::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == panel_ && event->type() == QEvent::LayoutRequest) {
+    // After the panel's layout has taken its new size hints.
+    QMetaObject::invokeMethod(this, &PreviewSplitter::arrange, Qt::QueuedConnection);
+  }
+  return QSplitter::eventFilter(watched, event);
 }
 
 void PreviewSplitter::showEvent(QShowEvent* event) {

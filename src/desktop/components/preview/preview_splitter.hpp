@@ -32,6 +32,7 @@ class PreviewSplitter : public QSplitter {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QString sizes_key() const;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -323,6 +324,23 @@ class DataPreviewTest : public QObject {
       show(second);
       QCOMPARE(second.sizes(), dragged);
     }
+    // A panel growing past the room beside the preview puts it below, without any resize.
+    auto* panel = new QWidget;
+    auto* wide = new QWidget(panel);
+    auto* layout = new QHBoxLayout(panel);
+    layout->addWidget(wide);
+    wide->setMinimumWidth(800);
+    wide->hide();
+    PreviewSplitter splitter(panel, new QWidget, "test/growing");
+    splitter.resize(1000, 400);
+    splitter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+    QVERIFY(!splitter.preview_below());
+    wide->show();
+    QTRY_VERIFY(splitter.preview_below());
+    wide->hide();
+    QTRY_VERIFY(!splitter.preview_below());
+
     // Beside: the panel gets its width, the preview the rest up to two fifths.
     QCOMPARE(default_preview_sizes(Qt::Horizontal, 1000, 300, 320), (QList<int>{600, 400}));
     QCOMPARE(default_preview_sizes(Qt::Horizontal, 1000, 650, 320), (QList<int>{650, 350}));
