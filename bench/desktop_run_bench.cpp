@@ -2,9 +2,10 @@
 //   status ROOT           computes every Container's status (what `dorv status`
 //                         computes) and lays it on one badge per Container;
 //                         prints the best of RUNS in ms.
-//   preview FILE          shows FILE in the data preview: ms until its first
-//                         rows are on screen, and the longest stall of the
-//                         event loop meanwhile (a 1 ms timer's largest gap).
+//   preview FILE          shows FILE in the data preview of a window already
+//                         on screen: ms until its first rows are painted, and
+//                         the longest stall of the event loop meanwhile (a
+//                         1 ms timer's largest gap); then once more.
 //   progress DORV ROOT    runs `DORV run -r ROOT --events F` where each script
 //                         writes time.time() to $DORV_CONTAINER_ID/started
 //                         first; prints, per Container, ms from the script's
@@ -13,18 +14,21 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "desktop/components/preview/data_preview.hpp"
 #include "desktop/components/run/status_badge.hpp"
+#include "desktop/lib/preview_content.hpp"
 #include "desktop/lib/run_events_reader.hpp"
 #include "desktop/lib/run_status.hpp"
 #include "desktop/lib/status_worker.hpp"
@@ -64,30 +68,79 @@ int status_bench(const QString& root, int runs) {
   return 0;
 }
 
+// One preview of `file` in `preview`, already on screen: ms until its first
+// rows are painted, the longest event-loop stall meanwhile and when it began.
+struct PreviewFigures {
+  qint64 shown_ms = -1;
+  qint64 stall_ms = 0;
+  qint64 stall_at_ms = 0;
+  double gui_cpu_ms = 0;  // the window's thread on a processor meanwhile
+};
+
+// This thread's processor time: on a loaded machine a stall may be another
+// program's turn, this is not.
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+PreviewFigures time_preview(DataPreview& preview, const QString& file) {
+  PreviewFigures figures;
+  double cpu_start = 0;
+  QElapsedTimer clock, gap;
+  QTimer beat;
+  beat.setInterval(1);
+  const auto note_gap = [&] {
+    const qint64 ms = gap.restart();
+    if (ms > figures.stall_ms) {
+      figures.stall_ms = ms;
+      figures.stall_at_ms = clock.elapsed() - ms;
+    }
+  };
+  QObject::connect(&beat, &QTimer::timeout, note_gap);
+  QEventLoop loop;
+  const auto shown = QObject::connect(&preview, &DataPreview::shown, [&] {
+    // Painted once, as on screen.
+    preview.repaint();
+    figures.shown_ms = clock.elapsed();
+    figures.gui_cpu_ms = thread_cpu_ms() - cpu_start;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+  });
+  cpu_start = thread_cpu_ms();
+  clock.start();
+  gap.start();
+  beat.start();
+  preview.set_file(file);
+  note_gap();
+  loop.exec();
+  QObject::disconnect(shown);
+  return figures;
+}
+
 int preview_bench(const QString& file) {
   DataPreview preview;
   preview.resize(800, 600);
   preview.show();
-  QElapsedTimer clock, gap;
-  qint64 longest = 0, shown_ms = -1;
-  QTimer beat;
-  beat.setInterval(1);
-  QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
-  QObject::connect(&preview, &DataPreview::shown, [&] {
-    shown_ms = clock.elapsed();
-    // Painted once, as on screen.
-    preview.repaint();
-    shown_ms = clock.elapsed();
-    QTimer::singleShot(50, qApp, &QCoreApplication::quit);
-  });
-  gap.start();
-  beat.start();
-  clock.start();
-  preview.set_file(file);
-  longest = std::max(longest, gap.restart());
-  QApplication::exec();
-  std::printf("preview: %s (%lld bytes): first rows on screen in %lld ms, longest event-loop stall %lld ms\n",
-              qPrintable(file), QFileInfo(file).size(), shown_ms, longest);
+  // The window is on screen before a file is chosen: its first paint (fonts,
+  // style) is not the preview's.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QElapsedTimer read_clock;
+  read_clock.start();
+  const PreviewContent content = read_preview(file);
+  const qint64 read_ms = read_clock.elapsed();
+  const PreviewFigures first = time_preview(preview, file);
+  preview.set_file({});
+  const PreviewFigures again = time_preview(preview, file);
+  std::printf(
+      "preview: %s (%lld bytes, %zu rows x %lld columns shown): first rows on screen in %lld ms, longest event-loop "
+      "stall %lld ms (at %lld ms), window thread busy %.1f ms; shown again: %lld ms, stall %lld ms, busy %.1f ms; "
+      "reading alone %lld ms\n",
+      qPrintable(file), QFileInfo(file).size(), content.table.rows.size(), qsizetype(content.table.header.size()),
+      first.shown_ms, first.stall_ms, first.stall_at_ms, first.gui_cpu_ms, again.shown_ms, again.stall_ms,
+      again.gui_cpu_ms, read_ms);
   return 0;
 }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The desktop's analysis goals, on the offscreen platform:
-#   (a) status of a generated project (default 10,000 Containers, one script
-#       each) after a `--changed` run with one data file changed: computed and
-#       laid on a badge per Container, against `dorv status` on the same
-#       project; goal: a ratio of 1.5 or less;
+#   (a) status of a generated project (default 10,000 Containers, fanout 8,
+#       3 Assets and one script each) after a `--changed` run with one data
+#       file changed: computed and laid on a badge per Container, against
+#       `dorv status` on the same project; goal: a ratio of 1.5 or less;
 #   (b) preview of a 200 MB CSV: first rows on screen under 200 ms, no
 #       event-loop stall over 50 ms;
 #   (c) progress: a node says "running" within 100 ms of its script starting.
@@ -25,9 +25,10 @@ for program in "$dorv" "$bench"; do
 done
 mkdir -p "$folder"
 
-project="$folder/generated-$containers"
+project="$folder/generated-$containers-f8a3"
 if [ ! -f "$project/.dorv/state.json" ]; then
-  python3 "$here/generate_project.py" "$project" --containers "$containers" --scripts 1 --force >/dev/null
+  python3 "$here/generate_project.py" "$project" --containers "$containers" --fanout 8 --assets 3 --scripts 1 \
+    --force >/dev/null
   mkdir -p "$project/scripts"
   echo pass >"$project/scripts/s0.py"
   echo "recording run of $containers scripts (once)..." >&2

@@ -183,6 +183,14 @@ int main(int argc, char** argv) {
   ok = save(&window, out, QStringLiteral("project_tab")) && ok;
   project->clear_all_selections();
 
+  // The Project tab with an Asset selected: its data beside the tree.
+  project->preview_box()->setCurrentType(dorv::controller::ContainerFields::assets);
+  project->select_asset(demo + QStringLiteral("/site-north/day-1"),
+                        demo + QStringLiteral("/site-north/day-1/readings"));
+  QTest::qWait(500);
+  ok = save(&window, out, QStringLiteral("project_asset_preview")) && ok;
+  project->clear_all_selections();
+
   QTemporaryDir scratch;
   {
     // A copy of the demo with one Container file cut short: the error node

@@ -21,7 +21,9 @@
 #include "desktop/components/help/action_help_dialog.hpp"
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
+#include "desktop/components/preview/asset_preview_pane.hpp"
 #include "desktop/components/preview/data_preview.hpp"
+#include "desktop/components/preview/preview_splitter.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
@@ -119,24 +121,32 @@ void DorvDesktopInterface::build_tabs() {
   project_ = new DorvProject(file_model_, project_frame);
   project_->setObjectName(QStringLiteral("project_view"));
   project_->setStyleSheet(project_tree_style_sheet());
-  project_layout->addWidget(project_);
+  // An Asset selected in the tree shows its data beside the tree.
+  asset_preview_ = new AssetPreviewPane;
+  asset_preview_->setObjectName(QStringLiteral("asset_preview"));
+  asset_preview_->follow(project_->project_model());
+  project_layout->addWidget(new PreviewSplitter(project_, asset_preview_, QStringLiteral("project/preview_sizes")));
   tabs_->addTab(project_frame, QStringLiteral("Project"));
 
   auto* file_tab = new QWidget;
   auto* file_layout = new QHBoxLayout(file_tab);
   file_tree_ = new DorvFileTree(file_model_);
   file_tree_->setObjectName(QStringLiteral("file_tree"));
-  file_layout->addWidget(file_tree_, 1);
+  file_layout->addWidget(file_tree_, 2);
   auto* line = new QFrame;
   line->setFrameShape(QFrame::VLine);
   line->setFrameShadow(QFrame::Sunken);
   file_layout->addWidget(line);
   properties_editor_ = new DorvPropertiesEditor;
   properties_editor_->setObjectName(QStringLiteral("properties_editor"));
-  file_layout->addWidget(properties_editor_, 1);
   data_preview_ = new DataPreview;
   data_preview_->setObjectName(QStringLiteral("data_preview"));
-  file_layout->addWidget(data_preview_, 1);
+  // The preview goes below the editor when both do not fit side by side.
+  auto* editor_preview =
+      new PreviewSplitter(properties_editor_, data_preview_, QStringLiteral("file_tree/preview_sizes"));
+  editor_preview->setObjectName(QStringLiteral("editor_preview"));
+  editor_preview->set_panel_width([editor = properties_editor_] { return unscrolled_width(editor); });
+  file_layout->addWidget(editor_preview, 3);
   tabs_->addTab(file_tab, QStringLiteral("File Tree"));
   connect(file_tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &DorvDesktopInterface::set_properties_resource);

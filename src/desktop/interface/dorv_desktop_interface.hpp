@@ -18,6 +18,7 @@ namespace dorv::desktop {
 
 class DorvFileTree;
 class DorvPropertiesEditor;
+class AssetPreviewPane;
 class DataPreview;
 class DorvProject;
 class MessageDialog;
@@ -44,6 +45,8 @@ class DorvDesktopInterface : public QWidget {
   DorvFileTree* file_tree() const { return file_tree_; }
   DorvPropertiesEditor* properties_editor() const { return properties_editor_; }
   DataPreview* data_preview() const { return data_preview_; }
+  // The Project tab's preview of the Asset selected there.
+  AssetPreviewPane* asset_preview() const { return asset_preview_; }
   DorvProject* project() const { return project_; }
   QMainWindow* window() const { return window_; }
   QString resources() const { return resources_; }
@@ -89,6 +92,7 @@ class DorvDesktopInterface : public QWidget {
   DorvFileTree* file_tree_ = nullptr;
   DorvPropertiesEditor* properties_editor_ = nullptr;
   DataPreview* data_preview_ = nullptr;
+  AssetPreviewPane* asset_preview_ = nullptr;
   DorvProject* project_ = nullptr;
   std::optional<QString> properties_resource_;
   // Set while reload_project_views runs: the editor is reloaded once, at its end.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace dorv::desktop {
 
@@ -91,7 +92,8 @@ ColumnType guess_column_type(const std::vector<QStringList>& rows, int column) {
     integers = integers && ok;
     value.toDouble(&ok);
     numbers = numbers && ok;
-    dates = dates && (QDate::fromString(value.left(10), Qt::ISODate).isValid() && value.size() >= 10);
+    // The size first: parsing a date out of every number is the costly part.
+    dates = dates && value.size() >= 10 && QDate::fromString(value.left(10), Qt::ISODate).isValid();
     if (!integers && !numbers && !dates) return ColumnType::text;
   }
   if (!any) return ColumnType::empty;
@@ -101,6 +103,9 @@ ColumnType guess_column_type(const std::vector<QStringList>& rows, int column) {
 }
 
 namespace {
+
+// What a table's file is read by, until its shown rows are in.
+constexpr qint64 table_block = 64 * 1024;
 
 PreviewContent notice(PreviewContent content, const QString& text) {
   content.kind = PreviewContent::Kind::none;
@@ -141,7 +146,21 @@ PreviewContent read_preview(const QString& path, const PreviewLimits& limits) {
   }
 
   const bool whole_json = suffix == QStringLiteral("json") && content.size <= limits.json_cap;
-  const QByteArray bytes = file.read(whole_json ? content.size : limits.byte_cap);
+  const bool table =
+      suffix == QStringLiteral("csv") || suffix == QStringLiteral("tsv") || suffix == QStringLiteral("tab");
+  QByteArray bytes;
+  if (table) {
+    // Only as far as the rows shown: the first block of a long file holds them.
+    qsizetype lines = 0;
+    while (bytes.size() < limits.byte_cap && lines <= limits.max_rows) {
+      const QByteArray block = file.read(std::min<qint64>(table_block, limits.byte_cap - bytes.size()));
+      if (block.isEmpty()) break;
+      lines += block.count('\n');
+      bytes += block;
+    }
+  } else {
+    bytes = file.read(whole_json ? content.size : limits.byte_cap);
+  }
   const bool cut = bytes.size() < content.size;
   if (looks_binary(bytes)) return notice(content, QStringLiteral("Binary data: no preview (%1).").arg(path));
 
@@ -157,7 +176,7 @@ PreviewContent read_preview(const QString& path, const PreviewLimits& limits) {
   // Text cut at the cap may end inside a character: decode what is whole.
   QString text = QString::fromUtf8(bytes);
   if (cut && text.endsWith(QChar(QChar::ReplacementCharacter))) text.chop(1);
-  if (suffix == QStringLiteral("csv") || suffix == QStringLiteral("tsv") || suffix == QStringLiteral("tab")) {
+  if (table) {
     const QChar delimiter = suffix == QStringLiteral("csv") ? QChar(',') : QChar('\t');
     // Only as many lines as are shown: a cap of a megabyte still splits fast.
     qsizetype end = 0;

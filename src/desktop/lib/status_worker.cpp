@@ -54,7 +54,9 @@ void read_last_runs(const QString& root, StatusSnapshot& snapshot) {
 StatusSnapshot compute_status(const QString& root) {
   StatusSnapshot snapshot;
   try {
-    const std::string root_id = root.toStdString();
+    // The recorded state names Containers by absolute path: a relative root
+    // would find every one never run.
+    const std::string root_id = QDir(root).absolutePath().toStdString();
     auto db = std::make_shared<const store::LocalDB>(root_id);
     const auto statuses = analysis::changed_status(db, root_id, analysis::RunState::load(db->root()), std::nullopt);
     snapshot.containers.reserve(statuses.size());

@@ -10,10 +10,11 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QSvgRenderer>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QThreadPool>
 #include <QTreeWidget>
@@ -24,6 +25,7 @@
 #include "core/errors.hpp"
 #include "core/paths.hpp"
 #include "desktop/components/preview/plot_widget.hpp"
+#include "desktop/components/preview/preview_table_model.hpp"
 #include "desktop/components/run/log_viewer.hpp"
 #include "format/names.hpp"
 #include "format/object_file.hpp"
@@ -74,8 +76,9 @@ struct DataPreview::Shared {
 
 DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
     : QWidget(parent), shared_(std::make_shared<Shared>()), limits_(limits), header_(new QLabel(this)),
-      pages_(new QStackedWidget(this)), notice_(new QLabel), table_(new QTableWidget), x_(new QComboBox),
-      y_(new QComboBox), style_(new QComboBox), plot_(new PlotWidget), image_(new FittedImage), json_(new QTreeWidget),
+      pages_(new QStackedWidget(this)), notice_(new QLabel), table_page_(new QSplitter(Qt::Vertical)),
+      table_(new QTableView), table_model_(new PreviewTableModel(this)), x_(new QComboBox), y_(new QComboBox),
+      style_(new QComboBox), plot_(new PlotWidget), image_(new FittedImage), json_(new QTreeWidget),
       text_(new QTextBrowser) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -89,10 +92,13 @@ DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
   notice_->setAlignment(Qt::AlignCenter);
   pages_->insertWidget(notice_page, notice_);
 
-  auto* table_page_widget = new QSplitter(Qt::Vertical);
+  table_->setModel(table_model_);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft);
-  table_page_widget->addWidget(table_);
+  // Column widths from a few rows: a wide file measures quickly.
+  table_->horizontalHeader()->setResizeContentsPrecision(20);
+  table_->horizontalHeader()->setMaximumSectionSize(400);
+  table_page_->addWidget(table_);
   auto* plot_box = new QWidget;
   auto* plot_layout = new QVBoxLayout(plot_box);
   plot_layout->setContentsMargins(0, 0, 0, 0);
@@ -105,8 +111,11 @@ DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
   choices->addWidget(style_);
   plot_layout->addLayout(choices);
   plot_layout->addWidget(plot_, 1);
-  table_page_widget->addWidget(plot_box);
-  pages_->insertWidget(table_page, table_page_widget);
+  table_page_->addWidget(plot_box);
+  // The rows come first.
+  table_page_->setStretchFactor(0, 3);
+  table_page_->setStretchFactor(1, 2);
+  pages_->insertWidget(table_page, table_page_);
   pages_->insertWidget(image_page, image_);
   json_->setHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
   pages_->insertWidget(json_page, json_);
@@ -124,6 +133,12 @@ DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
 DataPreview::~DataPreview() { ++shared_->generation; }
 
 bool DataPreview::loading() const { return shared_->running > 0; }
+
+void DataPreview::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A wide, low preview (below an editor) puts the plot beside the rows.
+  table_page_->setOrientation(event->size().width() > 3 * event->size().height() / 2 ? Qt::Horizontal : Qt::Vertical);
+}
 
 void DataPreview::set_resource(const std::optional<QString>& resource, const QString& root) {
   if (!resource) return set_file({});
@@ -151,6 +166,7 @@ void DataPreview::set_file(const QString& path) {
   file_ = path;
   const int generation = ++shared_->generation;
   content_ = PreviewContent();
+  table_model_->set_table(nullptr);
   pages_->setCurrentIndex(notice_page);
   if (path.isEmpty()) {
     header_->clear();
@@ -258,20 +274,8 @@ void DataPreview::show_content(const PreviewContent& content) {
 }
 
 void DataPreview::show_table(const PreviewTable& table) {
-  table_->clear();
   const int columns = int(table.header.size());
-  table_->setColumnCount(columns);
-  table_->setRowCount(int(table.rows.size()));
-  QStringList labels;
-  for (int c = 0; c < columns; ++c) {
-    labels << table.header[c] + '\n' +
-                  column_type_name(c < int(table.types.size()) ? table.types[c] : ColumnType::text);
-  }
-  table_->setHorizontalHeaderLabels(labels);
-  for (int r = 0; r < int(table.rows.size()); ++r) {
-    const QStringList& row = table.rows[r];
-    for (int c = 0; c < columns && c < row.size(); ++c) table_->setItem(r, c, new QTableWidgetItem(row[c]));
-  }
+  table_model_->set_table(std::make_shared<const PreviewTable>(table));
   table_->resizeColumnsToContents();
   // The numeric columns, for the plot; the row number stands in for a missing x.
   const QSignalBlocker block_x(x_), block_y(y_);

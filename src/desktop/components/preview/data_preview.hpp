@@ -15,13 +15,15 @@
 
 class QComboBox;
 class QStackedWidget;
-class QTableWidget;
+class QSplitter;
+class QTableView;
 class QTextBrowser;
 class QTreeWidget;
 
 namespace dorv::desktop {
 
 class PlotWidget;
+class PreviewTableModel;
 
 // An image that keeps its proportions and fits the room it is given.
 class FittedImage : public QWidget {
@@ -63,7 +65,7 @@ class DataPreview : public QWidget {
   QStackedWidget* pages() const { return pages_; }
   QLabel* header() const { return header_; }
   QLabel* notice() const { return notice_; }
-  QTableWidget* table() const { return table_; }
+  QTableView* table() const { return table_; }
   QComboBox* x_column() const { return x_; }
   QComboBox* y_column() const { return y_; }
   QComboBox* plot_style() const { return style_; }
@@ -75,6 +77,9 @@ class DataPreview : public QWidget {
  signals:
   // The file's preview is on screen.
   void shown(const QString& path);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void show_content(const PreviewContent& content);
@@ -89,7 +94,9 @@ class DataPreview : public QWidget {
   QLabel* header_;
   QStackedWidget* pages_;
   QLabel* notice_;
-  QTableWidget* table_;
+  QSplitter* table_page_;
+  QTableView* table_;
+  PreviewTableModel* table_model_;
   QComboBox* x_;
   QComboBox* y_;
   QComboBox* style_;

@@ -1,24 +1,38 @@
 // The data preview beside the properties editor: a CSV table with its column
 // types and a plot of two numeric columns, images, JSON as a tree, Markdown,
 // a binary file, a missing file, a huge file read only up to the byte cap,
-// and an Asset selected in the File Tree tab.
+// an Asset selected in the File Tree tab or in the Project tab, and where the
+// preview goes so that the properties editor keeps its fields whole.
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
+#include "desktop/components/metadata/container_preview_combo_box.hpp"
+#include "desktop/components/preview/asset_preview_pane.hpp"
 #include "desktop/components/preview/data_preview.hpp"
 #include "desktop/components/preview/plot_widget.hpp"
+#include "desktop/components/preview/preview_splitter.hpp"
+#include "desktop/components/project/dorv_project.hpp"
+#include "desktop/components/project_tree/container_node.hpp"
+#include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/lib/preview_content.hpp"
 #include "support/gui_support.hpp"
@@ -36,11 +50,36 @@ void show(DataPreview& preview, const QString& path) {
   QCoreApplication::processEvents();
 }
 
-QStringList header_labels(const QTableWidget* table) {
+QStringList header_labels(const QTableView* table) {
   QStringList labels;
-  for (int c = 0; c < table->columnCount(); ++c) labels << table->horizontalHeaderItem(c)->text();
+  for (int c = 0; c < table->model()->columnCount(); ++c) {
+    labels << table->model()->headerData(c, Qt::Horizontal).toString();
+  }
   return labels;
 }
+
+int rows(const QTableView* table) { return table->model()->rowCount(); }
+
+QString cell(const QTableView* table, int row, int column) {
+  return table->model()->index(row, column).data().toString();
+}
+
+// Where no scroll area of `panel` scrolls sideways: its fields are whole.
+bool nothing_cut(QWidget* panel) {
+  for (QScrollArea* scroll : panel->findChildren<QScrollArea*>()) {
+    if (!scroll->isVisible() || scroll->widget() == nullptr) continue;
+    if (scroll->horizontalScrollBar()->isVisible()) return false;
+    if (scroll->widget()->width() < scroll->widget()->minimumSizeHint().width()) return false;
+  }
+  return true;
+}
+
+// moveSplitter is how a drag of the handle ends.
+class DraggedSplitter : public PreviewSplitter {
+ public:
+  using PreviewSplitter::PreviewSplitter;
+  void drag_to(int position) { moveSplitter(position, 1); }
+};
 
 }  // namespace
 
@@ -57,8 +96,8 @@ class DataPreviewTest : public QObject {
     show(preview, folder.file("r.csv"));
     QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::table_page));
     QCOMPARE(header_labels(preview.table()), (QStringList{"day\ndate", "site\ntext", "t\ninteger", "v\nnumber"}));
-    QCOMPARE(preview.table()->rowCount(), 3);
-    QCOMPARE(preview.table()->item(0, 1)->text(), QString("a, north"));
+    QCOMPARE(rows(preview.table()), 3);
+    QCOMPARE(cell(preview.table(), 0, 1), QString("a, north"));
     QVERIFY2(preview.header()->text().contains("4 columns, first 3 rows (all)"), qPrintable(preview.header()->text()));
     // The numeric columns are offered; "v against t" is the first pair, and a missing value is left out.
     QCOMPARE(preview.x_column()->currentText(), QString("t"));
@@ -70,9 +109,12 @@ class DataPreviewTest : public QObject {
     QCOMPARE(preview.plot()->style(), PlotWidget::Style::line);
     QVERIFY(!preview.plot()->grab().isNull());
 
-    folder.write("r.tsv", "a\tb\n1\tx\n");
+    // A short row leaves its last cells empty.
+    folder.write("r.tsv", "a\tb\n1\tx\n2\n");
     show(preview, folder.file("r.tsv"));
     QCOMPARE(header_labels(preview.table()), (QStringList{"a\ninteger", "b\ntext"}));
+    QCOMPARE(cell(preview.table(), 1, 0), QString("2"));
+    QCOMPARE(cell(preview.table(), 1, 1), QString());
   }
 
   void imagesJsonMarkdownBinaryAndMissingFiles() {
@@ -158,9 +200,23 @@ class DataPreviewTest : public QObject {
     QVERIFY(content.table.truncated);
     QCOMPARE(content.size, QFileInfo(folder.file("huge.csv")).size());
 
+    // Rows longer than a read block: read on until the rows shown are whole.
+    QFile wide(folder.file("wide.csv"));
+    QVERIFY(wide.open(QIODevice::WriteOnly));
+    const QByteArray long_row = "1," + QByteArray(3000, 'w') + "\n";
+    wide.write("n,text\n");
+    for (int i = 0; i < 60; ++i) wide.write(long_row);
+    wide.close();
+    limits.byte_cap = 1024 * 1024;
+    const PreviewContent long_rows = read_preview(folder.file("wide.csv"), limits);
+    QCOMPARE(long_rows.table.rows.size(), std::size_t(50));
+    QCOMPARE(long_rows.table.rows.back(), (QStringList{"1", QString(3000, 'w')}));
+    QVERIFY(long_rows.table.truncated);
+
+    limits.byte_cap = 64 * 1024;
     DataPreview preview(nullptr, limits);
     show(preview, folder.file("huge.csv"));
-    QCOMPARE(preview.table()->rowCount(), 50);
+    QCOMPARE(rows(preview.table()), 50);
     QVERIFY2(preview.header()->text().contains("first 50 rows") && !preview.header()->text().contains("(all)"),
              qPrintable(preview.header()->text()));
   }
@@ -204,11 +260,141 @@ class DataPreviewTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(preview->file(), QDir::cleanPath(folder.file("p/data/r.csv")), generous_ms);
     QTRY_VERIFY_WITH_TIMEOUT(!preview->loading(), generous_ms);
     QTRY_COMPARE(preview->pages()->currentIndex(), int(DataPreview::table_page));
-    QCOMPARE(preview->table()->rowCount(), 1);
+    QCOMPARE(rows(preview->table()), 1);
     window->file_tree()->select_path(folder.file("p/b"));
     QTRY_COMPARE(preview->notice()->text(), QString("The Asset names no data file."));
     window->file_tree()->select_path(folder.file("p"));
     QTRY_COMPARE(preview->file(), QString());
+  }
+
+  void editorFieldsStayWholeBesideOrAboveThePreview() {
+    testing::TempFolder folder;
+    folder.write("p/_container.json", R"({"name": "p"})");
+    folder.write("p/a/_asset.json", R"({"name": "a", "file": "r.csv", "type": "raw", "metadata": {"logger": "L-07"}})");
+    folder.write("p/a/r.csv", "t,v\n1,2\n");
+    QMainWindow main;
+    auto* window = new DorvDesktopInterface(&main, "resources/base", false, {}, folder.file("p"));
+    main.setCentralWidget(window);
+    window->tabs()->setCurrentIndex(1);
+    main.show();
+    window->file_tree()->select_path(folder.file("p/a"));
+    QTRY_COMPARE(window->properties_editor()->pages()->currentIndex(), int(DorvPropertiesEditor::asset_page));
+    auto* splitter = window->findChild<PreviewSplitter*>("editor_preview");
+    QVERIFY(splitter != nullptr);
+    struct Case {
+      QSize window;
+      bool below;
+    };
+    for (const Case& c : {Case{{1000, 600}, true}, Case{{1800, 800}, false}, Case{{1000, 600}, true}}) {
+      main.resize(c.window);
+      QTRY_COMPARE(splitter->preview_below(), c.below);
+      QTest::qWait(50);
+      QVERIFY2(nothing_cut(window->properties_editor()), qPrintable(QString::number(c.window.width())));
+      const QSize preview = window->data_preview()->size();
+      QVERIFY2(c.below ? preview.height() >= 150 : preview.width() >= PreviewSplitter::preview_min_width,
+               qPrintable(QStringLiteral("%1 x %2").arg(preview.width()).arg(preview.height())));
+    }
+  }
+
+  void splitterSizesAreRememberedPerArrangement() {
+    struct Case {
+      int width;
+      Qt::Orientation orientation;
+    };
+    // A panel needing 300 px: beside a preview in 1000 px, above it in 500.
+    const std::vector<Case> cases = {{1000, Qt::Horizontal}, {500, Qt::Vertical}};
+    for (const Case& c : cases) {
+      QSettings().remove("test/sizes");
+      auto show = [&](DraggedSplitter& splitter) {
+        splitter.set_panel_width([] { return 300; });
+        splitter.resize(c.width, 400);
+        splitter.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+      };
+      DraggedSplitter first(new QWidget, new QWidget, "test/sizes");
+      show(first);
+      QCOMPARE(first.orientation(), c.orientation);
+      const QList<int> defaults = first.sizes();
+      const int total = defaults[0] + defaults[1];
+      QCOMPARE(defaults, default_preview_sizes(c.orientation, total, 300, PreviewSplitter::preview_min_width));
+      first.drag_to(defaults[0] + 40);
+      const QList<int> dragged = first.sizes();
+      QVERIFY(dragged != defaults);
+      DraggedSplitter second(new QWidget, new QWidget, "test/sizes");
+      show(second);
+      QCOMPARE(second.sizes(), dragged);
+    }
+    // A panel growing past the room beside the preview puts it below, without any resize.
+    auto* panel = new QWidget;
+    auto* wide = new QWidget(panel);
+    auto* layout = new QHBoxLayout(panel);
+    layout->addWidget(wide);
+    wide->setMinimumWidth(800);
+    wide->hide();
+    PreviewSplitter splitter(panel, new QWidget, "test/growing");
+    splitter.resize(1000, 400);
+    splitter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+    QVERIFY(!splitter.preview_below());
+    wide->show();
+    QTRY_VERIFY(splitter.preview_below());
+    wide->hide();
+    QTRY_VERIFY(!splitter.preview_below());
+
+    // Beside: the panel gets its width, the preview the rest up to two fifths.
+    QCOMPARE(default_preview_sizes(Qt::Horizontal, 1000, 300, 320), (QList<int>{600, 400}));
+    QCOMPARE(default_preview_sizes(Qt::Horizontal, 1000, 650, 320), (QList<int>{650, 350}));
+    QCOMPARE(default_preview_sizes(Qt::Vertical, 500, 600, 320), (QList<int>{300, 200}));
+  }
+
+  void assetLabelInTheProjectTabShowsItsData() {
+    testing::TempFolder folder;
+    folder.write("p/_container.json", R"({"name": "p"})");
+    folder.write("p/c/_container.json", R"({"name": "c"})");
+    folder.write("p/c/x/_asset.json", R"({"name": "x", "file": "x.csv"})");
+    folder.write("p/c/x/x.csv", "t,v\n1,2\n3,4\n");
+    folder.write("p/c/y/_asset.json", R"({"name": "y", "file": "y.json"})");
+    folder.write("p/c/y/y.json", R"({"k": 1})");
+    QMainWindow main;
+    auto* window = new DorvDesktopInterface(&main, "resources/base", false, {}, folder.file("p"));
+    main.setCentralWidget(window);
+    main.resize(1200, 700);
+    main.show();
+    window->project()->preview_box()->setCurrentType(dorv::controller::ContainerFields::assets);
+    AssetPreviewPane* pane = window->asset_preview();
+    QVERIFY(pane != nullptr && !pane->isVisible());
+    const QString container = window->project()->tree()->root_path() + "/c";
+    auto label = [&](const QString& name) -> QLabel* {
+      const NodeState* state = window->project()->project_model()->state(container);
+      auto* node = state ? qobject_cast<ContainerNode*>(state->widget.data()) : nullptr;
+      if (node == nullptr || !node->asset_states().count(container + "/" + name)) return nullptr;
+      return node->asset_states().at(container + "/" + name).widget;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(label("x") != nullptr && label("x")->isVisible(), generous_ms);
+
+    QTest::mouseClick(label("x"), Qt::LeftButton);
+    QTRY_VERIFY(pane->isVisible());
+    QTRY_COMPARE(pane->preview()->pages()->currentIndex(), int(DataPreview::table_page));
+    QCOMPARE(rows(pane->preview()->table()), 2);
+    QCOMPARE(cell(pane->preview()->table(), 1, 1), QString("4"));
+
+    // A second Asset added to the selection shows; deselecting it goes back to the first.
+    QTest::mouseClick(label("y"), Qt::LeftButton, Qt::ControlModifier);
+    QTRY_COMPARE(pane->preview()->pages()->currentIndex(), int(DataPreview::json_page));
+    QTest::mouseClick(label("y"), Qt::LeftButton, Qt::ControlModifier);
+    QTRY_COMPARE(pane->asset(), container + "/x");
+    QTRY_COMPARE(pane->preview()->pages()->currentIndex(), int(DataPreview::table_page));
+
+    // Hidden until the next Asset is selected; gone with the selection.
+    pane->hideButton()->click();
+    QVERIFY(!pane->isVisible());
+    QTest::mouseClick(label("x"), Qt::LeftButton);  // the only one selected: clears
+    QTRY_COMPARE(pane->asset(), QString());
+    QTest::mouseClick(label("x"), Qt::LeftButton);
+    QTRY_VERIFY(pane->isVisible());
+    QTRY_COMPARE(rows(pane->preview()->table()), 2);
+    QTest::mouseClick(label("x"), Qt::LeftButton);
+    QTRY_VERIFY(!pane->isVisible());
   }
 };
 

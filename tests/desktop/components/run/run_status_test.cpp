@@ -263,6 +263,19 @@ class RunStatusTest : public QObject {
       QCOMPARE(status->last_logs.size(), 1);
       QVERIFY(status->last_logs.front().log.startsWith(study.folder.file("study/.dorv/logs/")));
       QCOMPARE(again.run_status()->get(study.id("site-a"))->last_result, QString("succeeded"));
+
+      // A root given relative to the working folder finds the same.
+      const auto reasons = [](const StatusSnapshot& snapshot) {
+        QStringList out;
+        for (const auto& entry : snapshot.containers) out << entry.id + ": " + entry.reason.value_or("-");
+        return out;
+      };
+      const QString working = QDir::currentPath();
+      QDir::setCurrent(study.folder.path());
+      const StatusSnapshot relative = compute_status("study");
+      QDir::setCurrent(working);
+      QCOMPARE(reasons(relative), reasons(compute_status(study.root())));
+      QVERIFY(reasons(relative).contains(study.id("site-b/day1") + ": last run failed"));
     }
   }
 
