@@ -22,6 +22,10 @@
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/project_tree/project_model.hpp"
+#include "desktop/components/project_tree/tree_layout.hpp"
+#include "desktop/lib/project_watcher.hpp"
+#include "desktop/lib/status_worker.hpp"
 
 namespace {
 
@@ -74,6 +78,30 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The pieces of a load apart, once each: where the time beyond parsing goes.
+  double model_s = 0;
+  double layout_s = 0;
+  double watch_s = 0;
+  double status_s = 0;
+  {
+    auto root = dorv::controller::DorvParser::parse_as_project(project.toStdString());
+    dorv::desktop::ProjectModel model;
+    auto start = Clock::now();
+    model.set_root(root);
+    model_s = seconds_since(start);
+    start = Clock::now();
+    const auto laid = dorv::desktop::layout_tree(*root, model.states());
+    layout_s = seconds_since(start);
+    dorv::desktop::ProjectWatcher watcher;
+    start = Clock::now();
+    watcher.watch(root.get());
+    QApplication::processEvents();
+    watch_s = seconds_since(start);
+    start = Clock::now();
+    const auto status = dorv::desktop::compute_status(project);
+    status_s = seconds_since(start);
+  }
+
   double init_best = 1e300;
   double paint_best = 1e300;
   long rss_kb = 0;
@@ -109,6 +137,24 @@ int main(int argc, char** argv) {
       // A family three generations down: one child selected, a neighbour collapsed.
       auto& family = tree->root()->descendant_from_path({1, 0, 0});
       const auto id = [](const dorv::controller::Container& node) { return QString::fromStdString(node.id()); };
+      // A made-up status to colour by, once the real one (nothing run yet)
+      // has arrived: one branch out of date below a changed file, one failed
+      // at its last run, the rest up to date.
+      while (view->status_worker()->busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+      QApplication::processEvents();
+      dorv::desktop::StatusSnapshot snapshot;
+      const auto starts_with = [](const std::vector<std::size_t>& path, std::vector<std::size_t> prefix) {
+        return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+      };
+      for (const auto& [container, state] : tree->states()) {
+        dorv::desktop::StatusSnapshot::Entry entry{container, std::nullopt, {}, true};
+        if (starts_with(state.index_path, {2, 1})) entry.reason = QStringLiteral("file changed");
+        if (state.index_path.size() < 2 && (state.index_path.empty() || state.index_path[0] == 2))
+          entry.reason = QStringLiteral("child out of date");
+        if (starts_with(state.index_path, {5, 3, 2})) snapshot.last[container].result = QStringLiteral("failed");
+        snapshot.containers.push_back(entry);
+      }
+      view->run_status()->apply(snapshot);
       view->preview_box()->setCurrentType(dorv::controller::ContainerFields::type);
       if (family.children.size() > 1) view->select_container(id(*family.children[1]));
       tree->toggle_visible(id(tree->root()->descendant_from_path({1, 0, 1})), false);
@@ -174,6 +220,10 @@ int main(int argc, char** argv) {
     std::printf("root set to treeInitialized: %.3f s\n", init_best);
     std::printf("... and the first paint:     %.3f s\n", paint_best);
     std::printf("ratio to parsing alone:      %.2f (goal <= 1.5)\n", paint_best / parse_best);
+    std::printf("  model states:              %.3f s\n", model_s);
+    std::printf("  layout:                    %.3f s\n", layout_s);
+    std::printf("  watching for changes:      %.3f s (until every path is watched)\n", watch_s);
+    std::printf("  status (worker thread):    %.3f s\n", status_s);
     std::printf("resident after first paint:  %ld kB\n", rss_kb);
     std::printf("preview field change:        %.1f ms median, %.1f ms worst (goal < 50 ms)\n", 1000 * median(previews),
                 1000 * *std::max_element(previews.begin(), previews.end()));
