@@ -1,11 +1,12 @@
 // Times the desktop's "Project" tab on a project (offscreen): from setting the
 // root to the tree's treeInitialized signal and the first paint of the view,
-// against parsing the same project alone; then a change of the preview field,
+// against parsing the same project alone, and the pieces of a load beyond
+// parsing (model, layout, watching, status) apart; then a change of the preview field,
 // panning across the whole width in 100 painted steps, the overview, and the
 // resident memory after the first paint.
 // With DORV_VIEW_PNG set, pictures of the view at 100%, zoomed out a little
 // and fitted are written to that prefix, to be looked at.
-//   project_view_bench PROJECT [RUNS]     (QT_QPA_PLATFORM=offscreen)
+//   project_view_bench PROJECT [RUNS]     (QT_QPA_PLATFORM=offscreen; PIECES=0: no pieces)
 #include <QApplication>
 #include <QFile>
 #include <QFileSystemModel>
@@ -82,8 +83,13 @@ int main(int argc, char** argv) {
   double model_s = 0;
   double layout_s = 0;
   double watch_s = 0;
+  double watch_call_s = 0;
+  double watch_stall_s = 0;
+  qsizetype watched = 0;
   double status_s = 0;
-  {
+  // PIECES=0 skips them (two more readings of a very large project).
+  const bool pieces = qEnvironmentVariable("PIECES") != QStringLiteral("0");
+  if (pieces) {
     auto root = dorv::controller::DorvParser::parse_as_project(project.toStdString());
     dorv::desktop::ProjectModel model;
     auto start = Clock::now();
@@ -95,8 +101,15 @@ int main(int argc, char** argv) {
     dorv::desktop::ProjectWatcher watcher;
     start = Clock::now();
     watcher.watch(root.get());
-    QApplication::processEvents();
+    watch_call_s = seconds_since(start);
+    // Until every path is watched; the longest the window waits meanwhile.
+    while (!watcher.settled()) {
+      const auto turn = Clock::now();
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      watch_stall_s = std::max(watch_stall_s, seconds_since(turn));
+    }
     watch_s = seconds_since(start);
+    watched = watcher.watched().size();
     start = Clock::now();
     const auto status = dorv::desktop::compute_status(project);
     status_s = seconds_since(start);
@@ -140,7 +153,7 @@ int main(int argc, char** argv) {
       // A made-up status to colour by, once the real one (nothing run yet)
       // has arrived: one branch out of date below a changed file, one failed
       // at its last run, the rest up to date.
-      while (view->status_worker()->busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+      while (view->status_worker()->busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
       QApplication::processEvents();
       dorv::desktop::StatusSnapshot snapshot;
       const auto starts_with = [](const std::vector<std::size_t>& path, std::vector<std::size_t> prefix) {
@@ -220,10 +233,15 @@ int main(int argc, char** argv) {
     std::printf("root set to treeInitialized: %.3f s\n", init_best);
     std::printf("... and the first paint:     %.3f s\n", paint_best);
     std::printf("ratio to parsing alone:      %.2f (goal <= 1.5)\n", paint_best / parse_best);
-    std::printf("  model states:              %.3f s\n", model_s);
-    std::printf("  layout:                    %.3f s\n", layout_s);
-    std::printf("  watching for changes:      %.3f s (until every path is watched)\n", watch_s);
-    std::printf("  status (worker thread):    %.3f s\n", status_s);
+    if (pieces) {
+      std::printf("  model states:              %.3f s\n", model_s);
+      std::printf("  layout:                    %.3f s\n", layout_s);
+      std::printf(
+          "  watching for changes:      %.3f s until %lld paths are watched, in the background (%.3f s before\n"
+          "                             watch() returns, the window waits %.1f ms at most meanwhile)\n",
+          watch_s, static_cast<long long>(watched), watch_call_s, 1000 * watch_stall_s);
+      std::printf("  status (worker thread):    %.3f s\n", status_s);
+    }
     std::printf("resident after first paint:  %ld kB\n", rss_kb);
     std::printf("preview field change:        %.1f ms median, %.1f ms worst (goal < 50 ms)\n", 1000 * median(previews),
                 1000 * *std::max_element(previews.begin(), previews.end()));

@@ -365,8 +365,12 @@ class DorvProjectTest : public QObject {
   // not "Root not found".
   void unreadableContainersKeepTheProject() {
     Fixture f;
+    f.view.watcher()->set_settle_ms(50);
+    QSignalSpy reported(f.view.watcher(), &ProjectWatcher::changed);
     f.folder.write("b/_container.json", R"({ "name": "b", )");
     f.view.reinitialize_tree();
+    // The change is seen on disk too; its reload must not come mid-click.
+    QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, generous_ms);
     QCOMPARE(f.view.tree_stack()->currentIndex(), int(DorvProject::tree_page));
     QCOMPARE(f.view.tree()->states().size(), std::size_t(4));
     QVERIFY(qobject_cast<UnreadableNode*>(f.view.tree()->states().at(f.id("b")).widget.data()));
@@ -437,8 +441,11 @@ class DorvProjectTest : public QObject {
   void aChangeOnDiskRereadsOnlyItsContainer() {
     Fixture f;
     f.view.watcher()->set_settle_ms(50);
+    QSignalSpy first(f.view.watcher(), &ProjectWatcher::changed);
     f.folder.write("c/deep/_container.json", R"({"name": "deep"})");
-    f.view.reinitialize_tree();
+    QTRY_COMPARE_WITH_TIMEOUT(first.count(), 1, generous_ms);
+    QCOMPARE(first.at(0).at(0).toStringList(), QStringList{f.id("c")});
+    QVERIFY(f.view.tree()->states().count(f.id("c/deep")));
     QTRY_VERIFY(f.view.watcher()->settled());
     f.select({"b", "a/x"});
     f.view.tree()->toggle_visible(f.id("c"), false);

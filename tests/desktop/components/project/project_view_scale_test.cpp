@@ -213,7 +213,7 @@ class ProjectViewScaleTest : public QObject {
     QCOMPARE(drawn, (QStringList{f.id(""), f.id("g1"), stale}));
     QCOMPARE(f.live(), 3);
     QVERIFY(f.node("g0") == nullptr);
-    QVERIFY(f.in_view("g1/l3"));
+    QVERIFY(f.node("g1/l3") != nullptr && !f.node("g1/l3")->isHidden());
     // A Container falling out of date later shows up.
     StatusSnapshot later = snapshot;
     for (auto& entry : later.containers) {
