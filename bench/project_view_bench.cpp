@@ -79,42 +79,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The pieces of a load apart, once each: where the time beyond parsing goes.
-  double model_s = 0;
-  double layout_s = 0;
-  double watch_s = 0;
-  double watch_call_s = 0;
-  double watch_stall_s = 0;
-  qsizetype watched = 0;
-  double status_s = 0;
-  // PIECES=0 skips them (two more readings of a very large project).
-  const bool pieces = qEnvironmentVariable("PIECES") != QStringLiteral("0");
-  if (pieces) {
-    auto root = dorv::controller::DorvParser::parse_as_project(project.toStdString());
-    dorv::desktop::ProjectModel model;
-    auto start = Clock::now();
-    model.set_root(root);
-    model_s = seconds_since(start);
-    start = Clock::now();
-    const auto laid = dorv::desktop::layout_tree(*root, model.states());
-    layout_s = seconds_since(start);
-    dorv::desktop::ProjectWatcher watcher;
-    start = Clock::now();
-    watcher.watch(root.get());
-    watch_call_s = seconds_since(start);
-    // Until every path is watched; the longest the window waits meanwhile.
-    while (!watcher.settled()) {
-      const auto turn = Clock::now();
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      watch_stall_s = std::max(watch_stall_s, seconds_since(turn));
-    }
-    watch_s = seconds_since(start);
-    watched = watcher.watched().size();
-    start = Clock::now();
-    const auto status = dorv::desktop::compute_status(project);
-    status_s = seconds_since(start);
-  }
-
   double init_best = 1e300;
   double paint_best = 1e300;
   long rss_kb = 0;
@@ -228,6 +192,48 @@ int main(int argc, char** argv) {
     paint(*tree->viewport());
     const double back = seconds_since(step);
 
+    const double fitted = tree->fit_scale();
+    // Its watches are the system's to give again.
+    view.reset();
+    QApplication::processEvents();
+
+    // The pieces of a load apart, once each: where the time beyond parsing goes.
+    double model_s = 0;
+    double layout_s = 0;
+    double watch_s = 0;
+    double watch_call_s = 0;
+    double watch_stall_s = 0;
+    qsizetype watched = 0;
+    double status_s = 0;
+    // PIECES=0 skips them (two more readings of a very large project). Last,
+    // so that the memory figures above are the view's alone.
+    const bool pieces = qEnvironmentVariable("PIECES") != QStringLiteral("0");
+    if (pieces) {
+      auto root = dorv::controller::DorvParser::parse_as_project(project.toStdString());
+      dorv::desktop::ProjectModel model;
+      auto start = Clock::now();
+      model.set_root(root);
+      model_s = seconds_since(start);
+      start = Clock::now();
+      const auto laid = dorv::desktop::layout_tree(*root, model.states());
+      layout_s = seconds_since(start);
+      dorv::desktop::ProjectWatcher watcher;
+      start = Clock::now();
+      watcher.watch(root.get());
+      watch_call_s = seconds_since(start);
+      // Until every path is watched; the longest the window waits meanwhile.
+      while (!watcher.settled()) {
+        const auto turn = Clock::now();
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        watch_stall_s = std::max(watch_stall_s, seconds_since(turn));
+      }
+      watch_s = seconds_since(start);
+      watched = watcher.watched().size();
+      start = Clock::now();
+      const auto status = dorv::desktop::compute_status(project);
+      status_s = seconds_since(start);
+    }
+
     std::printf("containers:                  %zu\n", containers);
     std::printf("parse alone:                 %.3f s\n", parse_best);
     std::printf("root set to treeInitialized: %.3f s\n", init_best);
@@ -248,7 +254,7 @@ int main(int argc, char** argv) {
     std::printf("pan step at 100%%, painted:   %.1f ms median, %.1f ms worst of 100 (goal < 16 ms)\n",
                 1000 * median(pans), 1000 * *std::max_element(pans.begin(), pans.end()));
     std::printf("node widgets alive:          %zu\n", live);
-    std::printf("zoom to fit, painted:        %.1f ms (scale %.5f)\n", 1000 * overview, tree->fit_scale());
+    std::printf("zoom to fit, painted:        %.1f ms (scale %.5f)\n", 1000 * overview, fitted);
     std::printf("pan step zoomed out:         %.1f ms median, %.1f ms worst\n", 1000 * median(overview_pans),
                 1000 * *std::max_element(overview_pans.begin(), overview_pans.end()));
     std::printf("back to 100%%, painted:       %.1f ms\n", 1000 * back);

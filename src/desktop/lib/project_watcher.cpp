@@ -80,22 +80,21 @@ ProjectWatcher::ProjectWatcher(QObject* parent, int settle_ms) : QObject(parent)
   settle_.setSingleShot(true);
   settle_.setInterval(settle_ms);
   batches_.setInterval(0);
-  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &ProjectWatcher::on_change);
-  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &ProjectWatcher::on_change);
   connect(&batches_, &QTimer::timeout, this, &ProjectWatcher::register_batch);
   connect(&settle_, &QTimer::timeout, this, [this] {
     // A file replaced by a rename is no longer watched: watched again here.
-    const QStringList files = watcher_.files();
-    const QStringList directories = watcher_.directories();
-    QSet<QString> live(files.begin(), files.end());
-    live.unite(QSet<QString>(directories.begin(), directories.end()));
-    for (auto it = registered_.begin(); it != registered_.end();) {
-      if (live.contains(*it)) {
-        ++it;
-        continue;
-      }
-      if (QFileInfo::exists(*it)) queue_ << *it;
-      it = registered_.erase(it);
+    QSet<QString> live;
+    for (const auto& shard : shards_) {
+      for (const QString& path : shard->files()) live.insert(path);
+      for (const QString& path : shard->directories()) live.insert(path);
+    }
+    QStringList lost;
+    for (auto it = shard_of_.cbegin(); it != shard_of_.cend(); ++it) {
+      if (!live.contains(it.key())) lost << it.key();
+    }
+    for (const QString& path : lost) {
+      --shard_counts_[static_cast<std::size_t>(shard_of_.take(path))];
+      if (QFileInfo::exists(path)) queue_ << path;
     }
     if (!queue_.isEmpty()) batches_.start();
     const QStringList containers(changed_.begin(), changed_.end());
@@ -106,6 +105,66 @@ ProjectWatcher::ProjectWatcher(QObject* parent, int settle_ms) : QObject(parent)
 
 ProjectWatcher::~ProjectWatcher() = default;
 
+QSet<QString> ProjectWatcher::watched() const {
+  QSet<QString> paths;
+  for (auto it = shard_of_.cbegin(); it != shard_of_.cend(); ++it) paths.insert(it.key());
+  return paths;
+}
+
+QFileSystemWatcher* ProjectWatcher::new_shard() {
+  shards_.push_back(std::make_unique<QFileSystemWatcher>());
+  shard_counts_.push_back(0);
+  QFileSystemWatcher* shard = shards_.back().get();
+  connect(shard, &QFileSystemWatcher::directoryChanged, this, &ProjectWatcher::on_change);
+  connect(shard, &QFileSystemWatcher::fileChanged, this, &ProjectWatcher::on_change);
+  return shard;
+}
+
+void ProjectWatcher::add_paths(const QStringList& paths) {
+  qsizetype next = 0;
+  while (next < paths.size() && !full_) {
+    std::size_t index = shards_.size();
+    for (std::size_t i = 0; i < shards_.size(); ++i) {
+      if (shard_counts_[i] < shard_size) {
+        index = i;
+        break;
+      }
+    }
+    if (index == shards_.size()) {
+      if (static_cast<int>(shards_.size()) >= max_shards) return;
+      new_shard();
+    }
+    const qsizetype count = std::min<qsizetype>(shard_size - shard_counts_[index], paths.size() - next);
+    const QStringList chunk = paths.mid(next, count);
+    next += count;
+    // Paths the system refuses (a watch limit reached) stay unwatched:
+    // Refresh still re-reads them.
+    const QStringList refused = shards_[index]->addPaths(chunk);
+    const QSet<QString> refused_set(refused.begin(), refused.end());
+    for (const QString& path : chunk) {
+      if (refused_set.contains(path)) continue;
+      shard_of_.insert(path, static_cast<int>(index));
+      ++shard_counts_[index];
+    }
+    if (!refused.isEmpty() && refused.size() == chunk.size()) full_ = true;
+  }
+}
+
+void ProjectWatcher::remove_paths(const QStringList& paths) {
+  std::vector<QStringList> by_shard(shards_.size());
+  for (const QString& path : paths) {
+    auto found = shard_of_.constFind(path);
+    if (found == shard_of_.cend()) continue;
+    by_shard[static_cast<std::size_t>(found.value())] << path;
+    shard_of_.erase(found);
+  }
+  for (std::size_t i = 0; i < by_shard.size(); ++i) {
+    if (by_shard[i].isEmpty()) continue;
+    shards_[i]->removePaths(by_shard[i]);
+    shard_counts_[i] -= static_cast<int>(by_shard[i].size());
+  }
+}
+
 void ProjectWatcher::defer(const QStringList& containers) {
   for (const QString& id : containers) changed_.insert(id);
   settle_.start();
@@ -115,6 +174,7 @@ void ProjectWatcher::watch(const controller::Container* root) {
   if (root == nullptr) {
     ++generation_;
     whole_generation_ = generation_;
+    full_ = false;
     root_id_.clear();
     apply(Listed{generation_, QString(), {}});
     return;
@@ -129,7 +189,10 @@ void ProjectWatcher::watch_subtree(const controller::Container& container) {
 
 void ProjectWatcher::list(const controller::Container& top, const QString& subtree) {
   const int generation = ++generation_;
-  if (subtree.isEmpty()) whole_generation_ = generation;
+  if (subtree.isEmpty()) {
+    whole_generation_ = generation;
+    full_ = false;
+  }
   ++pending_lists_;
   auto folders = std::make_shared<std::vector<Folder>>();
   collect(top, *folders);
@@ -164,15 +227,14 @@ void ProjectWatcher::apply(const Listed& listed, bool at_once) {
       for (auto it = listed.owner.cbegin(); it != listed.owner.cend(); ++it) owner.insert(it.key(), it.value());
     }
     QStringList gone;
-    for (const QString& path : registered_) {
-      if (!owner.contains(path)) gone << path;
+    for (auto it = shard_of_.cbegin(); it != shard_of_.cend(); ++it) {
+      if (!owner.contains(it.key())) gone << it.key();
     }
-    if (!gone.isEmpty()) watcher_.removePaths(gone);
-    for (const QString& path : gone) registered_.remove(path);
+    remove_paths(gone);
     owner_ = std::move(owner);
     queue_.clear();
     for (auto it = owner_.cbegin(); it != owner_.cend(); ++it) {
-      if (!registered_.contains(it.key())) queue_ << it.key();
+      if (!shard_of_.contains(it.key())) queue_ << it.key();
     }
   }
   do {
@@ -185,15 +247,7 @@ void ProjectWatcher::register_batch() {
   const qsizetype count = std::min<qsizetype>(batch_size, queue_.size());
   const QStringList batch = queue_.mid(0, count);
   queue_.remove(0, count);
-  if (!batch.isEmpty()) {
-    // Paths the system refuses (a watch limit reached) stay unwatched:
-    // Refresh still re-reads them.
-    const QStringList refused = watcher_.addPaths(batch);
-    const QSet<QString> refused_set(refused.begin(), refused.end());
-    for (const QString& path : batch) {
-      if (!refused_set.contains(path)) registered_.insert(path);
-    }
-  }
+  if (!batch.isEmpty()) add_paths(batch);
   if (!queue_.isEmpty()) return;
   batches_.stop();
   if (pending_lists_ == 0) emit watching();

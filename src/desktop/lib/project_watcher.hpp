@@ -31,6 +31,12 @@ class ProjectWatcher : public QObject {
   static constexpr int default_settle_ms = 400;
   // Paths handed to the system between two events.
   static constexpr int batch_size = 2000;
+  // Paths per system watcher: each path added looks through those of its
+  // watcher, so one watcher for a large project would take minutes.
+  static constexpr int shard_size = 4096;
+  // Watchers at most (the system allows a user few); paths beyond stay
+  // unwatched, and Refresh still re-reads them.
+  static constexpr int max_shards = 32;
   // Up to this many Containers are watched at once, before watch() returns:
   // so fast that no change made right after can slip through.
   static constexpr int default_at_once = 300;
@@ -45,7 +51,7 @@ class ProjectWatcher : public QObject {
   // the rest stays as it is.
   void watch_subtree(const controller::Container& container);
   // The folders and files watched now.
-  QSet<QString> watched() const { return registered_; }
+  QSet<QString> watched() const;
   // Every path asked for is watched (or refused by the system).
   bool settled() const { return pending_lists_ == 0 && queue_.isEmpty(); }
   // Puts the report off until the changes have settled again; `containers`
@@ -69,12 +75,21 @@ class ProjectWatcher : public QObject {
   void register_batch();
   void on_change(const QString& path);
 
-  QFileSystemWatcher watcher_;
+  void add_paths(const QStringList& paths);
+  void remove_paths(const QStringList& paths);
+  QFileSystemWatcher* new_shard();
+
+  std::vector<std::unique_ptr<QFileSystemWatcher>> shards_;
+  std::vector<int> shard_counts_;
+  // The shard each watched path is in.
+  QHash<QString, int> shard_of_;
+  // The system refused paths for lack of watches: no more tries until the
+  // next whole watch.
+  bool full_ = false;
   QTimer settle_;
   QTimer batches_;
   // Each watched (or wanted) path and the Container it belongs to.
   QHash<QString, QString> owner_;
-  QSet<QString> registered_;
   QStringList queue_;
   QSet<QString> changed_;
   QString root_id_;
