@@ -12,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -223,9 +224,11 @@ int main(int argc, char** argv) {
       watch_call_s = seconds_since(start);
       // Until every path is watched; the longest the window waits meanwhile.
       while (!watcher.settled()) {
+        // What is there to do now, timed; then a pause, not counted.
         const auto turn = Clock::now();
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents();
         watch_stall_s = std::max(watch_stall_s, seconds_since(turn));
+        QThread::msleep(2);
       }
       watch_s = seconds_since(start);
       watched = watcher.watched().size();

@@ -161,19 +161,37 @@ void paint_overview(QPainter& painter, const OverviewScene& scene) {
       if (pile) text += QStringLiteral(" +%1").arg(node.hidden);
     }
     if (text.isEmpty()) continue;
+    // A count cut short would mislead; a name may end in an ellipsis.
+    if (item.whole_subtree && text_metrics.horizontalAdvance(text) > box.width() - 6) continue;
     text = text_metrics.elidedText(text, Qt::ElideRight, box.width() - 6);
-    if (text_metrics.horizontalAdvance(text) > box.width() - 4) continue;
+    if (text.size() < 2 || text_metrics.horizontalAdvance(text) > box.width() - 4) continue;
     painter.setPen(Qt::black);
     painter.drawText(box.adjusted(3, 2, -3, -2), Qt::AlignHCenter | Qt::AlignTop, text);
   }
 
-  // Selected Containers ringed on top of everything, even inside a subtree
-  // drawn as one box.
+  // Selected Containers ringed on top of everything; one inside a subtree
+  // drawn as one box rings that box.
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(QColor(0x15, 0x65, 0xc0), 3));
+  std::vector<int> drawn_at;
+  if (!scene.selected.isEmpty()) {
+    drawn_at.assign(layout.nodes.size(), -1);
+    for (std::size_t d = 0; d < drawn.size(); ++d)
+      drawn_at[static_cast<std::size_t>(drawn[d].index)] = static_cast<int>(d);
+  }
   for (const QString& id : scene.selected) {
     const auto found = layout.find(id);
     if (!found) continue;
+    int index = *found;
+    while (index >= 0 && drawn_at[static_cast<std::size_t>(index)] < 0)
+      index = layout.nodes[static_cast<std::size_t>(index)].parent;
+    if (index >= 0 && index != *found) {
+      const Drawn& holder = drawn[static_cast<std::size_t>(drawn_at[static_cast<std::size_t>(index)])];
+      if (holder.whole_subtree) {
+        painter.drawRoundedRect(holder.box.adjusted(-5, -5, 5, 5), 4, 4);
+        continue;
+      }
+    }
     {
       const LaidOutNode& node = layout.nodes[static_cast<std::size_t>(*found)];
       const int width = std::max(static_cast<int>(std::lround(node.box.width() * scene.scale_x)), min_box_width);
