@@ -1,16 +1,18 @@
 // Times the desktop's "Project" tab on a project (offscreen): from setting the
 // root to the tree's treeInitialized signal and the first paint of the view,
-// against parsing the same project alone; then a change of the preview field,
+// against parsing the same project alone, and the pieces of a load beyond
+// parsing (model, layout, watching, status) apart; then a change of the preview field,
 // panning across the whole width in 100 painted steps, the overview, and the
 // resident memory after the first paint.
 // With DORV_VIEW_PNG set, pictures of the view at 100%, zoomed out a little
 // and fitted are written to that prefix, to be looked at.
-//   project_view_bench PROJECT [RUNS]     (QT_QPA_PLATFORM=offscreen)
+//   project_view_bench PROJECT [RUNS]     (QT_QPA_PLATFORM=offscreen; PIECES=0: no pieces)
 #include <QApplication>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,10 @@
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/project_tree/project_model.hpp"
+#include "desktop/components/project_tree/tree_layout.hpp"
+#include "desktop/lib/project_watcher.hpp"
+#include "desktop/lib/status_worker.hpp"
 
 namespace {
 
@@ -109,6 +115,24 @@ int main(int argc, char** argv) {
       // A family three generations down: one child selected, a neighbour collapsed.
       auto& family = tree->root()->descendant_from_path({1, 0, 0});
       const auto id = [](const dorv::controller::Container& node) { return QString::fromStdString(node.id()); };
+      // A made-up status to colour by, once the real one (nothing run yet)
+      // has arrived: one branch out of date below a changed file, one failed
+      // at its last run, the rest up to date.
+      while (view->status_worker()->busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      QApplication::processEvents();
+      dorv::desktop::StatusSnapshot snapshot;
+      const auto starts_with = [](const std::vector<std::size_t>& path, std::vector<std::size_t> prefix) {
+        return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+      };
+      for (const auto& [container, state] : tree->states()) {
+        dorv::desktop::StatusSnapshot::Entry entry{container, std::nullopt, {}, true};
+        if (starts_with(state.index_path, {2, 1})) entry.reason = QStringLiteral("file changed");
+        if (state.index_path.size() < 2 && (state.index_path.empty() || state.index_path[0] == 2))
+          entry.reason = QStringLiteral("child out of date");
+        if (starts_with(state.index_path, {5, 3, 2})) snapshot.last[container].result = QStringLiteral("failed");
+        snapshot.containers.push_back(entry);
+      }
+      view->run_status()->apply(snapshot);
       view->preview_box()->setCurrentType(dorv::controller::ContainerFields::type);
       if (family.children.size() > 1) view->select_container(id(*family.children[1]));
       tree->toggle_visible(id(tree->root()->descendant_from_path({1, 0, 1})), false);
@@ -169,18 +193,71 @@ int main(int argc, char** argv) {
     paint(*tree->viewport());
     const double back = seconds_since(step);
 
+    const double fitted = tree->fit_scale();
+    // Its watches are the system's to give again.
+    view.reset();
+    QApplication::processEvents();
+
+    // The pieces of a load apart, once each: where the time beyond parsing goes.
+    double model_s = 0;
+    double layout_s = 0;
+    double watch_s = 0;
+    double watch_call_s = 0;
+    double watch_stall_s = 0;
+    qsizetype watched = 0;
+    double status_s = 0;
+    // PIECES=0 skips them (two more readings of a very large project). Last,
+    // so that the memory figures above are the view's alone.
+    const bool pieces = qEnvironmentVariable("PIECES") != QStringLiteral("0");
+    if (pieces) {
+      auto root = dorv::controller::DorvParser::parse_as_project(project.toStdString());
+      dorv::desktop::ProjectModel model;
+      auto start = Clock::now();
+      model.set_root(root);
+      model_s = seconds_since(start);
+      start = Clock::now();
+      const auto laid = dorv::desktop::layout_tree(*root, model.states());
+      layout_s = seconds_since(start);
+      dorv::desktop::ProjectWatcher watcher;
+      start = Clock::now();
+      watcher.watch(root.get());
+      watch_call_s = seconds_since(start);
+      // Until every path is watched; the longest the window waits meanwhile.
+      while (!watcher.settled()) {
+        // What is there to do now, timed; then a pause, not counted.
+        const auto turn = Clock::now();
+        QApplication::processEvents();
+        watch_stall_s = std::max(watch_stall_s, seconds_since(turn));
+        QThread::msleep(2);
+      }
+      watch_s = seconds_since(start);
+      watched = watcher.watched().size();
+      start = Clock::now();
+      const auto status = dorv::desktop::compute_status(project);
+      status_s = seconds_since(start);
+    }
+
     std::printf("containers:                  %zu\n", containers);
     std::printf("parse alone:                 %.3f s\n", parse_best);
     std::printf("root set to treeInitialized: %.3f s\n", init_best);
     std::printf("... and the first paint:     %.3f s\n", paint_best);
     std::printf("ratio to parsing alone:      %.2f (goal <= 1.5)\n", paint_best / parse_best);
+    if (pieces) {
+      std::printf("  model states:              %.3f s\n", model_s);
+      std::printf("  layout:                    %.3f s\n", layout_s);
+      std::printf(
+          "  watching for changes:      %.3f s until %lld paths are watched, in the background (%.3f s before\n"
+          "                             watch() returns, the window waits %.1f ms at most meanwhile)\n",
+          watch_s, static_cast<long long>(watched), watch_call_s, 1000 * watch_stall_s);
+      std::printf("  status (worker thread):    %.3f s\n", status_s);
+    }
     std::printf("resident after first paint:  %ld kB\n", rss_kb);
     std::printf("preview field change:        %.1f ms median, %.1f ms worst (goal < 50 ms)\n", 1000 * median(previews),
                 1000 * *std::max_element(previews.begin(), previews.end()));
     std::printf("pan step at 100%%, painted:   %.1f ms median, %.1f ms worst of 100 (goal < 16 ms)\n",
                 1000 * median(pans), 1000 * *std::max_element(pans.begin(), pans.end()));
     std::printf("node widgets alive:          %zu\n", live);
-    std::printf("zoom to fit, painted:        %.1f ms (scale %.5f)\n", 1000 * overview, tree->fit_scale());
+    std::printf("zoom to fit, painted:        %.1f ms (scale %.5f)\n", 1000 * overview, fitted);
     std::printf("pan step zoomed out:         %.1f ms median, %.1f ms worst\n", 1000 * median(overview_pans),
                 1000 * *std::max_element(overview_pans.begin(), overview_pans.end()));
     std::printf("back to 100%%, painted:       %.1f ms\n", 1000 * back);

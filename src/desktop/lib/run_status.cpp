@@ -8,8 +8,6 @@ namespace dorv::desktop {
 
 namespace {
 
-RunStatus* current_store = nullptr;
-
 // The run's ids and the tree's ids, compared as the same folder.
 QString key_of(const QString& id) { return QDir::cleanPath(id); }
 
@@ -27,16 +25,11 @@ QString elapsed(qint64 milliseconds) {
 }  // namespace
 
 RunStatus::RunStatus(QObject* parent) : QObject(parent) {
-  current_store = this;
   ticker_.setInterval(1000);
   connect(&ticker_, &QTimer::timeout, this, &RunStatus::tick);
 }
 
-RunStatus::~RunStatus() {
-  if (current_store == this) current_store = nullptr;
-}
-
-RunStatus* RunStatus::current() { return current_store; }
+RunStatus::~RunStatus() = default;
 
 const ContainerRunStatus* RunStatus::get(const QString& id) const {
   const auto it = containers_.constFind(key_of(id));
@@ -191,6 +184,30 @@ QString status_tooltip(const ContainerRunStatus& status) {
                  QLocale().toString(status.last_time, QLocale::ShortFormat);
   }
   return lines.join('\n');
+}
+
+QString status_look(const ContainerRunStatus& status) {
+  // The run going on first, then a failure, then what the next run would do.
+  if (status.progress == RunProgress::waiting) return QStringLiteral("waiting");
+  if (status.progress == RunProgress::running) return QStringLiteral("running");
+  if (status.progress == RunProgress::failed || status.last_result == QStringLiteral("failed")) {
+    return QStringLiteral("failed");
+  }
+  if (status.progress == RunProgress::skipped) return QStringLiteral("skipped");
+  return status.reason ? QStringLiteral("out-of-date") : QStringLiteral("up-to-date");
+}
+
+QColor status_colour(const QString& look) {
+  if (look == QStringLiteral("failed")) return QColor(0xc6, 0x28, 0x28);
+  if (look == QStringLiteral("out-of-date")) return QColor(0xef, 0x6c, 0x00);
+  if (look == QStringLiteral("running")) return QColor(0x15, 0x65, 0xc0);
+  if (look == QStringLiteral("waiting") || look == QStringLiteral("skipped")) return QColor(0x75, 0x75, 0x75);
+  return QColor(0x2e, 0x7d, 0x32);
+}
+
+bool wanted_when_out_of_date_only(const ContainerRunStatus& status) {
+  return status.reason.has_value() || status.progress == RunProgress::waiting ||
+         status.progress == RunProgress::running || status.last_result == QStringLiteral("failed");
 }
 
 }  // namespace dorv::desktop

@@ -3,6 +3,7 @@
 // apart from any widget: whether `run --changed` would run it and why, how
 // its last run ended, its scripts' last logs, and its progress in the run
 // going on now. Nodes read it when drawn and listen to `changed`.
+#include <QColor>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
@@ -65,9 +66,6 @@ class RunStatus : public QObject {
   explicit RunStatus(QObject* parent = nullptr);
   ~RunStatus() override;
 
-  // The store the project view made last (null when none lives).
-  static RunStatus* current();
-
   // Null for a Container the store knows nothing of.
   const ContainerRunStatus* get(const QString& id) const;
   bool known() const { return known_; }
@@ -107,5 +105,12 @@ QString status_symbol(const ContainerRunStatus& status);
 QString status_tooltip(const ContainerRunStatus& status);
 // "running 0:03", "waiting", "done", "failed", "skipped"; empty for none.
 QString progress_text(const ContainerRunStatus& status);
+// What the status looks like: "waiting", "running", "failed", "skipped",
+// "out-of-date" or "up-to-date"; badges and the overview colour it alike.
+QString status_look(const ContainerRunStatus& status);
+QColor status_colour(const QString& look);
+// Shown while only out-of-date Containers are: out of date, in the run going
+// on, or failed at its last run.
+bool wanted_when_out_of_date_only(const ContainerRunStatus& status);
 
 }  // namespace dorv::desktop

@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <vector>
 
 #include "controller/resource_ops/classify.hpp"
 #include "desktop/components/bulk/bulk_actions.hpp"
@@ -34,7 +36,7 @@ using controller::Resource;
 
 DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeout_ms)
     : QWidget(parent), model_(model), project_(new ProjectModel(this)),
-      runner_(new AnalysisRunner(this, io_timeout_ms)), run_status_(new RunStatus(this)),
+      runner_(new AnalysisRunner(this, io_timeout_ms)), run_status_(project_->run_status()),
       status_worker_(new StatusWorker(this)), watcher_(new ProjectWatcher(this)) {
   auto* layout = new QHBoxLayout(this);
   auto* tree_column = new QVBoxLayout;
@@ -105,6 +107,11 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   connect(tree_, &DorvProjectTree::nodeEvent, this, &DorvProject::on_node_event);
   connect(tree_, &DorvProjectTree::message, this, &DorvProject::message);
   connect(watcher_, &ProjectWatcher::changed, this, &DorvProject::reload_from_disk);
+  // Every new tree is watched anew; a subtree read again only in its part.
+  connect(project_, &ProjectModel::rootChanged, this, [this] { watcher_->watch(project_->root().get()); });
+  connect(project_, &ProjectModel::subtreeReloaded, this, [this](const QString& id) {
+    if (const controller::Container* node = project_->container(id)) watcher_->watch_subtree(*node);
+  });
 
   // A run that stops at a failure reports it once, at its end: that report carries the log.
   connect(runner_, &AnalysisRunner::message, this, [this](const Message& reported) {
@@ -292,16 +299,46 @@ void DorvProject::reinitialize_tree() {
   reselect();
 }
 
-void DorvProject::reload_from_disk() {
+void DorvProject::reload_from_disk(const QStringList& containers) {
   for (const QDialog* dialog : tree_->findChildren<QDialog*>()) {
     if (dialog->isVisible()) {
-      watcher_->defer();
+      watcher_->defer(containers);
       return;
     }
   }
   const int across = tree_->horizontalScrollBar()->value();
   const int down = tree_->verticalScrollBar()->value();
-  tree_->init_tree(tree_->collapsed_ids());
+  // The outermost changed Containers the tree holds; a folder gone from it
+  // stands for its nearest Container still there.
+  std::vector<QString> tops;
+  bool whole = containers.isEmpty() || !tree_->root();
+  for (QString id : containers) {
+    while (!id.isEmpty() && project_->state(id) == nullptr) {
+      const qsizetype slash = id.lastIndexOf(QLatin1Char('/'));
+      id = slash > 0 ? id.left(slash) : QString();
+    }
+    if (id.isEmpty() || project_->state(id)->index_path.empty()) {
+      whole = true;
+      break;
+    }
+    tops.push_back(id);
+  }
+  if (!whole) {
+    const QSet<QString> named(tops.begin(), tops.end());
+    QStringList outermost;
+    for (const QString& id : tops) {
+      bool below = outermost.contains(id);
+      for (qsizetype slash = id.lastIndexOf(QLatin1Char('/')); slash > 0 && !below;
+           slash = id.lastIndexOf(QLatin1Char('/'), slash - 1))
+        below = named.contains(id.left(slash));
+      if (!below) outermost << id;
+    }
+    for (const QString& id : outermost) {
+      if (project_->state(id) != nullptr) tree_->reload_subtree(id);
+    }
+  } else {
+    tree_->init_tree(tree_->collapsed_ids());
+  }
   reselect();
   tree_->horizontalScrollBar()->setValue(across);
   tree_->verticalScrollBar()->setValue(down);
@@ -329,7 +366,6 @@ void DorvProject::refresh_status() {
 }
 
 void DorvProject::root_change() {
-  watcher_->watch(tree_->root().get());
   // Every load of the tree: a root change, a change on disk, the end of an analysis.
   refresh_status();
   update_project_open();

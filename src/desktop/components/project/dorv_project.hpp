@@ -16,11 +16,11 @@
 
 #include "controller/enums.hpp"
 #include "desktop/components/project_tree/project_model.hpp"
-#include "desktop/lib/shell_enums.hpp"
 #include "desktop/components/project_tree/tree_events.hpp"
 #include "desktop/lib/analysis_runner.hpp"
 #include "desktop/lib/message.hpp"
 #include "desktop/lib/run_choices.hpp"
+#include "desktop/lib/shell_enums.hpp"
 
 class QMouseEvent;
 
@@ -82,7 +82,7 @@ class DorvProject : public QWidget {
   // right and middle buttons. The event carries the modifiers of the moment
   // the click was decided.
   static std::optional<SelectionType> selection_type(const QMouseEvent& event, const QStringList& selected,
-                                                                 const QString& id);
+                                                     const QString& id);
   void container_clicked(const NodeEvent& event);
   void asset_clicked(const NodeEvent& event);
 
@@ -90,10 +90,11 @@ class DorvProject : public QWidget {
   // Reloads the tree and selects the selection again; ids that are gone from
   // the project leave the selection.
   void reinitialize_tree();
-  // Re-reads the project after a change on disk, keeping the selection, the
-  // collapsed nodes and the scroll position. Waits while a node's dialog is
-  // open, since the reload replaces the node that owns it.
-  void reload_from_disk();
+  // Re-reads what changed on disk: the subtrees of the `containers` named
+  // (the whole project when that is the root or one is unknown), keeping the
+  // selection, the collapsed nodes and the scroll position. Waits while a
+  // node's dialog is open, since the reload replaces the node that owns it.
+  void reload_from_disk(const QStringList& containers = {});
   // Scrolls the node of `id` (the root by default) to the middle of the view,
   // once more when the view is first laid out on screen.
   void center(const std::optional<QString>& id = std::nullopt);

@@ -1,6 +1,7 @@
 #include "desktop/components/project_tree/container_node.hpp"
 
 #include <QAction>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -99,7 +100,7 @@ ContainerNode::ContainerNode(std::shared_ptr<controller::Container> container, c
     addAction(action);
   }
   setContextMenuPolicy(Qt::ActionsContextMenu);
-  add_run_status(this, id());
+  badge_ = add_run_status(this, id());
 
   update_texts();
   show_preview();
@@ -179,6 +180,24 @@ void ContainerNode::reload(const std::optional<QString>& new_id, bool children) 
   } else {
     container_->reload(children);
   }
+  refill();
+}
+
+bool ContainerNode::rebind(const std::shared_ptr<controller::Container>& container) {
+  for (const QDialog* dialog : findChildren<QDialog*>()) {
+    if (dialog->isVisible()) return false;
+  }
+  container_ = container;
+  refill();
+  return true;
+}
+
+void ContainerNode::set_run_status(RunStatus* store) {
+  if (badge_ != nullptr) badge_->set_store(store);
+}
+
+void ContainerNode::refill() {
+  if (badge_ != nullptr) badge_->set_container_id(id());
   update_texts();
   list_assets();
   const int first = stacked_preview_index(controller::ContainerFields::metadata);

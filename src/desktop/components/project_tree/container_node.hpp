@@ -28,6 +28,8 @@ class Note;
 
 namespace dorv::desktop {
 
+class StatusBadge;
+
 struct AssetState {
   // The label that shows the Asset (the project view marks it selected);
   // null until the Assets page is first shown.
@@ -51,6 +53,10 @@ class ContainerNode : public ProjectTreeNode {
 
   void on_event(const TreeEvent& event) override;
   void set_expanded_look(bool expanded) override;
+  // Not while a dialog of it is open: the dialog edits its Container.
+  bool rebind(const std::shared_ptr<controller::Container>& container) override;
+  void set_run_status(RunStatus* store) override;
+  StatusBadge* status_badge() const { return badge_; }
   void set_preview(std::optional<controller::ContainerFields> preview);
   // Re-reads the Container (from `new_id` when given) and rebuilds the texts
   // and pages. Throws what reading throws.
@@ -85,6 +91,8 @@ class ContainerNode : public ProjectTreeNode {
   QWidget* scripts_page();
   QWidget* notes_page();
   void replace_page(int index, QWidget* page);
+  // The texts, the Asset entries and the pages anew from `container_`.
+  void refill();
   // One entry per Asset, without labels until the Assets page is built.
   void list_assets();
   // Builds the metadata, Assets, Scripts or Notes page at that stack index
@@ -108,6 +116,7 @@ class ContainerNode : public ProjectTreeNode {
   QLabel* description_label_ = nullptr;
   QStackedWidget* preview_stack_ = nullptr;
   QStackedWidget* visibility_stack_ = nullptr;
+  StatusBadge* badge_ = nullptr;
 };
 
 }  // namespace dorv::desktop

@@ -15,10 +15,12 @@
 #include "core/errors.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/node_texts.hpp"
+#include "desktop/components/project_tree/overview_painter.hpp"
 #include "desktop/components/project_tree/unreadable_node.hpp"
 #include "desktop/lib/click_handler.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/resource_loading.hpp"
+#include "desktop/lib/run_status.hpp"
 
 namespace dorv::desktop {
 
@@ -82,6 +84,19 @@ DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent, Proje
     viewport()->update();
   });
   connect(project_, &ProjectModel::assetSelectionChanged, this, &DorvProjectTree::mark_asset);
+  RunStatus* store = project_->run_status();
+  connect(store, &RunStatus::filterChanged, this, [this] { relayout(); });
+  // What the filter keeps changes with the status; the overview's colours too.
+  auto status_changed = [this, store] {
+    if (store->only_out_of_date()) {
+      relayout();
+    } else {
+      looks_stale_ = true;
+      if (scale_ < 1.0) viewport()->update();
+    }
+  };
+  connect(store, &RunStatus::reset, this, status_changed);
+  connect(store, &RunStatus::changed, this, status_changed);
 
   add_node_event_handler(QStringLiteral("set_visibility"), [](const NodeEvent& event, DorvProjectTree& tree) {
     tree.toggle_visible(event.id, event.data.value("visible", true));
@@ -200,6 +215,12 @@ void DorvProjectTree::clear() {
   std::vector<QString> ids;
   for (const auto& [id, widget] : live_) ids.push_back(id);
   for (const QString& id : ids) drop_node(id);
+  for (ProjectTreeNode* widget : spare_) {
+    widget->hide();
+    disconnect(widget, nullptr, this, nullptr);
+    widget->deleteLater();
+  }
+  spare_.clear();
 }
 
 void DorvProjectTree::drop_node(const QString& id) {
@@ -218,7 +239,16 @@ void DorvProjectTree::drop_node(const QString& id) {
 
 void DorvProjectTree::relayout() {
   if (root()) {
-    layout_ = layout_tree(*root(), states(), metrics_);
+    LayoutFilter keep;
+    RunStatus* store = project_->run_status();
+    // Until the status is known every Container stays.
+    if (store->only_out_of_date() && store->known()) {
+      keep = [store](const controller::Container& container) {
+        const ContainerRunStatus* status = store->get(qid(container.id()));
+        return status != nullptr && wanted_when_out_of_date_only(*status);
+      };
+    }
+    layout_ = layout_tree(*root(), states(), metrics_, keep);
   } else {
     layout_ = TreeLayout{};
   }
@@ -228,6 +258,7 @@ void DorvProjectTree::relayout() {
     if (!layout_.find(id)) gone.push_back(id);
   }
   for (const QString& id : gone) drop_node(id);
+  looks_stale_ = true;
   adjusting_ = true;
   update_scroll_bars();
   adjusting_ = false;
@@ -281,48 +312,97 @@ void DorvProjectTree::realize() {
   for (const auto& [id, widget] : live_) {
     if (!keep.count(id)) gone.push_back(id);
   }
-  for (const QString& id : gone) drop_node(id);
+  // Nodes that left the area show those that come into it: moving a widget
+  // to another Container costs far less than making one.
+  for (const QString& id : gone) release_node(id);
   for (int index : wanted) {
     const LaidOutNode& laid = layout_.nodes[static_cast<std::size_t>(index)];
     auto found = live_.find(laid.id);
     ProjectTreeNode* widget = found != live_.end() ? found->second : make_node(laid);
     widget->setGeometry(scaled(laid.box));
   }
+  for (ProjectTreeNode* spare : spare_) {
+    if (!spare->isHidden()) spare->hide();
+  }
+  // A few spares wait for the next scroll; more would only hold memory.
+  while (spare_.size() > max_spare_nodes) {
+    ProjectTreeNode* widget = spare_.back();
+    spare_.pop_back();
+    widget->deleteLater();
+  }
+}
+
+void DorvProjectTree::release_node(const QString& id) {
+  auto found = live_.find(id);
+  if (found == live_.end()) return;
+  ProjectTreeNode* widget = found->second;
+  if (qobject_cast<UnreadableNode*>(widget) != nullptr) {
+    drop_node(id);
+    return;
+  }
+  live_.erase(found);
+  const NodeState* state = project_->state(id);
+  if (state != nullptr && state->widget == widget) project_->set_widget(id, nullptr);
+  // A spare hears no tree event: it takes the preview when bound again.
+  disconnect(this, &DorvProjectTree::treeEvent, widget, nullptr);
+  spare_.push_back(widget);
+}
+
+std::shared_ptr<controller::Container> DorvProjectTree::shared_container(const LaidOutNode& laid) const {
+  if (laid.parent < 0) return root();
+  const auto& parent = *layout_.nodes[static_cast<std::size_t>(laid.parent)].container;
+  for (const auto& child : parent.children)
+    if (child.get() == laid.container) return child;
+  return {};
 }
 
 ProjectTreeNode* DorvProjectTree::make_node(const LaidOutNode& laid) {
   const QString id = laid.id;
-  auto container = laid.parent < 0 ? root() : [&] {
-    const auto& parent = *layout_.nodes[static_cast<std::size_t>(laid.parent)].container;
-    for (const auto& child : parent.children)
-      if (child.get() == laid.container) return child;
-    return std::shared_ptr<controller::Container>();
-  }();
+  auto container = shared_container(laid);
   ProjectTreeNode* widget = nullptr;
   if (container->read_failure()) {
     // Nothing to select or edit until the file is repaired.
     widget = new UnreadableNode(container, viewport());
   } else {
-    widget = node_template_(container, root_path());
-    widget->setParent(viewport());
+    while (widget == nullptr && !spare_.empty()) {
+      ProjectTreeNode* spare = spare_.back();
+      spare_.pop_back();
+      if (spare->rebind(container)) {
+        widget = spare;
+      } else {
+        disconnect(spare, nullptr, this, nullptr);
+        spare->hide();
+        spare->deleteLater();
+      }
+    }
+    if (widget == nullptr) {
+      widget = node_template_(container, root_path());
+      widget->setParent(viewport());
+      connect(widget, &ProjectTreeNode::nodeEvent, this, &DorvProjectTree::on_node_event);
+      auto* clicks = new ClickHandler(widget);
+      // The Container the widget shows when clicked: widgets move between them.
+      clicks->on_click([this, widget](QMouseEvent& event, QWidget*) { on_click(event, bound_id(widget)); });
+      clicks->on_dbl_click([this, widget](QMouseEvent& event, QWidget*) { on_dbl_click(event, bound_id(widget)); });
+    }
     connect(this, &DorvProjectTree::treeEvent, widget, &ProjectTreeNode::on_event);
-    connect(widget, &ProjectTreeNode::nodeEvent, this, &DorvProjectTree::on_node_event);
-    auto* clicks = new ClickHandler(widget);
-    clicks->on_click([this, id](QMouseEvent& event, QWidget*) { on_click(event, id); });
-    clicks->on_dbl_click([this, id](QMouseEvent& event, QWidget*) { on_dbl_click(event, id); });
+    widget->set_run_status(project_->run_status());
     // What the model says now: the preview, then the marks on its labels.
     TreeEvent preview{QStringLiteral("preview_set"), core::Json::object()};
     const auto kind = project_->preview();
     preview.data["kind"] = kind ? core::Json(std::string(controller::enum_name(*kind))) : core::Json(nullptr);
     widget->on_event(preview);
   }
+  widget->setProperty(bound_id_property, id);
   live_[id] = widget;
   project_->set_widget(id, widget);
   set_hidden_look(widget, laid.expanded, laid.has_children);
+  toggle_widget_css_class(widget, QStringLiteral("selected"), project_->container_selected(id));
   mark_selection(id);
-  widget->show();
+  if (widget->isHidden()) widget->show();
   return widget;
 }
+
+QString DorvProjectTree::bound_id(const QWidget* widget) { return widget->property(bound_id_property).toString(); }
 
 void DorvProjectTree::mark_selection(const QString& id) {
   auto found = live_.find(id);
@@ -595,51 +675,29 @@ void DorvProjectTree::paintEvent(QPaintEvent* event) {
                   static_cast<int>(std::floor(point.y() * scale_y())) - at.y());
   };
 
-  // Lines only where a generation's gap is wide enough to show them.
-  if (metrics_.row_pitch * scale_y() >= 6) {
-    painter.setPen(QPen(Qt::black));
-    for (std::size_t i = 0; i < layout_.nodes.size(); ++i) {
-      const LaidOutNode& node = layout_.nodes[i];
-      if (node.parent < 0) continue;
-      const QRect parent = layout_.nodes[static_cast<std::size_t>(node.parent)].box;
-      if (!parent.united(node.box).intersects(area)) continue;
-      QPolygon line = layout_.connector(static_cast<int>(i));
-      for (QPoint& point : line) point = to_view(point);
-      painter.drawPolyline(line);
+  if (scale_ < 1.0) {
+    if (looks_stale_) {
+      looks_ = overview_looks(layout_, project_->run_status());
+      looks_stale_ = false;
     }
+    OverviewScene scene{layout_, metrics_, looks_, project_->selection().containers, scale_, scale_y(), at, area};
+    paint_overview(painter, scene);
+    return;
   }
-  if (scale_ >= 1.0) return;
-
-  // The overview: every Container a box; selected ones filled, collapsed
-  // ones with hidden children dark, so both still show from far away.
-  const QColor plain(0xff, 0xff, 0xff);
-  const QColor selected(0x7a, 0xb8, 0xf5);
-  const QColor collapsed(0x70, 0x70, 0x70);
-  const QColor unreadable(0xf2, 0xa0, 0xa0);
-  QFont font = painter.font();
-  font.setPointSize(9);
-  painter.setFont(font);
-  const QFontMetrics text_metrics(font);
-  for (int index : layout_.in(area)) {
-    const LaidOutNode& node = layout_.nodes[static_cast<std::size_t>(index)];
-    const QRect box = scaled(node.box);
-    QColor fill = plain;
-    if (node.container->read_failure()) fill = unreadable;
-    if (!node.expanded && node.has_children) fill = collapsed;
-    if (project_->container_selected(node.id)) fill = selected;
-    if (box.width() <= 3 || box.height() <= 3) {
-      painter.fillRect(box, fill == plain ? QColor(0x40, 0x40, 0x40) : fill);
-      continue;
+  painter.setPen(QPen(Qt::black));
+  for (std::size_t i = 0; i < layout_.nodes.size();) {
+    const LaidOutNode& node = layout_.nodes[i];
+    if (node.parent >= 0) {
+      const QRect parent = layout_.nodes[static_cast<std::size_t>(node.parent)].box;
+      if (parent.united(node.box).intersects(area)) {
+        QPolygon line = layout_.connector(static_cast<int>(i));
+        for (QPoint& point : line) point = to_view(point);
+        painter.drawPolyline(line);
+      }
     }
-    painter.setPen(QPen(Qt::black));
-    painter.setBrush(fill);
-    painter.drawRect(box.adjusted(0, 0, -1, -1));
-    // Text only where it can be read.
-    if (box.width() >= 40 && box.height() >= text_metrics.height() + 4) {
-      painter.setPen(fill == collapsed ? Qt::white : Qt::black);
-      const QString name = text_metrics.elidedText(display_name(*node.container), Qt::ElideRight, box.width() - 6);
-      painter.drawText(box.adjusted(3, 2, -3, -2), Qt::AlignHCenter | Qt::AlignTop, name);
-    }
+    // The lines below a node lie within its subtree's span.
+    const bool beside = node.span_right < area.left() || node.span_left > area.right();
+    i += beside ? static_cast<std::size_t>(node.subtree_size) : 1;
   }
 }
 

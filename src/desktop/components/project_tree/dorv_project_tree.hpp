@@ -23,6 +23,7 @@
 #include "controller/enums.hpp"
 #include "controller/parser/container.hpp"
 #include "desktop/components/project_tree/node_state.hpp"
+#include "desktop/components/project_tree/overview_painter.hpp"
 #include "desktop/components/project_tree/project_model.hpp"
 #include "desktop/components/project_tree/project_tree_node.hpp"
 #include "desktop/components/project_tree/tree_events.hpp"
@@ -166,8 +167,13 @@ class DorvProjectTree : public QAbstractScrollArea {
   void update_scroll_bars();
   // Makes the widgets for what is in view and drops the others.
   void realize();
+  // A spare widget bound to the node, or a new one.
   ProjectTreeNode* make_node(const LaidOutNode& laid);
+  std::shared_ptr<controller::Container> shared_container(const LaidOutNode& laid) const;
+  // Takes the node's widget off it and keeps the widget as a spare.
+  void release_node(const QString& id);
   void drop_node(const QString& id);
+  static QString bound_id(const QWidget* widget);
   void mark_selection(const QString& id);
   void mark_asset(const QString& container_id, const QString& asset_id, bool selected);
   // The node an arrow key moves to from `from`.
@@ -181,6 +187,14 @@ class DorvProjectTree : public QAbstractScrollArea {
   LayoutMetrics metrics_;
   TreeLayout layout_;
   std::map<QString, ProjectTreeNode*> live_;
+  // Widgets of nodes that scrolled away, to show the next ones.
+  std::vector<ProjectTreeNode*> spare_;
+  static constexpr std::size_t max_spare_nodes = 64;
+  static constexpr const char* bound_id_property = "dorv_container_id";
+  // The overview's colours, by layout index; stale after a change of the
+  // layout or the status.
+  OverviewLooks looks_;
+  bool looks_stale_ = true;
   double scale_ = 1.0;
   // The node last centred, centred again when the view changes size until
   // the user scrolls.

@@ -16,7 +16,7 @@ bool Selection::has_assets() const {
   return std::any_of(assets.begin(), assets.end(), [](const auto& entry) { return !entry.second.isEmpty(); });
 }
 
-ProjectModel::ProjectModel(QObject* parent) : QObject(parent) {}
+ProjectModel::ProjectModel(QObject* parent) : QObject(parent), run_status_(new RunStatus(this)) {}
 
 void ProjectModel::set_root_path(const QString& path) {
   if (path == root_path_) return;

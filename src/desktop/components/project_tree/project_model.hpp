@@ -17,6 +17,7 @@
 #include "controller/enums.hpp"
 #include "controller/parser/container.hpp"
 #include "desktop/components/project_tree/node_state.hpp"
+#include "desktop/lib/run_status.hpp"
 
 namespace dorv::desktop {
 
@@ -38,6 +39,8 @@ class ProjectModel : public QObject {
   explicit ProjectModel(QObject* parent = nullptr);
 
   QString root_path() const { return root_path_; }
+  // Each Container's analysis status; the model's own, never null.
+  RunStatus* run_status() const { return run_status_; }
   void set_root_path(const QString& path);
 
   // Null when the root folder is no Container or nothing was parsed yet.
@@ -98,6 +101,7 @@ class ProjectModel : public QObject {
   void drop_states_below(const controller::Container& node);
 
   QString root_path_;
+  RunStatus* run_status_;
   std::shared_ptr<controller::Container> root_;
   std::map<QString, NodeState> states_;
   std::optional<controller::ContainerFields> preview_;

@@ -1,5 +1,7 @@
 #include "desktop/components/project_tree/tree_layout.hpp"
 
+#include <set>
+
 #include "controller/parser/container.hpp"
 #include "desktop/components/project_tree/tree_widths.hpp"
 
@@ -10,22 +12,44 @@ namespace {
 struct Builder {
   const std::map<QString, NodeState>& states;
   const LayoutMetrics& metrics;
+  const LayoutFilter& keep;
   TreeLayout& layout;
+  // Under a filter: the Containers it keeps, with their ancestors.
+  std::set<const controller::Container*> kept;
 
   bool expanded(const QString& id) const {
     auto found = states.find(id);
     return found == states.end() || found->second.visible;
   }
 
-  // Leaves as drawn: a collapsed node counts as a leaf.
+  bool drawn(const controller::Container& node) const { return !keep || kept.count(&node) > 0; }
+
+  // Whether the filter keeps the node or one below it; fills `kept`.
+  bool mark(const controller::Container& node) {
+    bool any = keep(node);
+    for (const auto& child : node.children) any = mark(*child) || any;
+    if (any) kept.insert(&node);
+    return any;
+  }
+
+  static int count(const controller::Container& node) {
+    int total = 1;
+    for (const auto& child : node.children) total += count(*child);
+    return total;
+  }
+
+  // Leaves as drawn: a collapsed node counts as a leaf, and so does one
+  // whose children the filter leaves out.
   TreeWidths widths(const controller::Container& node) const {
     TreeWidths result;
     if (node.children.empty() || !expanded(QString::fromStdString(node.id()))) return result;
-    result.leaves = 0;
+    int leaves = 0;
     for (const auto& child : node.children) {
+      if (!drawn(*child)) continue;
       result.children.push_back(widths(*child));
-      result.leaves += result.children.back().leaves;
+      leaves += result.children.back().leaves;
     }
+    if (!result.children.empty()) result.leaves = leaves;
     return result;
   }
 
@@ -38,6 +62,12 @@ struct Builder {
     laid.parent = parent;
     laid.expanded = expanded(laid.id);
     laid.has_children = !node.children.empty();
+    laid.drawn_children = static_cast<int>(node_widths.children.size());
+    laid.span_left = metrics.margin + col * metrics.column_width;
+    laid.span_right = laid.span_left + 2 * node_widths.leaves * metrics.column_width;
+    for (const auto& child : node.children) {
+      if (!laid.expanded || !drawn(*child)) laid.hidden += count(*child);
+    }
     // The box is centred in its two columns, on top of its generation's row.
     const int centre = metrics.margin + (laid.col + 1) * metrics.column_width;
     const int top = metrics.margin + row / 2 * metrics.row_pitch;
@@ -48,8 +78,13 @@ struct Builder {
     layout.nodes.push_back(std::move(laid));
     if (node_widths.children.empty()) return;
     const auto columns = child_columns(col, node_widths);
-    for (std::size_t i = 0; i < node.children.size(); ++i)
-      place(*node.children[i], node_widths.children[i], row + 2, columns[i], self);
+    std::size_t drawn_index = 0;
+    for (const auto& child : node.children) {
+      if (!drawn(*child)) continue;
+      place(*child, node_widths.children[drawn_index], row + 2, columns[drawn_index], self);
+      ++drawn_index;
+    }
+    layout.nodes[static_cast<std::size_t>(self)].subtree_size = static_cast<int>(layout.nodes.size()) - self;
   }
 };
 
@@ -63,8 +98,14 @@ std::optional<int> TreeLayout::find(const QString& id) const {
 
 std::vector<int> TreeLayout::in(const QRect& area) const {
   std::vector<int> found;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (nodes[i].box.intersects(area)) found.push_back(static_cast<int>(i));
+  for (std::size_t i = 0; i < nodes.size();) {
+    const LaidOutNode& node = nodes[i];
+    if (node.span_right < area.left() || node.span_left > area.right()) {
+      i += static_cast<std::size_t>(node.subtree_size);
+      continue;
+    }
+    if (node.box.intersects(area)) found.push_back(static_cast<int>(i));
+    ++i;
   }
   return found;
 }
@@ -80,9 +121,14 @@ QPolygon TreeLayout::connector(int child) const {
 }
 
 TreeLayout layout_tree(const controller::Container& root, const std::map<QString, NodeState>& states,
-                       const LayoutMetrics& metrics) {
+                       const LayoutMetrics& metrics, const LayoutFilter& keep) {
   TreeLayout layout;
-  Builder builder{states, metrics, layout};
+  Builder builder{states, metrics, keep, layout, {}};
+  if (keep) {
+    builder.mark(root);
+    // The root stays, to hold the tree even when nothing is kept.
+    builder.kept.insert(&root);
+  }
   const TreeWidths widths = builder.widths(root);
   builder.place(root, widths, 0, 0, -1);
   int rows = 0;

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -42,6 +43,17 @@ struct LaidOutNode {
   QRect box;
   bool expanded = true;
   bool has_children = false;
+  // Drawn children (a filter may leave some out).
+  int drawn_children = 0;
+  // Containers in its subtree not drawn: below it while collapsed, or left
+  // out by a filter.
+  int hidden = 0;
+  // Its subtree as drawn: from left to right at 100% (every box and line
+  // below it lies in between) and the nodes, itself included, which follow
+  // it in TreeLayout::nodes.
+  int span_left = 0;
+  int span_right = 0;
+  int subtree_size = 1;
 };
 
 struct TreeLayout {
@@ -53,13 +65,18 @@ struct TreeLayout {
 
   // The node's index, absent when it is not drawn.
   std::optional<int> find(const QString& id) const;
-  // The nodes whose box meets `area` (at 100%), in drawing order.
+  // The nodes whose box meets `area` (at 100%), in drawing order; subtrees
+  // beside the area are skipped whole.
   std::vector<int> in(const QRect& area) const;
   // Parent's bottom centre to child's top centre, for each drawn child.
   QPolygon connector(int child) const;
 };
 
+// Which Containers a filter keeps; those it does not keep are drawn anyway
+// while a Container below them is kept. Empty: all.
+using LayoutFilter = std::function<bool(const controller::Container& container)>;
+
 TreeLayout layout_tree(const controller::Container& root, const std::map<QString, NodeState>& states,
-                       const LayoutMetrics& metrics = {});
+                       const LayoutMetrics& metrics = {}, const LayoutFilter& keep = {});
 
 }  // namespace dorv::desktop

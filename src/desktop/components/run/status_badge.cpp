@@ -12,39 +12,23 @@
 
 namespace dorv::desktop {
 
-namespace {
-
-QString look_of(const ContainerRunStatus& status) {
-  // The run going on first, then a failure, then what the next run would do.
-  if (status.progress == RunProgress::waiting) return QStringLiteral("waiting");
-  if (status.progress == RunProgress::running) return QStringLiteral("running");
-  if (status.progress == RunProgress::failed || status.last_result == QStringLiteral("failed")) {
-    return QStringLiteral("failed");
-  }
-  if (status.progress == RunProgress::skipped) return QStringLiteral("skipped");
-  return status.reason ? QStringLiteral("out-of-date") : QStringLiteral("up-to-date");
-}
-
-QString colour_of(const QString& look) {
-  if (look == QStringLiteral("failed")) return QStringLiteral("#c62828");
-  if (look == QStringLiteral("out-of-date")) return QStringLiteral("#ef6c00");
-  if (look == QStringLiteral("running")) return QStringLiteral("#1565c0");
-  if (look == QStringLiteral("waiting") || look == QStringLiteral("skipped")) return QStringLiteral("#757575");
-  return QStringLiteral("#2e7d32");
-}
-
-}  // namespace
-
-StatusBadge::StatusBadge(const QString& container_id, QWidget* node, QWidget* parent)
-    : QLabel(parent), id_(QDir::cleanPath(container_id)), node_(node), store_(RunStatus::current()) {
+StatusBadge::StatusBadge(const QString& container_id, QWidget* parent, RunStatus* store)
+    : QLabel(parent), id_(QDir::cleanPath(container_id)) {
   setCssClass(this, QStringLiteral("status-badge"));
   setTextFormat(Qt::PlainText);
+  set_store(store);
+  refresh();
+}
+
+void StatusBadge::set_store(RunStatus* store) {
+  if (store == store_) return;
+  if (store_ != nullptr) disconnect(store_, nullptr, this, nullptr);
+  store_ = store;
   if (store_ != nullptr) {
     connect(store_, &RunStatus::changed, this, [this](const QString& id) {
       if (id == id_) refresh();
     });
     connect(store_, &RunStatus::reset, this, &StatusBadge::refresh);
-    connect(store_, &RunStatus::filterChanged, this, &StatusBadge::refresh);
     connect(store_, &RunStatus::tick, this, [this] {
       const ContainerRunStatus* status = store_->get(id_);
       if (status != nullptr && status->progress == RunProgress::running) refresh();
@@ -59,37 +43,32 @@ void StatusBadge::refresh() {
     hide();
     return;
   }
-  const QString look = look_of(*status);
+  const QString look = status_look(*status);
   setProperty("status", look);
-  setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour_of(look)));
+  setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(status_colour(look).name()));
   setText(status_symbol(*status));
   setToolTip(status_tooltip(*status));
   show();
-  if (node_ == nullptr) return;
-  // Only what the filter hid is shown again: a collapsed subtree stays hidden.
-  const bool wanted = !store_->only_out_of_date() || status->reason.has_value() ||
-                      status->progress == RunProgress::waiting || status->progress == RunProgress::running ||
-                      status->last_result == QStringLiteral("failed");
-  if (!wanted && !hidden_by_filter_ && !node_->isHidden()) {
-    hidden_by_filter_ = true;
-    node_->hide();
-  } else if (wanted && hidden_by_filter_) {
-    hidden_by_filter_ = false;
-    node_->show();
-  }
 }
 
-void add_run_status(QWidget* node, const QString& container_id) {
-  auto* badge = new StatusBadge(container_id, node, node);
+void StatusBadge::set_container_id(const QString& container_id) {
+  const QString id = QDir::cleanPath(container_id);
+  if (id == id_) return;
+  id_ = id;
+  refresh();
+}
+
+StatusBadge* add_run_status(QWidget* node, const QString& container_id) {
+  auto* badge = new StatusBadge(container_id, node);
   if (auto* layout = qobject_cast<QBoxLayout*>(node->layout())) layout->insertWidget(0, badge, 0, Qt::AlignRight);
   // The node's menu: its scripts' last logs, read when the menu opens.
   auto* logs = new QAction(QStringLiteral("Last Logs"), node);
   auto* menu = new QMenu(node);
   logs->setMenu(menu);
-  QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, container_id, node] {
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, badge, node] {
     menu->clear();
-    RunStatus* store = RunStatus::current();
-    const ContainerRunStatus* status = store != nullptr ? store->get(container_id) : nullptr;
+    RunStatus* store = badge->store();
+    const ContainerRunStatus* status = store != nullptr ? store->get(badge->container_id()) : nullptr;
     if (status == nullptr || status->last_logs.isEmpty()) {
       menu->addAction(QStringLiteral("No logs kept"))->setEnabled(false);
       return;
@@ -106,6 +85,7 @@ void add_run_status(QWidget* node, const QString& container_id) {
     }
   });
   node->addAction(logs);
+  return badge;
 }
 
 }  // namespace dorv::desktop

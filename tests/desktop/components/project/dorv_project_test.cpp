@@ -25,6 +25,8 @@
 #include "desktop/components/project/search_panel.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/project_tree/node_texts.hpp"
+#include "desktop/components/project_tree/project_model.hpp"
 #include "desktop/components/project_tree/unreadable_node.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/lib/css_class.hpp"
@@ -32,9 +34,9 @@
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
-using dorv::desktop::AnalysisState;
 using dorv::controller::ContainerFields;
 using dorv::controller::Resource;
+using dorv::desktop::AnalysisState;
 
 namespace {
 
@@ -363,8 +365,12 @@ class DorvProjectTest : public QObject {
   // not "Root not found".
   void unreadableContainersKeepTheProject() {
     Fixture f;
+    f.view.watcher()->set_settle_ms(50);
+    QSignalSpy reported(f.view.watcher(), &ProjectWatcher::changed);
     f.folder.write("b/_container.json", R"({ "name": "b", )");
     f.view.reinitialize_tree();
+    // The change is seen on disk too; its reload must not come mid-click.
+    QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, generous_ms);
     QCOMPARE(f.view.tree_stack()->currentIndex(), int(DorvProject::tree_page));
     QCOMPARE(f.view.tree()->states().size(), std::size_t(4));
     QVERIFY(qobject_cast<UnreadableNode*>(f.view.tree()->states().at(f.id("b")).widget.data()));
@@ -426,6 +432,56 @@ class DorvProjectTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!f.view.tree()->states().count(f.id("b")), generous_ms);
     QCOMPARE(f.selected(Resource::asset), QStringList());
     QCOMPARE(f.selected(Resource::container), QStringList{"a"});
+    QCOMPARE(f.messages.count(), 0);
+  }
+
+  // A change on disk re-reads the Container whose folder it was in, and
+  // only that: the rest of the tree keeps its objects and widgets, and the
+  // scroll, the selection and the collapsed nodes stay.
+  void aChangeOnDiskRereadsOnlyItsContainer() {
+    Fixture f;
+    f.view.watcher()->set_settle_ms(50);
+    QSignalSpy first(f.view.watcher(), &ProjectWatcher::changed);
+    f.folder.write("c/deep/_container.json", R"({"name": "deep"})");
+    QTRY_COMPARE_WITH_TIMEOUT(first.count(), 1, generous_ms);
+    QCOMPARE(first.at(0).at(0).toStringList(), QStringList{f.id("c")});
+    QVERIFY(f.view.tree()->states().count(f.id("c/deep")));
+    QTRY_VERIFY(f.view.watcher()->settled());
+    f.select({"b", "a/x"});
+    f.view.tree()->toggle_visible(f.id("c"), false);
+    const auto* root = f.view.tree()->root().get();
+    const auto* b = f.view.project_model()->container(f.id("b"));
+    const QPointer<ContainerNode> b_node = f.node("b");
+    const int across = f.view.tree()->horizontalScrollBar()->value();
+    QSignalSpy changes(f.view.watcher(), &ProjectWatcher::changed);
+
+    f.folder.write("a/_container.json", R"({"name": "renamed", "type": "site"})");
+    QTRY_COMPARE_WITH_TIMEOUT(f.node("a")->name_label()->text(), QString("renamed"), generous_ms);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.at(0).at(0).toStringList(), QStringList{f.id("a")});
+    QCOMPARE(f.view.tree()->root().get(), root);
+    QCOMPARE(f.view.project_model()->container(f.id("b")), b);
+    QCOMPARE(f.node("b"), b_node.data());
+    QCOMPARE(f.view.tree()->horizontalScrollBar()->value(), across);
+    QCOMPARE(f.selected(Resource::container), QStringList{"b"});
+    QCOMPARE(f.selected(Resource::asset), QStringList{"a/x"});
+    QVERIFY(!f.view.tree()->states().at(f.id("c")).visible);
+
+    // An Asset's file inside it: still the one Container. Two at once: both.
+    changes.clear();
+    f.folder.write("b/z/_asset.json", R"({"name": "zed", "file": "d.csv"})");
+    f.folder.write("c/deep/_container.json", R"({"name": "deeper"})");
+    QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, generous_ms);
+    QStringList named = changes.at(0).at(0).toStringList();
+    named.sort();
+    QCOMPARE(named, (QStringList{f.id("b"), f.id("c/deep")}));
+    QCOMPARE(f.view.tree()->root().get(), root);
+    QCOMPARE(display_name(*f.view.project_model()->container(f.id("c/deep"))), QString("deeper"));
+    QVERIFY(!f.view.tree()->states().at(f.id("c")).visible);
+    // What was read again is watched again.
+    QTRY_VERIFY(f.view.watcher()->settled());
+    QVERIFY(f.view.watcher()->watched().contains(f.folder.file("c/deep/_container.json")));
+    QVERIFY(f.view.watcher()->watched().contains(f.folder.file("b/z/_asset.json")));
     QCOMPARE(f.messages.count(), 0);
   }
 

@@ -5,6 +5,7 @@
 #include <QFileSystemModel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QTest>
 #include <QWheelEvent>
@@ -14,7 +15,10 @@
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/project_tree/overview_painter.hpp"
+#include "desktop/components/run/status_badge.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/run_status.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -45,10 +49,13 @@ struct Fixture {
     return static_cast<ContainerNode*>(tree()->states().at(id(relative)).widget.data());
   }
   DorvProjectTree* tree() const { return view.tree(); }
-  // The node widgets that are children of the view now.
+  // The node widgets shown in the view now (spares wait hidden).
   int live() const {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return static_cast<int>(tree()->viewport()->findChildren<ContainerNode*>(Qt::FindDirectChildrenOnly).size());
+    int shown = 0;
+    for (const auto* node : tree()->viewport()->findChildren<ContainerNode*>(Qt::FindDirectChildrenOnly))
+      shown += node->isHidden() ? 0 : 1;
+    return shown;
   }
   bool in_view(const QString& relative) const {
     const QWidget* widget = node(relative);
@@ -130,6 +137,96 @@ class ProjectViewScaleTest : public QObject {
     f.settle();
     QVERIFY(hasCssClass(widget(left), "selected"));
     QCOMPARE(widget(left)->preview(), ContainerFields::tags);
+  }
+
+  // A widget that scrolled away shows a Container coming into view: its
+  // texts, preview, badge, clicks and buttons are that Container's.
+  void widgetsMoveToTheContainersScrollingIn() {
+    Fixture f;
+    f.view.preview_box()->setCurrentType(ContainerFields::type);
+    QSet<const QObject*> before;
+    for (const auto* node : f.tree()->viewport()->findChildren<ContainerNode*>()) before.insert(node);
+    // The group drawn rightmost (the folder listing orders the children).
+    QString last_group;
+    int rightmost = -1;
+    for (const auto& node : f.tree()->tree_layout().nodes) {
+      if (node.row == 2 && node.col > rightmost) rightmost = node.col, last_group = node.id;
+    }
+    f.tree()->horizontalScrollBar()->setValue(f.tree()->horizontalScrollBar()->maximum());
+    f.settle();
+    auto widget = [&](const QString& id) {
+      return static_cast<ContainerNode*>(f.tree()->states().at(id).widget.data());
+    };
+    // A leaf of the last group drawn by a widget made for another Container.
+    QString leaf;
+    for (int l = 0; l < leaves && leaf.isEmpty(); ++l) {
+      const QString id = last_group + QString("/l%1").arg(l);
+      if (widget(id) != nullptr && before.contains(widget(id))) leaf = id;
+    }
+    QVERIFY2(!leaf.isEmpty(), "no widget was reused");
+    ContainerNode* moved = widget(leaf);
+    QCOMPARE(moved->id(), leaf);
+    QCOMPARE(moved->name_label()->text(), QString("leaf"));
+    QCOMPARE(moved->preview_stack()->currentWidget()->property("text").toString(), QString("day"));
+    QCOMPARE(moved->status_badge()->container_id(), leaf);
+    QVERIFY(!hasCssClass(moved, "selected"));
+    QTest::mouseClick(moved->name_label(), Qt::LeftButton);
+    QTRY_COMPARE(f.view.selected_containers(), QStringList{leaf});
+
+    ContainerNode* group = widget(last_group);
+    QVERIFY(group != nullptr);
+    QCOMPARE(group->id(), last_group);
+    qobject_cast<QPushButton*>(group->visibility_stack()->widget(0))->click();
+    f.settle();
+    QVERIFY(!f.tree()->states().at(last_group).visible);
+    // Hidden spares are few, whatever the scroll.
+    const auto all = f.tree()->viewport()->findChildren<ContainerNode*>(Qt::FindDirectChildrenOnly);
+    QVERIFY(all.size() <= f.live() + 64);
+  }
+
+  // "Out of date only" leaves the other Containers out of the layout: they
+  // take no cell and have no widget; their ancestors stay. The overview
+  // colours a subtree by the worst status inside.
+  void outOfDateOnlyTakesNoCells() {
+    Fixture f;
+    const std::size_t all = f.tree()->tree_layout().nodes.size();
+    RunStatus* store = f.tree()->project_model()->run_status();
+    StatusSnapshot snapshot;
+    for (const auto& [id, state] : f.tree()->states()) snapshot.containers.push_back({id, std::nullopt, {}, true});
+    const QString stale = f.id("g1/l3");
+    for (auto& entry : snapshot.containers) {
+      if (entry.id == stale) entry.reason = QString("never run");
+    }
+    store->apply(snapshot);
+    const OverviewLooks looks = overview_looks(f.tree()->tree_layout(), store);
+    const auto& layout = f.tree()->tree_layout();
+    auto at = [&](const QString& relative) { return static_cast<std::size_t>(*layout.find(f.id(relative))); };
+    QCOMPARE(looks.own[at("")], OverviewLook::up_to_date);
+    QCOMPARE(looks.worst[at("")], OverviewLook::out_of_date);
+    QCOMPARE(looks.worst[at("g1")], OverviewLook::out_of_date);
+    QCOMPARE(looks.worst[at("g0")], OverviewLook::up_to_date);
+
+    store->set_only_out_of_date(true);
+    f.settle();
+    QStringList drawn;
+    for (const auto& node : f.tree()->tree_layout().nodes) drawn << node.id;
+    QCOMPARE(drawn, (QStringList{f.id(""), f.id("g1"), stale}));
+    QCOMPARE(f.live(), 3);
+    QVERIFY(f.node("g0") == nullptr);
+    QVERIFY(f.node("g1/l3") != nullptr && !f.node("g1/l3")->isHidden());
+    // A Container falling out of date later shows up.
+    StatusSnapshot later = snapshot;
+    for (auto& entry : later.containers) {
+      if (entry.id == f.id("g4/l0")) entry.reason = QString("script changed");
+    }
+    store->apply(later);
+    f.settle();
+    QVERIFY(f.tree()->tree_layout().find(f.id("g4/l0")).has_value());
+    QVERIFY(f.tree()->tree_layout().find(f.id("g4")).has_value());
+
+    store->set_only_out_of_date(false);
+    f.settle();
+    QCOMPARE(f.tree()->tree_layout().nodes.size(), all);
   }
 
   // The overview paints boxes without widgets; zooming back keeps the

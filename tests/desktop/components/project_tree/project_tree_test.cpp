@@ -7,6 +7,7 @@
 #include <QFileSystemModel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/project_tree/file_opener.hpp"
+#include "desktop/components/project_tree/tree_layout.hpp"
 #include "desktop/components/project_tree/tree_widths.hpp"
 #include "desktop/components/project_tree/unreadable_node.hpp"
 #include "desktop/lib/css_class.hpp"
@@ -122,6 +124,52 @@ class ProjectTreeTest : public QObject {
                       {"", {0, 2}}, {"B", {2, 1}}, {first_leaf, {4, 0}}, {second_leaf, {4, 2}}, {"A", {2, 4}}};
     for (const auto& [node, cell] : cells) QCOMPARE(f.cell(node), cell);
     QCOMPARE(f.tree.states().at(f.id(second_leaf)).index_path, (std::vector<std::size_t>{a_first ? 1u : 0u, 1u}));
+  }
+
+  // A filter leaves Containers out of the layout: those it keeps and their
+  // ancestors take cells, the rest none, and each drawn node counts what
+  // it hides.
+  void filterKeepsOnlyWhatItNamesAndTheirAncestors_data() {
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QStringList>("drawn");
+    QTest::addColumn<int>("leaves");
+    QTest::addColumn<int>("root_hidden");
+    QTest::newRow("one leaf") << QStringList{"B/B1"} << QStringList{"", "B", "B/B1"} << 1 << 1;
+    QTest::newRow("a parent, not its children") << QStringList{"B"} << QStringList{"", "B"} << 1 << 1;
+    QTest::newRow("leaves of both") << QStringList{"A", "B/B2"} << QStringList{"", "A", "B", "B/B2"} << 2 << 0;
+    QTest::newRow("nothing: the root alone") << QStringList{} << QStringList{""} << 1 << 4;
+  }
+  void filterKeepsOnlyWhatItNamesAndTheirAncestors() {
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, drawn);
+    QFETCH(int, leaves);
+    QFETCH(int, root_hidden);
+    testing::TempFolder folder;
+    write_example(folder);
+    Fixture f(folder.path());
+    QSet<QString> keep_ids;
+    for (const QString& relative : kept) keep_ids.insert(f.id(relative));
+    const LayoutFilter keep = [&](const dorv::controller::Container& node) {
+      return keep_ids.contains(QString::fromStdString(node.id()));
+    };
+    const LayoutMetrics metrics;
+    const TreeLayout layout = layout_tree(*f.tree.root(), f.tree.states(), metrics, keep);
+    QStringList laid;
+    for (const auto& node : layout.nodes) laid << node.id;
+    QStringList expected;
+    for (const QString& relative : drawn) expected << f.id(relative);
+    laid.sort();
+    expected.sort();
+    QCOMPARE(laid, expected);
+    QCOMPARE(layout.size.width(), 2 * metrics.margin + 2 * leaves * metrics.column_width);
+    QCOMPARE(layout.nodes.front().hidden, root_hidden);
+    QCOMPARE(layout.nodes.front().subtree_size, static_cast<int>(drawn.size()));
+    // Every drawn node still sits over its drawn children.
+    for (const auto& node : layout.nodes) {
+      if (node.parent < 0) continue;
+      const auto& parent = layout.nodes[static_cast<std::size_t>(node.parent)];
+      QVERIFY(node.span_left >= parent.span_left && node.span_right <= parent.span_right);
+    }
   }
 
   void connectorsJoinBottomCentresToTopCentres() {

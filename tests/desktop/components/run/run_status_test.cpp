@@ -166,11 +166,15 @@ class RunStatusTest : public QObject {
     QCOMPARE(study.look("site-a"), QString("up-to-date"));
     QCOMPARE(study.look("site-a/day1"), QString("up-to-date"));
 
-    // Only the out-of-date Containers (all ancestors of the change) stay on screen.
+    // Only the out-of-date Containers (all ancestors of the change) stay on
+    // screen, closed up: the others take no place.
     study.controls()->out_of_date_toggle()->click();
-    QVERIFY(!study.node("site-a")->isVisibleTo(&study.view));
+    const auto& layout = study.view.tree()->tree_layout();
+    QVERIFY(!layout.find(study.id("site-a")));
+    QVERIFY(study.node("site-a") == nullptr);
     QVERIFY(study.node("site-b/day1")->isVisibleTo(&study.view));
     QVERIFY(study.node("")->isVisibleTo(&study.view));
+    QCOMPARE(study.node("")->geometry().center().x(), study.node("site-b/day1")->geometry().center().x());
     study.controls()->out_of_date_toggle()->click();
     QVERIFY(study.node("site-a")->isVisibleTo(&study.view));
 
