@@ -8,7 +8,7 @@
 
 #include "core/errors.hpp"
 #include "desktop/lib/css_class.hpp"
-#include "desktop/lib/folder_name_setting.hpp"
+#include "desktop/lib/desktop_settings.hpp"
 
 namespace dorv::desktop {
 
@@ -42,7 +42,7 @@ PropertiesBulkEditor::PropertiesBulkEditor(QWidget* parent) : FormWidget(parent)
   auto* layout = new QFormLayout(this);
   name_ = new QLineEdit;
   rename_ = new QCheckBox;
-  rename_->setChecked(rename_folder_setting());
+  rename_->setChecked(DesktopSettings::load().rename_folder);
   type_ = new QLineEdit;
   description_ = new DescriptionBox;
   layout->addRow(fieldLabel(QStringLiteral("Name")), name_);
@@ -55,17 +55,16 @@ PropertiesBulkEditor::PropertiesBulkEditor(QWidget* parent) : FormWidget(parent)
   addCtrl(QStringLiteral("description"), description_);
 }
 
-Json PropertiesBulkEditor::value() const {
+PropertiesValue PropertiesBulkEditor::propertiesValue() const {
   Json properties = Json::object();
   properties["name"] = textOrNull(name_->text().trimmed());
   properties["type"] = textOrNull(type_->text().trimmed());
   // Blanks are a description too; only an empty box leaves it unchanged.
   properties["description"] = textOrNull(description_->toPlainText());
-  Json value = Json::object();
-  value["properties"] = std::move(properties);
-  value["rename_folder"] = rename_folder_choice(rename_->isChecked());
-  return value;
+  return {std::move(properties), DesktopSettings::load().rename_choice(rename_->isChecked())};
 }
+
+Json PropertiesBulkEditor::value() const { return to_json(propertiesValue()); }
 
 void PropertiesBulkEditor::setValue(const Json& value) {
   if (!value.is_object()) throw core::TypeError("Bulk properties must be a JSON object.");

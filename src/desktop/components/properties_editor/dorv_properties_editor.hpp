@@ -52,6 +52,8 @@ class DorvPropertiesEditor : public QWidget {
   void set_resource(const std::optional<QString>& resource = std::nullopt);
   // Saves the shown page.
   void save_changes();
+  // The project root the paths are shown and stored against; empty for none.
+  void set_root(const QString& root) { root_ = root; }
 
  signals:
   void message(const dorv::desktop::Message& message);
@@ -66,6 +68,9 @@ class DorvPropertiesEditor : public QWidget {
   void fill_note(const QString& file);
   QString display_path() const;
 
+  std::optional<QString> root() const;
+
+  QString root_;
   std::optional<QString> resource_;
   std::optional<controller::Resource> kind_;
   // What the page was filled with; the naming field is compared with it.

@@ -10,7 +10,7 @@
 #include "core/errors.hpp"
 #include "desktop/components/metadata/metadata_widget.hpp"
 #include "desktop/lib/css_class.hpp"
-#include "desktop/lib/folder_name_setting.hpp"
+#include "desktop/lib/desktop_settings.hpp"
 
 namespace dorv::desktop {
 
@@ -48,7 +48,7 @@ DorvStandardProperties::DorvStandardProperties(QWidget* parent) : ValidatedFormW
   auto* fields = new QFormLayout;
   name_ = new QLineEdit;
   rename_ = new QCheckBox;
-  rename_->setChecked(rename_folder_setting());
+  rename_->setChecked(DesktopSettings::load().rename_folder);
   type_ = new QLineEdit;
   description_ = new DescriptionBox;
   tags_ = new QLineEdit;
@@ -110,12 +110,11 @@ core::Json DorvStandardProperties::readProperties() const {
   return properties;
 }
 
-core::Json DorvStandardProperties::value() const {
-  core::Json value = core::Json::object();
-  value["properties"] = readProperties();
-  value["rename_folder"] = rename_folder_choice(rename_->isChecked());
-  return value;
+PropertiesValue DorvStandardProperties::propertiesValue() const {
+  return {readProperties(), DesktopSettings::load().rename_choice(rename_->isChecked())};
 }
+
+core::Json DorvStandardProperties::value() const { return to_json(propertiesValue()); }
 
 void DorvStandardProperties::setValue(const core::Json& value) {
   if (!value.is_object()) throw core::TypeError("Resource properties must be a JSON object.");

@@ -50,19 +50,15 @@ QWidget* radioRow(QButtonGroup* group, const QStringList& texts) {
   return row;
 }
 
-std::string checkedText(const QButtonGroup* group) {
-  const QAbstractButton* button = group->checkedButton();
-  return button ? button->text().toLower().toStdString() : std::string();
+// The first button (id 0) is "Contains", the second "Equals".
+MatchCriteria checkedHow(const QButtonGroup* group) {
+  return group->checkedId() == 1 ? MatchCriteria::equals : MatchCriteria::contains;
 }
 
 QString shownText(const Json& value) {
   if (value.is_string()) return QString::fromStdString(value.get<std::string>());
   if (value.is_null()) return {};
   return QString::fromStdString(value.dump());
-}
-
-Json criteria(Json reference, MatchCriteria how) {
-  return Json{{"value", std::move(reference)}, {"how", std::string(controller::enum_name(how))}};
 }
 
 }  // namespace
@@ -101,50 +97,42 @@ ResourceSearchWidget::ResourceSearchWidget(QWidget* parent) : FormWidget(parent)
   addCtrl(QStringLiteral("resource_filter"), filter_row);
 }
 
-Json ResourceSearchWidget::value() const {
-  Json search = Json::object();
+SearchFields ResourceSearchWidget::searchFields() const {
+  SearchFields fields;
   const QString name = name_->text().trimmed();
   const QString type = type_->text().trimmed();
-  search["name"] = name.isEmpty() ? Json() : Json(name.toStdString());
-  search["type"] = type.isEmpty() ? Json() : Json(type.toStdString());
+  if (!name.isEmpty()) fields.name = name.toStdString();
+  if (!type.isEmpty()) fields.type = type.toStdString();
 
   const auto tags = controller::parse_tags(tags_->text().toStdString());
-  if (tags.empty()) {
-    search["tags"] = nullptr;
-  } else {
-    search["tags"] = criteria(Json(tags), controller::enum_by_name<MatchCriteria>(checkedText(tags_select_)));
-  }
+  if (!tags.empty()) fields.tags = SearchCriterion{Json(tags), checkedHow(tags_select_)};
 
   const std::string text = metadata_->toPlainText().trimmed().toStdString();
-  if (text.empty()) {
-    search["metadata"] = nullptr;
-  } else {
+  if (!text.empty()) {
     Json parsed;
     try {
       parsed = core::parse_json(text, "Metadata");
     } catch (const std::exception& error) {
       throw controller::JsonError(std::string("Metadata is not valid JSON: ") + error.what());
     }
-    MatchCriteria how = controller::enum_by_name<MatchCriteria>(checkedText(metadata_select_));
+    MatchCriteria how = checkedHow(metadata_select_);
     if (parsed.is_array())
       how = how == MatchCriteria::equals ? MatchCriteria::keys_equals : MatchCriteria::keys_contains;
-    search["metadata"] = criteria(std::move(parsed), how);
+    fields.metadata = SearchCriterion{std::move(parsed), how};
   }
 
-  Json value = Json::object();
-  value["search"] = std::move(search);
-  const std::string filter = checkedText(resource_filter_);
-  if (filter == "containers") {
-    value["resource_filter"] = std::string(controller::enum_name(controller::Resource::container));
-  } else if (filter == "assets") {
-    value["resource_filter"] = std::string(controller::enum_name(controller::Resource::asset));
-  } else {
-    value["resource_filter"] = nullptr;
+  // Buttons "All", "Containers", "Assets".
+  switch (resource_filter_->checkedId()) {
+    case 1: fields.resource_filter = controller::Resource::container; break;
+    case 2: fields.resource_filter = controller::Resource::asset; break;
+    default: break;
   }
-  return value;
+  return fields;
 }
 
-SearchFormValue ResourceSearchWidget::searchValue() const { return search_form_value(value()); }
+Json ResourceSearchWidget::value() const { return to_json(searchFields()); }
+
+SearchFormValue ResourceSearchWidget::searchValue() const { return search_form_value(searchFields()); }
 
 void ResourceSearchWidget::setValue(const Json& value) {
   if (!value.is_object()) throw core::TypeError("Search values must be a JSON object.");

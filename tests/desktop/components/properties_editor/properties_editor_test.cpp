@@ -51,7 +51,7 @@ struct Fixture {
     project.write("site/readings/r.csv", "a\n");
     project.write("plain/.keep", "");
     project.write("scripts/a.py", "");
-    if (with_root) QSettings().setValue("root", project.path());
+    if (with_root) editor.set_root(project.path());
     QObject::connect(&editor, &DorvPropertiesEditor::message, [this](const Message& m) { messages.push_back(m); });
   }
 
