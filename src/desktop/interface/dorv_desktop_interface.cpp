@@ -144,7 +144,7 @@ void DorvDesktopInterface::build_tabs() {
   connect(properties_editor_, &DorvPropertiesEditor::message, this, &DorvDesktopInterface::add_message);
   connect(this, &DorvDesktopInterface::propertiesResourceChanged, properties_editor_,
           [this](const std::optional<QString>& resource) {
-            properties_editor_->set_resource(resource);
+            properties_editor_->setResource(resource);
             data_preview_->set_resource(resource, root());
           });
   // A new root is what an empty selection stands for.
@@ -176,7 +176,7 @@ QString DorvDesktopInterface::root() const { return file_model_->rootPath(); }
 void DorvDesktopInterface::set_root(const QString& root) {
   const QString normal = QString::fromStdString(controller::normalize_path(root.toStdString()));
   DesktopSettings::save_last_root(normal);
-  properties_editor_->set_root(normal);
+  properties_editor_->setRoot(normal);
   // The model reports the change and so calls this again with the same path.
   if (file_model_->rootPath() != normal) file_model_->setRootPath(normal);
   window_->setWindowTitle(window_title_for_root(normal));

@@ -79,7 +79,7 @@ class SettingsDialogTest : public QObject {
       widget->ctrl<QCheckBox>("project/show_inherited_metadata")->setChecked(true);
       widget->ctrl<QCheckBox>("analysis/warm")->setChecked(true);
       widget->show();
-      QTest::keyClicks(widget->ctrl<FileSelectorWidget>("analysis/executables/python")->path_field(),
+      QTest::keyClicks(widget->ctrl<FileSelectorWidget>("analysis/executables/python")->pathField(),
                        QStringLiteral("/usr/bin/python3 "));
       QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
     }

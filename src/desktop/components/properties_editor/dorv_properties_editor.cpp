@@ -114,7 +114,7 @@ DorvPropertiesEditor::DorvPropertiesEditor(QWidget* parent) : QWidget(parent) {
   save_->setDefault(true);
   buttons->addWidget(save_);
   layout->addLayout(buttons);
-  connect(save_, &QPushButton::clicked, this, &DorvPropertiesEditor::save_changes);
+  connect(save_, &QPushButton::clicked, this, &DorvPropertiesEditor::saveChanges);
 
   show_page(no_resource);
 }
@@ -129,7 +129,7 @@ void DorvPropertiesEditor::show_page(Page page) {
   pages_->setCurrentIndex(page);
 }
 
-void DorvPropertiesEditor::set_resource(const std::optional<QString>& resource) {
+void DorvPropertiesEditor::setResource(const std::optional<QString>& resource) {
   resource_ = resource;
   kind_.reset();
   filled_.reset();
@@ -172,7 +172,7 @@ void DorvPropertiesEditor::fill_note(const QString& file) {
     filled_ = core::Json::object();
   } catch (const std::exception& error) {
     emit message(Message::error(QStringLiteral("Can not open note."), error));
-    set_resource(std::nullopt);
+    setResource(std::nullopt);
   }
 }
 
@@ -223,7 +223,7 @@ QString DorvPropertiesEditor::display_path() const {
   }
 }
 
-void DorvPropertiesEditor::save_changes() {
+void DorvPropertiesEditor::saveChanges() {
   const Page page = static_cast<Page>(pages_->currentIndex());
   if (page == no_resource || !resource_ || !kind_) {
     emit message(Message::info(QStringLiteral("Nothing to save: no resource is shown.")));

@@ -49,11 +49,11 @@ class DorvPropertiesEditor : public QWidget {
 
  public slots:
   // Shows a resource folder, a resource file or a note file; absent shows "No Resource".
-  void set_resource(const std::optional<QString>& resource = std::nullopt);
+  void setResource(const std::optional<QString>& resource = std::nullopt);
   // Saves the shown page.
-  void save_changes();
+  void saveChanges();
   // The project root the paths are shown and stored against; empty for none.
-  void set_root(const QString& root) { root_ = root; }
+  void setRoot(const QString& root) { root_ = root; }
 
  signals:
   void message(const dorv::desktop::Message& message);
