@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
 #include <QSettings>
@@ -24,21 +23,15 @@
 #include "desktop/lib/status_worker.hpp"
 #include "desktop/lib/style_sheets.hpp"
 #include "support/gui_support.hpp"
+#include "support/screenshots.hpp"
 
 using namespace dorv::desktop;
 
 namespace {
 
+// The analysis views settle for 100 ms before they are taken.
 bool save(QWidget* widget, const QDir& out, const QString& name) {
-  widget->show();
-  QTest::qWait(100);
-  const QString file = out.filePath(name + QStringLiteral(".png"));
-  if (!widget->grab().save(file)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-    return false;
-  }
-  std::printf("%s\n", qPrintable(file));
-  return true;
+  return testing::save_screenshot(widget, out, name, 100);
 }
 
 const QByteArray script = R"(import os, sys, time
@@ -65,13 +58,7 @@ void write_study(const testing::TempFolder& folder) {
   }
 }
 
-// Runs the event loop until `done` holds or `ms` passed.
-bool wait_for(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms) QTest::qWait(20);
-  return done();
-}
+using testing::wait_for;
 
 void wait_ready(DorvProject* project) {
   wait_for([project] { return project->analysis_state() == dorv::desktop::AnalysisState::ready; }, 120000);

@@ -2,11 +2,11 @@
 //   desktop_screenshots OUT_FOLDER
 // Runs on any Qt platform; QT_QPA_PLATFORM=offscreen needs no display. The
 // settings live in a temporary scope with `root` set to examples/demo.
+#include "support/screenshots.hpp"
+
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMainWindow>
-#include <QPainter>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -14,7 +14,7 @@
 #include <QTest>
 #include <cstdio>
 
-#include "desktop/components/bulk/metadata_bulk_editor_dialog.hpp"
+#include "desktop/components/bulk/bulk_editor_dialogs.hpp"
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/help/about_dialog.hpp"
 #include "desktop/components/help/action_help_dialog.hpp"
@@ -23,8 +23,7 @@
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
-#include "desktop/components/resource_forms/asset_properties_dialog.hpp"
-#include "desktop/components/resource_forms/container_properties_dialog.hpp"
+#include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/lib/app_resources.hpp"
@@ -36,17 +35,8 @@ using namespace dorv::desktop;
 
 namespace {
 
-bool save(QWidget* widget, const QDir& out, const QString& name) {
-  widget->show();
-  QTest::qWait(50);
-  const QString file = out.filePath(name + QStringLiteral(".png"));
-  if (!widget->grab().save(file)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-    return false;
-  }
-  std::printf("%s\n", qPrintable(file));
-  return true;
-}
+// Every window settles for 50 ms before it is taken.
+bool save(QWidget* widget, const QDir& out, const QString& name) { return testing::save_screenshot(widget, out, name); }
 
 // Copies a folder tree; false when a file cannot be copied.
 bool copy_tree(const QString& from, const QString& to) {
@@ -59,27 +49,7 @@ bool copy_tree(const QString& from, const QString& to) {
   return true;
 }
 
-// The main window with its messages window beside it, as one picture.
-bool save_side_by_side(QWidget* left, QWidget* right, const QDir& out, const QString& name) {
-  left->show();
-  right->show();
-  QTest::qWait(50);
-  const QPixmap a = left->grab();
-  const QPixmap b = right->grab();
-  QPixmap both(a.width() + b.width() + 10, std::max(a.height(), b.height()));
-  both.fill(QColor(0x60, 0x60, 0x60));
-  QPainter painter(&both);
-  painter.drawPixmap(0, 0, a);
-  painter.drawPixmap(a.width() + 10, 0, b);
-  painter.end();
-  const QString file = out.filePath(name + QStringLiteral(".png"));
-  if (!both.save(file)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-    return false;
-  }
-  std::printf("%s\n", qPrintable(file));
-  return true;
-}
+using testing::save_side_by_side;
 
 }  // namespace
 
@@ -121,11 +91,11 @@ int main(int argc, char** argv) {
   interface->tabs()->setCurrentIndex(0);
 
   // Dialogs carry the window's style sheet through their parent.
-  SettingsDialog preferences(interface);
-  auto* tabs = preferences.findChild<QTabWidget*>();
+  const auto preferences = settings_dialog(interface, interface->root());
+  auto* tabs = preferences->findChild<QTabWidget*>();
   for (int index = 0; index < tabs->count(); ++index) {
     tabs->setCurrentIndex(index);
-    ok = save(&preferences, out, QStringLiteral("preferences_") + tabs->tabText(index).toLower()) && ok;
+    ok = save(preferences.get(), out, QStringLiteral("preferences_") + tabs->tabText(index).toLower()) && ok;
   }
   HelpDialog help(interface, resources);
   ok = save(&help, out, QStringLiteral("help")) && ok;
@@ -134,19 +104,19 @@ int main(int argc, char** argv) {
   AboutDialog about(interface, resources);
   ok = save(&about, out, QStringLiteral("about")) && ok;
   {
-    ContainerPropertiesDialog container(interface);
-    container.setValue(dorv::core::Json::parse(R"({"name": "Site A", "type": "site",
+    const auto container = container_properties_dialog(interface);
+    container->setValue(dorv::core::Json::parse(R"({"name": "Site A", "type": "site",
         "description": "Three weeks of readings at the northern plot.", "tags": ["field", "2026"],
         "metadata": {"latitude": 47.37, "operator": "Ana", "calibrated": true, "sensor": {"model": "TX-4", "rate": 10}}})"));
-    container.show();
+    container->show();
     QTest::qWait(50);
-    ok = save(&container, out, QStringLiteral("container_properties")) && ok;
-    AssetPropertiesDialog asset(interface, QStringLiteral(DORV_SOURCE_DIR "/examples/demo"), true);
-    asset.setValue(dorv::core::Json::parse(R"({"name": "day-1", "type": "readings", "description": "",
+    ok = save(container.get(), out, QStringLiteral("container_properties")) && ok;
+    const auto asset = asset_properties_dialog(interface, QStringLiteral(DORV_SOURCE_DIR "/examples/demo"), true);
+    asset->setValue(dorv::core::Json::parse(R"({"name": "day-1", "type": "readings", "description": "",
         "tags": "raw", "metadata": {"rows": 96}, "file": "site-a/day-1/readings.csv"})"));
-    asset.show();
+    asset->show();
     QTest::qWait(50);
-    ok = save(&asset, out, QStringLiteral("asset_properties")) && ok;
+    ok = save(asset.get(), out, QStringLiteral("asset_properties")) && ok;
   }
   {
     // The Project tab with the search panel open and criteria typed in.
@@ -162,10 +132,10 @@ int main(int argc, char** argv) {
     project->search_form()->clear();
     project->toggle_search_and_select(false);
     // Opened as the Metadata bulk action opens it: the entries shared by two sessions filled in.
-    MetadataBulkEditorDialog metadata(interface);
-    metadata.setValue(dorv::core::Json::parse(R"({"add": {"site": "north", "operator": "Ana", "calibrated": true},
+    const auto metadata = metadata_bulk_dialog(interface);
+    metadata->setValue(dorv::core::Json::parse(R"({"add": {"site": "north", "operator": "Ana", "calibrated": true},
         "remove": ["draft"]})"));
-    ok = save(&metadata, out, QStringLiteral("bulk_metadata")) && ok;
+    ok = save(metadata.get(), out, QStringLiteral("bulk_metadata")) && ok;
   }
   interface->add_message(Message::info(QStringLiteral("Root set to the demo project.")));
   ok = save(interface->messages(), out, QStringLiteral("messages")) && ok;
@@ -236,10 +206,7 @@ int main(int argc, char** argv) {
     }
     return false;
   };
-  QElapsedTimer clock;
-  clock.start();
-  while (!ended() && clock.elapsed() < 120000) QTest::qWait(100);
-  if (!ended()) {
+  if (!testing::wait_for(ended, 120000)) {
     std::fprintf(stderr, "the analysis did not finish\n");
     return 1;
   }

@@ -3,16 +3,28 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "desktop/lib/css_class.hpp"
 
 namespace dorv::desktop {
 
-FormDialog::FormDialog(QWidget* parent) : QDialog(parent) {
+FormDialog::FormDialog(FormWidget* form, const QString& title, const QRect& geometry, Fit fit, QWidget* parent)
+    : QDialog(parent), form_(form) {
+  setWindowTitle(title);
+  setGeometry(geometry);
   auto* main = new QVBoxLayout(this);
-  form_ = new QVBoxLayout;
-  main->addLayout(form_);
+  if (fit == Fit::scrolls) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    form_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    scroll->setWidget(form_);
+    main->addWidget(scroll);
+  } else {
+    main->addWidget(form_);
+  }
   error_ = new QLabel;
   error_->setWordWrap(true);
   error_->setTextFormat(Qt::PlainText);
@@ -34,6 +46,11 @@ FormDialog::FormDialog(QWidget* parent) : QDialog(parent) {
   connect(cancel_, &QPushButton::clicked, this, &FormDialog::cancel);
 }
 
+void FormDialog::setFocusControl(QWidget* control) {
+  focus_ = control;
+  if (focus_) focus_->setFocus();
+}
+
 QString FormDialog::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
 
 void FormDialog::submit() {
@@ -49,5 +66,11 @@ void FormDialog::submit() {
 }
 
 void FormDialog::cancel() { reject(); }
+
+void FormDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // A scroll area takes the focus when the window opens; the form's first field gets it back.
+  if (focus_) focus_->setFocus();
+}
 
 }  // namespace dorv::desktop

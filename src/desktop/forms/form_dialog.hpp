@@ -1,13 +1,17 @@
 #pragma once
 // A dialog around one form: the form above a Cancel / Submit row, Submit the
-// default button. Callers read `value` after `accepted`.
+// default button. Every form dialog is this class; the named factories
+// (resource_dialogs.hpp, bulk_editor_dialogs.hpp, settings_dialog.hpp) give
+// each its form, title and place. Callers read `value` after `accepted`.
 #include <QDialog>
+#include <QRect>
+#include <QString>
 
 #include "core/json.hpp"
+#include "desktop/forms/form_widget.hpp"
 
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 namespace dorv::desktop {
 
@@ -15,11 +19,26 @@ class FormDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit FormDialog(QWidget* parent = nullptr);
+  // How the form sits: as it is, or in a scroll area, so that a long form
+  // scrolls rather than pushing the buttons off the screen.
+  enum class Fit { fixed, scrolls };
 
-  // The layout a subclass puts its form into.
-  QVBoxLayout* form() const { return form_; }
-  virtual core::Json value() const = 0;
+  // Takes ownership of `form`; `geometry` is the window's place and size.
+  FormDialog(FormWidget* form, const QString& title, const QRect& geometry, Fit fit = Fit::fixed,
+             QWidget* parent = nullptr);
+
+  FormWidget* formWidget() const { return form_; }
+  // The form as its own class; null when it is another.
+  template <class Form>
+  Form* form() const {
+    return qobject_cast<Form*>(form_);
+  }
+  core::Json value() const { return form_->value(); }
+  void setValue(const core::Json& value) { form_->setValue(value); }
+
+  // The control that has the focus now and whenever the dialog is shown.
+  void setFocusControl(QWidget* control);
+
   QPushButton* submitButton() const { return submit_; }
   QPushButton* cancelButton() const { return cancel_; }
   // The text said when the form could not give its value; empty when none.
@@ -31,8 +50,12 @@ class FormDialog : public QDialog {
   void submit();
   void cancel();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
-  QVBoxLayout* form_ = nullptr;
+  FormWidget* form_ = nullptr;
+  QWidget* focus_ = nullptr;
   QLabel* error_ = nullptr;
   QPushButton* submit_ = nullptr;
   QPushButton* cancel_ = nullptr;

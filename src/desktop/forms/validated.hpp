@@ -2,7 +2,6 @@
 // The form bases with a validity flag that a form keeps up to date.
 #include <QWidget>
 
-#include "desktop/forms/form_dialog.hpp"
 #include "desktop/forms/form_widget.hpp"
 
 namespace dorv::desktop {
@@ -20,14 +19,6 @@ class ValidatedFormWidget : public FormWidget {
 
  public:
   explicit ValidatedFormWidget(bool valid = true, QWidget* parent = nullptr) : FormWidget(parent), valid(valid) {}
-  bool valid;
-};
-
-class ValidatedFormDialog : public FormDialog {
-  Q_OBJECT
-
- public:
-  explicit ValidatedFormDialog(QWidget* parent = nullptr, bool valid = true) : FormDialog(parent), valid(valid) {}
   bool valid;
 };
 

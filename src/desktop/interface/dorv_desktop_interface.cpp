@@ -29,6 +29,7 @@
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/interface/window_title.hpp"
 #include "desktop/lib/creator_properties.hpp"
+#include "desktop/lib/desktop_settings.hpp"
 #include "desktop/lib/style_sheets.hpp"
 #include "desktop/settings/settings_dialog.hpp"
 
@@ -84,12 +85,11 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
   project_->tree()->add_node_event_handler(QStringLiteral("note_changed"),
                                            [this](const NodeEvent&, DorvProjectTree&) { set_properties_resource(); });
 
-  QSettings settings;
-  const QString stored = settings.value(QStringLiteral("root")).toString();
+  const DesktopSettings settings = DesktopSettings::load();
   if (start_root && !start_root->isEmpty()) {
     set_root(QDir(*start_root).absolutePath());
-  } else if (settings.value(QStringLiteral("project/open_previous"), true).toBool() && !stored.isEmpty()) {
-    set_root(stored);
+  } else if (settings.open_previous && !settings.last_root.isEmpty()) {
+    set_root(settings.last_root);
   } else {
     set_root_from_prompt();
   }
@@ -154,7 +154,7 @@ void DorvDesktopInterface::build_tabs() {
   connect(properties_editor_, &DorvPropertiesEditor::message, this, &DorvDesktopInterface::add_message);
   connect(this, &DorvDesktopInterface::propertiesResourceChanged, properties_editor_,
           [this](const std::optional<QString>& resource) {
-            properties_editor_->set_resource(resource);
+            properties_editor_->setResource(resource);
             data_preview_->set_resource(resource, root());
           });
   // A new root is what an empty selection stands for.
@@ -185,7 +185,8 @@ QString DorvDesktopInterface::root() const { return file_model_->rootPath(); }
 
 void DorvDesktopInterface::set_root(const QString& root) {
   const QString normal = QString::fromStdString(controller::normalize_path(root.toStdString()));
-  QSettings().setValue(QStringLiteral("root"), normal);
+  DesktopSettings::save_last_root(normal);
+  properties_editor_->setRoot(normal);
   // The model reports the change and so calls this again with the same path.
   if (file_model_->rootPath() != normal) file_model_->setRootPath(normal);
   window_->setWindowTitle(window_title_for_root(normal));
@@ -260,7 +261,7 @@ void DorvDesktopInterface::add_message(const Message& message) {
   messages_->activateWindow();
 }
 
-void DorvDesktopInterface::update_settings() { show_new(new SettingsDialog(this)); }
+void DorvDesktopInterface::update_settings() { show_new(settings_dialog(this, root()).release()); }
 
 void DorvDesktopInterface::show_help() { show_new(new HelpDialog(this, resources_)); }
 

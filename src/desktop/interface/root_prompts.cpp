@@ -3,25 +3,20 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "desktop/components/resource_forms/container_properties_dialog.hpp"
+#include "desktop/components/resource_forms/dorv_container_properties.hpp"
+#include "desktop/components/resource_forms/resource_dialogs.hpp"
 
 namespace dorv::desktop {
 
 std::optional<ContainerDialogResult> open_container_dialog(QWidget* parent, const QString&) {
-  ContainerPropertiesDialog dialog(parent);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const core::Json value = dialog.value();
+  const auto dialog = container_properties_dialog(parent);
+  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  const PropertiesValue value = dialog->form<DorvContainerProperties>()->propertiesValue();
   ContainerDialogResult result;
-  result.properties = value.value("properties", core::Json::object());
-  const core::Json& rename = value.value("rename_folder", core::Json(false));
-  if (rename.is_string()) {
-    result.rename_folder = controller::RenameChoice(std::string_view(rename.get_ref<const std::string&>()));
-  } else {
-    result.rename_folder = controller::RenameChoice(rename.is_boolean() && rename.get<bool>());
-  }
+  result.properties = value.properties;
+  result.rename_folder = value.rename_folder;
   return result;
 }
-
 
 QString choose_root_folder(QWidget* parent, const QString& start) {
   return QFileDialog::getExistingDirectory(parent, QStringLiteral("Select Project Root"), start,

@@ -63,23 +63,17 @@ void save_as_own_kind(const QString& id, const Json& edits, const Json& loaded, 
   controller::save_form(path, *kind, edits, loaded, options);
 }
 
-controller::RenameChoice rename_choice(const Json& value) {
-  if (value.is_string()) return {std::string_view(value.get_ref<const std::string&>())};
-  return {value.is_boolean() && value.get<bool>()};
-}
-
 }  // namespace
 
-void apply_bulk_properties(const std::vector<QString>& ids, const Json& value, const QString& root,
+void apply_bulk_properties(const std::vector<QString>& ids, const PropertiesValue& value, const QString& root,
                            const Reporter& report) {
   Json edits = Json::object();
-  const Json properties = map_or_empty(value.value("properties", Json::object()));
+  const Json properties = map_or_empty(value.properties);
   for (const auto& [key, entry] : properties.items()) {
     if (!entry.is_null()) edits[key] = entry;
   }
-  const controller::RenameChoice rename = edits.contains("name")
-                                              ? rename_choice(value.value("rename_folder", Json(false)))
-                                              : controller::RenameChoice(false);
+  const controller::RenameChoice rename =
+      edits.contains("name") ? value.rename_folder : controller::RenameChoice(false);
   for (const QString& id : ids) {
     auto loaded = load_resource(id, root, report);
     if (!loaded) continue;
@@ -212,27 +206,24 @@ void apply_bulk_scripts(const std::vector<QString>& ids, const Json& value, cons
   }
 }
 
-void apply_bulk_add_asset(const std::vector<QString>& ids, const Json& value, const QString& root,
+void apply_bulk_add_asset(const std::vector<QString>& ids, const AssetValue& value, const QString& root,
                           const Reporter& report) {
-  const Json properties = map_or_empty(value.value("properties", Json::object()));
-  const auto path_type = controller::enum_from_value<controller::PathType>(value.value("path_type", std::string()))
-                             .value_or(controller::PathType::relative);
+  const Json properties = map_or_empty(value.properties);
   for (const QString& id : ids) {
     guarded_save(id, root, report, [&] {
-      controller::add_asset(id.toStdString(), std::nullopt, properties, controller::MoveAssetFile::false_, path_type,
-                            root.toStdString());
+      controller::add_asset(id.toStdString(), std::nullopt, properties, controller::MoveAssetFile::false_,
+                            value.path_type, root.toStdString());
     });
   }
 }
 
-void apply_bulk_asset_file(const std::vector<QString>& ids, const Json& value, const QString& root,
+void apply_bulk_asset_file(const std::vector<QString>& ids, const AssetFileValue& value, const QString& root,
                            const Reporter& report) {
   controller::SaveOptions options;
   options.move_file = controller::MoveAssetFile::false_;
-  options.path_type = controller::enum_from_value<controller::PathType>(value.value("path_type", std::string()))
-                          .value_or(controller::PathType::relative);
+  options.path_type = value.path_type;
   options.root = root.toStdString();
-  const Json update{{"file", value.value("file", Json())}};
+  const Json update{{"file", value.file ? Json(value.file->toStdString()) : Json()}};
   for (const QString& id : ids) {
     guarded_save(id, root, report, [&] { controller::update_resource(id.toStdString(), update, options); });
   }

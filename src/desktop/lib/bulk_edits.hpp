@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "desktop/lib/form_values.hpp"
 #include "desktop/lib/resource_loading.hpp"
 
 namespace dorv::desktop {
@@ -16,7 +17,7 @@ namespace dorv::desktop {
 // Properties bulk editor value: every non-null name, type and description
 // replaces the resource's, each resource saved as its own kind; the folder
 // is renamed only when a name is given. An Asset's data file never moves.
-void apply_bulk_properties(const std::vector<QString>& ids, const core::Json& value, const QString& root,
+void apply_bulk_properties(const std::vector<QString>& ids, const PropertiesValue& value, const QString& root,
                            const Reporter& report);
 
 // Tags bulk editor value: `set` replaces the tags; `edit` appends `add`, then
@@ -44,12 +45,12 @@ void apply_bulk_scripts(const std::vector<QString>& ids, const core::Json& value
 
 // Asset dialog value: one new Asset in each Container, all pointing at the
 // same data file, which stays where it is.
-void apply_bulk_add_asset(const std::vector<QString>& ids, const core::Json& value, const QString& root,
+void apply_bulk_add_asset(const std::vector<QString>& ids, const AssetValue& value, const QString& root,
                           const Reporter& report);
 
 // Asset file bulk editor value: each Asset's file becomes `file`, stored as
 // `path_type`, without moving it.
-void apply_bulk_asset_file(const std::vector<QString>& ids, const core::Json& value, const QString& root,
+void apply_bulk_asset_file(const std::vector<QString>& ids, const AssetFileValue& value, const QString& root,
                            const Reporter& report);
 
 }  // namespace dorv::desktop

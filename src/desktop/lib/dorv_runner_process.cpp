@@ -1,10 +1,10 @@
 #include "desktop/lib/dorv_runner_process.hpp"
 
-#include <QSettings>
 #include <algorithm>
 
 #include "desktop/lib/analysis_command.hpp"
 #include "desktop/lib/analysis_log.hpp"
+#include "desktop/lib/desktop_settings.hpp"
 #include "desktop/lib/error_report.hpp"
 #include "desktop/lib/process_tree.hpp"
 
@@ -28,15 +28,15 @@ DorvRunnerProcess::DorvRunnerProcess(int io_timeout_ms, QObject* parent)
 }
 
 QString DorvRunnerProcess::get_analysis_program() const {
-  return analysis_program(platform_, QSettings().value(QStringLiteral("analysis/executables/terminal")).toString());
+  return analysis_program(platform_, DesktopSettings::load().terminal);
 }
 
 QStringList DorvRunnerProcess::get_analysis_args(const QString& root, const QStringList& options) const {
-  const QString python = QSettings().value(QStringLiteral("analysis/executables/python")).toString();
+  const DesktopSettings settings = DesktopSettings::load();
+  const QString python = settings.python;
   qCDebug(analysisLog).noquote() << (python.isEmpty() ? QStringLiteral("Attempting local runner.")
                                                       : QStringLiteral("Attempting python executable from settings."));
-  return analysis_args(platform_, root, python, QSettings().value(QStringLiteral("analysis/warm"), false).toBool(),
-                       options);
+  return analysis_args(platform_, root, python, settings.warm, options);
 }
 
 void DorvRunnerProcess::run(const QString& root, const QStringList& options) {

@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSettings>
+
+#include "desktop/lib/desktop_settings.hpp"
 
 namespace dorv::desktop {
 
@@ -15,7 +16,7 @@ OpenFileChooser& chooser() {
 }  // namespace
 
 QString open_file_start_folder() {
-  const QString root = QSettings().value(QStringLiteral("root")).toString();
+  const QString root = DesktopSettings::load().last_root;
   return !root.isEmpty() && QFileInfo(root).isDir() ? root : QDir::homePath();
 }
 

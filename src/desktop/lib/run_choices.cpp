@@ -1,26 +1,22 @@
 #include "desktop/lib/run_choices.hpp"
 
-#include <QSettings>
+#include "desktop/lib/desktop_settings.hpp"
 
 namespace dorv::desktop {
 
-namespace {
-const QString keep_going_key = QStringLiteral("analysis/keep_going");
-const QString keep_logs_key = QStringLiteral("analysis/keep_logs");
-}  // namespace
-
 RunChoices RunChoices::from_settings() {
-  QSettings settings;
+  const DesktopSettings settings = DesktopSettings::load();
   RunChoices choices;
-  choices.keep_going = settings.value(keep_going_key, false).toBool();
-  choices.keep_logs = settings.value(keep_logs_key, false).toBool();
+  choices.keep_going = settings.keep_going;
+  choices.keep_logs = settings.keep_logs;
   return choices;
 }
 
 void RunChoices::save_preferences() const {
-  QSettings settings;
-  settings.setValue(keep_going_key, keep_going);
-  settings.setValue(keep_logs_key, keep_logs);
+  DesktopSettings settings;
+  settings.keep_going = keep_going;
+  settings.keep_logs = keep_logs;
+  settings.save_run_choices();
 }
 
 QStringList run_options(const RunChoices& choices, const QString& events, const QString& logs) {

@@ -85,26 +85,35 @@ QString field_label(const std::string& key) {
 
 }  // namespace
 
-SearchFormValue search_form_value(const core::Json& value) {
+core::Json to_json(const SearchFields& fields) {
+  auto text = [](const std::optional<std::string>& field) { return field ? core::Json(*field) : core::Json(); };
+  auto criterion = [](const std::optional<SearchCriterion>& field) {
+    if (!field) return core::Json();
+    return core::Json{{"value", field->value}, {"how", std::string(controller::enum_name(field->how))}};
+  };
+  core::Json search = core::Json::object();
+  search["name"] = text(fields.name);
+  search["type"] = text(fields.type);
+  search["tags"] = criterion(fields.tags);
+  search["metadata"] = criterion(fields.metadata);
+  core::Json out = core::Json::object();
+  out["search"] = std::move(search);
+  out["resource_filter"] =
+      fields.resource_filter ? core::Json(std::string(controller::enum_name(*fields.resource_filter))) : core::Json();
+  return out;
+}
+
+SearchFormValue search_form_value(const SearchFields& fields) {
   SearchFormValue out;
-  const core::Json search = value.value("search", core::Json::object());
-  for (const auto& [key, entry] : search.items()) {
-    if (entry.is_null()) continue;
-    if (entry.is_object() && entry.contains("how") && entry.contains("value")) {
-      const std::string how = entry["how"].is_string() ? entry["how"].get<std::string>() : std::string();
-      const auto criterion = controller::enum_from_name<controller::MatchCriteria>(how);
-      if (!criterion) throw core::ValueError("Invalid match type");
-      out.search.emplace_back(key, controller::ResourceSearchCriteria(entry["value"], *criterion));
-    } else {
-      out.search.emplace_back(key, controller::SearchValue(entry));
-    }
+  if (fields.name) out.search.emplace_back("name", controller::SearchValue(core::Json(*fields.name)));
+  if (fields.type) out.search.emplace_back("type", controller::SearchValue(core::Json(*fields.type)));
+  if (fields.tags)
+    out.search.emplace_back("tags", controller::ResourceSearchCriteria(fields.tags->value, fields.tags->how));
+  if (fields.metadata) {
+    out.search.emplace_back("metadata",
+                            controller::ResourceSearchCriteria(fields.metadata->value, fields.metadata->how));
   }
-  const core::Json filter = value.value("resource_filter", core::Json());
-  if (filter.is_string()) {
-    const auto kind = controller::enum_from_name<Resource>(filter.get<std::string>());
-    if (!kind) throw core::ValueError("Invalid resource filter " + filter.dump());
-    out.resource_filter = *kind;
-  }
+  out.resource_filter = fields.resource_filter;
   return out;
 }
 

@@ -12,11 +12,31 @@
 #include "controller/enums.hpp"
 #include "controller/parser/container.hpp"
 #include "controller/search_criteria.hpp"
-#include "desktop/lib/shell_enums.hpp"
 #include "desktop/lib/message.hpp"
 #include "desktop/lib/resource_loading.hpp"
+#include "desktop/lib/shell_enums.hpp"
 
 namespace dorv::desktop {
+
+// A tags or metadata criterion of the search form: what to compare and how.
+struct SearchCriterion {
+  core::Json value;
+  controller::MatchCriteria how = controller::MatchCriteria::contains;
+};
+
+// What the search form's fields hold; absent where a field is empty, and no
+// kind for "All".
+struct SearchFields {
+  std::optional<std::string> name;
+  std::optional<std::string> type;
+  std::optional<SearchCriterion> tags;
+  std::optional<SearchCriterion> metadata;
+  std::optional<controller::Resource> resource_filter;
+};
+
+// {"search": {name, type, tags, metadata}, "resource_filter": kind name or
+// null}: an empty field is null, a criterion {"value": ..., "how": member name}.
+core::Json to_json(const SearchFields& fields);
 
 // What the search form asks for: the criteria that hold a value, and the
 // kind of resource to consider (absent for both).
@@ -25,10 +45,9 @@ struct SearchFormValue {
   std::optional<controller::Resource> resource_filter;
 };
 
-// The search form's value ({"search": {...}, "resource_filter": ...}) as the
-// matcher takes it: null entries dropped, criteria records {"value", "how"}
-// made ResourceSearchCriteria. An unknown `how` or kind throws core::ValueError.
-SearchFormValue search_form_value(const core::Json& value);
+// The fields as the matcher takes them, in the form's order (name, type,
+// tags, metadata), only those that hold a value.
+SearchFormValue search_form_value(const SearchFields& fields);
 
 // Container ids, and Asset ids by the Container that lists them, each in order.
 struct ResourceIds {
@@ -71,8 +90,8 @@ void apply_matches(SelectionOperation operation, const ResourceIds& matches, Sel
 
 // The whole search: false, with an error message naming the field and the
 // selection as it was, when the criteria hold an invalid regular expression.
-bool search_and_select(SelectionOperation operation, const SearchFormValue& value,
-                       const ResourceIds& selection, const ResourceIds& project, SelectionTarget& target,
-                       const QString& root, const Reporter& report);
+bool search_and_select(SelectionOperation operation, const SearchFormValue& value, const ResourceIds& selection,
+                       const ResourceIds& project, SelectionTarget& target, const QString& root,
+                       const Reporter& report);
 
 }  // namespace dorv::desktop

@@ -1,24 +1,16 @@
 #pragma once
-// The preferences window; Submit writes every preference, Cancel nothing.
+// The preferences window, "Dorv Desktop | Preferences" (SettingsWidget):
+// Submit writes every preference it shows, Cancel nothing.
+#include <QString>
+#include <memory>
+#include <optional>
+
 #include "desktop/forms/form_dialog.hpp"
 
 namespace dorv::desktop {
 
-class SettingsWidget;
-
-class SettingsDialog : public FormDialog {
-  Q_OBJECT
-
- public:
-  explicit SettingsDialog(QWidget* parent = nullptr);
-  core::Json value() const override;
-  SettingsWidget* settings_widget() const { return widget_; }
-
-  // Writes the value into the store, in the widget's key order.
-  void save() const;
-
- private:
-  SettingsWidget* widget_;
-};
+// `root` is where the executable choosers start.
+std::unique_ptr<FormDialog> settings_dialog(QWidget* parent = nullptr,
+                                            const std::optional<QString>& root = std::nullopt);
 
 }  // namespace dorv::desktop

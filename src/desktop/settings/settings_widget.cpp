@@ -5,13 +5,11 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "desktop/lib/shell_enums.hpp"
 #include "desktop/components/selectors/file_selector_widget.hpp"
-#include "desktop/lib/settings_values.hpp"
+#include "desktop/lib/shell_enums.hpp"
 
 namespace dorv::desktop {
 
@@ -19,18 +17,19 @@ namespace {
 
 using controller::FolderNameField;
 using controller::MoveAssetFile;
+using S = DesktopSettings;
 
-const QString kUsername = QStringLiteral("username");
-const QString kOpenPrevious = QStringLiteral("project/open_previous");
-const QString kMoveAssets = QStringLiteral("project/move_assets");
-const QString kFolderNameField = QStringLiteral("project/folder_name_field");
-const QString kRenameFolder = QStringLiteral("project/rename_folder");
-const QString kDeleteOnExclude = QStringLiteral("project/delete_on_tree_exclude");
-const QString kIndentMetadata = QStringLiteral("project/indent_metadata_object");
-const QString kShowInherited = QStringLiteral("project/show_inherited_metadata");
-const QString kTerminal = QStringLiteral("analysis/executables/terminal");
-const QString kPython = QStringLiteral("analysis/executables/python");
-const QString kWarm = QStringLiteral("analysis/warm");
+const QString kUsername = S::username_key;
+const QString kOpenPrevious = S::open_previous_key;
+const QString kMoveAssets = S::move_assets_key;
+const QString kFolderNameField = S::folder_name_field_key;
+const QString kRenameFolder = S::rename_folder_key;
+const QString kDeleteOnExclude = S::delete_on_tree_exclude_key;
+const QString kIndentMetadata = S::indent_metadata_key;
+const QString kShowInherited = S::show_inherited_key;
+const QString kTerminal = S::terminal_key;
+const QString kPython = S::python_key;
+const QString kWarm = S::warm_key;
 
 const QStringList kCheckBoxes = {kOpenPrevious, kRenameFolder, kDeleteOnExclude, kIndentMetadata, kShowInherited};
 
@@ -58,12 +57,9 @@ QComboBox* enum_combo() {
   return combo;
 }
 
-QString stored_path(const QSettings& settings, const QString& key) { return settings.value(key, QString()).toString(); }
-
 }  // namespace
 
-SettingsWidget::SettingsWidget(QWidget* parent) : FormWidget(parent) {
-  QSettings settings;
+SettingsWidget::SettingsWidget(const std::optional<QString>& root, QWidget* parent) : FormWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   auto* tabs = new QTabWidget;
   layout->addWidget(tabs);
@@ -90,30 +86,47 @@ SettingsWidget::SettingsWidget(QWidget* parent) : FormWidget(parent) {
 
   QFormLayout* analysis = nullptr;
   form_tab(tabs, QStringLiteral("Analysis"), analysis);
-  // Absolute paths need no root; the stored root is given all the same.
-  std::optional<QString> root;
-  if (settings.contains(QStringLiteral("root"))) root = settings.value(QStringLiteral("root")).toString();
-  for (const auto& [key, label] : {std::pair{kTerminal, QStringLiteral("Terminal path")},
-                                   std::pair{kPython, QStringLiteral("Python path")}}) {
+  // Absolute paths need no root; the open one is given all the same.
+  for (const auto& [key, label] :
+       {std::pair{kTerminal, QStringLiteral("Terminal path")}, std::pair{kPython, QStringLiteral("Python path")}}) {
     auto* selector = new FileSelectorWidget(std::nullopt, root, controller::PathType::absolute, false);
     analysis->addRow(label, selector);
     addCtrl(key, selector);
   }
   addCtrl(kWarm, add_check_row(analysis, QStringLiteral("Start scripts from a warm interpreter")));
 
-  core::Json stored = core::Json::object();
-  stored[kUsername.toStdString()] = settings.value(kUsername, QString()).toString().toStdString();
-  stored[kOpenPrevious.toStdString()] = settings.value(kOpenPrevious, true).toBool();
-  stored[kMoveAssets.toStdString()] = stored_name(read_move_assets(settings)).toStdString();
-  stored[kFolderNameField.toStdString()] = stored_name(read_folder_name_field(settings)).toStdString();
-  stored[kRenameFolder.toStdString()] = settings.value(kRenameFolder, true).toBool();
-  stored[kDeleteOnExclude.toStdString()] = settings.value(kDeleteOnExclude, false).toBool();
-  stored[kIndentMetadata.toStdString()] = settings.value(kIndentMetadata, true).toBool();
-  stored[kShowInherited.toStdString()] = settings.value(kShowInherited, false).toBool();
-  stored[kTerminal.toStdString()] = stored_path(settings, kTerminal).toStdString();
-  stored[kPython.toStdString()] = stored_path(settings, kPython).toStdString();
-  stored[kWarm.toStdString()] = settings.value(kWarm, false).toBool();
-  setValue(stored);
+  setPreferences(DesktopSettings::load());
+}
+
+DesktopSettings SettingsWidget::preferences() const {
+  DesktopSettings out = DesktopSettings::load();
+  out.username = ctrl<QLineEdit>(kUsername)->text().trimmed();
+  out.open_previous = ctrl<QCheckBox>(kOpenPrevious)->isChecked();
+  out.move_assets = controller::enum_by_value<MoveAssetFile>(ctrl<QComboBox>(kMoveAssets)->currentIndex());
+  out.folder_name_field = controller::enum_by_value<FolderNameField>(ctrl<QComboBox>(kFolderNameField)->currentIndex());
+  out.rename_folder = ctrl<QCheckBox>(kRenameFolder)->isChecked();
+  out.delete_on_tree_exclude = ctrl<QCheckBox>(kDeleteOnExclude)->isChecked();
+  out.indent_metadata_object = ctrl<QCheckBox>(kIndentMetadata)->isChecked();
+  out.show_inherited_metadata = ctrl<QCheckBox>(kShowInherited)->isChecked();
+  out.terminal = ctrl<FileSelectorWidget>(kTerminal)->value().trimmed();
+  out.python = ctrl<FileSelectorWidget>(kPython)->value().trimmed();
+  out.warm = ctrl<QCheckBox>(kWarm)->isChecked();
+  return out;
+}
+
+void SettingsWidget::setPreferences(const DesktopSettings& settings) {
+  ctrl<QLineEdit>(kUsername)->setText(settings.username);
+  ctrl<QCheckBox>(kOpenPrevious)->setChecked(settings.open_previous);
+  ctrl<QComboBox>(kMoveAssets)
+      ->setCurrentIndex(controller::enum_value(settings.move_assets.value_or(MoveAssetFile::false_)));
+  ctrl<QComboBox>(kFolderNameField)->setCurrentIndex(controller::enum_value(settings.folder_name_field));
+  ctrl<QCheckBox>(kRenameFolder)->setChecked(settings.rename_folder);
+  ctrl<QCheckBox>(kDeleteOnExclude)->setChecked(settings.delete_on_tree_exclude);
+  ctrl<QCheckBox>(kIndentMetadata)->setChecked(settings.indent_metadata_object);
+  ctrl<QCheckBox>(kShowInherited)->setChecked(settings.show_inherited_metadata);
+  ctrl<FileSelectorWidget>(kTerminal)->setValue(settings.terminal);
+  ctrl<FileSelectorWidget>(kPython)->setValue(settings.python);
+  ctrl<QCheckBox>(kWarm)->setChecked(settings.warm);
 }
 
 core::Json SettingsWidget::value() const {

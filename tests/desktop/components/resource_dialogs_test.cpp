@@ -14,15 +14,12 @@
 #include "controller/enums.hpp"
 #include "core/errors.hpp"
 #include "desktop/components/metadata/metadata_widget.hpp"
-#include "desktop/components/selectors/scripts_widget.hpp"
-#include "desktop/components/resource_forms/asset_properties_dialog.hpp"
-#include "desktop/components/resource_forms/container_properties_dialog.hpp"
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/components/resource_forms/dorv_note.hpp"
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
-#include "desktop/components/resource_forms/note_dialog.hpp"
-#include "desktop/components/resource_forms/scripts_dialog.hpp"
+#include "desktop/components/resource_forms/resource_dialogs.hpp"
+#include "desktop/components/selectors/scripts_widget.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "support/gui_support.hpp"
 
@@ -32,10 +29,10 @@ using dorv::core::Json;
 namespace {
 
 std::unique_ptr<FormDialog> makeDialog(const QString& kind) {
-  if (kind == "container") return std::make_unique<ContainerPropertiesDialog>();
-  if (kind == "asset") return std::make_unique<AssetPropertiesDialog>(nullptr, QString("/p"));
-  if (kind == "scripts") return std::make_unique<ScriptsDialog>(nullptr, QString("/p"));
-  return std::make_unique<NoteDialog>();
+  if (kind == "container") return container_properties_dialog();
+  if (kind == "asset") return asset_properties_dialog(nullptr, QString("/p"));
+  if (kind == "scripts") return scripts_dialog(nullptr, QString("/p"));
+  return note_dialog();
 }
 
 QString nowText() { return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"); }
@@ -53,10 +50,14 @@ class ResourceDialogsTest : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("container") << "container" << "Container Properties" << QSize(600, 600);
-    QTest::newRow("asset") << "asset" << "Asset Properties" << QSize(600, 600);
-    QTest::newRow("scripts") << "scripts" << "Scripts" << QSize(800, 300);
-    QTest::newRow("note") << "note" << "Note" << QSize(600, 400);
+    QTest::newRow("container") << "container"
+                               << "Container Properties" << QSize(600, 600);
+    QTest::newRow("asset") << "asset"
+                           << "Asset Properties" << QSize(600, 600);
+    QTest::newRow("scripts") << "scripts"
+                             << "Scripts" << QSize(800, 300);
+    QTest::newRow("note") << "note"
+                          << "Note" << QSize(600, 400);
   }
   void titlesAndPlaces() {
     QFETCH(QString, kind);
@@ -86,9 +87,7 @@ class ResourceDialogsTest : public QObject {
       metadata["key" + std::to_string(index)] = index;
       scripts.push_back(Json{{"script", "/p/s" + std::to_string(index) + ".py"}});
     }
-    if (auto* container = dynamic_cast<ContainerPropertiesDialog*>(dialog.get())) container->setValue(Json{{"metadata", metadata}});
-    if (auto* asset = dynamic_cast<AssetPropertiesDialog*>(dialog.get())) asset->setValue(Json{{"metadata", metadata}});
-    if (auto* list = dynamic_cast<ScriptsDialog*>(dialog.get())) list->setValue(scripts);
+    dialog->setValue(kind == "scripts" ? scripts : Json{{"metadata", metadata}});
     const QSize size = dialog->size();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
@@ -97,12 +96,10 @@ class ResourceDialogsTest : public QObject {
     QVERIFY(dialog->submitButton()->geometry().bottom() < dialog->height());
     // The rows are not squashed: the last one keeps the height it asks for.
     QWidget* last = nullptr;
-    if (auto* container = dynamic_cast<ContainerPropertiesDialog*>(dialog.get())) {
-      last = container->propertiesForm()->metadataWidget()->rows().back().value;
-    } else if (auto* asset = dynamic_cast<AssetPropertiesDialog*>(dialog.get())) {
-      last = asset->propertiesForm()->metadataWidget()->rows().back().value;
+    if (auto* properties = dialog->form<DorvStandardProperties>()) {
+      last = properties->metadataWidget()->rows().back().value;
     } else {
-      last = static_cast<ScriptsDialog*>(dialog.get())->scriptsForm()->scriptsWidget()->rows().back().path;
+      last = dialog->form<DorvScripts>()->scriptsWidget()->rows().back().path;
     }
     QVERIFY(last->isVisible());
     QVERIFY2(last->height() >= last->sizeHint().height(), qPrintable(QString::number(last->height())));
@@ -120,23 +117,22 @@ class ResourceDialogsTest : public QObject {
     dialog->show();
     QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
     QWidget* expected = nullptr;
-    if (auto* container = dynamic_cast<ContainerPropertiesDialog*>(dialog.get())) {
-      expected = container->propertiesForm()->nameField();
-    } else if (auto* asset = dynamic_cast<AssetPropertiesDialog*>(dialog.get())) {
-      expected = asset->propertiesForm()->nameField();
+    if (auto* properties = dialog->form<DorvStandardProperties>()) {
+      expected = properties->nameField();
     } else {
-      expected = static_cast<NoteDialog*>(dialog.get())->noteForm()->titleLabel();
+      expected = dialog->form<DorvNote>()->titleLabel();
     }
     QCOMPARE(QApplication::focusWidget(), expected);
   }
 
   void enterSubmitsWithTheTypedValue() {
-    ContainerPropertiesDialog dialog;
+    const auto owned = container_properties_dialog();
+    FormDialog& dialog = *owned;
     dialog.setValue(Json{{"name", "old"}, {"tags", Json::array({"a", "b"})}});
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QSignalSpy accepted(&dialog, &QDialog::accepted);
-    QLineEdit* name = dialog.propertiesForm()->nameField();
+    QLineEdit* name = dialog.form<DorvContainerProperties>()->nameField();
     name->selectAll();
     QTest::keyClicks(name, " new name ");
     QTest::keyClick(name, Qt::Key_Return);
@@ -147,8 +143,9 @@ class ResourceDialogsTest : public QObject {
 
   // A value the form cannot give keeps the dialog open and says why.
   void badMetadataKeepsTheDialogOpen() {
-    AssetPropertiesDialog dialog;
-    MetadataWidget* metadata = dialog.propertiesForm()->metadataWidget();
+    const auto owned = asset_properties_dialog();
+    FormDialog& dialog = *owned;
+    MetadataWidget* metadata = dialog.form<DorvAssetProperties>()->metadataWidget();
     dialog.setValue(Json{{"name", "a"}, {"metadata", Json{{"depth", 2}}}});
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -169,7 +166,8 @@ class ResourceDialogsTest : public QObject {
   }
 
   void cancelGivesNothing() {
-    NoteDialog dialog;
+    const auto owned = note_dialog();
+    FormDialog& dialog = *owned;
     dialog.show();
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     QSignalSpy rejected(&dialog, &QDialog::rejected);
@@ -180,18 +178,19 @@ class ResourceDialogsTest : public QObject {
 
   void assetDialogKeepsRootAndMoveFlag() {
     QSettings().setValue("project/move_assets", "move");
-    AssetPropertiesDialog offered(nullptr, QString("/p"));
-    QCOMPARE(offered.propertiesForm()->rootPath(), std::optional<QString>("/p"));
-    QCOMPARE(offered.value()["move_file"], Json("move"));
-    AssetPropertiesDialog fixed(nullptr, std::nullopt, false);
-    QCOMPARE(fixed.propertiesForm()->rootPath(), std::nullopt);
-    QCOMPARE(fixed.value()["move_file"], Json("false"));
-    QCOMPARE(fixed.value()["path_type"], Json("root"));
+    const auto offered = asset_properties_dialog(nullptr, QString("/p"));
+    QCOMPARE(offered->form<DorvAssetProperties>()->rootPath(), std::optional<QString>("/p"));
+    QCOMPARE(offered->value()["move_file"], Json("move"));
+    const auto fixed = asset_properties_dialog(nullptr, std::nullopt, false);
+    QCOMPARE(fixed->form<DorvAssetProperties>()->rootPath(), std::nullopt);
+    QCOMPARE(fixed->value()["move_file"], Json("false"));
+    QCOMPARE(fixed->value()["path_type"], Json("root"));
   }
 
   void scriptsDialogForwardsBothWays() {
-    ScriptsDialog dialog(nullptr, QString("/p"));
-    QCOMPARE(dialog.scriptsForm()->rootPath(), std::optional<QString>("/p"));
+    const auto owned = scripts_dialog(nullptr, QString("/p"));
+    FormDialog& dialog = *owned;
+    QCOMPARE(dialog.form<DorvScripts>()->rootPath(), std::optional<QString>("/p"));
     dialog.setValue(Json::parse(R"([{"script": "/p/a.py", "priority": 1}])"));
     QCOMPARE(dialog.value(),
              Json::parse(R"([{"script": "/p/a.py", "path_type": "absolute", "priority": 1, "autorun": true}])"));
@@ -210,12 +209,13 @@ class ResourceDialogsTest : public QObject {
   }
 
   void noteFilledWithoutCreatedShowsNow() {
-    NoteDialog dialog;
+    const auto owned = note_dialog();
+    FormDialog& dialog = *owned;
     const QString before = nowText();
     dialog.setValue(Json{{"title", " a.txt "}, {"content", "first\nsecond"}});
-    const QString shown = dialog.noteForm()->createdLabel()->text();
+    const QString shown = dialog.form<DorvNote>()->createdLabel()->text();
     QVERIFY2(shown == "(" + before + ")" || shown == "(" + nowText() + ")", qPrintable(shown));
-    QCOMPARE(dialog.noteForm()->titleLabel()->text(), QString(" a.txt "));
+    QCOMPARE(dialog.form<DorvNote>()->titleLabel()->text(), QString(" a.txt "));
     QCOMPARE(dialog.value()["title"], Json("a.txt"));
     QCOMPARE(dialog.value()["content"], Json("first\nsecond"));
   }
@@ -225,9 +225,12 @@ class ResourceDialogsTest : public QObject {
   void noteCreatedTimeShownAndReadBack_data() {
     QTest::addColumn<QString>("created");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("seconds") << "2024-03-05 06:07:08" << "(2024-03-05 06:07:08)";
-    QTest::newRow("microseconds") << "2024-03-05 06:07:08.250000" << "(2024-03-05 06:07:08)";
-    QTest::newRow("short fraction") << "2024-03-05 06:07:08.25" << "(2024-03-05 06:07:08)";
+    QTest::newRow("seconds") << "2024-03-05 06:07:08"
+                             << "(2024-03-05 06:07:08)";
+    QTest::newRow("microseconds") << "2024-03-05 06:07:08.250000"
+                                  << "(2024-03-05 06:07:08)";
+    QTest::newRow("short fraction") << "2024-03-05 06:07:08.25"
+                                    << "(2024-03-05 06:07:08)";
   }
   void noteCreatedTimeShownAndReadBack() {
     QFETCH(QString, created);

@@ -24,12 +24,9 @@
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
-#include "desktop/components/resource_forms/asset_properties_dialog.hpp"
-#include "desktop/components/resource_forms/container_properties_dialog.hpp"
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
-#include "desktop/components/resource_forms/scripts_dialog.hpp"
 #include "desktop/components/selectors/asset_file_widget.hpp"
 #include "desktop/components/selectors/scripts_widget.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
@@ -37,10 +34,10 @@
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
-using dorv::desktop::AnalysisState;
 using dorv::controller::MoveAssetFile;
 using dorv::controller::PathType;
 using dorv::core::Json;
+using dorv::desktop::AnalysisState;
 
 namespace {
 
@@ -95,14 +92,14 @@ struct Demo {
   DorvPropertiesEditor* editor() const { return interface->properties_editor(); }
 
   // Clicks a File Tree command on `folder` and returns its dialog.
-  template <class Dialog>
-  Dialog* open(const QString& folder, const QString& command) {
+  template <class Form>
+  FormDialog* open(const QString& folder, const QString& command) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     tree()->select_path(path(folder));
     if (tree()->selected_paths() != QStringList{path(folder)}) return nullptr;
     if (!QTest::qWaitFor([&] { return tree()->command(command)->isEnabled(); })) return nullptr;
     QTest::mouseClick(tree()->command(command), Qt::LeftButton);
-    return tree()->findChild<Dialog*>();
+    return testing::find_form_dialog<Form>(tree());
   }
 
   QStringList enabled() const {
@@ -144,9 +141,9 @@ class DemoCommandsTest : public QObject {
   // open and says why.
   void typedScriptPathsAreKept() {
     Demo demo;
-    auto* dialog = demo.open<ScriptsDialog>("site-north/day-2", "set_scripts");
+    auto* dialog = demo.open<DorvScripts>("site-north/day-2", "set_scripts");
     QVERIFY(dialog);
-    ScriptsWidget* scripts = dialog->scriptsForm()->scriptsWidget();
+    ScriptsWidget* scripts = dialog->form<DorvScripts>()->scriptsWidget();
     const QString absolute = demo.path("scripts/summarise_site.py");
     type_script(scripts, "root:/scripts/summarise_day.py");
     type_script(scripts, absolute);
@@ -176,9 +173,9 @@ class DemoCommandsTest : public QObject {
                    association("../../scripts/check_readings.py"), association("root:/scripts/summarise_study.py")}));
 
     // Add Scripts: a typed relative path that names no file from the folder.
-    dialog = demo.open<ScriptsDialog>("site-north/day-2", "add_scripts");
+    dialog = demo.open<DorvScripts>("site-north/day-2", "add_scripts");
     QVERIFY(dialog);
-    type_script(dialog->scriptsForm()->scriptsWidget(), "scripts/check_readings.py");
+    type_script(dialog->form<DorvScripts>()->scriptsWidget(), "scripts/check_readings.py");
     QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
     QVERIFY(dialog->errorText().contains(demo.path("site-north/day-2/scripts/check_readings.py")));
     QCOMPARE(read_json(demo.path("site-north/day-2/_scripts.json")).size(), 4u);
@@ -193,9 +190,9 @@ class DemoCommandsTest : public QObject {
     ContainerNode* node = demo.node("site-south/day-1");
     QVERIFY(node);
     node->edit_scripts();
-    auto* dialog = node->findChild<ScriptsDialog*>();
+    FormDialog* dialog = testing::find_form_dialog<DorvScripts>(node);
     QVERIFY(dialog);
-    const auto& rows = dialog->scriptsForm()->scriptsWidget()->rows();
+    const auto& rows = dialog->form<DorvScripts>()->scriptsWidget()->rows();
     QCOMPARE(rows.size(), std::size_t(2));
     QCOMPARE(rows[0].path->text(), QString("../../scripts/check_readings.py"));
     QCOMPARE(rows[0].path_type->currentType(), PathType::relative);
@@ -206,7 +203,7 @@ class DemoCommandsTest : public QObject {
     node = demo.node("site-south/day-1");
     QVERIFY(node);
     node->edit_scripts();
-    dialog = node->findChild<ScriptsDialog*>();
+    dialog = testing::find_form_dialog<DorvScripts>(node);
     QVERIFY(dialog);
     QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
     QCOMPARE(read(file), before);
@@ -219,19 +216,19 @@ class DemoCommandsTest : public QObject {
     QVERIFY(QDir().mkpath(demo.path("site-south/day-2/readings")));
     QFile::copy(demo.path("site-south/day-1/readings/readings.csv"), demo.path("site-south/export.csv"));
 
-    auto* container = demo.open<ContainerPropertiesDialog>("site-south/day-2", "make_container");
+    auto* container = demo.open<DorvContainerProperties>("site-south/day-2", "make_container");
     QVERIFY(container);
-    container->propertiesForm()->nameField()->setText("Day 2");
+    container->form<DorvContainerProperties>()->nameField()->setText("Day 2");
     QTest::mouseClick(container->submitButton(), Qt::LeftButton);
     QCOMPARE(demo.editor()->heading(), QString("Container"));
     QCOMPARE(demo.editor()->containerPage()->nameField()->text(), QString("Day 2"));
     QCOMPARE(demo.enabled(), (QStringList{"add_children", "add_assets", "set_scripts", "add_scripts"}));
     QVERIFY(demo.drawn("site-south/day-2"));
 
-    auto* asset = demo.open<AssetPropertiesDialog>("site-south/day-2/readings", "make_asset");
+    auto* asset = demo.open<DorvAssetProperties>("site-south/day-2/readings", "make_asset");
     QVERIFY(asset);
-    asset->propertiesForm()->fileWidget()->setFile(demo.path("site-south/export.csv"));
-    asset->propertiesForm()->fileWidget()->setMoveFile(MoveAssetFile::move);
+    asset->form<DorvAssetProperties>()->fileWidget()->setFile(demo.path("site-south/export.csv"));
+    asset->form<DorvAssetProperties>()->fileWidget()->setMoveFile(MoveAssetFile::move);
     QTest::mouseClick(asset->submitButton(), Qt::LeftButton);
     QVERIFY(QFileInfo::exists(demo.path("site-south/day-2/readings/_asset.json")));
     QCOMPARE(demo.editor()->heading(), QString("Asset"));
@@ -239,19 +236,19 @@ class DemoCommandsTest : public QObject {
     QCOMPARE(demo.enabled(), QStringList{});
     QVERIFY(demo.lists_asset("site-south/day-2", "site-south/day-2/readings"));
 
-    container = demo.open<ContainerPropertiesDialog>("site-north", "add_children");
+    container = demo.open<DorvContainerProperties>("site-north", "add_children");
     QVERIFY(container);
-    container->propertiesForm()->nameField()->setText("Day 3");
+    container->form<DorvContainerProperties>()->nameField()->setText("Day 3");
     QTest::mouseClick(container->submitButton(), Qt::LeftButton);
     QVERIFY(QFileInfo::exists(demo.path("site-north/Day_3/_container.json")));
     QVERIFY(demo.drawn("site-north/Day_3"));
 
     QFile::copy(demo.path("site-south/day-1/readings/readings.csv"), demo.path("extra.csv"));
-    asset = demo.open<AssetPropertiesDialog>("site-north/Day_3", "add_assets");
+    asset = demo.open<DorvAssetProperties>("site-north/Day_3", "add_assets");
     QVERIFY(asset);
-    asset->propertiesForm()->nameField()->setText("Extra");
-    asset->propertiesForm()->fileWidget()->setFile(demo.path("extra.csv"));
-    asset->propertiesForm()->fileWidget()->setMoveFile(MoveAssetFile::copy);
+    asset->form<DorvAssetProperties>()->nameField()->setText("Extra");
+    asset->form<DorvAssetProperties>()->fileWidget()->setFile(demo.path("extra.csv"));
+    asset->form<DorvAssetProperties>()->fileWidget()->setMoveFile(MoveAssetFile::copy);
     QTest::mouseClick(asset->submitButton(), Qt::LeftButton);
     QVERIFY(demo.lists_asset("site-north/Day_3", "site-north/Day_3/Extra"));
 
@@ -271,10 +268,10 @@ class DemoCommandsTest : public QObject {
     ContainerNode* node = demo.node("site-north/Day_Three");
     QVERIFY(node && !node->container().assets.empty());
     node->open_asset(node->container().assets.front());
-    auto* edit = node->findChild<AssetPropertiesDialog*>();
+    FormDialog* edit = testing::find_form_dialog<DorvAssetProperties>(node);
     QVERIFY(edit);
-    edit->propertiesForm()->fileWidget()->setMoveFile(MoveAssetFile::false_);
-    edit->propertiesForm()->descriptionBox()->setPlainText("From the Project tab");
+    edit->form<DorvAssetProperties>()->fileWidget()->setMoveFile(MoveAssetFile::false_);
+    edit->form<DorvAssetProperties>()->descriptionBox()->setPlainText("From the Project tab");
     QTest::mouseClick(edit->submitButton(), Qt::LeftButton);
     QCOMPARE(demo.editor()->assetPage()->descriptionBox()->toPlainText(), QString("From the Project tab"));
   }

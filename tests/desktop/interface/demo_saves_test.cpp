@@ -26,8 +26,6 @@
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
-#include "desktop/components/resource_forms/asset_properties_dialog.hpp"
-#include "desktop/components/resource_forms/container_properties_dialog.hpp"
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/components/selectors/asset_file_widget.hpp"
@@ -216,10 +214,10 @@ class DemoSavesTest : public QObject {
     QVERIFY(node);
     const Json day_before = read_json(demo.path("site-north/day-1/_container.json"));
     node->open_editor();
-    auto* dialog = node->findChild<ContainerPropertiesDialog*>();
+    FormDialog* dialog = testing::find_form_dialog<DorvContainerProperties>(node);
     QVERIFY(dialog);
-    QVERIFY(dialog->propertiesForm()->renameBox()->isChecked());
-    dialog->propertiesForm()->descriptionBox()->setPlainText("Edited in the dialog");
+    QVERIFY(dialog->form<DorvContainerProperties>()->renameBox()->isChecked());
+    dialog->form<DorvContainerProperties>()->descriptionBox()->setPlainText("Edited in the dialog");
     QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
     Json expected_day = day_before;
     expected_day["description"] = "Edited in the dialog";
@@ -229,10 +227,10 @@ class DemoSavesTest : public QObject {
     QVERIFY(node && !node->container().assets.empty());
     const Json readings_before = read_json(demo.path("site-north/day-2/readings/_asset.json"));
     node->open_asset(node->container().assets.front());
-    auto* asset_dialog = node->findChild<AssetPropertiesDialog*>();
+    FormDialog* asset_dialog = testing::find_form_dialog<DorvAssetProperties>(node);
     QVERIFY(asset_dialog);
-    asset_dialog->propertiesForm()->fileWidget()->setMoveFile(MoveAssetFile::false_);
-    asset_dialog->propertiesForm()->descriptionBox()->setPlainText("Edited in the dialog");
+    asset_dialog->form<DorvAssetProperties>()->fileWidget()->setMoveFile(MoveAssetFile::false_);
+    asset_dialog->form<DorvAssetProperties>()->descriptionBox()->setPlainText("Edited in the dialog");
     QTest::mouseClick(asset_dialog->submitButton(), Qt::LeftButton);
     const Json readings_after = read_json(demo.path("site-north/day-2/readings/_asset.json"));
     for (const char* key : {"created", "creator", "creator_type", "file", "name"})

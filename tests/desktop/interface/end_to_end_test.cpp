@@ -22,9 +22,7 @@
 
 #include "core/json.hpp"
 #include "desktop/components/bulk/scripts_bulk_editor.hpp"
-#include "desktop/components/bulk/scripts_bulk_editor_dialog.hpp"
 #include "desktop/components/bulk/tags_bulk_editor.hpp"
-#include "desktop/components/bulk/tags_bulk_editor_dialog.hpp"
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
 #include "desktop/components/messages/message_list.hpp"
@@ -36,8 +34,6 @@
 #include "desktop/components/project/search_panel.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
-#include "desktop/components/resource_forms/asset_properties_dialog.hpp"
-#include "desktop/components/resource_forms/container_properties_dialog.hpp"
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
@@ -47,11 +43,11 @@
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
-using dorv::desktop::AnalysisState;
 using dorv::controller::MoveAssetFile;
 using dorv::controller::PathType;
 using dorv::controller::Resource;
 using dorv::core::Json;
+using dorv::desktop::AnalysisState;
 
 namespace {
 
@@ -166,15 +162,15 @@ class EndToEndTest : public QObject {
   QString path(const QString& relative) const { return root + "/" + relative; }
 
   // Clicks a File Tree command on `folder` and returns its dialog.
-  template <class Dialog>
-  Dialog* open_command(const QString& folder, const QString& command) {
+  template <class Form>
+  FormDialog* open_command(const QString& folder, const QString& command) {
     DorvFileTree* tree = interface->file_tree();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     tree->select_path(path(folder));
     if (tree->selected_paths() != QStringList{path(folder)}) return nullptr;
     if (!tree->command(command)->isEnabled()) return nullptr;
     QTest::mouseClick(tree->command(command), Qt::LeftButton);
-    auto* dialog = tree->findChild<Dialog*>();
+    FormDialog* dialog = testing::find_form_dialog<Form>(tree);
     if (dialog && !QTest::qWaitForWindowExposed(dialog)) return nullptr;
     return dialog;
   }
@@ -209,9 +205,9 @@ class EndToEndTest : public QObject {
 
   void fileTreeMakesTheDayAndItsReadings() {
     interface->tabs()->setCurrentIndex(1);
-    auto* container = open_command<ContainerPropertiesDialog>("site-south/day-2", "make_container");
+    auto* container = open_command<DorvContainerProperties>("site-south/day-2", "make_container");
     QVERIFY(container);
-    DorvContainerProperties* form = container->propertiesForm();
+    DorvContainerProperties* form = container->form<DorvContainerProperties>();
     form->nameField()->setText("Day 2");
     form->renameBox()->setChecked(false);
     form->typeField()->setText("session");
@@ -227,12 +223,12 @@ class EndToEndTest : public QObject {
     QCOMPARE(day["tags"], Json::parse(R"(["field"])"));
     QCOMPARE(day["metadata"], Json::parse(R"({"date": "2026-11-05"})"));
 
-    auto* asset = open_command<AssetPropertiesDialog>("site-south/day-2/readings", "make_asset");
+    auto* asset = open_command<DorvAssetProperties>("site-south/day-2/readings", "make_asset");
     QVERIFY(asset);
-    AssetFileWidget* file = asset->propertiesForm()->fileWidget();
+    AssetFileWidget* file = asset->form<DorvAssetProperties>()->fileWidget();
     file->setFile(path("site-south/logger-export.csv"));
     file->setMoveFile(MoveAssetFile::move);
-    asset->propertiesForm()->renameBox()->setChecked(false);
+    asset->form<DorvAssetProperties>()->renameBox()->setChecked(false);
     QTest::mouseClick(asset->submitButton(), Qt::LeftButton);
 
     const Json readings = read_json(path("site-south/day-2/readings/_asset.json"));
@@ -299,16 +295,16 @@ class EndToEndTest : public QObject {
   void bulkTagsAndScriptsTheDays() {
     DorvProject* project = interface->project();
     QTest::mouseClick(project->bulk_bar()->button("Tags"), Qt::LeftButton);
-    auto* tags = project->findChild<TagsBulkEditorDialog*>();
+    FormDialog* tags = testing::find_form_dialog<TagsBulkEditor>(project);
     QVERIFY(tags);
-    tags->editor()->addField()->setText("checked");
+    tags->form<TagsBulkEditor>()->addField()->setText("checked");
     QTest::mouseClick(tags->submitButton(), Qt::LeftButton);
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTest::mouseClick(project->bulk_bar()->button("Scripts"), Qt::LeftButton);
-    auto* scripts = project->findChild<ScriptsBulkEditorDialog*>();
+    FormDialog* scripts = testing::find_form_dialog<ScriptsBulkEditor>(project);
     QVERIFY(scripts);
-    ScriptsWidget* edit = scripts->editor()->editList();
+    ScriptsWidget* edit = scripts->form<ScriptsBulkEditor>()->editList();
     // The new day has no scripts, so none is common to all four.
     QCOMPARE(edit->rows().size(), std::size_t(0));
     const struct {

@@ -19,7 +19,7 @@
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/project_tree/unreadable_node.hpp"
-#include "desktop/components/resource_forms/container_properties_dialog.hpp"
+#include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/interface/window_title.hpp"
 #include "desktop/lib/creator_properties.hpp"
@@ -252,8 +252,8 @@ class MainWindowTest : public QObject {
 
   void theProgramsContainerDialogGivesItsProperties() {
     testing::whenModalOpens([](QWidget* modal) {
-      auto* dialog = qobject_cast<ContainerPropertiesDialog*>(modal);
-      QVERIFY(dialog);
+      auto* dialog = qobject_cast<FormDialog*>(modal);
+      QVERIFY(dialog && dialog->form<DorvContainerProperties>());
       dialog->setValue(Json{{"name", "Plot"}, {"type", "site"}});
       dialog->submit();
     });

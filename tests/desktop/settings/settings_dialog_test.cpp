@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "desktop/components/selectors/file_selector_widget.hpp"
-#include "desktop/lib/settings_values.hpp"
+#include "desktop/lib/desktop_settings.hpp"
 #include "desktop/settings/settings_dialog.hpp"
 #include "desktop/settings/settings_widget.hpp"
 #include "support/gui_support.hpp"
@@ -42,10 +42,10 @@ class SettingsDialogTest : public QObject {
   void init() { QSettings().clear(); }
 
   void freshStoreShowsTheDefaults() {
-    SettingsDialog dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Dorv Desktop | Preferences"));
-    QCOMPARE(dialog.geometry(), QRect(100, 100, 600, 400));
-    auto* widget = dialog.settings_widget();
+    const auto dialog = settings_dialog();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Dorv Desktop | Preferences"));
+    QCOMPARE(dialog->geometry(), QRect(100, 100, 600, 400));
+    auto* widget = dialog->form<SettingsWidget>();
     QCOMPARE(widget->value(), kDefaults);
     QCOMPARE(widget->ctrl<QComboBox>("project/move_assets")->currentText(), QStringLiteral("Do not move Asset file"));
     QCOMPARE(widget->ctrl<QComboBox>("project/folder_name_field")->currentText(), QStringLiteral("Name"));
@@ -58,20 +58,20 @@ class SettingsDialogTest : public QObject {
   }
 
   void submittingTheUntouchedDialogWritesEveryKey() {
-    SettingsDialog dialog;
-    QTest::mouseClick(dialog.submitButton(), Qt::LeftButton);
+    const auto dialog = settings_dialog();
+    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
     QSettings store;
     QCOMPARE(store.allKeys().size(), 11);
     QCOMPARE(store.value("project/move_assets").toString(), QStringLiteral("false"));
     QCOMPARE(store.value("project/open_previous").toBool(), true);
     QCOMPARE(store.value("project/delete_on_tree_exclude").toBool(), false);
-    QCOMPARE(SettingsDialog().value(), kDefaults);
+    QCOMPARE(settings_dialog()->value(), kDefaults);
   }
 
   void changesRoundTripAndNamesAreTrimmed() {
     {
-      SettingsDialog dialog;
-      auto* widget = dialog.settings_widget();
+      const auto dialog = settings_dialog();
+      auto* widget = dialog->form<SettingsWidget>();
       widget->ctrl<QLineEdit>("username")->setText(QStringLiteral("  Ada  "));
       widget->ctrl<QCheckBox>("project/open_previous")->setChecked(false);
       widget->ctrl<QComboBox>("project/move_assets")->setCurrentIndex(2);
@@ -79,9 +79,9 @@ class SettingsDialogTest : public QObject {
       widget->ctrl<QCheckBox>("project/show_inherited_metadata")->setChecked(true);
       widget->ctrl<QCheckBox>("analysis/warm")->setChecked(true);
       widget->show();
-      QTest::keyClicks(widget->ctrl<FileSelectorWidget>("analysis/executables/python")->path_field(),
+      QTest::keyClicks(widget->ctrl<FileSelectorWidget>("analysis/executables/python")->pathField(),
                        QStringLiteral("/usr/bin/python3 "));
-      QTest::mouseClick(dialog.submitButton(), Qt::LeftButton);
+      QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
     }
     QSettings store;
     QCOMPARE(store.value("username").toString(), QStringLiteral("Ada"));
@@ -89,9 +89,9 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(store.value("project/folder_name_field").toString(), QStringLiteral("type"));
     QCOMPARE(store.value("analysis/executables/python").toString(), QStringLiteral("/usr/bin/python3"));
     QCOMPARE(store.value("analysis/warm").toBool(), true);
-    QCOMPARE(read_move_assets(store), dorv::controller::MoveAssetFile::copy);
+    QCOMPARE(DesktopSettings::load().move_assets, dorv::controller::MoveAssetFile::copy);
 
-    SettingsDialog again;
+    const auto again = settings_dialog();
     Json expected = kDefaults;
     expected["username"] = "Ada";
     expected["project/open_previous"] = false;
@@ -100,15 +100,15 @@ class SettingsDialogTest : public QObject {
     expected["project/show_inherited_metadata"] = true;
     expected["analysis/executables/python"] = "/usr/bin/python3";
     expected["analysis/warm"] = true;
-    QCOMPARE(again.value(), expected);
-    QCOMPARE(again.settings_widget()->ctrl<QComboBox>("project/folder_name_field")->currentText(),
+    QCOMPARE(again->value(), expected);
+    QCOMPARE(again->form<SettingsWidget>()->ctrl<QComboBox>("project/folder_name_field")->currentText(),
              QStringLiteral("Type"));
   }
 
   void cancellingWritesNothing() {
-    SettingsDialog dialog;
-    dialog.settings_widget()->ctrl<QLineEdit>("username")->setText(QStringLiteral("Ada"));
-    QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+    const auto dialog = settings_dialog();
+    dialog->form<SettingsWidget>()->ctrl<QLineEdit>("username")->setText(QStringLiteral("Ada"));
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     QVERIFY(QSettings().allKeys().isEmpty());
   }
 

@@ -1,9 +1,12 @@
 #pragma once
 // What every GUI test shares: a settings store of its own in a temporary
 // folder, and small helpers to drive dialogs.
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+
+#include "desktop/forms/form_dialog.hpp"
 
 namespace dorv::desktop::testing {
 
@@ -22,6 +25,15 @@ class SettingsScope {
 // Runs `action` on the next modal widget that opens (a dialog run with exec),
 // once the event loop picks it up.
 void whenModalOpens(std::function<void(QWidget*)> action, int timeout_ms = 60000);
+
+// The first form dialog under `parent` whose form is a `Form`; null when none.
+template <class Form>
+FormDialog* find_form_dialog(const QObject* parent) {
+  for (FormDialog* dialog : parent->findChildren<FormDialog*>()) {
+    if (dialog->form<Form>()) return dialog;
+  }
+  return nullptr;
+}
 
 // A temporary project folder.
 class TempFolder {

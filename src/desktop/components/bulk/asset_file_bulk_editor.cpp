@@ -24,11 +24,13 @@ AssetFileBulkEditor::AssetFileBulkEditor(QWidget* parent, std::optional<QString>
   addCtrl(QStringLiteral("file"), file_);
 }
 
-Json AssetFileBulkEditor::value() const {
-  Json value = file_->value();
-  if (!value.value("file", Json()).is_string()) throw core::ValueError("File: choose the data file.");
+AssetFileValue AssetFileBulkEditor::fileValue() const {
+  AssetFileValue value = file_->fileValue();
+  if (!value.file) throw core::ValueError("File: choose the data file.");
   return value;
 }
+
+Json AssetFileBulkEditor::value() const { return to_json(fileValue()); }
 
 void AssetFileBulkEditor::setValue(const Json& value) {
   if (!value.is_string()) throw core::TypeError("An Asset file must be a path.");

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "desktop/forms/form_widget.hpp"
+#include "desktop/lib/form_values.hpp"
 
 namespace dorv::desktop {
 
@@ -19,6 +20,8 @@ class AssetFileBulkEditor : public FormWidget {
   // {"move_file": "false", "path_type", "file"}. Without a chosen file it
   // throws core::ValueError: applying no file would wipe every Asset's file.
   core::Json value() const override;
+  // The same, typed.
+  AssetFileValue fileValue() const;
   // A file path (text).
   void setValue(const core::Json& value) override;
 

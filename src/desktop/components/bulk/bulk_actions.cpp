@@ -3,14 +3,14 @@
 #include <QWidget>
 #include <memory>
 
-#include "desktop/components/bulk/asset_file_bulk_editor_dialog.hpp"
-#include "desktop/components/bulk/asset_properties_bulk_editor_dialog.hpp"
-#include "desktop/components/bulk/container_properties_bulk_editor_dialog.hpp"
-#include "desktop/components/bulk/metadata_bulk_editor_dialog.hpp"
-#include "desktop/components/bulk/properties_bulk_editor_dialog.hpp"
-#include "desktop/components/bulk/scripts_bulk_editor_dialog.hpp"
-#include "desktop/components/bulk/tags_bulk_editor_dialog.hpp"
-#include "desktop/components/resource_forms/asset_properties_dialog.hpp"
+#include "desktop/components/bulk/asset_file_bulk_editor.hpp"
+#include "desktop/components/bulk/bulk_editor_dialogs.hpp"
+#include "desktop/components/bulk/metadata_bulk_editor.hpp"
+#include "desktop/components/bulk/properties_bulk_editor.hpp"
+#include "desktop/components/bulk/scripts_bulk_editor.hpp"
+#include "desktop/components/bulk/tags_bulk_editor.hpp"
+#include "desktop/components/resource_forms/dorv_asset_properties.hpp"
+#include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/lib/bulk_edits.hpp"
 
 namespace dorv::desktop {
@@ -27,15 +27,16 @@ std::optional<QString> optional_root(const QString& root) {
 
 BulkActions::BulkActions(QWidget* owner, View view) : QObject(owner), owner_(owner), view_(std::move(view)) {}
 
-template <class Dialog, class Apply>
-Dialog* BulkActions::open(Dialog* dialog, std::optional<Resource> kind, Apply apply) {
+template <class Form, class Apply>
+FormDialog* BulkActions::open(std::unique_ptr<FormDialog> owned, std::optional<Resource> kind, Apply apply) {
+  FormDialog* dialog = owned.release();
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // A window of its own, beside the view, not a modal one.
   dialog->setWindowModality(Qt::NonModal);
   connect(dialog, &QDialog::accepted, this, [this, dialog, kind, apply] {
     const Reporter reporter = [this](const Message& message) { report(message); };
     try {
-      apply(view_.get_selected(kind), dialog->value(), view_.root(), reporter);
+      apply(view_.get_selected(kind), *dialog->form<Form>(), view_.root(), reporter);
     } catch (const std::exception& error) {
       // The actions catch per resource; this is a dialog value they could not read.
       report(Message::error(QString::fromUtf8(error.what()), error));
@@ -46,61 +47,68 @@ Dialog* BulkActions::open(Dialog* dialog, std::optional<Resource> kind, Apply ap
   return dialog;
 }
 
-PropertiesBulkEditorDialog* BulkActions::bulk_edit_properties() {
-  const auto kind = view_.selected_class();
-  PropertiesBulkEditorDialog* dialog = nullptr;
-  if (kind == Resource::container) {
-    dialog = new ContainerPropertiesBulkEditorDialog(owner_);
-  } else if (kind == Resource::asset) {
-    dialog = new AssetPropertiesBulkEditorDialog(owner_);
-  } else {
-    // Containers and Assets together share name, type and description.
-    dialog = new PropertiesBulkEditorDialog(owner_);
-  }
-  return open(dialog, std::nullopt, apply_bulk_properties);
+FormDialog* BulkActions::bulk_edit_properties() {
+  // Containers and Assets together share name, type and description.
+  return open<PropertiesBulkEditor>(
+      properties_bulk_dialog(view_.selected_class(), owner_), std::nullopt,
+      [](const auto& ids, const PropertiesBulkEditor& form, const QString& root, const Reporter& report) {
+        apply_bulk_properties(ids, form.propertiesValue(), root, report);
+      });
 }
 
-TagsBulkEditorDialog* BulkActions::bulk_edit_tags() {
-  return open(new TagsBulkEditorDialog(owner_), std::nullopt, apply_bulk_tags);
+FormDialog* BulkActions::bulk_edit_tags() {
+  return open<TagsBulkEditor>(tags_bulk_dialog(owner_), std::nullopt,
+                              [](const auto& ids, const TagsBulkEditor& form, const QString& root,
+                                 const Reporter& report) { apply_bulk_tags(ids, form.value(), root, report); });
 }
 
-MetadataBulkEditorDialog* BulkActions::bulk_edit_metadata() {
+FormDialog* BulkActions::bulk_edit_metadata() {
   const Reporter reporter = [this](const Message& message) { report(message); };
   const auto common = common_metadata(view_.get_selected(std::nullopt), view_.root(), reporter);
   if (!common) return nullptr;
-  auto dialog = std::make_unique<MetadataBulkEditorDialog>(owner_);
+  auto dialog = metadata_bulk_dialog(owner_);
   try {
     dialog->setValue(core::Json{{"add", *common}});
   } catch (const std::exception& error) {
     report(Message::error(QString::fromUtf8(error.what()), error));
     return nullptr;
   }
-  return open(dialog.release(), std::nullopt, apply_bulk_metadata);
+  return open<MetadataBulkEditor>(std::move(dialog), std::nullopt,
+                                  [](const auto& ids, const MetadataBulkEditor& form, const QString& root,
+                                     const Reporter& report) { apply_bulk_metadata(ids, form.value(), root, report); });
 }
 
-ScriptsBulkEditorDialog* BulkActions::bulk_edit_scripts() {
+FormDialog* BulkActions::bulk_edit_scripts() {
   const Reporter reporter = [this](const Message& message) { report(message); };
   const QString root = view_.root();
   const auto common = common_scripts(view_.get_selected(Resource::container), root, reporter);
   if (!common) return nullptr;
-  auto dialog = std::make_unique<ScriptsBulkEditorDialog>(owner_, optional_root(root));
+  auto dialog = scripts_bulk_dialog(owner_, optional_root(root));
   try {
     dialog->setValue(core::Json{{"add", *common}});
   } catch (const std::exception& error) {
     report(Message::error(QString::fromUtf8(error.what()), error));
     return nullptr;
   }
-  return open(dialog.release(), Resource::container, apply_bulk_scripts);
+  return open<ScriptsBulkEditor>(std::move(dialog), Resource::container,
+                                 [](const auto& ids, const ScriptsBulkEditor& form, const QString& root,
+                                    const Reporter& report) { apply_bulk_scripts(ids, form.value(), root, report); });
 }
 
-AssetPropertiesDialog* BulkActions::bulk_add_asset() {
-  return open(new AssetPropertiesDialog(owner_, optional_root(view_.root()), /*offer_move=*/false), Resource::container,
-              apply_bulk_add_asset);
+FormDialog* BulkActions::bulk_add_asset() {
+  return open<DorvAssetProperties>(
+      asset_properties_dialog(owner_, optional_root(view_.root()), /*offer_move=*/false), Resource::container,
+      [](const auto& ids, const DorvAssetProperties& form, const QString& root, const Reporter& report) {
+        apply_bulk_add_asset(ids, form.assetValue(), root, report);
+      });
 }
 
-AssetFileBulkEditorDialog* BulkActions::bulk_edit_asset_file() {
-  return open(new AssetFileBulkEditorDialog(owner_, optional_root(view_.root())), Resource::asset,
-              apply_bulk_asset_file);
+FormDialog* BulkActions::bulk_edit_asset_file() {
+  return open<AssetFileBulkEditor>(
+      asset_file_bulk_dialog(owner_, optional_root(view_.root())), Resource::asset,
+      [](const auto& ids, const AssetFileBulkEditor& form, const QString& root, const Reporter& report) {
+        apply_bulk_asset_file(ids, form.fileValue(), root, report);
+      });
 }
 
 }  // namespace dorv::desktop

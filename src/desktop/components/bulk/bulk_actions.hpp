@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,12 +16,7 @@ class QWidget;
 
 namespace dorv::desktop {
 
-class AssetFileBulkEditorDialog;
-class AssetPropertiesDialog;
-class MetadataBulkEditorDialog;
-class PropertiesBulkEditorDialog;
-class ScriptsBulkEditorDialog;
-class TagsBulkEditorDialog;
+class FormDialog;
 
 class BulkActions : public QObject {
   Q_OBJECT
@@ -39,21 +35,21 @@ class BulkActions : public QObject {
 
   // Each returns the dialog it opened (deleted when closed), or null when
   // none opened.
-  PropertiesBulkEditorDialog* bulk_edit_properties();
-  TagsBulkEditorDialog* bulk_edit_tags();
-  MetadataBulkEditorDialog* bulk_edit_metadata();
-  ScriptsBulkEditorDialog* bulk_edit_scripts();
-  AssetPropertiesDialog* bulk_add_asset();
-  AssetFileBulkEditorDialog* bulk_edit_asset_file();
+  FormDialog* bulk_edit_properties();
+  FormDialog* bulk_edit_tags();
+  FormDialog* bulk_edit_metadata();
+  FormDialog* bulk_edit_scripts();
+  FormDialog* bulk_add_asset();
+  FormDialog* bulk_edit_asset_file();
 
  signals:
   void message(const dorv::desktop::Message& message);
 
  private:
-  // Shows the dialog; on acceptance runs `apply` with the dialog's value,
-  // the selected ids of `kind` and the root, then reloads the tree.
-  template <class Dialog, class Apply>
-  Dialog* open(Dialog* dialog, std::optional<controller::Resource> kind, Apply apply);
+  // Shows the dialog; on acceptance runs `apply` with the selected ids of
+  // `kind`, the dialog's form, the root and the reporter, then reloads the tree.
+  template <class Form, class Apply>
+  FormDialog* open(std::unique_ptr<FormDialog> dialog, std::optional<controller::Resource> kind, Apply apply);
   void report(const Message& message) { emit this->message(message); }
 
   QWidget* owner_;

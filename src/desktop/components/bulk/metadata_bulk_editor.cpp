@@ -14,14 +14,14 @@ using core::Json;
 
 namespace {
 
-QLabel* sectionLabel(const QString& text) {
+QLabel* section_label(const QString& text) {
   auto* label = new QLabel(text);
   label->setAlignment(Qt::AlignCenter);
   setCssClass(label, QStringLiteral("lbl-field"));
   return label;
 }
 
-MetadataWidget* metadataEditor() {
+MetadataWidget* metadata_editor() {
   auto* editor = new MetadataWidget;
   // Rows keep their height; the dialog scrolls the form instead.
   editor->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -31,18 +31,18 @@ MetadataWidget* metadataEditor() {
 }  // namespace
 
 MetadataBulkEditor::MetadataBulkEditor(QWidget* parent) : BulkEditFormWidget(EditModes::edit, parent) {
-  set_ = metadataEditor();
+  set_ = metadata_editor();
   auto* set_layout = new QVBoxLayout(setFrame());
   set_layout->addWidget(set_);
   set_layout->addStretch(1);
 
-  edit_ = metadataEditor();
+  edit_ = metadata_editor();
   remove_ = new QLineEdit;
   auto* help = new QLabel(QStringLiteral("Comma separated list of names to remove."));
   auto* edit_layout = new QVBoxLayout(editFrame());
-  edit_layout->addWidget(sectionLabel(QStringLiteral("Edit")));
+  edit_layout->addWidget(section_label(QStringLiteral("Edit")));
   edit_layout->addWidget(edit_);
-  edit_layout->addWidget(sectionLabel(QStringLiteral("Remove")));
+  edit_layout->addWidget(section_label(QStringLiteral("Remove")));
   edit_layout->addWidget(remove_);
   edit_layout->addWidget(help);
   // Spare height goes below the form, not between the rows and Remove.

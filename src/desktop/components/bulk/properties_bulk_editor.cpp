@@ -8,7 +8,7 @@
 
 #include "core/errors.hpp"
 #include "desktop/lib/css_class.hpp"
-#include "desktop/lib/folder_name_setting.hpp"
+#include "desktop/lib/desktop_settings.hpp"
 
 namespace dorv::desktop {
 
@@ -22,15 +22,15 @@ class DescriptionBox : public QTextEdit {
   QSize sizeHint() const override { return {400, 150}; }
 };
 
-QLabel* fieldLabel(const QString& text) {
+QLabel* field_label(const QString& text) {
   auto* label = new QLabel(text);
   setCssClass(label, QStringLiteral("lbl-field"));
   return label;
 }
 
-Json textOrNull(const QString& text) { return text.isEmpty() ? Json() : Json(text.toStdString()); }
+Json text_or_null(const QString& text) { return text.isEmpty() ? Json() : Json(text.toStdString()); }
 
-QString shownText(const Json& value) {
+QString shown_text(const Json& value) {
   if (value.is_string()) return QString::fromStdString(value.get<std::string>());
   if (value.is_null()) return {};
   return QString::fromStdString(value.dump());
@@ -42,36 +42,35 @@ PropertiesBulkEditor::PropertiesBulkEditor(QWidget* parent) : FormWidget(parent)
   auto* layout = new QFormLayout(this);
   name_ = new QLineEdit;
   rename_ = new QCheckBox;
-  rename_->setChecked(rename_folder_setting());
+  rename_->setChecked(DesktopSettings::load().rename_folder);
   type_ = new QLineEdit;
   description_ = new DescriptionBox;
-  layout->addRow(fieldLabel(QStringLiteral("Name")), name_);
-  layout->addRow(rename_, fieldLabel(QStringLiteral("Rename folder")));
-  layout->addRow(fieldLabel(QStringLiteral("Type")), type_);
-  layout->addRow(fieldLabel(QStringLiteral("Description")), description_);
+  layout->addRow(field_label(QStringLiteral("Name")), name_);
+  layout->addRow(rename_, field_label(QStringLiteral("Rename folder")));
+  layout->addRow(field_label(QStringLiteral("Type")), type_);
+  layout->addRow(field_label(QStringLiteral("Description")), description_);
   addCtrl(QStringLiteral("name"), name_);
   addCtrl(QStringLiteral("rename_folder"), rename_);
   addCtrl(QStringLiteral("type"), type_);
   addCtrl(QStringLiteral("description"), description_);
 }
 
-Json PropertiesBulkEditor::value() const {
+PropertiesValue PropertiesBulkEditor::propertiesValue() const {
   Json properties = Json::object();
-  properties["name"] = textOrNull(name_->text().trimmed());
-  properties["type"] = textOrNull(type_->text().trimmed());
+  properties["name"] = text_or_null(name_->text().trimmed());
+  properties["type"] = text_or_null(type_->text().trimmed());
   // Blanks are a description too; only an empty box leaves it unchanged.
-  properties["description"] = textOrNull(description_->toPlainText());
-  Json value = Json::object();
-  value["properties"] = std::move(properties);
-  value["rename_folder"] = rename_folder_choice(rename_->isChecked());
-  return value;
+  properties["description"] = text_or_null(description_->toPlainText());
+  return {std::move(properties), DesktopSettings::load().rename_choice(rename_->isChecked())};
 }
+
+Json PropertiesBulkEditor::value() const { return to_json(propertiesValue()); }
 
 void PropertiesBulkEditor::setValue(const Json& value) {
   if (!value.is_object()) throw core::TypeError("Bulk properties must be a JSON object.");
-  if (value.contains("name")) name_->setText(shownText(value["name"]));
-  if (value.contains("type")) type_->setText(shownText(value["type"]));
-  if (value.contains("description")) description_->setPlainText(shownText(value["description"]));
+  if (value.contains("name")) name_->setText(shown_text(value["name"]));
+  if (value.contains("type")) type_->setText(shown_text(value["type"]));
+  if (value.contains("description")) description_->setPlainText(shown_text(value["description"]));
 }
 
 }  // namespace dorv::desktop

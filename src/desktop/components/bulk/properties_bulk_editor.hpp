@@ -2,6 +2,7 @@
 // The name, type and description to give every selected resource; what is
 // left empty stays as each resource has it.
 #include "desktop/forms/form_widget.hpp"
+#include "desktop/lib/form_values.hpp"
 
 class QCheckBox;
 class QLineEdit;
@@ -18,6 +19,8 @@ class PropertiesBulkEditor : public FormWidget {
   // {"properties": {name, type, description: text or null}, "rename_folder":
   // false or the folder-name field's member name}.
   core::Json value() const override;
+  // The same, typed.
+  PropertiesValue propertiesValue() const;
   // Fills name, type and description where given.
   void setValue(const core::Json& value) override;
 

@@ -14,7 +14,7 @@ using core::Json;
 
 namespace {
 
-QLabel* sectionLabel(const QString& text) {
+QLabel* section_label(const QString& text) {
   auto* label = new QLabel(text);
   label->setAlignment(Qt::AlignCenter);
   setCssClass(label, QStringLiteral("lbl-field"));
@@ -28,7 +28,7 @@ ScriptsBulkEditor::ScriptsBulkEditor(QWidget* parent, std::optional<QString> roo
   set_ = new ScriptsWidget;
   set_->setRootPath(root_path);
   auto* set_layout = new QVBoxLayout(setFrame());
-  set_layout->addWidget(sectionLabel(QStringLiteral("Set")));
+  set_layout->addWidget(section_label(QStringLiteral("Set")));
   set_layout->addWidget(set_);
   set_layout->addStretch(1);
 
@@ -36,9 +36,9 @@ ScriptsBulkEditor::ScriptsBulkEditor(QWidget* parent, std::optional<QString> roo
   edit_->setRootPath(root_path);
   remove_ = new ScriptFilesWidget;
   auto* edit_layout = new QVBoxLayout(editFrame());
-  edit_layout->addWidget(sectionLabel(QStringLiteral("Edit")));
+  edit_layout->addWidget(section_label(QStringLiteral("Edit")));
   edit_layout->addWidget(edit_);
-  edit_layout->addWidget(sectionLabel(QStringLiteral("Remove")));
+  edit_layout->addWidget(section_label(QStringLiteral("Remove")));
   edit_layout->addWidget(remove_);
   edit_layout->addStretch(1);
 

@@ -13,24 +13,24 @@ using core::Json;
 
 namespace {
 
-QLabel* fieldLabel(const QString& text) {
+QLabel* field_label(const QString& text) {
   auto* label = new QLabel(text);
   setCssClass(label, QStringLiteral("lbl-field"));
   return label;
 }
 
-QString shownText(const Json& value) {
+QString shown_text(const Json& value) {
   if (value.is_string()) return QString::fromStdString(value.get<std::string>());
   if (value.is_null()) return {};
   return QString::fromStdString(value.dump());
 }
 
 // Tags as the field shows them: cleaned like a read, joined by ", ".
-QString tagsText(const Json& tags) {
-  if (!tags.is_array()) return shownText(tags);
+QString tags_text(const Json& tags) {
+  if (!tags.is_array()) return shown_text(tags);
   QStringList pieces;
   for (const Json& tag : tags) {
-    const QString text = shownText(tag).trimmed();
+    const QString text = shown_text(tag).trimmed();
     if (!text.isEmpty()) pieces << text;
   }
   return pieces.join(QStringLiteral(", "));
@@ -43,10 +43,10 @@ TagsBulkEditor::TagsBulkEditor(QWidget* parent) : BulkEditFormWidget(EditModes::
   add_ = new QLineEdit;
   remove_ = new QLineEdit;
   auto* set_layout = new QFormLayout(setFrame());
-  set_layout->addRow(fieldLabel(QStringLiteral("Tags")), set_);
+  set_layout->addRow(field_label(QStringLiteral("Tags")), set_);
   auto* edit_layout = new QFormLayout(editFrame());
-  edit_layout->addRow(fieldLabel(QStringLiteral("Add")), add_);
-  edit_layout->addRow(fieldLabel(QStringLiteral("Remove")), remove_);
+  edit_layout->addRow(field_label(QStringLiteral("Add")), add_);
+  edit_layout->addRow(field_label(QStringLiteral("Remove")), remove_);
   addCtrl(QStringLiteral("set"), set_);
   addCtrl(QStringLiteral("add"), add_);
   addCtrl(QStringLiteral("remove"), remove_);
@@ -75,9 +75,9 @@ Json TagsBulkEditor::value() const {
 
 void TagsBulkEditor::setValue(const Json& value) {
   if (!value.is_object()) throw core::TypeError("Bulk tags must be a JSON object.");
-  if (value.contains("set")) set_->setText(tagsText(value["set"]));
-  if (value.contains("add")) add_->setText(tagsText(value["add"]));
-  if (value.contains("remove")) remove_->setText(tagsText(value["remove"]));
+  if (value.contains("set")) set_->setText(tags_text(value["set"]));
+  if (value.contains("add")) add_->setText(tags_text(value["add"]));
+  if (value.contains("remove")) remove_->setText(tags_text(value["remove"]));
 }
 
 }  // namespace dorv::desktop

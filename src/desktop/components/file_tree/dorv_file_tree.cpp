@@ -15,10 +15,10 @@
 #include "controller/paths.hpp"
 #include "controller/resource_ops.hpp"
 #include "core/errors.hpp"
-#include "desktop/components/resource_forms/asset_properties_dialog.hpp"
-#include "desktop/components/resource_forms/container_properties_dialog.hpp"
+#include "desktop/components/resource_forms/dorv_asset_properties.hpp"
+#include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
-#include "desktop/components/resource_forms/scripts_dialog.hpp"
+#include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/css_class.hpp"
 
@@ -28,14 +28,10 @@ namespace {
 
 constexpr int size_column = 1;
 
-controller::RenameChoice rename_choice(const core::Json& value) {
-  if (value.is_string()) return {std::string_view(value.get_ref<const std::string&>())};
-  return {value.is_boolean() && value.get<bool>()};
-}
-
 // Shows a dialog that deletes itself when closed and runs `on_accept` on Submit.
-template <class Dialog, class F>
-void open_dialog(Dialog* dialog, bool modal, QObject* context, F on_accept) {
+template <class F>
+void open_dialog(std::unique_ptr<FormDialog> owned, bool modal, QObject* context, F on_accept) {
+  FormDialog* dialog = owned.release();
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setModal(modal);
   QObject::connect(dialog, &QDialog::accepted, context, [dialog, on_accept] { on_accept(*dialog); });
@@ -44,11 +40,10 @@ void open_dialog(Dialog* dialog, bool modal, QObject* context, F on_accept) {
 
 QString text_of(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
-// The submitted dialog's value; Submit has already checked that there is one.
-template <class Dialog>
-std::optional<core::Json> read_value(const Dialog& dialog, DorvFileTree& tree) {
+// The submitted form's value; Submit has already checked that there is one.
+std::optional<PropertiesValue> read_value(const FormDialog& dialog, DorvFileTree& tree) {
   try {
-    return dialog.value();
+    return dialog.form<DorvContainerProperties>()->propertiesValue();
   } catch (const std::exception& error) {
     emit tree.message(Message::error(text_of(error), error));
     return std::nullopt;
@@ -60,7 +55,7 @@ std::optional<core::Json> read_value(const Dialog& dialog, DorvFileTree& tree) {
 struct DorvFileTree::AssetRequest {
   core::Json properties;
   controller::MoveChoice move_file;
-  controller::PathType path_type = controller::PathType::relative;
+  controller::PathType path_type = controller::PathType::root;
   controller::RenameChoice rename_folder;
 };
 
@@ -202,10 +197,10 @@ QString DorvFileTree::relative_to_root(const QString& path) const {
 }
 
 void DorvFileTree::make_container() {
-  open_dialog(new ContainerPropertiesDialog(this), true, this, [this](ContainerPropertiesDialog& dialog) {
+  open_dialog(container_properties_dialog(this), true, this, [this](FormDialog& dialog) {
     const auto read = read_value(dialog, *this);
     if (!read) return;
-    const core::Json& value = *read;
+    const PropertiesValue& value = *read;
     for_each_path([&](const QString& path) {
       const std::string folder = path.toStdString();
       try {
@@ -215,8 +210,7 @@ void DorvFileTree::make_container() {
         return false;
       }
       try {
-        controller::to_container(folder, value.at("properties"),
-                                 rename_choice(value.value("rename_folder", core::Json(false))));
+        controller::to_container(folder, value.properties, value.rename_folder);
       } catch (const core::DorvError& refusal) {
         emit message(Message::error(QStringLiteral("%1 is already an Asset.").arg(path), refusal));
         return false;
@@ -227,13 +221,13 @@ void DorvFileTree::make_container() {
 }
 
 void DorvFileTree::add_children() {
-  open_dialog(new ContainerPropertiesDialog(this), true, this, [this](ContainerPropertiesDialog& dialog) {
+  open_dialog(container_properties_dialog(this), true, this, [this](FormDialog& dialog) {
     const auto read = read_value(dialog, *this);
     if (!read) return;
-    const core::Json& value = *read;
+    const PropertiesValue& value = *read;
     for_each_path([&](const QString& path) {
       try {
-        controller::add_child(path.toStdString(), std::nullopt, value.at("properties"));
+        controller::add_child(path.toStdString(), std::nullopt, value.properties);
       } catch (const core::DorvError& refusal) {
         emit message(Message::error(QStringLiteral("%1 is already an Asset.").arg(path), refusal));
         return false;
@@ -243,31 +237,29 @@ void DorvFileTree::add_children() {
   });
 }
 
-DorvFileTree::AssetRequest DorvFileTree::asset_request(const core::Json& value) const {
+DorvFileTree::AssetRequest DorvFileTree::asset_request(const AssetValue& value) const {
   AssetRequest request;
   request.properties = creator_properties_from_settings();
-  for (const auto& [key, entry] : value.at("properties").items()) request.properties[key] = entry;
+  for (const auto& [key, entry] : value.properties.items()) request.properties[key] = entry;
   const core::Json name = request.properties.value("name", core::Json());
   const core::Json file = request.properties.value("file", core::Json());
   if ((name.is_null() || name == core::Json("")) && file.is_string())
     request.properties["name"] = controller::default_name_from_file(file.get<std::string>());
-  request.move_file = controller::MoveChoice(value.value("move_file", std::string("false")));
-  request.path_type =
-      controller::enum_by_value<controller::PathType>(value.value("path_type", std::string("relative")));
+  request.move_file = value.move_file;
+  request.path_type = value.path_type;
   // A file inside the Asset's folder is stored by its name.
   if (request.move_file.member() != controller::MoveAssetFile::false_)
     request.path_type = controller::PathType::relative;
-  request.rename_folder = rename_choice(value.value("rename_folder", core::Json(false)));
+  request.rename_folder = value.rename_folder;
   return request;
 }
 
 void DorvFileTree::open_asset_dialog(bool add) {
   const QString root_path = root();
-  auto* dialog = new AssetPropertiesDialog(this, root_path, true);
-  open_dialog(dialog, true, this, [this, add, root_path](AssetPropertiesDialog& accepted) {
+  open_dialog(asset_properties_dialog(this, root_path, true), true, this, [this, add, root_path](FormDialog& accepted) {
     AssetRequest request;
     try {
-      request = asset_request(accepted.value());
+      request = asset_request(accepted.form<DorvAssetProperties>()->assetValue());
     } catch (const std::exception& error) {
       emit message(Message::error(text_of(error), error));
       return;
@@ -305,10 +297,10 @@ void DorvFileTree::add_assets() { open_asset_dialog(true); }
 
 void DorvFileTree::open_scripts_dialog(bool add) {
   const QString root_path = root();
-  auto* dialog = new ScriptsDialog(this, root_path);
+  auto dialog = scripts_dialog(this, root_path);
   // Typed relative paths are checked against every folder they will serve.
-  dialog->scriptsForm()->setBaseFolders(selected_paths());
-  open_dialog(dialog, false, this, [this, add, root_path](ScriptsDialog& accepted) {
+  dialog->form<DorvScripts>()->setBaseFolders(selected_paths());
+  open_dialog(std::move(dialog), false, this, [this, add, root_path](FormDialog& accepted) {
     core::Json scripts;
     try {
       scripts = accepted.value();

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/json.hpp"
+#include "desktop/lib/form_values.hpp"
 #include "desktop/lib/message.hpp"
 
 class QFileSystemModel;
@@ -61,7 +62,7 @@ class DorvFileTree : public QWidget {
   void for_each_path(F&& step);
   // The Asset dialog's value as the controller takes it.
   struct AssetRequest;
-  AssetRequest asset_request(const core::Json& value) const;
+  AssetRequest asset_request(const AssetValue& value) const;
   void open_asset_dialog(bool add);
   void open_scripts_dialog(bool add);
   QString relative_to_root(const QString& path) const;

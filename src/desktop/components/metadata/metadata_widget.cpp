@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -19,6 +18,7 @@
 #include "desktop/components/metadata/metadata_type_combo_box.hpp"
 #include "desktop/forms/dynamic_form_layout.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/desktop_settings.hpp"
 
 namespace dorv::desktop {
 
@@ -86,7 +86,7 @@ QString control_text(const QWidget* control) {
 }  // namespace
 
 MetadataWidget::MetadataWidget(QWidget* parent) : ValidatedWidget(true, parent) {
-  indent_ = QSettings().value(QStringLiteral("project/indent_metadata_object"), true).toBool();
+  indent_ = DesktopSettings::load().indent_metadata_object;
 
   auto* layout = new QVBoxLayout(this);
   auto* header = new QHBoxLayout;
@@ -132,7 +132,8 @@ QString MetadataWidget::addRow() {
   row.type = new MetadataTypeComboBox;
   row.remove = new QPushButton(QStringLiteral("X"));
   setCssClass(row.remove, QStringLiteral("btn-remove"));
-  row.id = grid_->addRow({top_aligned(row.name), top_aligned(row.type), row.value, top_aligned(row.remove)}, row.remove);
+  row.id =
+      grid_->addRow({top_aligned(row.name), top_aligned(row.type), row.value, top_aligned(row.remove)}, row.remove);
   rows_.push_back(row);
   setTabOrder(row.name, row.type);
   setTabOrder(row.type, row.value);
@@ -180,9 +181,7 @@ void MetadataWidget::switchValueControl(int index, MetadataType type) {
       control = line;
       break;
     }
-    case MetadataType::boolean:
-      control = new QCheckBox;
-      break;
+    case MetadataType::boolean: control = new QCheckBox; break;
     case MetadataType::object: {
       auto* box = new QPlainTextEdit;
       box->setMinimumWidth(300);
@@ -311,14 +310,11 @@ void MetadataWidget::fillRow(int index, const Json& value) {
   switch (type) {
     case MetadataType::string:
       // A null entry shows as an empty string row, which reads back as null.
-      if (value.is_string()) qobject_cast<QLineEdit*>(control)->setText(QString::fromStdString(value.get<std::string>()));
+      if (value.is_string())
+        qobject_cast<QLineEdit*>(control)->setText(QString::fromStdString(value.get<std::string>()));
       break;
-    case MetadataType::number:
-      qobject_cast<QLineEdit*>(control)->setText(number_text(value));
-      break;
-    case MetadataType::boolean:
-      qobject_cast<QCheckBox*>(control)->setChecked(value.get<bool>());
-      break;
+    case MetadataType::number: qobject_cast<QLineEdit*>(control)->setText(number_text(value)); break;
+    case MetadataType::boolean: qobject_cast<QCheckBox*>(control)->setChecked(value.get<bool>()); break;
     case MetadataType::object: {
       const std::string text =
           controller::json_text(integral_floats_as_integers(value), indent_ ? std::optional<int>(4) : std::nullopt);

@@ -15,8 +15,8 @@
 #include "desktop/components/project_tree/node_texts.hpp"
 #include "desktop/components/run/status_badge.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/desktop_settings.hpp"
 #include "desktop/lib/icons.hpp"
-#include "desktop/lib/settings_values.hpp"
 
 namespace dorv::desktop {
 
@@ -247,7 +247,8 @@ void ContainerNode::dropEvent(QDropEvent* event) {
     event->ignore();
     return;
   }
-  const auto move = read_move_assets(QSettings(), controller::MoveAssetFile::move);
+  // A drop moves the file unless the preferences say otherwise.
+  const auto move = DesktopSettings::load().move_assets.value_or(controller::MoveAssetFile::move);
   event->setDropAction(move == controller::MoveAssetFile::move ? Qt::MoveAction : Qt::CopyAction);
   event->accept();
   QStringList files;

@@ -2,7 +2,6 @@
 // controller, reports its outcome as a node event and never lets a failure
 // out into Qt's event loop.
 #include <QMouseEvent>
-#include <QSettings>
 #include <QStringDecoder>
 #include <filesystem>
 #include <system_error>
@@ -13,31 +12,25 @@
 #include "core/errors.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/file_opener.hpp"
-#include "desktop/components/resource_forms/asset_properties_dialog.hpp"
-#include "desktop/components/resource_forms/container_properties_dialog.hpp"
+#include "desktop/components/resource_forms/dorv_asset_properties.hpp"
+#include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
-#include "desktop/components/resource_forms/note_dialog.hpp"
-#include "desktop/components/resource_forms/scripts_dialog.hpp"
+#include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/lib/creator_properties.hpp"
+#include "desktop/lib/desktop_settings.hpp"
 
 namespace dorv::desktop {
 
 namespace {
 
-QString settings_root() { return QSettings().value(QStringLiteral("root")).toString(); }
-
 std::optional<QString> optional_root(const QString& root) {
   return root.isEmpty() ? std::nullopt : std::optional<QString>(root);
 }
 
-controller::RenameChoice rename_choice(const core::Json& value) {
-  if (value.is_string()) return {std::string_view(value.get_ref<const std::string&>())};
-  return {value.is_boolean() && value.get<bool>()};
-}
-
 // Shows a dialog that deletes itself when closed and runs `on_accept` on Submit.
-template <class Dialog, class F>
-void open_dialog(Dialog* dialog, QObject* context, F on_accept) {
+template <class F>
+void open_dialog(std::unique_ptr<FormDialog> owned, QObject* context, F on_accept) {
+  FormDialog* dialog = owned.release();
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::accepted, context, [dialog, on_accept] { on_accept(*dialog); });
   dialog->show();
@@ -62,11 +55,10 @@ void ContainerNode::guarded(F&& action) {
 
 void ContainerNode::add_child() {
   guarded([this] {
-    auto* dialog = new ContainerPropertiesDialog(this);
-    open_dialog(dialog, this, [this](ContainerPropertiesDialog& accepted) {
+    open_dialog(container_properties_dialog(this), this, [this](FormDialog& accepted) {
       guarded([&] {
-        const core::Json value = accepted.value();
-        const std::string child = controller::add_child(container_->id(), std::nullopt, value.at("properties"));
+        const PropertiesValue value = accepted.form<DorvContainerProperties>()->propertiesValue();
+        const std::string child = controller::add_child(container_->id(), std::nullopt, value.properties);
         emit_event(NodeEvent::tree_changed(id(), "child_added", {{"child", child}}));
       });
     });
@@ -75,17 +67,17 @@ void ContainerNode::add_child() {
 
 void ContainerNode::open_editor() {
   guarded([this] {
-    auto dialog = std::make_unique<ContainerPropertiesDialog>(this);
+    auto dialog = container_properties_dialog(this);
     const core::Json filled = container_->asdict();
     dialog->setValue(filled);
-    open_dialog(dialog.release(), this, [this, filled](ContainerPropertiesDialog& accepted) {
+    open_dialog(std::move(dialog), this, [this, filled](FormDialog& accepted) {
       guarded([&] {
-        const core::Json value = accepted.value();
+        const PropertiesValue value = accepted.form<DorvContainerProperties>()->propertiesValue();
         const std::string old_id = container_->id();
         controller::SaveOptions options;
-        options.rename_folder = rename_choice(value.value("rename_folder", core::Json(false)));
+        options.rename_folder = value.rename_folder;
         const auto new_id =
-            controller::save_form(old_id, controller::Resource::container, value.at("properties"), filled, options)
+            controller::save_form(old_id, controller::Resource::container, value.properties, filled, options)
                 .value_or(old_id);
         emit_event(NodeEvent::tree_changed(id(), "properties_updated", {{"_id", old_id}, {"new_id", new_id}}));
         reload(QString::fromStdString(new_id), true);
@@ -96,11 +88,11 @@ void ContainerNode::open_editor() {
 
 void ContainerNode::edit_scripts() {
   guarded([this] {
-    const QString root = settings_root();
-    auto dialog = std::make_unique<ScriptsDialog>(this, optional_root(root));
-    dialog->scriptsForm()->setBaseFolders({QString::fromStdString(container_->id())});
+    const QString root = root_path_;
+    auto dialog = scripts_dialog(this, optional_root(root));
+    dialog->form<DorvScripts>()->setBaseFolders({QString::fromStdString(container_->id())});
     dialog->setValue(container_->scripts);
-    open_dialog(dialog.release(), this, [this, root](ScriptsDialog& accepted) {
+    open_dialog(std::move(dialog), this, [this, root](FormDialog& accepted) {
       guarded([&] {
         const core::Json scripts = accepted.value();
         controller::set_scripts(container_->id(), scripts, root.toStdString());
@@ -121,7 +113,7 @@ void ContainerNode::duplicate_tree() {
 
 void ContainerNode::exclude_tree() {
   guarded([this] {
-    const bool remove = QSettings().value(QStringLiteral("project/delete_on_tree_exclude"), false).toBool();
+    const bool remove = DesktopSettings::load().delete_on_tree_exclude;
     const std::string excluded = container_->id();
     controller::exclude_tree(excluded, remove);
     emit_event(NodeEvent::tree_changed(id(), "tree_excluded", {{"_id", excluded}}));
@@ -155,8 +147,7 @@ void ContainerNode::asset_clicked(QMouseEvent& event, const std::shared_ptr<cont
   if (event.modifiers() == Qt::AltModifier) {
     guarded([&] {
       const std::string file = asset->file.is_string() ? asset->file.get<std::string>() : std::string();
-      open_file(
-          QString::fromStdString(controller::absolute_file_path(file, asset->id(), settings_root().toStdString())));
+      open_file(QString::fromStdString(controller::absolute_file_path(file, asset->id(), root_path_.toStdString())));
     });
     return;
   }
@@ -168,26 +159,24 @@ void ContainerNode::asset_clicked(QMouseEvent& event, const std::shared_ptr<cont
 
 void ContainerNode::open_asset(const std::shared_ptr<controller::Asset>& asset) {
   guarded([this, asset] {
-    const QString root = settings_root();
-    auto dialog = std::make_unique<AssetPropertiesDialog>(this, optional_root(root), true);
+    const QString root = root_path_;
+    auto dialog = asset_properties_dialog(this, optional_root(root), true);
     dialog->setValue(asset->asdict());
-    open_dialog(dialog.release(), this, [this, asset, root](AssetPropertiesDialog& accepted) {
-      core::Json value;
+    open_dialog(std::move(dialog), this, [this, asset, root](FormDialog& accepted) {
+      AssetValue value;
       try {
-        value = accepted.value();
+        value = accepted.form<DorvAssetProperties>()->assetValue();
         controller::SaveOptions options;
-        options.rename_folder = rename_choice(value.value("rename_folder", core::Json(false)));
-        options.move_file = controller::MoveChoice(value.value("move_file", std::string("false")));
-        options.path_type =
-            controller::enum_by_value<controller::PathType>(value.value("path_type", std::string("relative")));
+        options.rename_folder = value.rename_folder;
+        options.move_file = value.move_file;
+        options.path_type = value.path_type;
         options.root = root.toStdString();
-        controller::save_form(asset->id(), controller::Resource::asset, value.at("properties"), asset->asdict(),
-                              options);
+        controller::save_form(asset->id(), controller::Resource::asset, value.properties, asset->asdict(), options);
       } catch (const std::exception& error) {
         QString text = QStringLiteral("Asset update failed.");
         if (is_not_found(error)) {
           try {
-            const auto file = value.at("properties").value("file", core::Json(nullptr));
+            const auto file = value.properties.value("file", core::Json(nullptr));
             const auto absolute = controller::calculate_asset_file_path(
                 file.is_string() ? std::optional(file.get<std::string>()) : std::nullopt,
                 controller::PathType::absolute, asset->id(), root.toStdString());
@@ -220,10 +209,10 @@ void ContainerNode::open_note(const controller::Note& note) {
     return;
   }
   guarded([&] {
-    auto dialog = std::make_unique<NoteDialog>(this);
+    auto dialog = note_dialog(this);
     dialog->setValue({{"title", note.title()}, {"created", note.created_text()}, {"content", content.toStdString()}});
     const std::string path = note.id();
-    open_dialog(dialog.release(), this, [this, path](NoteDialog& accepted) {
+    open_dialog(std::move(dialog), this, [this, path](FormDialog& accepted) {
       guarded([&] {
         controller::save_note(path, accepted.value().value("content", std::string()));
         NodeEvent changed{id(), QStringLiteral("note_changed"), core::Json::object(), nullptr};

@@ -2,7 +2,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QSettings>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -12,6 +11,7 @@
 #include "desktop/components/project_tree/node_texts.hpp"
 #include "desktop/lib/click_handler.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/desktop_settings.hpp"
 #include "desktop/lib/icons.hpp"
 
 namespace dorv::desktop {
@@ -33,7 +33,7 @@ QLabel* link_label(const QString& text) {
 }  // namespace
 
 QWidget* ContainerNode::metadata_page() {
-  const bool inherited = QSettings().value(QStringLiteral("project/show_inherited_metadata"), false).toBool();
+  const bool inherited = DesktopSettings::load().show_inherited_metadata;
   const auto rows = shown_metadata(*container_, inherited);
   if (rows.empty()) return none_label();
   auto* page = new QFrame;
@@ -87,7 +87,7 @@ QWidget* ContainerNode::scripts_page() {
     (new ClickHandler(label))->on_dbl_click([this](QMouseEvent&, QWidget*) { edit_scripts(); });
     return label;
   }
-  const QString root = QSettings().value(QStringLiteral("root")).toString();
+  const QString root = root_path_;
   auto* page = new QFrame;
   auto* grid = new QGridLayout(page);
   grid->setContentsMargins(0, 0, 0, 0);

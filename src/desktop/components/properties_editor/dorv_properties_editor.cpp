@@ -5,7 +5,6 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QStringDecoder>
 #include <QVBoxLayout>
@@ -33,16 +32,6 @@ namespace dorv::desktop {
 namespace {
 
 using controller::Resource;
-
-std::optional<QString> settings_root() {
-  const QString root = QSettings().value(QStringLiteral("root")).toString();
-  return root.isEmpty() ? std::nullopt : std::optional<QString>(root);
-}
-
-controller::RenameChoice rename_choice(const core::Json& value) {
-  if (value.is_string()) return {std::string_view(value.get_ref<const std::string&>())};
-  return {value.is_boolean() && value.get<bool>()};
-}
 
 // Every field the forms own, blank where the file has none: a form shows
 // this resource only, never what an earlier one left in it.
@@ -125,7 +114,7 @@ DorvPropertiesEditor::DorvPropertiesEditor(QWidget* parent) : QWidget(parent) {
   save_->setDefault(true);
   buttons->addWidget(save_);
   layout->addLayout(buttons);
-  connect(save_, &QPushButton::clicked, this, &DorvPropertiesEditor::save_changes);
+  connect(save_, &QPushButton::clicked, this, &DorvPropertiesEditor::saveChanges);
 
   show_page(no_resource);
 }
@@ -140,7 +129,7 @@ void DorvPropertiesEditor::show_page(Page page) {
   pages_->setCurrentIndex(page);
 }
 
-void DorvPropertiesEditor::set_resource(const std::optional<QString>& resource) {
+void DorvPropertiesEditor::setResource(const std::optional<QString>& resource) {
   resource_ = resource;
   kind_.reset();
   filled_.reset();
@@ -183,7 +172,7 @@ void DorvPropertiesEditor::fill_note(const QString& file) {
     filled_ = core::Json::object();
   } catch (const std::exception& error) {
     emit message(Message::error(QStringLiteral("Can not open note."), error));
-    set_resource(std::nullopt);
+    setResource(std::nullopt);
   }
 }
 
@@ -193,12 +182,12 @@ void DorvPropertiesEditor::fill(const QString& file) {
     switch (*kind_) {
       case Resource::container: container_->setValue(with_blank_fields(content, *kind_)); break;
       case Resource::asset: {
-        asset_->setRootPath(settings_root());
+        asset_->setRootPath(root());
         asset_->setValue(with_blank_fields(content, *kind_));
         break;
       }
       case Resource::script:
-        scripts_->setRootPath(settings_root());
+        scripts_->setRootPath(root());
         scripts_->setBaseFolders({QString::fromStdString(controller::resource_id(resource_->toStdString()))});
         scripts_->setValue(content);
         break;
@@ -216,9 +205,13 @@ void DorvPropertiesEditor::fill(const QString& file) {
   }
 }
 
+std::optional<QString> DorvPropertiesEditor::root() const {
+  return root_.isEmpty() ? std::nullopt : std::optional<QString>(root_);
+}
+
 QString DorvPropertiesEditor::display_path() const {
   if (!resource_) return {};
-  const auto root = settings_root();
+  const auto root = this->root();
   if (!root) return *resource_;
   try {
     const QString relative = QString::fromStdString(controller::convert_path_to_type(
@@ -230,7 +223,7 @@ QString DorvPropertiesEditor::display_path() const {
   }
 }
 
-void DorvPropertiesEditor::save_changes() {
+void DorvPropertiesEditor::saveChanges() {
   const Page page = static_cast<Page>(pages_->currentIndex());
   if (page == no_resource || !resource_ || !kind_) {
     emit message(Message::info(QStringLiteral("Nothing to save: no resource is shown.")));
@@ -263,20 +256,19 @@ void DorvPropertiesEditor::save_changes() {
     controller::SaveOptions options;
     switch (*kind_) {
       case Resource::container: {
-        const core::Json value = container_->value();
-        options.rename_folder = rename_choice(value.value("rename_folder", core::Json(false)));
-        saved_properties = value.at("properties");
+        const PropertiesValue value = container_->propertiesValue();
+        options.rename_folder = value.rename_folder;
+        saved_properties = value.properties;
         saved = controller::save_form(controller::resource_id(path), *kind_, saved_properties, *filled_, options);
         break;
       }
       case Resource::asset: {
-        const core::Json value = asset_->value();
-        options.rename_folder = rename_choice(value.value("rename_folder", core::Json(false)));
-        options.move_file = controller::MoveChoice(value.value("move_file", std::string("false")));
-        options.path_type =
-            controller::enum_by_value<controller::PathType>(value.value("path_type", std::string("relative")));
-        options.root = settings_root().value_or(QString()).toStdString();
-        saved_properties = value.at("properties");
+        const AssetValue value = asset_->assetValue();
+        options.rename_folder = value.rename_folder;
+        options.move_file = value.move_file;
+        options.path_type = value.path_type;
+        options.root = root_.toStdString();
+        saved_properties = value.properties;
         saved = controller::save_form(controller::resource_id(path), *kind_, saved_properties, *filled_, options);
         break;
       }
@@ -284,7 +276,7 @@ void DorvPropertiesEditor::save_changes() {
         // Each row asks for its own path form, which needs the folder and the
         // root; the list is put in its stored form here.
         const std::string folder = controller::resource_id(path);
-        const std::string root = settings_root().value_or(QString()).toStdString();
+        const std::string root = root_.toStdString();
         core::Json associations = core::Json::array();
         for (const auto& row : scripts_->value()) {
           if (auto association = controller::to_association(row, folder, root)) associations.push_back(*association);

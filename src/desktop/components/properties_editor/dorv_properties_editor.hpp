@@ -49,9 +49,11 @@ class DorvPropertiesEditor : public QWidget {
 
  public slots:
   // Shows a resource folder, a resource file or a note file; absent shows "No Resource".
-  void set_resource(const std::optional<QString>& resource = std::nullopt);
+  void setResource(const std::optional<QString>& resource = std::nullopt);
   // Saves the shown page.
-  void save_changes();
+  void saveChanges();
+  // The project root the paths are shown and stored against; empty for none.
+  void setRoot(const QString& root) { root_ = root; }
 
  signals:
   void message(const dorv::desktop::Message& message);
@@ -66,6 +68,9 @@ class DorvPropertiesEditor : public QWidget {
   void fill_note(const QString& file);
   QString display_path() const;
 
+  std::optional<QString> root() const;
+
+  QString root_;
   std::optional<QString> resource_;
   std::optional<controller::Resource> kind_;
   // What the page was filled with; the naming field is compared with it.

@@ -6,7 +6,7 @@
 #include "controller/paths.hpp"
 #include "desktop/components/metadata/path_type_combo_box.hpp"
 #include "desktop/components/selectors/asset_file_widget.hpp"
-#include "desktop/lib/folder_name_setting.hpp"
+#include "desktop/lib/desktop_settings.hpp"
 
 namespace dorv::desktop {
 
@@ -16,17 +16,18 @@ DorvAssetProperties::DorvAssetProperties(bool offer_move, QWidget* parent) : Dor
   addCtrl(QStringLiteral("file"), file_);
 }
 
-core::Json DorvAssetProperties::value() const {
-  core::Json properties = readProperties();
-  const core::Json file = file_->value();
-  properties["file"] = file.value("file", core::Json());
-  core::Json value = core::Json::object();
-  value["properties"] = std::move(properties);
-  value["rename_folder"] = rename_folder_choice(renameBox()->isChecked());
-  value["move_file"] = file.value("move_file", core::Json("false"));
-  value["path_type"] = file.value("path_type", core::Json("root"));
+AssetValue DorvAssetProperties::assetValue() const {
+  AssetValue value;
+  value.properties = readProperties();
+  const AssetFileValue file = file_->fileValue();
+  value.properties["file"] = file.file ? core::Json(file.file->toStdString()) : core::Json();
+  value.rename_folder = DesktopSettings::load().rename_choice(renameBox()->isChecked());
+  value.move_file = file.move_file;
+  value.path_type = file.path_type;
   return value;
 }
+
+core::Json DorvAssetProperties::value() const { return to_json(assetValue()); }
 
 void DorvAssetProperties::setValue(const core::Json& value) {
   DorvStandardProperties::setValue(value);

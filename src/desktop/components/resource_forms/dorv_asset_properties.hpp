@@ -20,6 +20,8 @@ class DorvAssetProperties : public DorvStandardProperties {
   // The standard value with `file` (or null) added to `properties`, plus
   // `move_file` (member name) and `path_type` (value text).
   core::Json value() const override;
+  // The same, typed.
+  AssetValue assetValue() const;
   // The standard properties, then `file` (a text) for the file section.
   void setValue(const core::Json& value) override;
 

@@ -28,7 +28,7 @@ std::pair<qint64, qint64> splitMicros(DorvNote::TimePoint time) {
   return {seconds, rest};
 }
 
-QString secondsText(DorvNote::TimePoint time) {
+QString seconds_text(DorvNote::TimePoint time) {
   return QDateTime::fromSecsSinceEpoch(splitMicros(time).first).toString(seconds_format);
 }
 
@@ -68,13 +68,15 @@ DorvNote::TimePoint DorvNote::parseCreated(const QString& text) {
   static const QRegularExpression pattern(
       QStringLiteral(R"(^\s*(\d{4}-\d{2}-\d{2})[ T](\d{2}:\d{2}:\d{2})(?:\.(\d{1,6}))?\s*$)"));
   const auto match = pattern.match(text);
-  const QDateTime local = match.hasMatch()
-                              ? QDateTime::fromString(match.captured(1) + QLatin1Char(' ') + match.captured(2), seconds_format)
-                              : QDateTime();
+  const QDateTime local =
+      match.hasMatch() ? QDateTime::fromString(match.captured(1) + QLatin1Char(' ') + match.captured(2), seconds_format)
+                       : QDateTime();
   if (!local.isValid()) {
-    throw core::ValueError("Note created time '" + text.toStdString() + "' is not a date and time (YYYY-MM-DD HH:MM:SS).");
+    throw core::ValueError("Note created time '" + text.toStdString() +
+                           "' is not a date and time (YYYY-MM-DD HH:MM:SS).");
   }
-  const qint64 micros = match.captured(3).isEmpty() ? 0 : match.captured(3).leftJustified(6, QLatin1Char('0')).toLongLong();
+  const qint64 micros =
+      match.captured(3).isEmpty() ? 0 : match.captured(3).leftJustified(6, QLatin1Char('0')).toLongLong();
   return TimePoint(std::chrono::seconds(local.toSecsSinceEpoch()) + std::chrono::microseconds(micros));
 }
 
@@ -85,7 +87,7 @@ void DorvNote::setTitle(const QString& title) {
 
 void DorvNote::setCreated(TimePoint created) {
   created_ = created;
-  created_label_->setText(QStringLiteral("(%1)").arg(secondsText(created)));
+  created_label_->setText(QStringLiteral("(%1)").arg(seconds_text(created)));
 }
 
 core::Json DorvNote::value() const {

@@ -10,7 +10,7 @@
 #include "core/errors.hpp"
 #include "desktop/components/metadata/metadata_widget.hpp"
 #include "desktop/lib/css_class.hpp"
-#include "desktop/lib/folder_name_setting.hpp"
+#include "desktop/lib/desktop_settings.hpp"
 
 namespace dorv::desktop {
 
@@ -27,7 +27,7 @@ class DescriptionBox : public QTextEdit {
   QSize sizeHint() const override { return {400, 150}; }
 };
 
-QLabel* fieldLabel(const QString& text) {
+QLabel* field_label(const QString& text) {
   auto* label = new QLabel(text);
   setCssClass(label, QStringLiteral("lbl-field"));
   return label;
@@ -35,7 +35,7 @@ QLabel* fieldLabel(const QString& text) {
 
 // Stored values are not checked by the parser: show a text as it is, null as
 // nothing, anything else as its JSON text.
-QString shownText(const core::Json& value) {
+QString shown_text(const core::Json& value) {
   if (value.is_string()) return QString::fromStdString(value.get<std::string>());
   if (value.is_null()) return {};
   return QString::fromStdString(value.dump());
@@ -48,15 +48,15 @@ DorvStandardProperties::DorvStandardProperties(QWidget* parent) : ValidatedFormW
   auto* fields = new QFormLayout;
   name_ = new QLineEdit;
   rename_ = new QCheckBox;
-  rename_->setChecked(rename_folder_setting());
+  rename_->setChecked(DesktopSettings::load().rename_folder);
   type_ = new QLineEdit;
   description_ = new DescriptionBox;
   tags_ = new QLineEdit;
-  fields->addRow(fieldLabel(QStringLiteral("Name")), name_);
-  fields->addRow(rename_, fieldLabel(QStringLiteral("Rename folder")));
-  fields->addRow(fieldLabel(QStringLiteral("Type")), type_);
-  fields->addRow(fieldLabel(QStringLiteral("Description")), description_);
-  fields->addRow(fieldLabel(QStringLiteral("Tags")), tags_);
+  fields->addRow(field_label(QStringLiteral("Name")), name_);
+  fields->addRow(rename_, field_label(QStringLiteral("Rename folder")));
+  fields->addRow(field_label(QStringLiteral("Type")), type_);
+  fields->addRow(field_label(QStringLiteral("Description")), description_);
+  fields->addRow(field_label(QStringLiteral("Tags")), tags_);
   layout_->addLayout(fields);
   layout_->addSpacing(10);
   auto* title = new QLabel(QStringLiteral("Metadata"));
@@ -86,9 +86,9 @@ QStringList DorvStandardProperties::readTags(const QString& text) {
 }
 
 QString DorvStandardProperties::tagsText(const core::Json& tags) {
-  if (!tags.is_array()) return shownText(tags);
+  if (!tags.is_array()) return shown_text(tags);
   QStringList pieces;
-  for (const auto& tag : tags) pieces << shownText(tag);
+  for (const auto& tag : tags) pieces << shown_text(tag);
   return pieces.join(QStringLiteral(", "));
 }
 
@@ -110,18 +110,17 @@ core::Json DorvStandardProperties::readProperties() const {
   return properties;
 }
 
-core::Json DorvStandardProperties::value() const {
-  core::Json value = core::Json::object();
-  value["properties"] = readProperties();
-  value["rename_folder"] = rename_folder_choice(rename_->isChecked());
-  return value;
+PropertiesValue DorvStandardProperties::propertiesValue() const {
+  return {readProperties(), DesktopSettings::load().rename_choice(rename_->isChecked())};
 }
+
+core::Json DorvStandardProperties::value() const { return to_json(propertiesValue()); }
 
 void DorvStandardProperties::setValue(const core::Json& value) {
   if (!value.is_object()) throw core::TypeError("Resource properties must be a JSON object.");
-  if (value.contains("name")) name_->setText(shownText(value["name"]));
-  if (value.contains("type")) type_->setText(shownText(value["type"]));
-  if (value.contains("description")) description_->setPlainText(shownText(value["description"]));
+  if (value.contains("name")) name_->setText(shown_text(value["name"]));
+  if (value.contains("type")) type_->setText(shown_text(value["type"]));
+  if (value.contains("description")) description_->setPlainText(shown_text(value["description"]));
   if (value.contains("tags")) tags_->setText(tagsText(value["tags"]));
   if (value.contains("metadata")) metadata_->setValue(value["metadata"]);
 }

@@ -6,6 +6,7 @@
 
 #include "core/json.hpp"
 #include "desktop/forms/validated.hpp"
+#include "desktop/lib/form_values.hpp"
 
 class QCheckBox;
 class QFormLayout;
@@ -29,6 +30,8 @@ class DorvStandardProperties : public ValidatedFormWidget {
   // metadata editor's core::Error, which names the entry, when a value there
   // is no value.
   core::Json value() const override;
+  // The same, typed.
+  PropertiesValue propertiesValue() const;
   // Takes a resource's properties as the parser gives them; keys that are
   // missing leave their control as it is, others are ignored. Throws
   // core::TypeError when the metadata is not an object.

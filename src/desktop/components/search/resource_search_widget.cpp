@@ -35,7 +35,7 @@ QLabel* label(const QString& text, const QString& css_class = QString()) {
 }
 
 // An exclusive row of radio buttons, the first ticked, ids from 0.
-QWidget* radioRow(QButtonGroup* group, const QStringList& texts) {
+QWidget* radio_row(QButtonGroup* group, const QStringList& texts) {
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -50,19 +50,15 @@ QWidget* radioRow(QButtonGroup* group, const QStringList& texts) {
   return row;
 }
 
-std::string checkedText(const QButtonGroup* group) {
-  const QAbstractButton* button = group->checkedButton();
-  return button ? button->text().toLower().toStdString() : std::string();
+// The first button (id 0) is "Contains", the second "Equals".
+MatchCriteria checked_how(const QButtonGroup* group) {
+  return group->checkedId() == 1 ? MatchCriteria::equals : MatchCriteria::contains;
 }
 
-QString shownText(const Json& value) {
+QString shown_text(const Json& value) {
   if (value.is_string()) return QString::fromStdString(value.get<std::string>());
   if (value.is_null()) return {};
   return QString::fromStdString(value.dump());
-}
-
-Json criteria(Json reference, MatchCriteria how) {
-  return Json{{"value", std::move(reference)}, {"how", std::string(controller::enum_name(how))}};
 }
 
 }  // namespace
@@ -78,10 +74,10 @@ ResourceSearchWidget::ResourceSearchWidget(QWidget* parent) : FormWidget(parent)
   tags_select_ = new QButtonGroup(this);
   metadata_select_ = new QButtonGroup(this);
   resource_filter_ = new QButtonGroup(this);
-  QWidget* tags_row = radioRow(tags_select_, {QStringLiteral("Contains"), QStringLiteral("Equals")});
-  QWidget* metadata_row = radioRow(metadata_select_, {QStringLiteral("Contains"), QStringLiteral("Equals")});
+  QWidget* tags_row = radio_row(tags_select_, {QStringLiteral("Contains"), QStringLiteral("Equals")});
+  QWidget* metadata_row = radio_row(metadata_select_, {QStringLiteral("Contains"), QStringLiteral("Equals")});
   QWidget* filter_row =
-      radioRow(resource_filter_, {QStringLiteral("All"), QStringLiteral("Containers"), QStringLiteral("Assets")});
+      radio_row(resource_filter_, {QStringLiteral("All"), QStringLiteral("Containers"), QStringLiteral("Assets")});
   rows->addRow(label(QStringLiteral("Name"), QStringLiteral("lbl-field")), name_);
   rows->addRow(label(QStringLiteral("Type"), QStringLiteral("lbl-field")), type_);
   rows->addRow(label(QStringLiteral("Tags"), QStringLiteral("lbl-field")), tags_);
@@ -101,66 +97,58 @@ ResourceSearchWidget::ResourceSearchWidget(QWidget* parent) : FormWidget(parent)
   addCtrl(QStringLiteral("resource_filter"), filter_row);
 }
 
-Json ResourceSearchWidget::value() const {
-  Json search = Json::object();
+SearchFields ResourceSearchWidget::searchFields() const {
+  SearchFields fields;
   const QString name = name_->text().trimmed();
   const QString type = type_->text().trimmed();
-  search["name"] = name.isEmpty() ? Json() : Json(name.toStdString());
-  search["type"] = type.isEmpty() ? Json() : Json(type.toStdString());
+  if (!name.isEmpty()) fields.name = name.toStdString();
+  if (!type.isEmpty()) fields.type = type.toStdString();
 
   const auto tags = controller::parse_tags(tags_->text().toStdString());
-  if (tags.empty()) {
-    search["tags"] = nullptr;
-  } else {
-    search["tags"] = criteria(Json(tags), controller::enum_by_name<MatchCriteria>(checkedText(tags_select_)));
-  }
+  if (!tags.empty()) fields.tags = SearchCriterion{Json(tags), checked_how(tags_select_)};
 
   const std::string text = metadata_->toPlainText().trimmed().toStdString();
-  if (text.empty()) {
-    search["metadata"] = nullptr;
-  } else {
+  if (!text.empty()) {
     Json parsed;
     try {
       parsed = core::parse_json(text, "Metadata");
     } catch (const std::exception& error) {
       throw controller::JsonError(std::string("Metadata is not valid JSON: ") + error.what());
     }
-    MatchCriteria how = controller::enum_by_name<MatchCriteria>(checkedText(metadata_select_));
+    MatchCriteria how = checked_how(metadata_select_);
     if (parsed.is_array())
       how = how == MatchCriteria::equals ? MatchCriteria::keys_equals : MatchCriteria::keys_contains;
-    search["metadata"] = criteria(std::move(parsed), how);
+    fields.metadata = SearchCriterion{std::move(parsed), how};
   }
 
-  Json value = Json::object();
-  value["search"] = std::move(search);
-  const std::string filter = checkedText(resource_filter_);
-  if (filter == "containers") {
-    value["resource_filter"] = std::string(controller::enum_name(controller::Resource::container));
-  } else if (filter == "assets") {
-    value["resource_filter"] = std::string(controller::enum_name(controller::Resource::asset));
-  } else {
-    value["resource_filter"] = nullptr;
+  // Buttons "All", "Containers", "Assets".
+  switch (resource_filter_->checkedId()) {
+    case 1: fields.resource_filter = controller::Resource::container; break;
+    case 2: fields.resource_filter = controller::Resource::asset; break;
+    default: break;
   }
-  return value;
+  return fields;
 }
 
-SearchFormValue ResourceSearchWidget::searchValue() const { return search_form_value(value()); }
+Json ResourceSearchWidget::value() const { return to_json(searchFields()); }
+
+SearchFormValue ResourceSearchWidget::searchValue() const { return search_form_value(searchFields()); }
 
 void ResourceSearchWidget::setValue(const Json& value) {
   if (!value.is_object()) throw core::TypeError("Search values must be a JSON object.");
-  if (value.contains("name")) name_->setText(shownText(value["name"]));
-  if (value.contains("type")) type_->setText(shownText(value["type"]));
+  if (value.contains("name")) name_->setText(shown_text(value["name"]));
+  if (value.contains("type")) type_->setText(shown_text(value["type"]));
   if (value.contains("tags")) {
     const Json& tags = value["tags"];
     if (tags.is_array()) {
       QStringList pieces;
-      for (const Json& tag : tags) pieces << shownText(tag);
+      for (const Json& tag : tags) pieces << shown_text(tag);
       tags_->setText(pieces.join(QStringLiteral(", ")));
     } else {
-      tags_->setText(shownText(tags));
+      tags_->setText(shown_text(tags));
     }
   }
-  if (value.contains("metadata")) metadata_->setPlainText(shownText(value["metadata"]));
+  if (value.contains("metadata")) metadata_->setPlainText(shown_text(value["metadata"]));
 }
 
 void ResourceSearchWidget::clear() {

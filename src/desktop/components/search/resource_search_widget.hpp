@@ -23,6 +23,8 @@ class ResourceSearchWidget : public FormWidget {
   // {"value": ..., "how": "contains" | "equals" | "keys_contains" | "keys_equals"}.
   // Metadata that is not JSON throws a JSON error naming the field.
   core::Json value() const override;
+  // The same, typed.
+  SearchFields searchFields() const;
   // The same, as the matcher takes it: only the criteria that hold a value.
   SearchFormValue searchValue() const;
   // Optional name, type, tags (a list or text) and metadata (text as it is,

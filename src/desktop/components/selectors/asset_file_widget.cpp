@@ -1,7 +1,6 @@
 #include "desktop/components/selectors/asset_file_widget.hpp"
 
 #include <QComboBox>
-#include "desktop/lib/open_file_chooser.hpp"
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,11 +8,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "desktop/lib/shell_enums.hpp"
 #include "desktop/components/metadata/path_type_combo_box.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/desktop_settings.hpp"
 #include "desktop/lib/display_path.hpp"
-#include "desktop/lib/settings_values.hpp"
+#include "desktop/lib/open_file_chooser.hpp"
+#include "desktop/lib/shell_enums.hpp"
 
 namespace dorv::desktop {
 
@@ -46,7 +46,8 @@ AssetFileWidget::AssetFileWidget(bool offer_move, QWidget* parent) : QWidget(par
   move_box_ = new QComboBox(this);
   for (const auto& entry : controller::enum_entries<MoveAssetFileText>())
     move_box_->addItem(QString::fromUtf8(entry.value.data(), static_cast<qsizetype>(entry.value.size())));
-  move_box_->setCurrentIndex(controller::enum_value(offer_move_ ? read_move_assets(QSettings()) : MoveAssetFile::false_));
+  const MoveAssetFile move = DesktopSettings::load().move_assets.value_or(MoveAssetFile::false_);
+  move_box_->setCurrentIndex(controller::enum_value(offer_move_ ? move : MoveAssetFile::false_));
   if (offer_move_) {
     auto* move_row = new QHBoxLayout;
     move_row->setAlignment(Qt::AlignLeft);
@@ -74,11 +75,9 @@ AssetFileWidget::AssetFileWidget(bool offer_move, QWidget* parent) : QWidget(par
   });
 }
 
-Json AssetFileWidget::value() const {
-  return Json{{"move_file", std::string(controller::enum_name(moveFile()))},
-              {"path_type", std::string(controller::enum_value(pathType()))},
-              {"file", file_ ? Json(file_->toStdString()) : Json(nullptr)}};
-}
+AssetFileValue AssetFileWidget::fileValue() const { return {moveFile(), pathType(), file_}; }
+
+Json AssetFileWidget::value() const { return to_json(fileValue()); }
 
 void AssetFileWidget::setValue(const QString& file) { setFile(file); }
 
@@ -102,9 +101,7 @@ void AssetFileWidget::setRootPath(const std::optional<QString>& root) {
   refreshPath();
 }
 
-void AssetFileWidget::refreshPath() {
-  path_->setText(file_ ? display_path(*file_, pathType(), root_) : QString());
-}
+void AssetFileWidget::refreshPath() { path_->setText(file_ ? display_path(*file_, pathType(), root_) : QString()); }
 
 void AssetFileWidget::updatePathTypeFrame() {
   // A moved or copied file lands in the Asset folder and is stored relative to it.

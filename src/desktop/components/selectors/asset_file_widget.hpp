@@ -7,6 +7,7 @@
 
 #include "controller/enums.hpp"
 #include "core/json.hpp"
+#include "desktop/lib/form_values.hpp"
 
 class QComboBox;
 class QFrame;
@@ -27,6 +28,8 @@ class AssetFileWidget : public QWidget {
   // {"move_file": member name ("false", "move", "copy"), "path_type": value
   // text ("root", ...), "file": the file or null}.
   core::Json value() const;
+  // The same, typed.
+  AssetFileValue fileValue() const;
   // Takes the file path (not a map) and refreshes the path field.
   void setValue(const QString& file);
 

@@ -1,6 +1,5 @@
 #include "desktop/components/selectors/file_selector_widget.hpp"
 
-#include "desktop/lib/open_file_chooser.hpp"
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +8,7 @@
 #include "controller/paths.hpp"
 #include "core/errors.hpp"
 #include "desktop/lib/display_path.hpp"
+#include "desktop/lib/open_file_chooser.hpp"
 
 namespace dorv::desktop {
 
@@ -21,7 +21,7 @@ FileSelectorWidget::FileSelectorWidget(const std::optional<QString>& file, const
   select_ = new QPushButton(QStringLiteral("Select"));
   layout->addWidget(field_);
   layout->addWidget(select_);
-  set_display_read_only(display_read_only);
+  setDisplayReadOnly(display_read_only);
   setValue(file.value_or(QString()));
   connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { take_typed(text); });
   connect(select_, &QPushButton::clicked, this, [this] { select(); });
@@ -32,21 +32,21 @@ void FileSelectorWidget::setValue(const QString& file) {
   refresh();
 }
 
-void FileSelectorWidget::set_path_type(controller::PathType type) {
+void FileSelectorWidget::setPathType(controller::PathType type) {
   path_type_ = type;
   refresh();
 }
 
-void FileSelectorWidget::set_root(const std::optional<QString>& root) {
+void FileSelectorWidget::setRoot(const std::optional<QString>& root) {
   root_ = root;
   refresh();
 }
 
-bool FileSelectorWidget::display_read_only() const { return field_->isReadOnly(); }
+bool FileSelectorWidget::displayReadOnly() const { return field_->isReadOnly(); }
 
-void FileSelectorWidget::set_display_read_only(bool read_only) { field_->setReadOnly(read_only); }
+void FileSelectorWidget::setDisplayReadOnly(bool read_only) { field_->setReadOnly(read_only); }
 
-QString FileSelectorWidget::display_path() const { return field_->text(); }
+QString FileSelectorWidget::displayPath() const { return field_->text(); }
 
 void FileSelectorWidget::refresh() {
   QString shown;

@@ -24,20 +24,20 @@ class FileSelectorWidget : public QWidget {
   QString value() const { return file_; }
   void setValue(const QString& file);
 
-  controller::PathType path_type() const { return path_type_; }
-  void set_path_type(controller::PathType type);
+  controller::PathType pathType() const { return path_type_; }
+  void setPathType(controller::PathType type);
 
   std::optional<QString> root() const { return root_; }
-  void set_root(const std::optional<QString>& root);
+  void setRoot(const std::optional<QString>& root);
 
-  bool display_read_only() const;
-  void set_display_read_only(bool read_only);
+  bool displayReadOnly() const;
+  void setDisplayReadOnly(bool read_only);
 
   // The text shown in the path field.
-  QString display_path() const;
+  QString displayPath() const;
 
-  QLineEdit* path_field() const { return field_; }
-  QPushButton* select_button() const { return select_; }
+  QLineEdit* pathField() const { return field_; }
+  QPushButton* selectButton() const { return select_; }
 
   // Asks for a file; empty means cancelled. Qt's open-file dialog unless a
   // test puts its own chooser here.

@@ -13,18 +13,12 @@
 
 #include "core/json.hpp"
 #include "desktop/components/bulk/asset_file_bulk_editor.hpp"
-#include "desktop/components/bulk/asset_file_bulk_editor_dialog.hpp"
 #include "desktop/components/bulk/bulk_actions.hpp"
 #include "desktop/components/bulk/metadata_bulk_editor.hpp"
-#include "desktop/components/bulk/metadata_bulk_editor_dialog.hpp"
 #include "desktop/components/bulk/properties_bulk_editor.hpp"
-#include "desktop/components/bulk/properties_bulk_editor_dialog.hpp"
 #include "desktop/components/bulk/scripts_bulk_editor.hpp"
-#include "desktop/components/bulk/scripts_bulk_editor_dialog.hpp"
 #include "desktop/components/bulk/tags_bulk_editor.hpp"
-#include "desktop/components/bulk/tags_bulk_editor_dialog.hpp"
 #include "desktop/components/metadata/metadata_widget.hpp"
-#include "desktop/components/resource_forms/asset_properties_dialog.hpp"
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/selectors/asset_file_widget.hpp"
 #include "desktop/components/selectors/scripts_widget.hpp"
@@ -33,7 +27,6 @@
 using namespace dorv::desktop;
 using dorv::controller::Resource;
 using dorv::core::Json;
-
 
 namespace {
 
@@ -119,11 +112,11 @@ class BulkActionsTest : public QObject {
     Fixture f;
     f.select(Resource::container, "c1");
     f.select(Resource::asset, "c1/a1");
-    QPointer<TagsBulkEditorDialog> dialog = f.actions.bulk_edit_tags();
+    QPointer<FormDialog> dialog = f.actions.bulk_edit_tags();
     QVERIFY(dialog);
     QVERIFY(!dialog->isModal());
-    dialog->editor()->addField()->setText("x, z");
-    dialog->editor()->removeField()->setText("y");
+    dialog->form<TagsBulkEditor>()->addField()->setText("x, z");
+    dialog->form<TagsBulkEditor>()->removeField()->setText("y");
     dialog->submitButton()->click();
     QCOMPARE(f.file("c1/_container.json")["tags"], Json::parse(R"(["z", "x"])"));
     const Json asset = f.file("c1/a1/_asset.json");
@@ -139,8 +132,8 @@ class BulkActionsTest : public QObject {
     f.select(Resource::container, "c1");
     f.select(Resource::container, "c3");
     auto* dialog = f.actions.bulk_edit_tags();
-    dialog->editor()->setEditMode(EditModes::set);
-    dialog->editor()->setField()->setText("only");
+    dialog->form<TagsBulkEditor>()->setEditMode(EditModes::set);
+    dialog->form<TagsBulkEditor>()->setField()->setText("only");
     dialog->submitButton()->click();
     QCOMPARE(f.file("c1/_container.json")["tags"], Json::parse(R"(["only"])"));
     QCOMPARE(f.file("c3/_container.json")["tags"], Json::parse(R"(["only"])"));
@@ -152,8 +145,8 @@ class BulkActionsTest : public QObject {
     f.select(Resource::container, "c2");
     auto* dialog = f.actions.bulk_edit_metadata();
     QVERIFY(dialog);
-    QCOMPARE(dialog->editor()->editEditor()->value(), Json::parse(R"({"mass": 5, "list": [2]})"));
-    dialog->editor()->removeField()->setText("t");
+    QCOMPARE(dialog->form<MetadataBulkEditor>()->editEditor()->value(), Json::parse(R"({"mass": 5, "list": [2]})"));
+    dialog->form<MetadataBulkEditor>()->removeField()->setText("t");
     dialog->submitButton()->click();
     QCOMPARE(f.file("c1/_container.json")["metadata"], Json::parse(R"({"mass": 5, "list": [2]})"));
     QCOMPARE(f.file("c2/_container.json")["metadata"], Json::parse(R"({"mass": 5, "list": [2]})"));
@@ -176,7 +169,7 @@ class BulkActionsTest : public QObject {
     f.select(Resource::container, "c2");
     auto* dialog = f.actions.bulk_edit_scripts();
     QVERIFY(dialog);
-    ScriptsWidget* edit = dialog->editor()->editList();
+    ScriptsWidget* edit = dialog->form<ScriptsBulkEditor>()->editList();
     QCOMPARE(edit->rows().size(), std::size_t(0));
     edit->addScript();
     edit->setRowFile(0, f.folder.file("s/b.py"));
@@ -196,7 +189,7 @@ class BulkActionsTest : public QObject {
     f.select(Resource::container, "c1");
     f.select(Resource::container, "c2");
     auto* dialog = f.actions.bulk_edit_scripts();
-    ScriptsWidget* edit = dialog->editor()->editList();
+    ScriptsWidget* edit = dialog->form<ScriptsBulkEditor>()->editList();
     QCOMPARE(edit->rows().size(), std::size_t(1));
     QTest::mouseClick(edit->rows()[0].remove, Qt::LeftButton);
     dialog->submitButton()->click();
@@ -210,9 +203,9 @@ class BulkActionsTest : public QObject {
     for (const char* c : {"c1", "c2", "c3"}) f.select(Resource::container, c);
     auto* dialog = f.actions.bulk_add_asset();
     QVERIFY(dialog);
-    QVERIFY(!dialog->propertiesForm()->fileWidget()->offersMove());
-    dialog->propertiesForm()->nameField()->setText("shared");
-    dialog->propertiesForm()->fileWidget()->setValue(f.folder.file("data/d.csv"));
+    QVERIFY(!dialog->form<DorvAssetProperties>()->fileWidget()->offersMove());
+    dialog->form<DorvAssetProperties>()->nameField()->setText("shared");
+    dialog->form<DorvAssetProperties>()->fileWidget()->setValue(f.folder.file("data/d.csv"));
     dialog->submitButton()->click();
     for (const char* c : {"c1", "c2", "c3"}) {
       const Json asset = f.file(QString("%1/shared/_asset.json").arg(c));
@@ -233,7 +226,7 @@ class BulkActionsTest : public QObject {
     f.select(Resource::asset, "c2/a2");
     auto* dialog = f.actions.bulk_edit_properties();
     QCOMPARE(dialog->windowTitle(), QString("Properties | Bulk Editor"));
-    dialog->editor()->typeField()->setText("raw");
+    dialog->form<PropertiesBulkEditor>()->typeField()->setText("raw");
     dialog->submitButton()->click();
     const Json container = f.file("c2/_container.json");
     QCOMPARE(container["type"], Json("raw"));
@@ -252,7 +245,7 @@ class BulkActionsTest : public QObject {
     f.select(Resource::container, "c3");
     auto* dialog = f.actions.bulk_edit_properties();
     QCOMPARE(dialog->windowTitle(), QString("Container Properties | Bulk Editor"));
-    dialog->editor()->nameField()->setText("run");
+    dialog->form<PropertiesBulkEditor>()->nameField()->setText("run");
     dialog->submitButton()->click();
     QCOMPARE(f.file("run/_container.json")["name"], Json("run"));
     QCOMPARE(f.file("run-1/_container.json")["name"], Json("run"));
@@ -265,7 +258,7 @@ class BulkActionsTest : public QObject {
     f.select(Resource::asset, "c2/a2");
     auto* dialog = f.actions.bulk_edit_asset_file();
     QCOMPARE(dialog->windowTitle(), QString("Asset File | Bulk Editor"));
-    AssetFileWidget* file = dialog->editor()->fileWidget();
+    AssetFileWidget* file = dialog->form<AssetFileBulkEditor>()->fileWidget();
     file->setValue(f.folder.file("data/e.csv"));
     const std::string type = dialog->value()["path_type"].get<std::string>();
     dialog->submitButton()->click();
@@ -286,7 +279,7 @@ class BulkActionsTest : public QObject {
     f.select(Resource::container, "c2");
     f.select(Resource::container, "c3");
     auto* dialog = f.actions.bulk_edit_tags();
-    dialog->editor()->addField()->setText("new");
+    dialog->form<TagsBulkEditor>()->addField()->setText("new");
     dialog->submitButton()->click();
     QCOMPARE(f.texts(), QStringList{"Could not parse c2."});
     QCOMPARE(f.file("c3/_container.json")["tags"], Json::parse(R"(["new"])"));

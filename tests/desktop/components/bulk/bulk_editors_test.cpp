@@ -11,16 +11,11 @@
 
 #include "core/json.hpp"
 #include "desktop/components/bulk/asset_file_bulk_editor.hpp"
-#include "desktop/components/bulk/asset_file_bulk_editor_dialog.hpp"
-#include "desktop/components/bulk/asset_properties_bulk_editor_dialog.hpp"
-#include "desktop/components/bulk/container_properties_bulk_editor_dialog.hpp"
+#include "desktop/components/bulk/bulk_editor_dialogs.hpp"
 #include "desktop/components/bulk/metadata_bulk_editor.hpp"
-#include "desktop/components/bulk/metadata_bulk_editor_dialog.hpp"
 #include "desktop/components/bulk/properties_bulk_editor.hpp"
 #include "desktop/components/bulk/scripts_bulk_editor.hpp"
-#include "desktop/components/bulk/scripts_bulk_editor_dialog.hpp"
 #include "desktop/components/bulk/tags_bulk_editor.hpp"
-#include "desktop/components/bulk/tags_bulk_editor_dialog.hpp"
 #include "desktop/components/metadata/metadata_widget.hpp"
 #include "desktop/components/selectors/asset_file_widget.hpp"
 #include "desktop/components/selectors/script_files_widget.hpp"
@@ -33,12 +28,13 @@ using dorv::core::Json;
 namespace {
 
 std::unique_ptr<FormDialog> makeDialog(const QString& kind) {
-  if (kind == "container") return std::make_unique<ContainerPropertiesBulkEditorDialog>();
-  if (kind == "asset") return std::make_unique<AssetPropertiesBulkEditorDialog>();
-  if (kind == "tags") return std::make_unique<TagsBulkEditorDialog>();
-  if (kind == "metadata") return std::make_unique<MetadataBulkEditorDialog>();
-  if (kind == "scripts") return std::make_unique<ScriptsBulkEditorDialog>(nullptr, QString("/p"));
-  return std::make_unique<AssetFileBulkEditorDialog>(nullptr, QString("/p"));
+  if (kind == "container") return properties_bulk_dialog(dorv::controller::Resource::container);
+  if (kind == "asset") return properties_bulk_dialog(dorv::controller::Resource::asset);
+  if (kind == "mixed") return properties_bulk_dialog(std::nullopt);
+  if (kind == "tags") return tags_bulk_dialog();
+  if (kind == "metadata") return metadata_bulk_dialog();
+  if (kind == "scripts") return scripts_bulk_dialog(nullptr, QString("/p"));
+  return asset_file_bulk_dialog(nullptr, QString("/p"));
 }
 
 }  // namespace
@@ -58,6 +54,8 @@ class BulkEditorsTest : public QObject {
                                << "Container Properties | Bulk Editor" << QSize(600, 400);
     QTest::newRow("asset") << "asset"
                            << "Asset Properties | Bulk Editor" << QSize(600, 400);
+    QTest::newRow("mixed") << "mixed"
+                           << "Properties | Bulk Editor" << QSize(600, 400);
     QTest::newRow("tags") << "tags"
                           << "Tags | Bulk Editor" << QSize(600, 200);
     QTest::newRow("metadata") << "metadata"

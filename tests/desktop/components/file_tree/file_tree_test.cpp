@@ -13,12 +13,9 @@
 
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/metadata/path_type_combo_box.hpp"
-#include "desktop/components/resource_forms/asset_properties_dialog.hpp"
-#include "desktop/components/resource_forms/container_properties_dialog.hpp"
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
-#include "desktop/components/resource_forms/scripts_dialog.hpp"
 #include "desktop/components/selectors/asset_file_widget.hpp"
 #include "desktop/components/selectors/scripts_widget.hpp"
 #include "support/gui_support.hpp"
@@ -84,14 +81,14 @@ struct Fixture {
     return out;
   }
 
-  template <class Dialog>
-  Dialog* open(const QString& command) {
+  template <class Form>
+  FormDialog* open(const QString& command) {
     // Dialogs of earlier commands are gone first, so the new one is found.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // With nothing selected the states wait for the model's first folder.
     if (!QTest::qWaitFor([&] { return tree->command(command)->isEnabled(); })) return nullptr;
     QTest::mouseClick(tree->command(command), Qt::LeftButton);
-    auto* dialog = tree->findChild<Dialog*>();
+    FormDialog* dialog = testing::find_form_dialog<Form>(tree);
     if (dialog && !QTest::qWaitForWindowExposed(dialog)) return nullptr;
     return dialog;
   }
@@ -172,12 +169,12 @@ class FileTreeTest : public QObject {
     testing::TempFolder elsewhere;
     elsewhere.write("results.csv", "x\n1\n");
     f.select({"plain"});
-    auto* dialog = f.open<AssetPropertiesDialog>("make_asset");
+    auto* dialog = f.open<DorvAssetProperties>("make_asset");
     QVERIFY(dialog);
     QVERIFY(dialog->isModal());
-    dialog->propertiesForm()->nameField()->setText(name);
-    dialog->propertiesForm()->fileWidget()->setFile(elsewhere.file("results.csv"));
-    dialog->propertiesForm()->fileWidget()->setMoveFile(static_cast<MoveAssetFile>(move));
+    dialog->form<DorvAssetProperties>()->nameField()->setText(name);
+    dialog->form<DorvAssetProperties>()->fileWidget()->setFile(elsewhere.file("results.csv"));
+    dialog->form<DorvAssetProperties>()->fileWidget()->setMoveFile(static_cast<MoveAssetFile>(move));
     QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
 
     QVERIFY2(f.messages.empty(), qPrintable(f.texts().join("; ")));
@@ -194,9 +191,9 @@ class FileTreeTest : public QObject {
     Fixture f;
     f.project.write("data/raw.csv", "1\n");
     f.select({"site"});
-    auto* dialog = f.open<AssetPropertiesDialog>("add_assets");
+    auto* dialog = f.open<DorvAssetProperties>("add_assets");
     QVERIFY(dialog);
-    auto* file = dialog->propertiesForm()->fileWidget();
+    auto* file = dialog->form<DorvAssetProperties>()->fileWidget();
     file->setMoveFile(MoveAssetFile::false_);
     file->setFile(f.path("data/raw.csv"));
     file->pathTypeBox()->setCurrentType(PathType::root);
@@ -214,16 +211,16 @@ class FileTreeTest : public QObject {
   void containerCommands() {
     Fixture f;
     // Nothing selected: "Add Child" adds under the Container root.
-    auto* dialog = f.open<ContainerPropertiesDialog>("add_children");
+    auto* dialog = f.open<DorvContainerProperties>("add_children");
     QVERIFY(dialog);
-    dialog->propertiesForm()->nameField()->setText("North");
+    dialog->form<DorvContainerProperties>()->nameField()->setText("North");
     QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
     QCOMPARE(read_json(f.path("North/_container.json")).value("name", Json()), Json("North"));
 
     f.select({"plain"});
-    dialog = f.open<ContainerPropertiesDialog>("make_container");
+    dialog = f.open<DorvContainerProperties>("make_container");
     QVERIFY(dialog);
-    dialog->propertiesForm()->typeField()->setText("site");
+    dialog->form<DorvContainerProperties>()->typeField()->setText("site");
     QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
     QCOMPARE(read_json(f.path("plain/_container.json")).value("type", Json()), Json("site"));
     QVERIFY2(f.messages.empty(), qPrintable(f.texts().join("; ")));
@@ -233,7 +230,7 @@ class FileTreeTest : public QObject {
     Fixture f;
     // The folder became a Container while the dialog was open.
     f.select({"plain"});
-    auto* dialog = f.open<ContainerPropertiesDialog>("make_container");
+    auto* dialog = f.open<DorvContainerProperties>("make_container");
     QVERIFY(dialog);
     f.project.write("plain/_container.json", "{}");
     QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
@@ -243,10 +240,10 @@ class FileTreeTest : public QObject {
     // A data file that is gone cannot be moved: one message, nothing escapes.
     f.messages.clear();
     f.select({"plain2"});
-    auto* asset = f.open<AssetPropertiesDialog>("make_asset");
+    auto* asset = f.open<DorvAssetProperties>("make_asset");
     QVERIFY(asset);
-    asset->propertiesForm()->fileWidget()->setFile(f.path("missing.csv"));
-    asset->propertiesForm()->fileWidget()->setMoveFile(MoveAssetFile::move);
+    asset->form<DorvAssetProperties>()->fileWidget()->setFile(f.path("missing.csv"));
+    asset->form<DorvAssetProperties>()->fileWidget()->setMoveFile(MoveAssetFile::move);
     QTest::mouseClick(asset->submitButton(), Qt::LeftButton);
     QCOMPARE(f.messages.size(), std::size_t(1));
     QCOMPARE(f.messages.front().type, MessageType::error);
@@ -258,10 +255,10 @@ class FileTreeTest : public QObject {
     f.project.write("scripts/a.py", "");
     f.project.write("scripts/b.py", "");
     f.select({"site"});
-    auto* dialog = f.open<ScriptsDialog>("set_scripts");
+    auto* dialog = f.open<DorvScripts>("set_scripts");
     QVERIFY(dialog);
     QVERIFY(!dialog->isModal());
-    auto* scripts = dialog->scriptsForm()->scriptsWidget();
+    auto* scripts = dialog->form<DorvScripts>()->scriptsWidget();
     scripts->addScript();
     scripts->setRowFile(0, f.path("scripts/a.py"));
     scripts->rows()[0].path_type->setCurrentType(PathType::root);
@@ -270,9 +267,9 @@ class FileTreeTest : public QObject {
     QCOMPARE(stored.size(), std::size_t(1));
     QCOMPARE(stored[0]["script"], Json("root:/scripts/a.py"));
 
-    dialog = f.open<ScriptsDialog>("add_scripts");
+    dialog = f.open<DorvScripts>("add_scripts");
     QVERIFY(dialog);
-    scripts = dialog->scriptsForm()->scriptsWidget();
+    scripts = dialog->form<DorvScripts>()->scriptsWidget();
     scripts->addScript();
     scripts->setRowFile(0, f.path("scripts/b.py"));
     QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);

@@ -32,6 +32,7 @@
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/project_watcher.hpp"
 #include "support/gui_support.hpp"
+#include "support/real_dorv.hpp"
 
 using namespace dorv::desktop;
 using dorv::controller::ContainerFields;
@@ -63,31 +64,7 @@ void write_script(const testing::TempFolder& folder, const QString& container, c
   folder.write(prefix + "s.py", body);
 }
 
-// A folder first on PATH holding the build's `dorv`; the interactive shell
-// starts from a home without start-up files.
-class RealDorvOnPath {
- public:
-  RealDorvOnPath() : old_path_(qgetenv("PATH")), old_home_(qgetenv("HOME")) {
-    QFile::link(QStringLiteral(DORV_PROGRAM), folder_.file("dorv"));
-    qputenv("PATH", folder_.path().toUtf8() + ':' + old_path_);
-    qputenv("HOME", folder_.path().toUtf8());
-  }
-  ~RealDorvOnPath() {
-    qputenv("PATH", old_path_);
-    qputenv("HOME", old_home_);
-  }
-  // Replaces `dorv` with a shell script.
-  void fake(const QByteArray& body) const {
-    QFile::remove(folder_.file("dorv"));
-    folder_.write("dorv", "#!/bin/sh\n" + body + "\n");
-    QFile::setPermissions(folder_.file("dorv"), QFile::permissions(folder_.file("dorv")) | QFile::ExeOwner);
-  }
-
- private:
-  testing::TempFolder folder_;
-  QByteArray old_path_;
-  QByteArray old_home_;
-};
+using testing::RealDorvOnPath;
 
 struct Fixture {
   Fixture() : view(&model, nullptr, io_timeout_ms), messages(&view, &DorvProject::message) {

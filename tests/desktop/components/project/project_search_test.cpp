@@ -14,7 +14,6 @@
 
 #include "core/json.hpp"
 #include "desktop/components/bulk/tags_bulk_editor.hpp"
-#include "desktop/components/bulk/tags_bulk_editor_dialog.hpp"
 #include "desktop/components/project/bulk_edit_bar.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project/search_panel.hpp"
@@ -153,10 +152,10 @@ class ProjectSearchTest : public QObject {
     }
     QVERIFY(button);
     button->click();
-    auto* dialog = f.view.findChild<TagsBulkEditorDialog*>();
+    FormDialog* dialog = testing::find_form_dialog<TagsBulkEditor>(&f.view);
     QVERIFY(dialog);
-    dialog->editor()->addField()->setText("bulk");
-    dialog->editor()->removeField()->setText("t");
+    dialog->form<TagsBulkEditor>()->addField()->setText("bulk");
+    dialog->form<TagsBulkEditor>()->removeField()->setText("t");
     dialog->submitButton()->click();
     QCOMPARE(f.file("exp_1/_container.json")["tags"], Json::parse(R"(["bulk"])"));
     QCOMPARE(f.file("other/_container.json")["tags"], Json::parse(R"(["bulk"])"));

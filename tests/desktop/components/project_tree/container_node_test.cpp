@@ -21,7 +21,6 @@
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/file_opener.hpp"
 #include "desktop/components/project_tree/node_texts.hpp"
-#include "desktop/components/resource_forms/container_properties_dialog.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "support/gui_support.hpp"
 
@@ -63,7 +62,6 @@ Json read_json(const QString& path) {
 struct Fixture {
   Fixture() {
     write_project(folder);
-    QSettings().setValue("root", folder.path());
     root = dorv::controller::DorvParser::parse_as_project(folder.path().toStdString());
     node = std::make_unique<ContainerNode>(root->children[0]->children[0], folder.path());
   }
@@ -295,9 +293,9 @@ class ContainerNodeTest : public QObject {
     Fixture f;
     QSignalSpy events(f.node.get(), &ContainerNode::nodeEvent);
     f.node->add_child();
-    auto* dialog = f.node->findChild<ContainerPropertiesDialog*>();
+    FormDialog* dialog = testing::find_form_dialog<DorvContainerProperties>(f.node.get());
     QVERIFY(dialog && dialog->isVisible() && !dialog->isModal());
-    dialog->propertiesForm()->nameField()->setText("New one");
+    dialog->form<DorvContainerProperties>()->nameField()->setText("New one");
     dialog->submit();
     QCOMPARE(events.size(), 1);
     auto event = events[0][0].value<NodeEvent>();
@@ -308,11 +306,11 @@ class ContainerNodeTest : public QObject {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     f.node->open_editor();
-    dialog = f.node->findChild<ContainerPropertiesDialog*>();
+    dialog = testing::find_form_dialog<DorvContainerProperties>(f.node.get());
     QVERIFY(dialog);
-    QCOMPARE(dialog->propertiesForm()->nameField()->text(), "child");
-    dialog->propertiesForm()->nameField()->setText("renamed");
-    dialog->propertiesForm()->renameBox()->setChecked(true);
+    QCOMPARE(dialog->form<DorvContainerProperties>()->nameField()->text(), "child");
+    dialog->form<DorvContainerProperties>()->nameField()->setText("renamed");
+    dialog->form<DorvContainerProperties>()->renameBox()->setChecked(true);
     dialog->submit();
     QCOMPARE(events.size(), 2);
     event = events[1][0].value<NodeEvent>();
@@ -328,10 +326,10 @@ class ContainerNodeTest : public QObject {
     Fixture f;
     QSignalSpy events(f.node.get(), &ContainerNode::nodeEvent);
     f.node->add_child();
-    auto* dialog = f.node->findChild<ContainerPropertiesDialog*>();
+    FormDialog* dialog = testing::find_form_dialog<DorvContainerProperties>(f.node.get());
     QVERIFY(dialog);
     QVERIFY(QDir(f.folder.file("parent/child")).removeRecursively());
-    dialog->propertiesForm()->nameField()->setText("late");
+    dialog->form<DorvContainerProperties>()->nameField()->setText("late");
     dialog->submit();
     QCOMPARE(events.size(), 1);
     const auto event = events[0][0].value<NodeEvent>();

@@ -51,7 +51,7 @@ struct Fixture {
     project.write("site/readings/r.csv", "a\n");
     project.write("plain/.keep", "");
     project.write("scripts/a.py", "");
-    if (with_root) QSettings().setValue("root", project.path());
+    if (with_root) editor.setRoot(project.path());
     QObject::connect(&editor, &DorvPropertiesEditor::message, [this](const Message& m) { messages.push_back(m); });
   }
 
@@ -98,7 +98,7 @@ class PropertiesEditorTest : public QObject {
     QFETCH(int, page);
     QFETCH(QString, heading);
     Fixture f;
-    f.editor.set_resource(f.path(resource));
+    f.editor.setResource(f.path(resource));
     QCOMPARE(f.editor.pages()->currentIndex(), page);
     QCOMPARE(f.editor.headings()->currentIndex(), page);
     QCOMPARE(f.editor.heading(), heading);
@@ -107,7 +107,7 @@ class PropertiesEditorTest : public QObject {
 
   void pagesAreFilledFromTheFiles() {
     Fixture f;
-    f.editor.set_resource(f.path("site"));
+    f.editor.setResource(f.path("site"));
     auto* container = f.editor.containerPage();
     QCOMPARE(container->nameField()->text(), QString("site"));
     QCOMPARE(container->typeField()->text(), QString("plot"));
@@ -116,14 +116,14 @@ class PropertiesEditorTest : public QObject {
     QCOMPARE(container->metadataWidget()->rows().size(), std::size_t(2));
     QCOMPARE(container->metadataWidget()->value(), (Json{{"depth", 3}, {"note", nullptr}}));
 
-    f.editor.set_resource(f.path("site/readings"));
+    f.editor.setResource(f.path("site/readings"));
     QCOMPARE(f.editor.assetPage()->nameField()->text(), QString("readings"));
     QCOMPARE(f.editor.assetPage()->fileWidget()->file(), std::optional<QString>("r.csv"));
 
-    f.editor.set_resource(f.path("site/_scripts.json"));
+    f.editor.setResource(f.path("site/_scripts.json"));
     QCOMPARE(f.editor.scriptsPage()->scriptsWidget()->rows().size(), std::size_t(1));
 
-    f.editor.set_resource(f.path("site/_notes/day.md"));
+    f.editor.setResource(f.path("site/_notes/day.md"));
     QCOMPARE(f.editor.notePage()->title(), QString("day.md"));
     QCOMPARE(f.editor.notePage()->contentBox()->toPlainText(), QString("Rain all day."));
     QVERIFY(!f.editor.notePage()->createdLabel()->text().isEmpty());
@@ -136,7 +136,7 @@ class PropertiesEditorTest : public QObject {
   void unreadableFilesBecomeMessages() {
     Fixture f;
     f.project.write("site/_notes/bad.md", QByteArray("\xff\xfe\x00 bytes", 9));
-    f.editor.set_resource(f.path("site/_notes/bad.md"));
+    f.editor.setResource(f.path("site/_notes/bad.md"));
     QCOMPARE(f.texts(), QStringList{"Can not open note."});
     QCOMPARE(f.editor.resource(), std::nullopt);
     QCOMPARE(f.editor.pages()->currentIndex(), int(DorvPropertiesEditor::no_resource));
@@ -144,7 +144,7 @@ class PropertiesEditorTest : public QObject {
     // Metadata that is no object cannot be shown; the failure does not escape.
     f.messages.clear();
     f.project.write("odd/_container.json", R"({"name": "odd", "metadata": "text"})");
-    f.editor.set_resource(f.path("odd"));
+    f.editor.setResource(f.path("odd"));
     QCOMPARE(f.editor.heading(), QString("Container"));
     QCOMPARE(f.messages.size(), std::size_t(1));
     QCOMPARE(f.messages.front().type, MessageType::error);
@@ -175,7 +175,7 @@ class PropertiesEditorTest : public QObject {
     Fixture f(with_root);
     const QString path = resource == "." ? f.project.path() : f.path(resource);
     if (shown.isEmpty()) shown = path;
-    f.editor.set_resource(path);
+    f.editor.setResource(path);
     f.editor.containerPage()->typeField()->setText("field");
     f.editor.assetPage()->typeField()->setText("table");
     f.editor.notePage()->contentBox()->setPlainText("Sun.");
@@ -199,7 +199,7 @@ class PropertiesEditorTest : public QObject {
 
   void saveFailures() {
     Fixture f;
-    f.editor.set_resource(f.path("site/readings"));
+    f.editor.setResource(f.path("site/readings"));
     QFile::remove(f.path("site/readings/r.csv"));
     f.editor.assetPage()->fileWidget()->setMoveFile(MoveAssetFile::move);
     f.editor.assetPage()->fileWidget()->setFile(f.path("gone.csv"));
@@ -212,7 +212,7 @@ class PropertiesEditorTest : public QObject {
     // Nothing to save on the "No Resource" and "Notes" pages: said, not done.
     for (const QString& resource : {QString(), f.path("site/_notes")}) {
       f.messages.clear();
-      f.editor.set_resource(resource.isEmpty() ? std::nullopt : std::optional<QString>(resource));
+      f.editor.setResource(resource.isEmpty() ? std::nullopt : std::optional<QString>(resource));
       QTest::mouseClick(f.editor.saveButton(), Qt::LeftButton);
       QCOMPARE(f.messages.size(), std::size_t(1));
       QCOMPARE(f.messages.front().type, MessageType::info);
@@ -225,7 +225,7 @@ class PropertiesEditorTest : public QObject {
     QStringList renamed;
     connect(&f.editor, &DorvPropertiesEditor::resourceRenamed, this,
             [&](const QString& from, const QString& to) { renamed << from << to; });
-    f.editor.set_resource(f.path("site"));
+    f.editor.setResource(f.path("site"));
     f.editor.containerPage()->nameField()->setText("North");
     f.editor.containerPage()->renameBox()->setChecked(true);
     QTest::mouseClick(f.editor.saveButton(), Qt::LeftButton);

@@ -27,6 +27,7 @@
 #include "desktop/lib/run_status.hpp"
 #include "desktop/lib/status_worker.hpp"
 #include "support/gui_support.hpp"
+#include "support/real_dorv.hpp"
 
 using namespace dorv::desktop;
 using dorv::desktop::AnalysisState;
@@ -35,25 +36,7 @@ namespace {
 
 constexpr int generous_ms = 60000;
 
-// A folder first on PATH holding the build's `dorv`; the interactive shell
-// starts from a home without start-up files.
-class RealDorvOnPath {
- public:
-  RealDorvOnPath() : old_path_(qgetenv("PATH")), old_home_(qgetenv("HOME")) {
-    QFile::link(QStringLiteral(DORV_PROGRAM), folder_.file("dorv"));
-    qputenv("PATH", folder_.path().toUtf8() + ':' + old_path_);
-    qputenv("HOME", folder_.path().toUtf8());
-  }
-  ~RealDorvOnPath() {
-    qputenv("PATH", old_path_);
-    qputenv("HOME", old_home_);
-  }
-
- private:
-  testing::TempFolder folder_;
-  QByteArray old_path_;
-  QByteArray old_home_;
-};
+using testing::RealDorvOnPath;
 
 // study > site-a > day1, day2; study > site-b > day1. Every Container runs
 // one script that appends "CONTAINER" to ../ran.txt (outside the project) and

@@ -1,0 +1,52 @@
+#include "desktop/components/resource_forms/resource_dialogs.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "desktop/components/resource_forms/dorv_asset_properties.hpp"
+#include "desktop/components/resource_forms/dorv_container_properties.hpp"
+#include "desktop/components/resource_forms/dorv_note.hpp"
+#include "desktop/components/resource_forms/dorv_scripts.hpp"
+
+namespace dorv::desktop {
+
+using Fit = FormDialog::Fit;
+
+std::unique_ptr<FormDialog> container_properties_dialog(QWidget* parent) {
+  auto* form = new DorvContainerProperties;
+  // Many metadata rows would push the buttons off screen: the form scrolls.
+  auto dialog = std::make_unique<FormDialog>(form, QStringLiteral("Container Properties"), QRect(200, 20, 600, 600),
+                                             Fit::scrolls, parent);
+  dialog->setFocusControl(form->nameField());
+  return dialog;
+}
+
+std::unique_ptr<FormDialog> asset_properties_dialog(QWidget* parent, const std::optional<QString>& root,
+                                                    bool offer_move) {
+  auto* form = new DorvAssetProperties(offer_move);
+  form->setRootPath(root);
+  auto dialog = std::make_unique<FormDialog>(form, QStringLiteral("Asset Properties"), QRect(200, 20, 600, 600),
+                                             Fit::scrolls, parent);
+  dialog->setFocusControl(form->nameField());
+  return dialog;
+}
+
+std::unique_ptr<FormDialog> scripts_dialog(QWidget* parent, const std::optional<QString>& root) {
+  auto* form = new DorvScripts;
+  form->setRootPath(root);
+  // A long script list scrolls rather than growing the dialog.
+  return std::make_unique<FormDialog>(form, QStringLiteral("Scripts"), QRect(200, 20, 800, 300), Fit::scrolls, parent);
+}
+
+std::unique_ptr<FormDialog> note_dialog(QWidget* parent) {
+  auto* form = new DorvNote;
+  auto dialog =
+      std::make_unique<FormDialog>(form, QStringLiteral("Note"), QRect(200, 20, 600, 400), Fit::fixed, parent);
+  // The title takes the focus, so the content is not typed into by accident
+  // and Enter submits.
+  form->titleLabel()->setFocusPolicy(Qt::ClickFocus);
+  dialog->setFocusControl(form->titleLabel());
+  return dialog;
+}
+
+}  // namespace dorv::desktop
