@@ -52,11 +52,9 @@ class NumberForm : public FormWidget {
 
 class NumberDialog : public FormDialog {
  public:
-  NumberDialog() {
-    form_widget = new NumberForm;
-    form()->addWidget(form_widget);
-  }
-  dorv::core::Json value() const override { return form_widget->value(); }
+  NumberDialog()
+      : FormDialog(new NumberForm, QStringLiteral("Number"), QRect(200, 20, 300, 200)),
+        form_widget(static_cast<NumberForm*>(formWidget())) {}
   NumberForm* form_widget;
 };
 

@@ -126,7 +126,19 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   connect(analysis_controls_, &AnalysisControls::analyzeScope, this, &DorvProject::analyze_scope);
   connect(analysis_controls_, &AnalysisControls::onlyOutOfDate, run_status_, &RunStatus::set_only_out_of_date);
   connect(runner_, &AnalysisRunner::runEvent, run_status_, &RunStatus::apply_event);
-  connect(status_worker_, &StatusWorker::ready, run_status_, &RunStatus::apply);
+  connect(status_worker_, &StatusWorker::ready, this, [this](const StatusSnapshot& snapshot) {
+    // A read begun before the run started is as stale as one made during it.
+    if (analysis_state() != AnalysisState::ready) {
+      status_deferred_ = true;
+      return;
+    }
+    run_status_->apply(snapshot);
+  });
+  connect(runner_, &AnalysisRunner::analysisStateChanged, this, [this](AnalysisState state) {
+    if (state != AnalysisState::ready || !status_deferred_) return;
+    status_deferred_ = false;
+    refresh_status();
+  });
   connect(run_status_, &RunStatus::scriptFailed, this,
           [this](const QString& container, const QString& script, const QJsonValue& exit_status, const QString& log) {
             const QString ending = exit_status.isDouble() ? QStringLiteral("exit status %1").arg(exit_status.toInt())
@@ -362,6 +374,12 @@ void DorvProject::center(const std::optional<QString>& id) {
 void DorvProject::set_preview() { tree_->set_preview(preview_box_->currentType()); }
 
 void DorvProject::refresh_status() {
+  // The state is recorded when a run ends: read during one, it would call
+  // what the run just did out of date again. Read once it has ended.
+  if (analysis_state() != AnalysisState::ready) {
+    status_deferred_ = true;
+    return;
+  }
   if (tree_->root()) status_worker_->refresh(QString::fromStdString(tree_->root()->id()));
 }
 

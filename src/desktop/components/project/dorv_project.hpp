@@ -179,6 +179,8 @@ class DorvProject : public QWidget {
   QString centred_root_;
   // The analysis going on goes past failures; the log of its last failure.
   bool keep_going_run_ = false;
+  // A status read was skipped or dropped while a run went on.
+  bool status_deferred_ = false;
   QString failed_log_;
 };
 

@@ -166,6 +166,33 @@ class RunStatusTest : public QObject {
     QCOMPARE(study.look("site-b/day1"), QString("up-to-date"));
   }
 
+  void aContainerDoneInARunStaysDoneUntilTheRunEnds() {
+    Study study;
+    study.settle();
+    QCOMPARE(study.look("site-a/day1"), QString("out-of-date"));
+    study.view.set_analysis_state(AnalysisState::running);
+    RunStatus* store = study.view.run_status();
+    store->apply_event(QJsonObject{{"event", "run-started"}, {"containers", QJsonArray{study.id("site-a/day1")}}});
+    const QJsonObject script{{"container", study.id("site-a/day1")}, {"script", study.folder.file("script.py")}};
+    QJsonObject started = script, ended = script;
+    started.insert("event", "script-started");
+    ended.insert("event", "script-ended");
+    ended.insert("exit_status", 0);
+    ended.insert("failed", false);
+    store->apply_event(started);
+    store->apply_event(ended);
+    QCOMPARE(study.look("site-a/day1"), QString("up-to-date"));
+    // What the script wrote reloads the tree mid-run; the state is not yet
+    // recorded, so a status read now would say "never run" again.
+    study.view.refresh_status();
+    study.settle();
+    QCOMPARE(study.look("site-a/day1"), QString("up-to-date"));
+    // Once the run is over the status is read again (here nothing was recorded).
+    store->apply_event(QJsonObject{{"event", "run-ended"}});
+    study.view.set_analysis_state(AnalysisState::ready);
+    QTRY_COMPARE_WITH_TIMEOUT(study.look("site-a/day1"), QString("out-of-date"), generous_ms);
+  }
+
   void keepGoingMarksTheFailureAndWhatIsAboveItAndItsLogOpens() {
     RealDorvOnPath dorv;
     Study study;
