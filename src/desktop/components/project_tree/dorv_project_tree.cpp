@@ -598,7 +598,11 @@ void DorvProjectTree::wheelEvent(QWheelEvent* event) {
 void DorvProjectTree::mousePressEvent(QMouseEvent* event) {
   // In the overview a click zooms in on that place.
   if (scale_ < 1.0 && event->button() == Qt::LeftButton) {
-    zoom_to(content_point(event->position().toPoint()));
+    const QPoint point = content_point(event->position().toPoint());
+    zoom_to(point);
+    // At 100% the place clicked may hold only lines: the Container drawn
+    // nearest it comes to the middle.
+    if (const auto index = layout_.nearest(point)) center_on(layout_.nodes[static_cast<std::size_t>(*index)].id);
     event->accept();
     return;
   }

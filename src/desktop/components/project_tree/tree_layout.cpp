@@ -96,6 +96,26 @@ std::optional<int> TreeLayout::find(const QString& id) const {
   return found->second;
 }
 
+std::optional<int> TreeLayout::nearest(const QPoint& point) const {
+  const auto distance = [](int at, int low, int high) { return at < low ? low - at : (at > high ? at - high : 0); };
+  std::optional<int> best;
+  int best_down = 0;
+  int best_across = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const LaidOutNode& node = nodes[i];
+    const int down = distance(point.y(), node.box.top(), node.box.bottom());
+    // Across by the subtree: the overview draws a folded subtree over its span.
+    const int across =
+        distance(point.x(), std::min(node.span_left, node.box.left()), std::max(node.span_right, node.box.right()));
+    if (!best || down < best_down || (down == best_down && across < best_across)) {
+      best = static_cast<int>(i);
+      best_down = down;
+      best_across = across;
+    }
+  }
+  return best;
+}
+
 std::vector<int> TreeLayout::in(const QRect& area) const {
   std::vector<int> found;
   for (std::size_t i = 0; i < nodes.size();) {

@@ -68,6 +68,9 @@ struct TreeLayout {
   // The nodes whose box meets `area` (at 100%), in drawing order; subtrees
   // beside the area are skipped whole.
   std::vector<int> in(const QRect& area) const;
+  // The node nearest a point (at 100%): the nearest generation first, then
+  // the node whose subtree lies nearest across; absent when nothing is drawn.
+  std::optional<int> nearest(const QPoint& point) const;
   // Parent's bottom centre to child's top centre, for each drawn child.
   QPolygon connector(int child) const;
 };

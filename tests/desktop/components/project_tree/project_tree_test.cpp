@@ -172,6 +172,33 @@ class ProjectTreeTest : public QObject {
     }
   }
 
+  // A point between boxes (as a click in the overview gives) finds the
+  // Container nearest it: its generation first, then its subtree across.
+  void nearestNodeToAPoint() {
+    testing::TempFolder folder;
+    write_example(folder);
+    Fixture f(folder.path());
+    const TreeLayout layout = layout_tree(*f.tree.root(), f.tree.states(), LayoutMetrics{});
+    const auto box = [&](const QString& relative) {
+      return layout.nodes.at(static_cast<std::size_t>(*layout.find(f.id(relative)))).box;
+    };
+    const auto nearest = [&](const QPoint& point) {
+      return layout.nodes.at(static_cast<std::size_t>(*layout.nearest(point))).id;
+    };
+    const QRect b1 = box("B/B1");
+    const QRect b2 = box("B/B2");
+    // The root's row far to the side: nothing else is in that row.
+    QCOMPARE(nearest(QPoint(layout.size.width() - 1, box("").center().y())), f.id(""));
+    QCOMPARE(nearest(QPoint(0, box("").top())), f.id(""));
+    // Just under a leaf, and beside it nearer to it than to its sibling.
+    QCOMPARE(nearest(QPoint(b1.center().x(), b1.bottom() + 5)), f.id("B/B1"));
+    const int between = (std::min(b1.right(), b2.right()) + std::max(b1.left(), b2.left())) / 2;
+    const QString left_leaf = b1.left() < b2.left() ? "B/B1" : "B/B2";
+    QCOMPARE(nearest(QPoint(between - 2, b1.center().y())), f.id(left_leaf));
+    // In B's row above its leaves: B, whose subtree spans them.
+    QCOMPARE(nearest(QPoint(b2.center().x(), box("B").center().y())), f.id("B"));
+  }
+
   void connectorsJoinBottomCentresToTopCentres() {
     testing::TempFolder folder;
     write_example(folder);
