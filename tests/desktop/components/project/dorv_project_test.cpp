@@ -31,6 +31,7 @@
 #include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/project_watcher.hpp"
+#include "desktop/lib/status_worker.hpp"
 #include "support/gui_support.hpp"
 #include "support/real_dorv.hpp"
 
@@ -109,6 +110,13 @@ struct Fixture {
   }
   Message message(int index) const { return messages.at(index).at(0).value<Message>(); }
   QString button_text() const { return view.analysis_controls()->button()->text(); }
+  // What a load starts in the background (watching the folders, reading the
+  // status) ends before the clicks, so none of it lands mid-click.
+  void settle() {
+    QTRY_VERIFY_WITH_TIMEOUT(view.watcher()->settled(), generous_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.status_worker()->busy(), generous_ms);
+    QTest::qWait(interval_ms * 3);
+  }
 };
 
 // A click decided while `modifiers` are held.
@@ -197,6 +205,7 @@ class DorvProjectTest : public QObject {
     QFETCH(QStringList, containers);
     QFETCH(QStringList, assets);
     Fixture f;
+    f.settle();
     f.select(before);
     click(f.target(clicked), &f.view, button, modifiers);
     QCOMPARE(f.selected(Resource::container), containers);
