@@ -15,7 +15,7 @@
 
 namespace dorv::runners {
 
-SpawnSpec::SpawnSpec(const ShellInvocation& invocation, Environment env)
+SpawnPlan::SpawnPlan(const ShellInvocation& invocation, Environment env)
     : file_(invocation.file), args_(invocation.args), env_(std::move(env)), verbatim_(invocation.verbatim_arguments) {
   for (const auto& [name, value] : invocation.env) set_env(env_, name, value);
   for (auto& arg : args_) argv_.push_back(arg.data());
@@ -24,7 +24,7 @@ SpawnSpec::SpawnSpec(const ShellInvocation& invocation, Environment env)
   envp_.push_back(nullptr);
 }
 
-uv_process_options_t SpawnSpec::options(uv_exit_cb on_exit, uv_stdio_container_t* stdio, int stdio_count) {
+uv_process_options_t SpawnPlan::options(uv_exit_cb on_exit, uv_stdio_container_t* stdio, int stdio_count) {
   uv_process_options_t options{};
   options.exit_cb = on_exit;
   options.file = file_.c_str();
@@ -146,7 +146,7 @@ struct Ended {
 // so the output keeps their order (all in `run.out`). `spawn` calls the
 // function it is given, which starts the process and returns its pid (0 when
 // it could not start it).
-Ended run_on_own_loop(SpawnSpec& program, OwnLoopRun& run, bool inherit_input, bool combined,
+Ended run_on_own_loop(SpawnPlan& program, OwnLoopRun& run, bool inherit_input, bool combined,
                       const std::function<void(const std::function<int()>&)>& spawn,
                       const std::function<void()>& on_start) {
   uv_loop_t loop;
@@ -208,10 +208,10 @@ Ended run_on_own_loop(SpawnSpec& program, OwnLoopRun& run, bool inherit_input, b
 
 ProcessResult run_script_process(const ShellInvocation& invocation, Environment env,
                                  const std::function<void()>& on_start, std::optional<std::size_t> keep_output) {
-  SpawnSpec spec(invocation, std::move(env));
+  SpawnPlan plan(invocation, std::move(env));
   OwnLoopRun run(keep_output);
   const Ended ended = run_on_own_loop(
-      spec, run, /*inherit_input=*/true, /*combined=*/true,
+      plan, run, /*inherit_input=*/true, /*combined=*/true,
       [](const std::function<int()>& start) {
         running_scripts::start([&] {
           const ParentDeathScope ends_with_us;
@@ -224,10 +224,10 @@ ProcessResult run_script_process(const ShellInvocation& invocation, Environment 
 }
 
 ProgramResult run_program(const std::vector<std::string>& args) {
-  SpawnSpec spec(ShellInvocation{args.at(0), args, {}, false}, current_environment());
-  spec.keep_process_group();
+  SpawnPlan plan(ShellInvocation{args.at(0), args, {}, false}, current_environment());
+  plan.keep_process_group();
   OwnLoopRun run(std::nullopt);
-  const Ended ended = run_on_own_loop(spec, run, /*inherit_input=*/false, /*combined=*/false,
+  const Ended ended = run_on_own_loop(plan, run, /*inherit_input=*/false, /*combined=*/false,
                                       [](const std::function<int()>& start) { start(); }, {});
   return ProgramResult{ended.returncode, run.out.take(), run.err.take()};
 }

@@ -16,9 +16,9 @@ namespace dorv::runners {
 
 // Keeps the argument and environment storage that uv_process_options_t
 // points into alive for the uv_spawn call.
-class SpawnSpec {
+class SpawnPlan {
  public:
-  SpawnSpec(const ShellInvocation& invocation, Environment env);
+  SpawnPlan(const ShellInvocation& invocation, Environment env);
   // Options with inherited working directory; `stdio` must outlive the call.
   uv_process_options_t options(uv_exit_cb on_exit, uv_stdio_container_t* stdio, int stdio_count);
   const std::string& file() const { return file_; }

@@ -20,9 +20,9 @@ class UvProcess final : public LoopScript, public std::enable_shared_from_this<U
       : events_(std::move(events)), stdout_(launch.keep_output), stderr_(report_output_keep) {}
 
   void start(uv_loop_t* loop, const ScriptLaunch& launch) {
-    std::optional<SpawnSpec> spawn_spec;
+    std::optional<SpawnPlan> spawn_plan;
     try {
-      spawn_spec.emplace(script_invocation(launch.script_path, core::host_os()), launch.env);
+      spawn_plan.emplace(script_invocation(launch.script_path, core::host_os()), launch.env);
     } catch (...) {
       end_events();
       throw;
@@ -39,7 +39,7 @@ class UvProcess final : public LoopScript, public std::enable_shared_from_this<U
     stdio[1].data.stream = reinterpret_cast<uv_stream_t*>(&out_);
     stdio[2].flags = static_cast<uv_stdio_flags>(UV_CREATE_PIPE | UV_WRITABLE_PIPE);
     stdio[2].data.stream = reinterpret_cast<uv_stream_t*>(&err_);
-    uv_process_options_t options = spawn_spec->options(on_exit, stdio, 3);
+    uv_process_options_t options = spawn_plan->options(on_exit, stdio, 3);
     int spawned = 0;
     {
       const ParentDeathScope ends_with_us;
@@ -50,7 +50,7 @@ class UvProcess final : public LoopScript, public std::enable_shared_from_this<U
     if (spawned != 0) {
       completed_ = true;
       for (uv_handle_t* handle : handles()) uv_close(handle, on_close);
-      throw_spawn_error(spawn_spec->file(), spawned);
+      throw_spawn_error(spawn_plan->file(), spawned);
     }
     pid_ = process_.pid;
     uv_read_start(reinterpret_cast<uv_stream_t*>(&out_), on_alloc, on_read);

@@ -23,8 +23,8 @@ namespace dorv::test {
 namespace fs = std::filesystem;
 using core::Json;
 
-struct ScriptSpec {
-  ScriptSpec(std::string name_, int priority_ = 0, bool autorun_ = true, std::string body_ = "")
+struct ScriptEntry {
+  ScriptEntry(std::string name_, int priority_ = 0, bool autorun_ = true, std::string body_ = "")
       : name(std::move(name_)), priority(priority_), autorun(autorun_), body(std::move(body_)) {}
   std::string name;
   int priority;
@@ -43,7 +43,7 @@ class FakeTree {
 
   // Adds a Container `name` (its id is dir/name) with children and scripts.
   void add(const std::string& name, const std::vector<std::string>& children,
-           const std::vector<ScriptSpec>& scripts = {}) {
+           const std::vector<ScriptEntry>& scripts = {}) {
     Json child_ids = Json::array();
     for (const auto& child : children) child_ids.push_back(id(child));
     Json associations = Json::array();

@@ -22,7 +22,7 @@ using core::Regex;
 using core::TypeError;
 
 using test::FakeTree;
-using test::ScriptSpec;
+using test::ScriptEntry;
 
 class ConcurrentRunner : public testing::Test {
  protected:

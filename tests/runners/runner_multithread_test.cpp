@@ -23,7 +23,7 @@ using core::Json;
 using core::Regex;
 
 using test::FakeTree;
-using test::ScriptSpec;
+using test::ScriptEntry;
 
 class ThreadPoolRunner : public testing::Test {
  protected:

@@ -27,7 +27,7 @@ using core::TypeError;
 using core::ValueError;
 
 using test::FakeTree;
-using test::ScriptSpec;
+using test::ScriptEntry;
 
 TEST(EscapePath, SlashesAndBackslashPairsBecomeOneSlashInQuotes) {
   const std::pair<std::string, std::string> cases[] = {
