@@ -111,7 +111,7 @@ PreviewFigures time_preview(DataPreview& preview, const QString& file) {
   clock.start();
   gap.start();
   beat.start();
-  preview.set_file(file);
+  preview.setFile(file);
   note_gap();
   loop.exec();
   QObject::disconnect(shown);
@@ -132,7 +132,7 @@ int preview_bench(const QString& file) {
   const PreviewContent content = read_preview(file);
   const qint64 read_ms = read_clock.elapsed();
   const PreviewFigures first = time_preview(preview, file);
-  preview.set_file({});
+  preview.setFile({});
   const PreviewFigures again = time_preview(preview, file);
   std::printf(
       "preview: %s (%lld bytes, %zu rows x %lld columns shown): first rows on screen in %lld ms, longest event-loop "

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
       // A made-up status to colour by, once the real one (nothing run yet)
       // has arrived: one branch out of date below a changed file, one failed
       // at its last run, the rest up to date.
-      while (view->status_worker()->busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      while (view->statusWorker()->busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
       QApplication::processEvents();
       dorv::desktop::StatusSnapshot snapshot;
       const auto starts_with = [](const std::vector<std::size_t>& path, std::vector<std::size_t> prefix) {
@@ -132,21 +132,21 @@ int main(int argc, char** argv) {
         if (starts_with(state.index_path, {5, 3, 2})) snapshot.last[container].result = QStringLiteral("failed");
         snapshot.containers.push_back(entry);
       }
-      view->run_status()->apply(snapshot);
-      view->preview_box()->setCurrentType(dorv::controller::ContainerFields::type);
+      view->runStatus()->apply(snapshot);
+      view->previewBox()->setCurrentType(dorv::controller::ContainerFields::type);
       if (family.children.size() > 1) view->select_container(id(*family.children[1]));
       tree->toggle_visible(id(tree->root()->descendant_from_path({1, 0, 1})), false);
-      tree->center_on(id(family));
+      tree->centerOn(id(family));
       QApplication::processEvents();
       view->grab().save(pictures + "-zoomed.png");
-      tree->set_scale(0.3);
-      tree->center_on(id(family));
+      tree->setScale(0.3);
+      tree->centerOn(id(family));
       QApplication::processEvents();
       view->grab().save(pictures + "-zoomed-out.png");
       tree->fit();
       QApplication::processEvents();
       view->grab().save(pictures + "-overview.png");
-      tree->set_scale(1.0);
+      tree->setScale(1.0);
       tree->toggle_visible(id(tree->root()->descendant_from_path({1, 0, 1})), true);
       view->clear_all_selections();
       view->center();
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
                                                         dorv::controller::ContainerFields::tags};
     for (int i = 0; i < 6; ++i) {
       const auto step = Clock::now();
-      view->preview_box()->setCurrentType(fields[i % 3]);
+      view->previewBox()->setCurrentType(fields[i % 3]);
       paint(*tree->viewport());
       previews.push_back(seconds_since(step));
     }
@@ -171,14 +171,14 @@ int main(int argc, char** argv) {
       paint(*tree->viewport());
       pans.push_back(seconds_since(step));
     }
-    const std::size_t live = tree->live_nodes();
+    const std::size_t live = tree->liveNodes();
     auto step = Clock::now();
     tree->fit();
     paint(*tree->viewport());
     const double overview = seconds_since(step);
     std::vector<double> overview_pans;
     for (double zoom : {0.01, 0.05, 0.2}) {
-      tree->set_scale(zoom);
+      tree->setScale(zoom);
       across->setValue(0);
       paint(*tree->viewport());
       for (int i = 1; i <= 20; ++i) {
@@ -189,11 +189,11 @@ int main(int argc, char** argv) {
       }
     }
     step = Clock::now();
-    tree->set_scale(1.0);
+    tree->setScale(1.0);
     paint(*tree->viewport());
     const double back = seconds_since(step);
 
-    const double fitted = tree->fit_scale();
+    const double fitted = tree->fitScale();
     // Its watches are the system's to give again.
     view.reset();
     QApplication::processEvents();

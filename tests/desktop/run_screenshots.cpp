@@ -62,7 +62,7 @@ using testing::wait_for;
 
 void wait_ready(DorvProject* project) {
   wait_for([project] { return project->analysis_state() == dorv::desktop::AnalysisState::ready; }, 120000);
-  wait_for([project] { return !project->status_worker()->busy(); }, 60000);
+  wait_for([project] { return !project->statusWorker()->busy(); }, 60000);
   QTest::qWait(300);
 }
 
@@ -94,25 +94,25 @@ int main(int argc, char** argv) {
   auto* project = interface->findChild<DorvProject*>();
 
   // Status: one run of everything, then a day's readings change on disk.
-  project->analysis_controls()->changed_action()->trigger();
+  project->analysisControls()->changedAction()->trigger();
   wait_ready(project);
   folder.write("study/site-a/day2/readings.csv", "t,v\n1,2\n3,4\n");
-  project->refresh_status();
+  project->refreshStatus();
   wait_ready(project);
   ok = save(&window, out, QStringLiteral("status_badges")) && ok;
 
   // A run in progress: slow scripts, one of them failing, keep going.
   qputenv("SHOT_SLEEP", "2");
   folder.write("study/site-b/day1/readings.csv", "bad\n");
-  project->analysis_controls()->keep_going_action()->setChecked(true);
-  project->analysis_controls()->whole_action()->trigger();
+  project->analysisControls()->keepGoingAction()->setChecked(true);
+  project->analysisControls()->wholeAction()->trigger();
   QTest::qWait(7000);
   ok = save(&window, out, QStringLiteral("run_in_progress")) && ok;
   wait_ready(project);
   qunsetenv("SHOT_SLEEP");
 
   // The failure's log.
-  const ContainerRunStatus* failed = project->run_status()->get(folder.file("study/site-b/day1"));
+  const ContainerRunStatus* failed = project->runStatus()->get(folder.file("study/site-b/day1"));
   if (failed != nullptr && !failed->last_logs.isEmpty() && !failed->last_logs.front().log.isEmpty()) {
     LogViewer viewer(failed->last_logs.front().log);
     viewer.resize(700, 320);
@@ -131,12 +131,12 @@ int main(int argc, char** argv) {
   folder.write("readings.csv", csv);
   DataPreview preview;
   preview.resize(620, 640);
-  preview.set_file(folder.file("readings.csv"));
+  preview.setFile(folder.file("readings.csv"));
   wait_for([&preview] { return !preview.loading(); }, 30000);
   QTest::qWait(100);
-  preview.y_column()->setCurrentIndex(preview.y_column()->findText(QStringLiteral("temperature")));
-  preview.x_column()->setCurrentIndex(preview.x_column()->findText(QStringLiteral("time")));
-  preview.plot_style()->setCurrentIndex(1);
+  preview.yColumn()->setCurrentIndex(preview.yColumn()->findText(QStringLiteral("temperature")));
+  preview.xColumn()->setCurrentIndex(preview.xColumn()->findText(QStringLiteral("time")));
+  preview.plotStyle()->setCurrentIndex(1);
   ok = save(&preview, out, QStringLiteral("csv_preview")) && ok;
   return ok ? 0 : 1;
 }

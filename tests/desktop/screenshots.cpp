@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   interface->tabs()->setCurrentIndex(1);
   window.show();
   QTest::qWait(300);
-  interface->file_tree()->select_path(QStringLiteral(DORV_SOURCE_DIR "/examples/demo/site-north/day-1/readings"));
+  interface->fileTree()->selectPath(QStringLiteral(DORV_SOURCE_DIR "/examples/demo/site-north/day-1/readings"));
   QTest::qWait(500);
   ok = save(&window, out, QStringLiteral("file_tree_tab")) && ok;
   interface->tabs()->setCurrentIndex(0);
@@ -123,13 +123,13 @@ int main(int argc, char** argv) {
     DorvProject* project = interface->project();
     interface->tabs()->setCurrentIndex(0);
     project->toggle_search_and_select(true);
-    project->search_form()->setValue(dorv::core::Json::parse(R"({"name": "Day.*", "tags": ["field"]})"));
+    project->searchForm()->setValue(dorv::core::Json::parse(R"({"name": "Day.*", "tags": ["field"]})"));
     window.resize(1200, 760);
     // After a search: the matches selected, the panel still open with its query.
     project->search_and_select();
     ok = save(&window, out, QStringLiteral("search_panel")) && ok;
     project->clear_all_selections();
-    project->search_form()->clear();
+    project->searchForm()->clear();
     project->toggle_search_and_select(false);
     // Opened as the Metadata bulk action opens it: the entries shared by two sessions filled in.
     const auto metadata = metadata_bulk_dialog(interface);
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
   DorvProject* project = interface->project();
   interface->tabs()->setCurrentIndex(0);
   window.resize(1200, 760);
-  project->preview_box()->setCurrentType(dorv::controller::ContainerFields::metadata);
+  project->previewBox()->setCurrentType(dorv::controller::ContainerFields::metadata);
   project->tree()->toggle_visible(demo + QStringLiteral("/site-south"));
   project->select_container(demo + QStringLiteral("/site-north/day-1"));
   project->select_container(demo + QStringLiteral("/site-north/day-2"));
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
   project->clear_all_selections();
 
   // The Project tab with an Asset selected: its data beside the tree.
-  project->preview_box()->setCurrentType(dorv::controller::ContainerFields::assets);
+  project->previewBox()->setCurrentType(dorv::controller::ContainerFields::assets);
   project->select_asset(demo + QStringLiteral("/site-north/day-1"),
                         demo + QStringLiteral("/site-north/day-1/readings"));
   QTest::qWait(500);
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     if (!cut.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
     cut.write(R"({ "name": "Day 2", "type": "session", )");
     cut.close();
-    project->preview_box()->setCurrentType(dorv::controller::ContainerFields::type);
+    project->previewBox()->setCurrentType(dorv::controller::ContainerFields::type);
     interface->set_root(broken);
     QTest::qWait(300);
     interface->messages()->resize(520, 200);
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   qputenv("PATH", program_folder.toUtf8() + ':' + qgetenv("PATH"));
   qputenv("PYTHONPATH", QByteArray(DORV_PYTHON_PACKAGES));
   interface->set_root(copy);
-  project->preview_box()->setCurrentType(dorv::controller::ContainerFields::assets);
+  project->previewBox()->setCurrentType(dorv::controller::ContainerFields::assets);
   QSignalSpy messages(project, &DorvProject::message);
   project->analyze();
   // Output messages come while the run goes on; its end is the last word.

@@ -124,7 +124,7 @@ void DorvDesktopInterface::build_tabs() {
   // An Asset selected in the tree shows its data beside the tree.
   asset_preview_ = new AssetPreviewPane;
   asset_preview_->setObjectName(QStringLiteral("asset_preview"));
-  asset_preview_->follow(project_->project_model());
+  asset_preview_->follow(project_->projectModel());
   project_layout->addWidget(new PreviewSplitter(project_, asset_preview_, QStringLiteral("project/preview_sizes")));
   tabs_->addTab(project_frame, QStringLiteral("Project"));
 
@@ -145,7 +145,7 @@ void DorvDesktopInterface::build_tabs() {
   auto* editor_preview =
       new PreviewSplitter(properties_editor_, data_preview_, QStringLiteral("file_tree/preview_sizes"));
   editor_preview->setObjectName(QStringLiteral("editor_preview"));
-  editor_preview->set_panel_width([editor = properties_editor_] { return unscrolled_width(editor); });
+  editor_preview->setPanelWidth([editor = properties_editor_] { return unscrolled_width(editor); });
   file_layout->addWidget(editor_preview, 3);
   tabs_->addTab(file_tab, QStringLiteral("File Tree"));
   connect(file_tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -155,7 +155,7 @@ void DorvDesktopInterface::build_tabs() {
   connect(this, &DorvDesktopInterface::propertiesResourceChanged, properties_editor_,
           [this](const std::optional<QString>& resource) {
             properties_editor_->setResource(resource);
-            data_preview_->set_resource(resource, root());
+            data_preview_->setResource(resource, root());
           });
   // A new root is what an empty selection stands for.
   connect(file_model_, &QFileSystemModel::rootPathChanged, this, &DorvDesktopInterface::set_properties_resource);
@@ -166,18 +166,18 @@ void DorvDesktopInterface::build_tabs() {
             if (old_path == root()) {
               set_root(new_path);
             } else {
-              file_tree_->select_path(new_path);
+              file_tree_->selectPath(new_path);
             }
           });
-  connect(file_tree_, &DorvFileTree::projectChanged, this, &DorvDesktopInterface::reload_project_views);
-  connect(properties_editor_, &DorvPropertiesEditor::resourceSaved, this, &DorvDesktopInterface::reload_project_views);
+  connect(file_tree_, &DorvFileTree::projectChanged, this, &DorvDesktopInterface::reloadProjectViews);
+  connect(properties_editor_, &DorvPropertiesEditor::resourceSaved, this, &DorvDesktopInterface::reloadProjectViews);
 }
 
-void DorvDesktopInterface::reload_project_views() {
+void DorvDesktopInterface::reloadProjectViews() {
   reloading_ = true;
   project_->reinitialize_tree();
   reloading_ = false;
-  file_tree_->update_commands();
+  file_tree_->updateCommands();
   set_properties_resource();
 }
 

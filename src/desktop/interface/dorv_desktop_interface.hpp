@@ -39,31 +39,31 @@ class DorvDesktopInterface : public QWidget {
   // cancelled; true when a root was set.
   bool set_root_from_prompt();
 
-  QFileSystemModel* file_model() const { return file_model_; }
+  QFileSystemModel* fileModel() const { return file_model_; }
   MessageDialog* messages() const { return messages_; }
   QTabWidget* tabs() const { return tabs_; }
-  DorvFileTree* file_tree() const { return file_tree_; }
-  DorvPropertiesEditor* properties_editor() const { return properties_editor_; }
-  DataPreview* data_preview() const { return data_preview_; }
+  DorvFileTree* fileTree() const { return file_tree_; }
+  DorvPropertiesEditor* propertiesEditor() const { return properties_editor_; }
+  DataPreview* dataPreview() const { return data_preview_; }
   // The Project tab's preview of the Asset selected there.
-  AssetPreviewPane* asset_preview() const { return asset_preview_; }
+  AssetPreviewPane* assetPreview() const { return asset_preview_; }
   DorvProject* project() const { return project_; }
   QMainWindow* window() const { return window_; }
   QString resources() const { return resources_; }
   bool debug() const { return debug_; }
   RootPrompts& prompts() { return prompts_; }
   // Where debug mode prints message details; standard output by default.
-  void set_debug_stream(std::ostream* out) { debug_out_ = out; }
+  void setDebugStream(std::ostream* out) { debug_out_ = out; }
 
   // The resource the properties editor shows.
-  std::optional<QString> properties_resource() const { return properties_resource_; }
+  std::optional<QString> propertiesResource() const { return properties_resource_; }
 
  public slots:
   void add_message(const dorv::desktop::Message& message);
   // Re-reads the project into both tabs after a change on disk: the Project
   // tab's tree (keeping its selection), the File Tree's commands and the
   // properties editor. Every change made through the desktop ends here.
-  void reload_project_views();
+  void reloadProjectViews();
   // Shows the file tree's single selected resource in the properties editor.
   void set_properties_resource();
   void update_settings();

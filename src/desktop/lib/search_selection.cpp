@@ -1,5 +1,6 @@
 #include "desktop/lib/search_selection.hpp"
 
+#include <QStringList>
 #include <algorithm>
 #include <memory>
 
@@ -176,7 +177,7 @@ void apply_matches(SelectionOperation operation, const ResourceIds& matches, Sel
   }
 }
 
-bool search_and_select(SelectionOperation operation, const SearchFormValue& value, const ResourceIds& selection,
+std::optional<ResourceIds> search_and_select(SelectionOperation operation, const SearchFormValue& value, const ResourceIds& selection,
                        const ResourceIds& project, SelectionTarget& target, const QString& root,
                        const Reporter& report) {
   const ResourceIds pool = search_pool(operation, value.resource_filter, selection, project);
@@ -189,10 +190,23 @@ bool search_and_select(SelectionOperation operation, const SearchFormValue& valu
       text += QStringLiteral(" In \"%1\": %2.").arg(field_label(traced->field()), QString::fromUtf8(error.what()));
     }
     report(Message::error(text, error));
-    return false;
+    return std::nullopt;
   }
   apply_matches(operation, matches, target);
-  return true;
+  return matches;
+}
+
+QString match_summary(const ResourceIds& matches) {
+  const auto counted = [](std::size_t n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+  };
+  const std::size_t containers = matches.containers.size();
+  const std::size_t assets = matches.asset_ids().size();
+  if (containers == 0 && assets == 0) return QStringLiteral("No Container or Asset matched.");
+  QStringList parts;
+  if (containers > 0) parts << counted(containers, "Container", "Containers");
+  if (assets > 0) parts << counted(assets, "Asset", "Assets");
+  return parts.join(QStringLiteral(" and ")) + QStringLiteral(" matched.");
 }
 
 }  // namespace dorv::desktop

@@ -88,10 +88,15 @@ ResourceIds match_resources(const ResourceIds& pool, const controller::MatchMap&
 
 void apply_matches(SelectionOperation operation, const ResourceIds& matches, SelectionTarget& target);
 
-// The whole search: false, with an error message naming the field and the
-// selection as it was, when the criteria hold an invalid regular expression.
-bool search_and_select(SelectionOperation operation, const SearchFormValue& value, const ResourceIds& selection,
+// The whole search: the matches, or nothing, with an error message naming the
+// field and the selection as it was, when the criteria hold an invalid
+// regular expression.
+std::optional<ResourceIds> search_and_select(SelectionOperation operation, const SearchFormValue& value, const ResourceIds& selection,
                        const ResourceIds& project, SelectionTarget& target, const QString& root,
                        const Reporter& report);
+
+// What a search found, in words: "No Container or Asset matched.", "1 Container matched.",
+// "2 Containers and 1 Asset matched." ...
+QString match_summary(const ResourceIds& matches);
 
 }  // namespace dorv::desktop

@@ -88,14 +88,14 @@ struct Demo {
   }
 
   QString path(const QString& relative) const { return root + "/" + relative; }
-  DorvFileTree* tree() const { return interface->file_tree(); }
-  DorvPropertiesEditor* editor() const { return interface->properties_editor(); }
+  DorvFileTree* tree() const { return interface->fileTree(); }
+  DorvPropertiesEditor* editor() const { return interface->propertiesEditor(); }
 
   // Clicks a File Tree command on `folder` and returns its dialog.
   template <class Form>
   FormDialog* open(const QString& folder, const QString& command) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    tree()->select_path(path(folder));
+    tree()->selectPath(path(folder));
     if (tree()->selected_paths() != QStringList{path(folder)}) return nullptr;
     if (!QTest::qWaitFor([&] { return tree()->command(command)->isEnabled(); })) return nullptr;
     QTest::mouseClick(tree()->command(command), Qt::LeftButton);
@@ -253,17 +253,17 @@ class DemoCommandsTest : public QObject {
     QVERIFY(demo.lists_asset("site-north/Day_3", "site-north/Day_3/Extra"));
 
     // A Save that renames: the Project tab draws the new folder at once.
-    demo.tree()->select_path(demo.path("site-north/Day_3"));
+    demo.tree()->selectPath(demo.path("site-north/Day_3"));
     demo.editor()->containerPage()->nameField()->setText("Day Three");
     QTest::mouseClick(demo.editor()->saveButton(), Qt::LeftButton);
     QVERIFY(QFileInfo::exists(demo.path("site-north/Day_Three/_container.json")));
     QVERIFY(demo.drawn("site-north/Day_Three"));
     QVERIFY(!demo.drawn("site-north/Day_3"));
-    QCOMPARE(demo.node("site-north/Day_Three")->name_label()->text(), QString("Day Three"));
+    QCOMPARE(demo.node("site-north/Day_Three")->nameLabel()->text(), QString("Day Three"));
     QCOMPARE(shown_messages(*demo.interface).size(), 1);  // only the save's success
 
     // And the other way: an Asset edited in the Project tab shows in the editor.
-    demo.tree()->select_path(demo.path("site-north/Day_Three/Extra"));
+    demo.tree()->selectPath(demo.path("site-north/Day_Three/Extra"));
     QCOMPARE(demo.editor()->heading(), QString("Asset"));
     ContainerNode* node = demo.node("site-north/Day_Three");
     QVERIFY(node && !node->container().assets.empty());
@@ -293,12 +293,12 @@ class DemoCommandsTest : public QObject {
     window.setCentralWidget(interface);
     window.show();
     DorvProject* project = interface->project();
-    QVERIFY(!project->project_open());
-    QVERIFY(!project->analysis_controls()->button()->isEnabled());
+    QVERIFY(!project->projectOpen());
+    QVERIFY(!project->analysisControls()->button()->isEnabled());
     QTest::qWait(200);  // the file model's first folder
-    interface->file_tree()->update_commands();
+    interface->fileTree()->updateCommands();
     for (const QString& key : all_commands)
-      QVERIFY2(!interface->file_tree()->command(key)->isEnabled(), qPrintable(key));
+      QVERIFY2(!interface->fileTree()->command(key)->isEnabled(), qPrintable(key));
     project->analyze();
     QCOMPARE(project->analysis_state(), AnalysisState::ready);
     QVERIFY(project->runner()->process() == nullptr);
@@ -306,9 +306,9 @@ class DemoCommandsTest : public QObject {
     testing::TempFolder scratch;
     QVERIFY(scratch.copy(QStringLiteral(DORV_SOURCE_DIR "/examples/demo"), "demo"));
     interface->set_root(scratch.file("demo"));
-    QVERIFY(project->project_open());
-    QVERIFY(project->analysis_controls()->button()->isEnabled());
-    QTRY_VERIFY(interface->file_tree()->command("add_children")->isEnabled());
+    QVERIFY(project->projectOpen());
+    QVERIFY(project->analysisControls()->button()->isEnabled());
+    QTRY_VERIFY(interface->fileTree()->command("add_children")->isEnabled());
   }
 };
 

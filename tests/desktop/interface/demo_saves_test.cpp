@@ -97,14 +97,14 @@ struct Demo {
   }
 
   QString path(const QString& relative) const { return relative.isEmpty() ? root : root + "/" + relative; }
-  DorvPropertiesEditor* editor() const { return interface->properties_editor(); }
+  DorvPropertiesEditor* editor() const { return interface->propertiesEditor(); }
 
   // Shows a folder in the properties editor through the file tree.
   bool show(const QString& relative) {
     if (relative.isEmpty()) {
-      interface->file_tree()->selectionModel()->clearSelection();  // nothing selected stands for the root
+      interface->fileTree()->selectionModel()->clearSelection();  // nothing selected stands for the root
     } else {
-      interface->file_tree()->select_path(path(relative));
+      interface->fileTree()->selectPath(path(relative));
     }
     return editor()->resource() == std::optional<QString>(path(relative));
   }
@@ -168,7 +168,7 @@ class DemoSavesTest : public QObject {
     QVERIFY(shown_messages(*demo.interface).last().startsWith("info: Nothing saved: the form of "));
 
     write(demo.path("_container.json"), intact);
-    QTest::mouseClick(demo.interface->project()->refresh_button(), Qt::LeftButton);
+    QTest::mouseClick(demo.interface->project()->refreshButton(), Qt::LeftButton);
     QCOMPARE(editor->containerPage()->nameField()->text(), QString("Demo study"));
     editor->containerPage()->descriptionBox()->setPlainText("Repaired");
     demo.save();

@@ -164,9 +164,9 @@ class EndToEndTest : public QObject {
   // Clicks a File Tree command on `folder` and returns its dialog.
   template <class Form>
   FormDialog* open_command(const QString& folder, const QString& command) {
-    DorvFileTree* tree = interface->file_tree();
+    DorvFileTree* tree = interface->fileTree();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    tree->select_path(path(folder));
+    tree->selectPath(path(folder));
     if (tree->selected_paths() != QStringList{path(folder)}) return nullptr;
     if (!tree->command(command)->isEnabled()) return nullptr;
     QTest::mouseClick(tree->command(command), Qt::LeftButton);
@@ -241,10 +241,10 @@ class EndToEndTest : public QObject {
   }
 
   void propertiesEditorNamesTheReadings() {
-    DorvPropertiesEditor* editor = interface->properties_editor();
-    interface->file_tree()->select_path(path("site-south/day-2"));
+    DorvPropertiesEditor* editor = interface->propertiesEditor();
+    interface->fileTree()->selectPath(path("site-south/day-2"));
     QCOMPARE(editor->heading(), QString("Container"));
-    interface->file_tree()->select_path(path("site-south/day-2/readings"));
+    interface->fileTree()->selectPath(path("site-south/day-2/readings"));
     QCOMPARE(editor->heading(), QString("Asset"));
     DorvAssetProperties* page = editor->assetPage();
     QCOMPARE(page->nameField()->text(), QString("logger-export"));
@@ -275,33 +275,33 @@ class EndToEndTest : public QObject {
     interface->tabs()->setCurrentIndex(0);
     DorvProject* project = interface->project();
     // The tree was drawn before the new day existed.
-    QTest::mouseClick(project->refresh_button(), Qt::LeftButton);
-    QTest::mouseClick(project->search_toggle(), Qt::LeftButton);
-    QVERIFY(project->search_panel()->isVisibleTo(project));
-    ResourceSearchWidget* form = project->search_form();
+    QTest::mouseClick(project->refreshButton(), Qt::LeftButton);
+    QTest::mouseClick(project->searchToggle(), Qt::LeftButton);
+    QVERIFY(project->searchPanel()->isVisibleTo(project));
+    ResourceSearchWidget* form = project->searchForm();
     form->nameField()->setText("Day \\d");
     for (auto* button : form->resourceFilter()->buttons()) {
       if (button->text() == "Containers") QTest::mouseClick(button, Qt::LeftButton);
     }
-    QTest::mouseClick(project->search_panel()->search_button(), Qt::LeftButton);
+    QTest::mouseClick(project->searchPanel()->searchButton(), Qt::LeftButton);
     QCOMPARE(selected_days(),
              (QStringList{"site-north/day-1", "site-north/day-2", "site-south/day-1", "site-south/day-2"}));
     QVERIFY(project->get_selected(Resource::asset).isEmpty());
-    QVERIFY(project->search_panel()->isVisibleTo(project));  // open, its query kept, for the next search
-    QVERIFY(project->bulk_bar()->isVisibleTo(project));
+    QVERIFY(project->searchPanel()->isVisibleTo(project));  // open, its query kept, for the next search
+    QVERIFY(project->bulkBar()->isVisibleTo(project));
     QCOMPARE(shown_messages(*interface), said);
   }
 
   void bulkTagsAndScriptsTheDays() {
     DorvProject* project = interface->project();
-    QTest::mouseClick(project->bulk_bar()->button("Tags"), Qt::LeftButton);
+    QTest::mouseClick(project->bulkBar()->button("Tags"), Qt::LeftButton);
     FormDialog* tags = testing::find_form_dialog<TagsBulkEditor>(project);
     QVERIFY(tags);
     tags->form<TagsBulkEditor>()->addField()->setText("checked");
     QTest::mouseClick(tags->submitButton(), Qt::LeftButton);
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QTest::mouseClick(project->bulk_bar()->button("Scripts"), Qt::LeftButton);
+    QTest::mouseClick(project->bulkBar()->button("Scripts"), Qt::LeftButton);
     FormDialog* scripts = testing::find_form_dialog<ScriptsBulkEditor>(project);
     QVERIFY(scripts);
     ScriptsWidget* edit = scripts->form<ScriptsBulkEditor>()->editList();
@@ -344,7 +344,7 @@ class EndToEndTest : public QObject {
     DorvProject* project = interface->project();
     // One Container or the root: nothing selected runs the whole study.
     project->clear_all_selections();
-    QTest::mouseClick(project->analysis_controls()->button(), Qt::LeftButton);
+    QTest::mouseClick(project->analysisControls()->button(), Qt::LeftButton);
     QCOMPARE(project->analysis_state(), AnalysisState::running);
     QTRY_COMPARE_WITH_TIMEOUT(project->analysis_state(), AnalysisState::ready, analysis_ms);
 

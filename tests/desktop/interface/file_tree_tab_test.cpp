@@ -49,22 +49,22 @@ class FileTreeTabTest : public QObject {
     QMainWindow window;
     auto* interface = new DorvDesktopInterface(&window, "resources/base", false, {}, project.path());
     window.setCentralWidget(interface);
-    DorvFileTree* tree = interface->file_tree();
-    DorvPropertiesEditor* editor = interface->properties_editor();
+    DorvFileTree* tree = interface->fileTree();
+    DorvPropertiesEditor* editor = interface->propertiesEditor();
     QVERIFY(tree && editor);
 
     // Nothing selected: the root is shown.
     QCOMPARE(editor->heading(), QString("Container"));
     QCOMPARE(editor->containerPage()->nameField()->text(), QString("root"));
 
-    tree->select_path(project.filePath("site"));
+    tree->selectPath(project.filePath("site"));
     QCOMPARE(editor->resource(), std::optional<QString>(project.filePath("site")));
     QCOMPARE(editor->containerPage()->nameField()->text(), QString("site"));
 
-    tree->select_path(project.filePath("plain"));
+    tree->selectPath(project.filePath("plain"));
     QCOMPARE(editor->heading(), QString());
 
-    tree->select_path(project.filePath("site"));
+    tree->selectPath(project.filePath("site"));
     editor->containerPage()->nameField()->setText("North");
     editor->containerPage()->renameBox()->setChecked(true);
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);

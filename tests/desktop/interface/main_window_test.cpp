@@ -226,7 +226,7 @@ class MainWindowTest : public QObject {
       QVERIFY(script.starts.isEmpty());
       QCOMPARE(interface.root(), folder.path());
       QCOMPARE(QSettings().value("root").toString(), folder.path());
-      QCOMPARE(interface.properties_resource(), std::optional<QString>(folder.path()));
+      QCOMPARE(interface.propertiesResource(), std::optional<QString>(folder.path()));
     }
     QSettings().setValue("project/open_previous", false);
     Script script;
@@ -268,7 +268,7 @@ class MainWindowTest : public QObject {
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, true, script.prompts());
     std::ostringstream out;
-    interface.set_debug_stream(&out);
+    interface.setDebugStream(&out);
     interface.add_message(Message::success(QStringLiteral("Saved")));
     interface.add_message(Message::error(QStringLiteral("Failed"), dorv::core::ValueError("bad value")));
     QCOMPARE(QString::fromStdString(out.str()),
@@ -276,7 +276,7 @@ class MainWindowTest : public QObject {
 
     DorvDesktopInterface quiet(&window, {}, false, script.prompts());
     std::ostringstream none;
-    quiet.set_debug_stream(&none);
+    quiet.setDebugStream(&none);
     quiet.add_message(Message::success(QStringLiteral("Saved")));
     QVERIFY(none.str().empty());
   }
@@ -335,7 +335,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
-    QCOMPARE(interface.project()->tree_stack()->currentIndex(), int(DorvProject::tree_page));
+    QCOMPARE(interface.project()->treeStack()->currentIndex(), int(DorvProject::tree_page));
     QVERIFY(qobject_cast<UnreadableNode*>(interface.project()->tree()->states().at(folder.path()).widget.data()));
     const QString expected(
         "Could not read _container.json: the file ends before its JSON is complete (line 1, column 42).");

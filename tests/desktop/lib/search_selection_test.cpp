@@ -178,7 +178,8 @@ class SearchSelectionTest : public QObject {
     std::vector<Message> messages;
     const bool done =
         search_and_select(operation, SearchFormValue{by_name(name), filter}, selection.ids, project.all, selection,
-                          project.folder.path(), [&](const Message& message) { messages.push_back(message); });
+                          project.folder.path(), [&](const Message& message) { messages.push_back(message); })
+            .has_value();
     QVERIFY(done);
     QVERIFY(messages.empty());
     QCOMPARE(sorted(project.names(selection.ids)), sorted(after));
@@ -235,7 +236,8 @@ class SearchSelectionTest : public QObject {
     MatchMap criteria{{"name", Json("exp_.*")}, {field.toStdString(), Json("exp_(")}};
     const bool done = search_and_select(SelectionOperation::select, SearchFormValue{criteria, std::nullopt},
                                         selection.ids, project.all, selection, project.folder.path(),
-                                        [&](const Message& message) { messages.push_back(message); });
+                                        [&](const Message& message) { messages.push_back(message); })
+                          .has_value();
     QVERIFY(!done);
     QCOMPARE(messages.size(), std::size_t(1));
     const QString expected =
@@ -262,6 +264,32 @@ class SearchSelectionTest : public QObject {
     QCOMPARE(messages[0].message, QString("Could not parse exp_10."));  // Containers are read first
     QCOMPARE(messages[1].message,
              QString("An error occurred when loading %1.").arg(QDir::toNativeSeparators("exp_1/exp_asset")));
+  }
+
+  // What the search panel says it found.
+  void matchSummary_data() {
+    QTest::addColumn<int>("containers");
+    QTest::addColumn<QList<int>>("assets");  // per Container
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nothing") << 0 << QList<int>{} << "No Container or Asset matched.";
+    QTest::newRow("Containers listed without Assets") << 0 << QList<int>{0, 0} << "No Container or Asset matched.";
+    QTest::newRow("one Container") << 1 << QList<int>{} << "1 Container matched.";
+    QTest::newRow("Containers") << 3 << QList<int>{} << "3 Containers matched.";
+    QTest::newRow("one Asset") << 0 << QList<int>{1} << "1 Asset matched.";
+    QTest::newRow("both") << 2 << QList<int>{1, 2} << "2 Containers and 3 Assets matched.";
+  }
+  void matchSummary() {
+    QFETCH(int, containers);
+    QFETCH(QList<int>, assets);
+    QFETCH(QString, expected);
+    ResourceIds matches;
+    for (int i = 0; i < containers; ++i) matches.containers.push_back(QString("c%1").arg(i));
+    for (int i = 0; i < assets.size(); ++i) {
+      std::vector<QString> ids;
+      for (int a = 0; a < assets[i]; ++a) ids.push_back(QString("a%1").arg(a));
+      matches.assets.emplace_back(QString("c%1").arg(i), ids);
+    }
+    QCOMPARE(match_summary(matches), expected);
   }
 };
 

@@ -103,9 +103,9 @@ DorvFileTree::DorvFileTree(QFileSystemModel* model, QWidget* parent) : QWidget(p
   }
 
   connect(model_, &QFileSystemModel::rootPathChanged, this, &DorvFileTree::follow_root);
-  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DorvFileTree::update_commands);
+  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DorvFileTree::updateCommands);
   // The states need the root's entry, which the model gathers in the background.
-  connect(model_, &QFileSystemModel::directoryLoaded, this, &DorvFileTree::update_commands, Qt::SingleShotConnection);
+  connect(model_, &QFileSystemModel::directoryLoaded, this, &DorvFileTree::updateCommands, Qt::SingleShotConnection);
 
   connect(commands_.at("make_container"), &QPushButton::clicked, this, &DorvFileTree::make_container);
   connect(commands_.at("add_children"), &QPushButton::clicked, this, &DorvFileTree::add_children);
@@ -141,17 +141,17 @@ QStringList DorvFileTree::selected_paths() const {
 void DorvFileTree::follow_root(const QString& root) {
   view_->clearSelection();
   view_->setRootIndex(model_->index(root));
-  update_commands();
+  updateCommands();
 }
 
-void DorvFileTree::select_path(const QString& path) {
+void DorvFileTree::selectPath(const QString& path) {
   const QModelIndex index = model_->index(path);
   if (!index.isValid()) return;
   view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   view_->scrollTo(index);
 }
 
-void DorvFileTree::update_commands() {
+void DorvFileTree::updateCommands() {
   for (auto& [key, button] : commands_) button->setEnabled(false);
   const QStringList paths = selected_paths();
   if (paths.size() != 1) return;
@@ -184,7 +184,7 @@ void DorvFileTree::for_each_path(F&& step) {
       emit message(Message::error(text_of(error), error));
     }
   }
-  update_commands();
+  updateCommands();
   if (changed) emit projectChanged();
 }
 

@@ -37,9 +37,9 @@ class DorvFileTree : public QWidget {
  public slots:
   // Enables the commands that fit the selection; none while the root is no
   // Container (no project is open).
-  void update_commands();
+  void updateCommands();
   // Makes the path the one selected row (after a save renamed a folder).
-  void select_path(const QString& path);
+  void selectPath(const QString& path);
 
   void make_container();
   void add_children();

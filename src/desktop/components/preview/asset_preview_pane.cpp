@@ -40,7 +40,7 @@ void AssetPreviewPane::follow(ProjectModel* model) {
           });
   // The project was re-read: the Asset's file may be another now.
   const auto reread = [this] {
-    if (!asset_.isEmpty()) preview_->set_resource(asset_, model_->root_path());
+    if (!asset_.isEmpty()) preview_->setResource(asset_, model_->root_path());
   };
   connect(model, &ProjectModel::rootChanged, this, reread);
   connect(model, &ProjectModel::subtreeReloaded, this, reread);
@@ -49,10 +49,10 @@ void AssetPreviewPane::follow(ProjectModel* model) {
 void AssetPreviewPane::show_asset(const QString& asset) {
   asset_ = asset;
   if (asset.isEmpty()) {
-    preview_->set_file({});
+    preview_->setFile({});
     return;
   }
-  preview_->set_resource(asset, model_->root_path());
+  preview_->setResource(asset, model_->root_path());
 }
 
 void AssetPreviewPane::show_latest() {

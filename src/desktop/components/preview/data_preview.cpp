@@ -36,26 +36,26 @@ FittedImage::FittedImage(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void FittedImage::set_image(const QImage& image) {
+void FittedImage::setImage(const QImage& image) {
   image_ = image;
   svg_.clear();
   update();
 }
 
-void FittedImage::set_svg(const QByteArray& data) {
+void FittedImage::setSvg(const QByteArray& data) {
   svg_ = data;
   image_ = QImage();
   update();
 }
 
-QSize FittedImage::image_size() const {
+QSize FittedImage::imageSize() const {
   if (!svg_.isEmpty()) return QSvgRenderer(svg_).defaultSize();
   return image_.size();
 }
 
 void FittedImage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const QSize natural = image_size();
+  const QSize natural = imageSize();
   if (natural.isEmpty()) return;
   // Scaled down to fit, never up past its own size.
   QSize fitted = natural.scaled(size(), Qt::KeepAspectRatio);
@@ -126,8 +126,8 @@ DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
   connect(x_, &QComboBox::currentIndexChanged, this, &DataPreview::update_plot);
   connect(y_, &QComboBox::currentIndexChanged, this, &DataPreview::update_plot);
   connect(style_, &QComboBox::currentIndexChanged, this,
-          [this](int index) { plot_->set_style(index == 1 ? PlotWidget::Style::line : PlotWidget::Style::scatter); });
-  set_file({});
+          [this](int index) { plot_->setStyle(index == 1 ? PlotWidget::Style::line : PlotWidget::Style::scatter); });
+  setFile({});
 }
 
 DataPreview::~DataPreview() { ++shared_->generation; }
@@ -140,29 +140,29 @@ void DataPreview::resizeEvent(QResizeEvent* event) {
   table_page_->setOrientation(event->size().width() > 3 * event->size().height() / 2 ? Qt::Horizontal : Qt::Vertical);
 }
 
-void DataPreview::set_resource(const std::optional<QString>& resource, const QString& root) {
-  if (!resource) return set_file({});
+void DataPreview::setResource(const std::optional<QString>& resource, const QString& root) {
+  if (!resource) return setFile({});
   QString folder = *resource;
   if (QFileInfo(folder).fileName() == QLatin1String(format::asset_file_name)) folder = QFileInfo(folder).path();
   const QString object = QDir(folder).filePath(QLatin1String(format::asset_file_name));
-  if (!QFileInfo(object).isFile()) return set_file({});
+  if (!QFileInfo(object).isFile()) return setFile({});
   try {
     const core::Json stored = format::read_object_file(core::path_from_utf8(object.toStdString()));
     const core::Json file = stored.is_object() ? stored.value("file", core::Json(nullptr)) : core::Json(nullptr);
     if (!file.is_string() || file.get<std::string>().empty()) {
-      set_file({});
+      setFile({});
       notice_->setText(QStringLiteral("The Asset names no data file."));
       return;
     }
-    set_file(QString::fromStdString(
+    setFile(QString::fromStdString(
         controller::absolute_file_path(file.get<std::string>(), folder.toStdString(), root.toStdString())));
   } catch (const std::exception& error) {
-    set_file({});
+    setFile({});
     notice_->setText(QStringLiteral("Cannot read the Asset %1: %2").arg(object, QString::fromUtf8(error.what())));
   }
 }
 
-void DataPreview::set_file(const QString& path) {
+void DataPreview::setFile(const QString& path) {
   file_ = path;
   const int generation = ++shared_->generation;
   content_ = PreviewContent();
@@ -235,12 +235,12 @@ void DataPreview::show_content(const PreviewContent& content) {
       pages_->setCurrentIndex(table_page);
       break;
     case PreviewContent::Kind::image:
-      image_->set_image(content.image);
+      image_->setImage(content.image);
       header += QStringLiteral(": %1 x %2").arg(content.image.width()).arg(content.image.height());
       pages_->setCurrentIndex(image_page);
       break;
     case PreviewContent::Kind::svg:
-      image_->set_svg(content.data);
+      image_->setSvg(content.data);
       pages_->setCurrentIndex(image_page);
       break;
     case PreviewContent::Kind::json: {
@@ -310,7 +310,7 @@ void DataPreview::update_plot() {
       if (x_ok && y_ok) points.emplace_back(x, y);
     }
   }
-  plot_->set_data(std::move(points), x_->currentText(), y_->currentText());
+  plot_->setData(std::move(points), x_->currentText(), y_->currentText());
 }
 
 }  // namespace dorv::desktop

@@ -31,9 +31,9 @@ class FittedImage : public QWidget {
 
  public:
   explicit FittedImage(QWidget* parent = nullptr);
-  void set_image(const QImage& image);
-  void set_svg(const QByteArray& data);
-  QSize image_size() const;
+  void setImage(const QImage& image);
+  void setSvg(const QByteArray& data);
+  QSize imageSize() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -54,9 +54,9 @@ class DataPreview : public QWidget {
 
   // The data file of the Asset in `folder` (the project root resolves
   // root-form paths); anything else clears the preview.
-  void set_resource(const std::optional<QString>& resource, const QString& root);
+  void setResource(const std::optional<QString>& resource, const QString& root);
   // Reads and shows `path`; empty clears.
-  void set_file(const QString& path);
+  void setFile(const QString& path);
 
   QString file() const { return file_; }
   // Whether a read is under way.
@@ -66,9 +66,9 @@ class DataPreview : public QWidget {
   QLabel* header() const { return header_; }
   QLabel* notice() const { return notice_; }
   QTableView* table() const { return table_; }
-  QComboBox* x_column() const { return x_; }
-  QComboBox* y_column() const { return y_; }
-  QComboBox* plot_style() const { return style_; }
+  QComboBox* xColumn() const { return x_; }
+  QComboBox* yColumn() const { return y_; }
+  QComboBox* plotStyle() const { return style_; }
   PlotWidget* plot() const { return plot_; }
   FittedImage* image() const { return image_; }
   QTreeWidget* json() const { return json_; }

@@ -8,14 +8,14 @@ namespace dorv::desktop {
 
 PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) { setMinimumSize(200, 150); }
 
-void PlotWidget::set_data(std::vector<QPointF> points, const QString& x_name, const QString& y_name) {
+void PlotWidget::setData(std::vector<QPointF> points, const QString& x_name, const QString& y_name) {
   points_ = std::move(points);
   x_name_ = x_name;
   y_name_ = y_name;
   update();
 }
 
-void PlotWidget::set_style(Style style) {
+void PlotWidget::setStyle(Style style) {
   style_ = style;
   update();
 }

@@ -15,8 +15,8 @@ class PlotWidget : public QWidget {
   explicit PlotWidget(QWidget* parent = nullptr);
 
   // Pairs whose values are not both numbers are left out.
-  void set_data(std::vector<QPointF> points, const QString& x_name, const QString& y_name);
-  void set_style(Style style);
+  void setData(std::vector<QPointF> points, const QString& x_name, const QString& y_name);
+  void setStyle(Style style);
   const std::vector<QPointF>& points() const { return points_; }
   Style style() const { return style_; }
   QSize sizeHint() const override { return {360, 240}; }

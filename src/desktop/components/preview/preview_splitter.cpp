@@ -58,19 +58,19 @@ PreviewSplitter::PreviewSplitter(QWidget* panel, QWidget* preview, const QString
   });
 }
 
-void PreviewSplitter::set_panel_width(std::function<int()> width) {
+void PreviewSplitter::setPanelWidth(std::function<int()> width) {
   panel_width_ = std::move(width);
   arrange();
 }
 
-int PreviewSplitter::panel_width() const { return panel_width_ ? panel_width_() : panel_->minimumSizeHint().width(); }
+int PreviewSplitter::panelWidth() const { return panel_width_ ? panel_width_() : panel_->minimumSizeHint().width(); }
 
 QString PreviewSplitter::sizes_key() const {
-  return settings_key_ + (preview_below() ? QStringLiteral("/below") : QStringLiteral("/beside"));
+  return settings_key_ + (previewBelow() ? QStringLiteral("/below") : QStringLiteral("/beside"));
 }
 
 void PreviewSplitter::arrange() {
-  const int needed = panel_width();
+  const int needed = panelWidth();
   const Qt::Orientation wanted = width() >= needed + handleWidth() + preview_min_width ? Qt::Horizontal : Qt::Vertical;
   // Beside the preview the panel never shrinks past its content.
   panel_->setMinimumWidth(wanted == Qt::Horizontal ? needed : 0);
@@ -81,12 +81,12 @@ void PreviewSplitter::arrange() {
 }
 
 void PreviewSplitter::restore_sizes() {
-  const int total = (preview_below() ? height() : width()) - handleWidth();
+  const int total = (previewBelow() ? height() : width()) - handleWidth();
   if (total <= 0) return;
   QList<int> wanted;
   for (const QVariant& size : QSettings().value(sizes_key()).toList()) wanted << size.toInt();
   if (wanted.size() != 2 || wanted[0] + wanted[1] <= 0) {
-    wanted = default_preview_sizes(orientation(), total, panel_width(), preview_min_width);
+    wanted = default_preview_sizes(orientation(), total, panelWidth(), preview_min_width);
   }
   restoring_ = true;
   setSizes(wanted);

@@ -22,9 +22,9 @@ class PreviewSplitter : public QSplitter {
 
   // The width the panel needs to show its widest content (default: its
   // minimum size hint).
-  void set_panel_width(std::function<int()> width);
-  int panel_width() const;
-  bool preview_below() const { return orientation() == Qt::Vertical; }
+  void setPanelWidth(std::function<int()> width);
+  int panelWidth() const;
+  bool previewBelow() const { return orientation() == Qt::Vertical; }
   // Chooses the arrangement for the present width (after the panel's content
   // changed its needs).
   void arrange();

@@ -75,7 +75,7 @@ RunChoices AnalysisControls::choices(RunScope scope) const {
   return choices;
 }
 
-void AnalysisControls::set_state(AnalysisState state) {
+void AnalysisControls::setState(AnalysisState state) {
   button_->setEnabled(true);
   // One analysis at a time: the menu starts none while one runs.
   for (QAction* action : {whole_, changed_, selected_}) action->setEnabled(state == AnalysisState::ready);

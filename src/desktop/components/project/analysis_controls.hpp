@@ -27,16 +27,16 @@ class AnalysisControls : public QWidget {
   // ready: "Analyze"; running: "Cancel"; cancelling: "Cancelling..." and
   // disabled. The indicator and the clock run from leaving ready to
   // returning to it.
-  void set_state(AnalysisState state);
+  void setState(AnalysisState state);
 
   QPushButton* button() const { return button_; }
-  QToolButton* choices_button() const { return choices_; }
-  QAction* whole_action() const { return whole_; }
-  QAction* changed_action() const { return changed_; }
-  QAction* selected_action() const { return selected_; }
-  QAction* keep_going_action() const { return keep_going_; }
-  QAction* keep_logs_action() const { return keep_logs_; }
-  QPushButton* out_of_date_toggle() const { return out_of_date_; }
+  QToolButton* choicesButton() const { return choices_; }
+  QAction* wholeAction() const { return whole_; }
+  QAction* changedAction() const { return changed_; }
+  QAction* selectedAction() const { return selected_; }
+  QAction* keepGoingAction() const { return keep_going_; }
+  QAction* keepLogsAction() const { return keep_logs_; }
+  QPushButton* outOfDateToggle() const { return out_of_date_; }
   // The preferences as the menu shows them, with `scope`.
   RunChoices choices(RunScope scope) const;
   QProgressBar* busy() const { return busy_; }

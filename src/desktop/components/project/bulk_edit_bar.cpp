@@ -39,7 +39,7 @@ BulkEditBar::BulkEditBar(QWidget* parent) : QFrame(parent), kind_stack_(new QSta
   hide();
 }
 
-void BulkEditBar::set_kind_page(int page) {
+void BulkEditBar::setKindPage(int page) {
   kind_stack_->setCurrentIndex(page);
   for (int i = 0; i < kind_stack_->count(); ++i) {
     const auto policy = i == page ? QSizePolicy::Preferred : QSizePolicy::Ignored;

@@ -18,9 +18,9 @@ class BulkEditBar : public QFrame {
 
   explicit BulkEditBar(QWidget* parent = nullptr);
 
-  QStackedWidget* kind_stack() const { return kind_stack_; }
+  QStackedWidget* kindStack() const { return kind_stack_; }
   // Shows that page of the kind-specific part; the other takes no room.
-  void set_kind_page(int page);
+  void setKindPage(int page);
   // The button with that text, or null.
   QPushButton* button(const QString& text) const;
 

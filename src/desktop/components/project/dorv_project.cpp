@@ -88,7 +88,7 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   search_panel_ = new SearchPanel(this);
   search_form_ = new ResourceSearchWidget;
   search_form_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
-  search_panel_->set_search_form(search_form_);
+  search_panel_->setSearchForm(search_form_);
   search_column->addWidget(search_toggle_);
   search_column->addWidget(search_panel_);
   layout->addLayout(search_column);
@@ -100,7 +100,7 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   connect(go_to_root_, &QPushButton::clicked, this, [this] { center(); });
   auto* actual_size = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this);
   actual_size->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(actual_size, &QShortcut::activated, this, [this] { tree_->set_scale(1.0); });
+  connect(actual_size, &QShortcut::activated, this, [this] { tree_->setScale(1.0); });
   connect(project_, &ProjectModel::selectionChanged, this, &DorvProject::toggle_bulk_edit_ui);
   connect(search_toggle_, &QPushButton::clicked, this, [this] { toggle_search_and_select(); });
   connect(tree_, &DorvProjectTree::treeInitialized, this, &DorvProject::root_change);
@@ -119,11 +119,11 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
     if (shown.type == MessageType::error && !shown.log && !failed_log_.isEmpty()) shown.log = failed_log_;
     emit message(shown);
   });
-  connect(runner_, &AnalysisRunner::analysisStateChanged, analysis_controls_, &AnalysisControls::set_state);
+  connect(runner_, &AnalysisRunner::analysisStateChanged, analysis_controls_, &AnalysisControls::setState);
   connect(runner_, &AnalysisRunner::analysisStateChanged, this, &DorvProject::update_project_open);
   connect(model_, &QFileSystemModel::rootPathChanged, this, &DorvProject::update_project_open);
   connect(runner_, &AnalysisRunner::runnerFinished, this, &DorvProject::reinitialize_tree);
-  connect(analysis_controls_, &AnalysisControls::analyzeScope, this, &DorvProject::analyze_scope);
+  connect(analysis_controls_, &AnalysisControls::analyzeScope, this, &DorvProject::analyzeScope);
   connect(analysis_controls_, &AnalysisControls::onlyOutOfDate, run_status_, &RunStatus::set_only_out_of_date);
   connect(runner_, &AnalysisRunner::runEvent, run_status_, &RunStatus::apply_event);
   connect(status_worker_, &StatusWorker::ready, this, [this](const StatusSnapshot& snapshot) {
@@ -137,7 +137,7 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   connect(runner_, &AnalysisRunner::analysisStateChanged, this, [this](AnalysisState state) {
     if (state != AnalysisState::ready || !status_deferred_) return;
     status_deferred_ = false;
-    refresh_status();
+    refreshStatus();
   });
   connect(run_status_, &RunStatus::scriptFailed, this,
           [this](const QString& container, const QString& script, const QJsonValue& exit_status, const QString& log) {
@@ -181,7 +181,7 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
 
 QString DorvProject::root() const { return model_->rootPath(); }
 
-QAbstractScrollArea* DorvProject::scroll_area() const { return tree_; }
+QAbstractScrollArea* DorvProject::scrollArea() const { return tree_; }
 
 void DorvProject::update_project_open() {
   bool open = false;
@@ -200,7 +200,7 @@ void DorvProject::set_analysis_state(AnalysisState state) { runner_->set_analysi
 // Selection
 
 std::optional<Resource> DorvProject::selected_class() const {
-  const bool containers = !selected_containers().isEmpty();
+  const bool containers = !selectedContainers().isEmpty();
   const bool assets = project_->selection().has_assets();
   if (containers && assets) return Resource::standard_resource;
   if (containers) return Resource::container;
@@ -212,9 +212,9 @@ QStringList DorvProject::get_selected(std::optional<Resource> kind) const {
   if (!kind) kind = selected_class();
   if (!kind) return {};
   QStringList ids;
-  if (*kind == Resource::container || *kind == Resource::standard_resource) ids << selected_containers();
+  if (*kind == Resource::container || *kind == Resource::standard_resource) ids << selectedContainers();
   if (*kind == Resource::asset || *kind == Resource::standard_resource) {
-    for (const auto& [container, assets] : selected_assets()) ids << assets;
+    for (const auto& [container, assets] : selectedAssets()) ids << assets;
   }
   return ids;
 }
@@ -252,7 +252,7 @@ std::optional<SelectionType> DorvProject::selection_type(const QMouseEvent& even
 
 void DorvProject::container_clicked(const NodeEvent& event) {
   if (!event.mouse) return;
-  const auto type = selection_type(*event.mouse, selected_containers(), event.id);
+  const auto type = selection_type(*event.mouse, selectedContainers(), event.id);
   if (!type) return;
   switch (*type) {
     case SelectionType::deselect: deselect_container(event.id); break;
@@ -297,17 +297,17 @@ void DorvProject::toggle_bulk_edit_ui() {
   }
   bulk_bar_->show();
   if (*kind == Resource::standard_resource) {
-    bulk_bar_->kind_stack()->hide();
+    bulk_bar_->kindStack()->hide();
     return;
   }
-  bulk_bar_->set_kind_page(*kind == Resource::container ? BulkEditBar::container_page : BulkEditBar::asset_page);
-  bulk_bar_->kind_stack()->show();
+  bulk_bar_->setKindPage(*kind == Resource::container ? BulkEditBar::container_page : BulkEditBar::asset_page);
+  bulk_bar_->kindStack()->show();
 }
 
 // Tree
 
 void DorvProject::reinitialize_tree() {
-  tree_->init_tree(tree_->collapsed_ids());
+  tree_->init_tree(tree_->collapsedIds());
   reselect();
 }
 
@@ -349,7 +349,7 @@ void DorvProject::reload_from_disk(const QStringList& containers) {
       if (project_->state(id) != nullptr) tree_->reload_subtree(id);
     }
   } else {
-    tree_->init_tree(tree_->collapsed_ids());
+    tree_->init_tree(tree_->collapsedIds());
   }
   reselect();
   tree_->horizontalScrollBar()->setValue(across);
@@ -365,15 +365,15 @@ void DorvProject::reselect() {
 
 void DorvProject::center(const std::optional<QString>& id) {
   if (id) {
-    tree_->center_on(*id);
+    tree_->centerOn(*id);
   } else if (tree_->root()) {
-    tree_->center_on(QString::fromStdString(tree_->root()->id()));
+    tree_->centerOn(QString::fromStdString(tree_->root()->id()));
   }
 }
 
 void DorvProject::set_preview() { tree_->set_preview(preview_box_->currentType()); }
 
-void DorvProject::refresh_status() {
+void DorvProject::refreshStatus() {
   // The state is recorded when a run ends: read during one, it would call
   // what the run just did out of date again. Read once it has ended.
   if (analysis_state() != AnalysisState::ready) {
@@ -385,7 +385,7 @@ void DorvProject::refresh_status() {
 
 void DorvProject::root_change() {
   // Every load of the tree: a root change, a change on disk, the end of an analysis.
-  refresh_status();
+  refreshStatus();
   update_project_open();
   if (tree_->root()) {
     tree_stack_->setCurrentIndex(tree_page);
@@ -423,10 +423,10 @@ void DorvProject::analyze() {
   }
   QString root;
   RunScope scope = RunScope::whole;
-  if (selected_containers().isEmpty()) {
+  if (selectedContainers().isEmpty()) {
     root = this->root();
-  } else if (selected_containers().size() == 1) {
-    root = selected_containers().front();
+  } else if (selectedContainers().size() == 1) {
+    root = selectedContainers().front();
     scope = RunScope::selected;
   } else {
     emit message(Message::warning(QStringLiteral("Only one Container can be selected for analysis.")));
@@ -435,7 +435,7 @@ void DorvProject::analyze() {
   start_analysis(root, scope);
 }
 
-void DorvProject::analyze_scope(RunScope scope) {
+void DorvProject::analyzeScope(RunScope scope) {
   update_project_open();
   if (!project_open_) {
     emit message(Message::warning(QStringLiteral("No project is open: choose a root Container first.")));
@@ -443,11 +443,11 @@ void DorvProject::analyze_scope(RunScope scope) {
   }
   if (analysis_state() != AnalysisState::ready) return;
   if (scope != RunScope::selected) return start_analysis(root(), scope);
-  if (selected_containers().size() != 1) {
+  if (selectedContainers().size() != 1) {
     emit message(Message::warning(QStringLiteral("Select one Container to analyze it alone.")));
     return;
   }
-  start_analysis(selected_containers().front(), scope);
+  start_analysis(selectedContainers().front(), scope);
 }
 
 void DorvProject::start_analysis(const QString& root, RunScope scope) {
@@ -500,17 +500,30 @@ void DorvProject::search_and_select() {
     return;
   }
   ResourceIds selection;
-  selection.containers.assign(selected_containers().begin(), selected_containers().end());
-  for (const auto& [container, assets] : selected_assets())
+  selection.containers.assign(selectedContainers().begin(), selectedContainers().end());
+  for (const auto& [container, assets] : selectedAssets())
     selection.assets.emplace_back(container, std::vector<QString>(assets.begin(), assets.end()));
   const ResourceIds project = tree_->root() ? project_resources(*tree_->root()) : ResourceIds();
   ModelSelection target(*project_);
-  const bool done = desktop::search_and_select(operation, value, selection, project, target, root(),
-                                               [this](const Message& reported) { emit message(reported); });
-  if (!done) return;
+  const std::optional<ResourceIds> matches =
+      desktop::search_and_select(operation, value, selection, project, target, root(),
+                                 [this](const Message& reported) { emit message(reported); });
+  if (!matches) return;
   // The panel stays open with its query: Union, Subtract and Intersect build
   // on the last search.
   toggle_bulk_edit_ui();
+  search_panel_->setResult(match_summary(*matches));
+  // In a large project the matches can all lie off screen: bring the first into view.
+  if (operation == SelectionOperation::subtract) return;
+  std::vector<QString> matched = matches->containers;
+  for (const auto& [container, assets] : matches->assets) {
+    if (!assets.empty()) matched.push_back(container);
+  }
+  if (matched.empty()) return;
+  for (const QString& id : matched) {
+    if (tree_->inView(id)) return;
+  }
+  tree_->centerOn(matched.front());
 }
 
 void DorvProject::bulk_edit_properties() { bulk_actions_->bulk_edit_properties(); }

@@ -57,7 +57,7 @@ class DorvProject : public QWidget {
   QString root() const;
   // Whether the root is a Container; Analyze is enabled only then (or while
   // an analysis runs, so it can be cancelled).
-  bool project_open() const { return project_open_; }
+  bool projectOpen() const { return project_open_; }
   AnalysisState analysis_state() const { return runner_->analysis_state(); }
   void set_analysis_state(AnalysisState state);
 
@@ -67,8 +67,8 @@ class DorvProject : public QWidget {
   // The selected ids of `kind` (the selection's kind by default): Containers
   // in selection order, Assets Container by Container.
   QStringList get_selected(std::optional<controller::Resource> kind = std::nullopt) const;
-  const QStringList& selected_containers() const { return project_->selection().containers; }
-  const AssetSelection& selected_assets() const { return project_->selection().assets; }
+  const QStringList& selectedContainers() const { return project_->selection().containers; }
+  const AssetSelection& selectedAssets() const { return project_->selection().assets; }
 
   void select_container(const QString& id);
   void deselect_container(const QString& id);
@@ -108,31 +108,31 @@ class DorvProject : public QWidget {
   void analyze();
   // What the menu chose: the whole project, only what changed in it, or the
   // one selected Container; with the menu's keep-going and keep-logs choices.
-  void analyze_scope(RunScope scope);
+  void analyzeScope(RunScope scope);
   // Computes every Container's status anew on a worker thread.
-  void refresh_status();
+  void refreshStatus();
   void analyze_native(const QString& root);
   void cancel_analysis();
 
-  ProjectModel* project_model() const { return project_; }
+  ProjectModel* projectModel() const { return project_; }
   DorvProjectTree* tree() const { return tree_; }
   AnalysisRunner* runner() const { return runner_; }
-  ContainerPreviewComboBox* preview_box() const { return preview_box_; }
-  AnalysisControls* analysis_controls() const { return analysis_controls_; }
-  QPushButton* refresh_button() const { return refresh_; }
-  BulkEditBar* bulk_bar() const { return bulk_bar_; }
-  QStackedLayout* tree_stack() const { return tree_stack_; }
+  ContainerPreviewComboBox* previewBox() const { return preview_box_; }
+  AnalysisControls* analysisControls() const { return analysis_controls_; }
+  QPushButton* refreshButton() const { return refresh_; }
+  BulkEditBar* bulkBar() const { return bulk_bar_; }
+  QStackedLayout* treeStack() const { return tree_stack_; }
   // The tree is its own scroll area.
-  QAbstractScrollArea* scroll_area() const;
-  QPushButton* fit_button() const { return fit_; }
-  QPushButton* root_button() const { return go_to_root_; }
-  QPushButton* search_toggle() const { return search_toggle_; }
-  SearchPanel* search_panel() const { return search_panel_; }
-  ResourceSearchWidget* search_form() const { return search_form_; }
-  BulkActions* bulk_actions() const { return bulk_actions_; }
+  QAbstractScrollArea* scrollArea() const;
+  QPushButton* fitButton() const { return fit_; }
+  QPushButton* rootButton() const { return go_to_root_; }
+  QPushButton* searchToggle() const { return search_toggle_; }
+  SearchPanel* searchPanel() const { return search_panel_; }
+  ResourceSearchWidget* searchForm() const { return search_form_; }
+  BulkActions* bulkActions() const { return bulk_actions_; }
   ProjectWatcher* watcher() const { return watcher_; }
-  RunStatus* run_status() const { return run_status_; }
-  StatusWorker* status_worker() const { return status_worker_; }
+  RunStatus* runStatus() const { return run_status_; }
+  StatusWorker* statusWorker() const { return status_worker_; }
 
  public slots:
   // Selects by the search panel's criteria and operation; criteria that

@@ -11,7 +11,7 @@ namespace dorv::desktop {
 
 SearchPanel::SearchPanel(QWidget* parent)
     : QFrame(parent), operations_(new QButtonGroup(this)), search_(new QPushButton(QStringLiteral("Search"), this)),
-      form_(new QWidget(this)) {
+      form_(new QWidget(this)), result_(new QLabel(this)) {
   auto* layout = new QVBoxLayout(this);
   auto* title = new QLabel(QStringLiteral("Select Resources"), this);
   title->setAlignment(Qt::AlignCenter);
@@ -37,6 +37,9 @@ SearchPanel::SearchPanel(QWidget* parent)
   operations_->button(0)->setChecked(true);
   layout->addLayout(row);
   layout->addWidget(search_);
+  result_->setAlignment(Qt::AlignCenter);
+  result_->setWordWrap(true);
+  layout->addWidget(result_);
   connect(search_, &QPushButton::clicked, this, &SearchPanel::search_and_select);
   hide();
 }
@@ -47,9 +50,11 @@ SelectionOperation SearchPanel::operation() const {
   return controller::enum_by_value<SelectionOperation>(name.toStdString());
 }
 
-void SearchPanel::reset_operation() { operations_->button(0)->setChecked(true); }
+void SearchPanel::resetOperation() { operations_->button(0)->setChecked(true); }
 
-void SearchPanel::set_search_form(QWidget* form) {
+void SearchPanel::setResult(const QString& text) { result_->setText(text); }
+
+void SearchPanel::setSearchForm(QWidget* form) {
   auto* layout = this->layout();
   delete layout->replaceWidget(form_, form);
   form_->deleteLater();

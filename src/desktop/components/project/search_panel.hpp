@@ -4,6 +4,7 @@
 // runs the search.
 #include <QButtonGroup>
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 
 #include "desktop/lib/shell_enums.hpp"
@@ -19,13 +20,16 @@ class SearchPanel : public QFrame {
   // The checked operation: its button's text in lower case.
   SelectionOperation operation() const;
   // Checks "Select" again.
-  void reset_operation();
+  void resetOperation();
   QButtonGroup* operations() const { return operations_; }
-  QPushButton* search_button() const { return search_; }
+  QPushButton* searchButton() const { return search_; }
+  // What the last search found, under the Search button.
+  QLabel* resultLabel() const { return result_; }
+  void setResult(const QString& text);
   // What stands where the search form goes.
-  QWidget* search_form() const { return form_; }
+  QWidget* searchForm() const { return form_; }
   // Puts `form` in the place of the current one, which is deleted.
-  void set_search_form(QWidget* form);
+  void setSearchForm(QWidget* form);
 
  signals:
   void search_and_select();
@@ -34,6 +38,7 @@ class SearchPanel : public QFrame {
   QButtonGroup* operations_;
   QPushButton* search_;
   QWidget* form_;
+  QLabel* result_;
 };
 
 }  // namespace dorv::desktop

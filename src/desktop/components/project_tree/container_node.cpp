@@ -116,7 +116,7 @@ void ContainerNode::on_event(const TreeEvent& event) {
   set_preview(preview);
 }
 
-void ContainerNode::set_expanded_look(bool expanded) { visibility_stack_->setCurrentIndex(expanded ? 0 : 1); }
+void ContainerNode::setExpandedLook(bool expanded) { visibility_stack_->setCurrentIndex(expanded ? 0 : 1); }
 
 void ContainerNode::set_preview(std::optional<controller::ContainerFields> preview) {
   preview_ = preview;
@@ -192,12 +192,12 @@ bool ContainerNode::rebind(const std::shared_ptr<controller::Container>& contain
   return true;
 }
 
-void ContainerNode::set_run_status(RunStatus* store) {
-  if (badge_ != nullptr) badge_->set_store(store);
+void ContainerNode::setRunStatus(RunStatus* store) {
+  if (badge_ != nullptr) badge_->setStore(store);
 }
 
 void ContainerNode::refill() {
-  if (badge_ != nullptr) badge_->set_container_id(id());
+  if (badge_ != nullptr) badge_->setContainerId(id());
   update_texts();
   list_assets();
   const int first = stacked_preview_index(controller::ContainerFields::metadata);

@@ -46,17 +46,17 @@ class ContainerNode : public ProjectTreeNode {
   const controller::Container& container() const { return *container_; }
   QString id() const;
   std::optional<controller::ContainerFields> preview() const { return preview_; }
-  const std::map<QString, AssetState>& asset_states() const { return asset_states_; }
-  QLabel* name_label() const { return name_label_; }
-  QStackedWidget* preview_stack() const { return preview_stack_; }
-  QStackedWidget* visibility_stack() const { return visibility_stack_; }
+  const std::map<QString, AssetState>& assetStates() const { return asset_states_; }
+  QLabel* nameLabel() const { return name_label_; }
+  QStackedWidget* previewStack() const { return preview_stack_; }
+  QStackedWidget* visibilityStack() const { return visibility_stack_; }
 
   void on_event(const TreeEvent& event) override;
-  void set_expanded_look(bool expanded) override;
+  void setExpandedLook(bool expanded) override;
   // Not while a dialog of it is open: the dialog edits its Container.
   bool rebind(const std::shared_ptr<controller::Container>& container) override;
-  void set_run_status(RunStatus* store) override;
-  StatusBadge* status_badge() const { return badge_; }
+  void setRunStatus(RunStatus* store) override;
+  StatusBadge* statusBadge() const { return badge_; }
   void set_preview(std::optional<controller::ContainerFields> preview);
   // Re-reads the Container (from `new_id` when given) and rebuilds the texts
   // and pages. Throws what reading throws.
@@ -75,8 +75,8 @@ class ContainerNode : public ProjectTreeNode {
   void asset_clicked(QMouseEvent& event, const std::shared_ptr<controller::Asset>& asset);
   void open_note(const controller::Note& note);
   // Single clicks on a script label: Ctrl toggles its autorun, Alt opens it.
-  void toggle_autorun(QMouseEvent& event, const QString& script, const QString& root);
-  void open_script(QMouseEvent& event, const QString& script, const QString& root);
+  void toggleAutorun(QMouseEvent& event, const QString& script, const QString& root);
+  void openScript(QMouseEvent& event, const QString& script, const QString& root);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;

@@ -223,7 +223,7 @@ void ContainerNode::open_note(const controller::Note& note) {
   });
 }
 
-void ContainerNode::toggle_autorun(QMouseEvent& event, const QString& script, const QString& root) {
+void ContainerNode::toggleAutorun(QMouseEvent& event, const QString& script, const QString& root) {
   if (event.button() != Qt::LeftButton || event.modifiers() != Qt::ControlModifier) return;
   guarded([&] {
     const std::string folder = container_->id();
@@ -250,7 +250,7 @@ void ContainerNode::toggle_autorun(QMouseEvent& event, const QString& script, co
   });
 }
 
-void ContainerNode::open_script(QMouseEvent& event, const QString& script, const QString& root) {
+void ContainerNode::openScript(QMouseEvent& event, const QString& script, const QString& root) {
   if (event.button() != Qt::LeftButton || event.modifiers() != Qt::AltModifier) return;
   guarded([&] {
     open_file(QString::fromStdString(

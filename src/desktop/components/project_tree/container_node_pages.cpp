@@ -98,8 +98,8 @@ QWidget* ContainerNode::scripts_page() {
     auto* clicks = new ClickHandler(name);
     clicks->on_dbl_click([this](QMouseEvent&, QWidget*) { edit_scripts(); });
     clicks->on_click([this, script, root](QMouseEvent& event, QWidget*) {
-      toggle_autorun(event, script, root);
-      open_script(event, script, root);
+      toggleAutorun(event, script, root);
+      openScript(event, script, root);
     });
     auto* running = new QLabel;
     running->setObjectName(QStringLiteral("running"));

@@ -31,7 +31,7 @@ QString qid(const std::string& id) { return QString::fromStdString(id); }
 void set_hidden_look(ProjectTreeNode* widget, bool expanded, bool has_children) {
   if (widget == nullptr) return;
   toggle_widget_css_class(widget, QStringLiteral("hidden"), !expanded && has_children);
-  widget->set_expanded_look(expanded);
+  widget->setExpandedLook(expanded);
 }
 
 // Node widgets are made this far around the visible area, so a short scroll
@@ -154,7 +154,7 @@ void DorvProjectTree::init_tree(const std::set<QString>& collapsed) {
 void DorvProjectTree::reload_subtree(const QString& id) {
   const controller::Container* node = project_->container(id);
   if (node == nullptr || node->read_failure() || node == root().get()) {
-    init_tree(collapsed_ids());
+    init_tree(collapsedIds());
     return;
   }
   try {
@@ -162,7 +162,7 @@ void DorvProjectTree::reload_subtree(const QString& id) {
   } catch (const std::exception&) {
     // No longer a Container of its own (renamed, removed, broken): the
     // whole project says what it is now.
-    init_tree(collapsed_ids());
+    init_tree(collapsedIds());
     return;
   }
   report_unreadable();
@@ -268,7 +268,7 @@ void DorvProjectTree::relayout() {
 
 void DorvProjectTree::update_scroll_bars() {
   const QSize content = QSize(static_cast<int>(std::ceil(layout_.size.width() * scale_)),
-                              static_cast<int>(std::ceil(layout_.size.height() * scale_y())));
+                              static_cast<int>(std::ceil(layout_.size.height() * scaleY())));
   const QSize view = viewport()->size();
   horizontalScrollBar()->setRange(0, std::max(0, content.width() - view.width()));
   verticalScrollBar()->setRange(0, std::max(0, content.height() - view.height()));
@@ -279,7 +279,7 @@ void DorvProjectTree::update_scroll_bars() {
 QPoint DorvProjectTree::offset() const {
   const QSize view = viewport()->size();
   const int content_w = static_cast<int>(std::ceil(layout_.size.width() * scale_));
-  const int content_h = static_cast<int>(std::ceil(layout_.size.height() * scale_y()));
+  const int content_h = static_cast<int>(std::ceil(layout_.size.height() * scaleY()));
   const int x = content_w < view.width() ? -(view.width() - content_w) / 2 : horizontalScrollBar()->value();
   const int y = content_h < view.height() ? 0 : verticalScrollBar()->value();
   return {x, y};
@@ -288,14 +288,14 @@ QPoint DorvProjectTree::offset() const {
 QRect DorvProjectTree::scaled(const QRect& box) const {
   const QPoint at = offset();
   return QRect(static_cast<int>(std::floor(box.x() * scale_)) - at.x(),
-               static_cast<int>(std::floor(box.y() * scale_y())) - at.y(),
+               static_cast<int>(std::floor(box.y() * scaleY())) - at.y(),
                std::max(1, static_cast<int>(std::round(box.width() * scale_))),
-               std::max(1, static_cast<int>(std::round(box.height() * scale_y()))));
+               std::max(1, static_cast<int>(std::round(box.height() * scaleY()))));
 }
 
-QPoint DorvProjectTree::content_point(const QPoint& viewport_point) const {
+QPoint DorvProjectTree::contentPoint(const QPoint& viewport_point) const {
   const QPoint at = offset() + viewport_point;
-  return {static_cast<int>(std::floor(at.x() / scale_)), static_cast<int>(std::floor(at.y() / scale_y()))};
+  return {static_cast<int>(std::floor(at.x() / scale_)), static_cast<int>(std::floor(at.y() / scaleY()))};
 }
 
 void DorvProjectTree::realize() {
@@ -385,7 +385,7 @@ ProjectTreeNode* DorvProjectTree::make_node(const LaidOutNode& laid) {
       clicks->on_dbl_click([this, widget](QMouseEvent& event, QWidget*) { on_dbl_click(event, bound_id(widget)); });
     }
     connect(this, &DorvProjectTree::treeEvent, widget, &ProjectTreeNode::on_event);
-    widget->set_run_status(project_->run_status());
+    widget->setRunStatus(project_->run_status());
     // What the model says now: the preview, then the marks on its labels.
     TreeEvent preview{QStringLiteral("preview_set"), core::Json::object()};
     const auto kind = project_->preview();
@@ -416,9 +416,9 @@ void DorvProjectTree::mark_asset(const QString& container_id, const QString& ass
   if (found == live_.end()) return;
   auto* node = qobject_cast<ContainerNode*>(found->second);
   if (node == nullptr) return;
-  auto label = node->asset_states().find(asset_id);
+  auto label = node->assetStates().find(asset_id);
   // Labels are made when the Assets page is first shown; marked then.
-  if (label == node->asset_states().end() || label->second.widget == nullptr) return;
+  if (label == node->assetStates().end() || label->second.widget == nullptr) return;
   toggle_widget_css_class(label->second.widget, QStringLiteral("selected"), selected);
 }
 
@@ -469,7 +469,7 @@ void DorvProjectTree::on_tree_changed(const NodeEvent& event) {
   if (changed) {
     reload_subtree(*changed);
   } else {
-    init_tree(collapsed_ids());
+    init_tree(collapsedIds());
   }
 }
 
@@ -481,32 +481,32 @@ std::vector<QPolygon> DorvProjectTree::connectors() const {
     QPolygon line = layout_.connector(static_cast<int>(i));
     for (QPoint& point : line) {
       point = QPoint(static_cast<int>(std::floor(point.x() * scale_)) - at.x(),
-                     static_cast<int>(std::floor(point.y() * scale_y())) - at.y());
+                     static_cast<int>(std::floor(point.y() * scaleY())) - at.y());
     }
     lines.push_back(line);
   }
   return lines;
 }
 
-void DorvProjectTree::set_scale(double scale, std::optional<QPoint> anchor) {
-  scale = std::clamp(scale, std::min(fit_scale(), min_scale), 1.0);
+void DorvProjectTree::setScale(double scale, std::optional<QPoint> anchor) {
+  scale = std::clamp(scale, std::min(fitScale(), min_scale), 1.0);
   if (scale == scale_) return;
   const QPoint at = anchor.value_or(viewport()->rect().center());
   const QPointF content(static_cast<double>(offset().x() + at.x()) / scale_,
-                        static_cast<double>(offset().y() + at.y()) / scale_y());
+                        static_cast<double>(offset().y() + at.y()) / scaleY());
   scale_ = scale;
   centred_.reset();
   adjusting_ = true;
   update_scroll_bars();
   horizontalScrollBar()->setValue(static_cast<int>(std::lround(content.x() * scale_)) - at.x());
-  verticalScrollBar()->setValue(static_cast<int>(std::lround(content.y() * scale_y())) - at.y());
+  verticalScrollBar()->setValue(static_cast<int>(std::lround(content.y() * scaleY())) - at.y());
   adjusting_ = false;
   realize();
   viewport()->update();
   emit scaleChanged(scale_);
 }
 
-double DorvProjectTree::scale_y() const {
+double DorvProjectTree::scaleY() const {
   if (scale_ >= 1.0 || layout_.size.isEmpty()) return scale_;
   // A tree far wider than high keeps its generations apart: zoomed out, the
   // height fills the view as long as it takes no more than 100%.
@@ -514,14 +514,14 @@ double DorvProjectTree::scale_y() const {
   return std::clamp(height_fit, scale_, 1.0);
 }
 
-double DorvProjectTree::fit_scale() const {
+double DorvProjectTree::fitScale() const {
   if (layout_.size.isEmpty()) return 1.0;
   const QSize view = viewport()->size();
   return std::min({1.0, static_cast<double>(view.width()) / layout_.size.width(),
                    static_cast<double>(view.height()) / layout_.size.height()});
 }
 
-void DorvProjectTree::zoom_to(const QPoint& content) {
+void DorvProjectTree::zoomTo(const QPoint& content) {
   const QPointF centre = QPointF(viewport()->rect().center());
   // The anchor stays put: the content point moves under the centre after.
   scale_ = 1.0;
@@ -536,13 +536,13 @@ void DorvProjectTree::zoom_to(const QPoint& content) {
   emit scaleChanged(scale_);
 }
 
-bool DorvProjectTree::center_on(const QString& id) {
+bool DorvProjectTree::centerOn(const QString& id) {
   const auto index = layout_.find(id);
   if (!index) return false;
   centred_ = id;
   adjusting_ = true;
   const QRect box = layout_.nodes[static_cast<std::size_t>(*index)].box;
-  const QPoint centre(static_cast<int>(box.center().x() * scale_), static_cast<int>(box.center().y() * scale_y()));
+  const QPoint centre(static_cast<int>(box.center().x() * scale_), static_cast<int>(box.center().y() * scaleY()));
   update_scroll_bars();
   horizontalScrollBar()->setValue(centre.x() - viewport()->width() / 2);
   verticalScrollBar()->setValue(centre.y() - viewport()->height() / 2);
@@ -550,6 +550,14 @@ bool DorvProjectTree::center_on(const QString& id) {
   realize();
   viewport()->update();
   return true;
+}
+
+bool DorvProjectTree::inView(const QString& id) const {
+  const auto index = layout_.find(id);
+  if (!index) return false;
+  const QRect box = layout_.nodes[static_cast<std::size_t>(*index)].box;
+  const QRectF scaled(box.x() * scale_, box.y() * scaleY(), box.width() * scale_, box.height() * scaleY());
+  return scaled.intersects(QRectF(offset(), viewport()->size()));
 }
 
 QSize DorvProjectTree::sizeHint() const {
@@ -563,13 +571,13 @@ void DorvProjectTree::resizeEvent(QResizeEvent* event) {
   adjusting_ = true;
   update_scroll_bars();
   adjusting_ = false;
-  if (centred_ && center_on(*centred_)) return;
+  if (centred_ && centerOn(*centred_)) return;
   realize();
 }
 
 void DorvProjectTree::showEvent(QShowEvent* event) {
   QAbstractScrollArea::showEvent(event);
-  if (centred_) center_on(*centred_);
+  if (centred_) centerOn(*centred_);
 }
 
 void DorvProjectTree::scrollContentsBy(int /*dx*/, int /*dy*/) {
@@ -582,7 +590,7 @@ void DorvProjectTree::wheelEvent(QWheelEvent* event) {
   const QPoint angle = event->angleDelta();
   const int delta = angle.y() != 0 ? angle.y() : angle.x();
   if (event->modifiers() & Qt::ControlModifier) {
-    set_scale(scale_ * std::pow(1.25, delta / 120.0), event->position().toPoint());
+    setScale(scale_ * std::pow(1.25, delta / 120.0), event->position().toPoint());
     event->accept();
     return;
   }
@@ -598,11 +606,11 @@ void DorvProjectTree::wheelEvent(QWheelEvent* event) {
 void DorvProjectTree::mousePressEvent(QMouseEvent* event) {
   // In the overview a click zooms in on that place.
   if (scale_ < 1.0 && event->button() == Qt::LeftButton) {
-    const QPoint point = content_point(event->position().toPoint());
-    zoom_to(point);
+    const QPoint point = contentPoint(event->position().toPoint());
+    zoomTo(point);
     // At 100% the place clicked may hold only lines: the Container drawn
     // nearest it comes to the middle.
-    if (const auto index = layout_.nearest(point)) center_on(layout_.nodes[static_cast<std::size_t>(*index)].id);
+    if (const auto index = layout_.nearest(point)) centerOn(layout_.nodes[static_cast<std::size_t>(*index)].id);
     event->accept();
     return;
   }
@@ -644,7 +652,7 @@ std::optional<QString> DorvProjectTree::neighbour(const QString& from, int key) 
 void DorvProjectTree::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if (key == Qt::Key_Home && root()) {
-    center_on(qid(root()->id()));
+    centerOn(qid(root()->id()));
     event->accept();
     return;
   }
@@ -662,7 +670,7 @@ void DorvProjectTree::keyPressEvent(QKeyEvent* event) {
   project_->clear_container_selection();
   project_->clear_asset_selection();
   project_->select_container(*to);
-  center_on(*to);
+  centerOn(*to);
 }
 
 void DorvProjectTree::paintEvent(QPaintEvent* event) {
@@ -670,13 +678,13 @@ void DorvProjectTree::paintEvent(QPaintEvent* event) {
   const QRect exposed = event->rect();
   // The exposed part in content coordinates at 100%, a little wider so lines
   // that only cross it are drawn.
-  const QPoint top_left = content_point(exposed.topLeft());
-  const QPoint bottom_right = content_point(exposed.bottomRight() + QPoint(1, 1));
+  const QPoint top_left = contentPoint(exposed.topLeft());
+  const QPoint bottom_right = contentPoint(exposed.bottomRight() + QPoint(1, 1));
   const QRect area = QRect(top_left, bottom_right).adjusted(-1, -1, 1, 1);
   const QPoint at = offset();
   auto to_view = [&](const QPoint& point) {
     return QPoint(static_cast<int>(std::floor(point.x() * scale_)) - at.x(),
-                  static_cast<int>(std::floor(point.y() * scale_y())) - at.y());
+                  static_cast<int>(std::floor(point.y() * scaleY())) - at.y());
   };
 
   if (scale_ < 1.0) {
@@ -684,7 +692,7 @@ void DorvProjectTree::paintEvent(QPaintEvent* event) {
       looks_ = overview_looks(layout_, project_->run_status());
       looks_stale_ = false;
     }
-    OverviewScene scene{layout_, metrics_, looks_, project_->selection().containers, scale_, scale_y(), at, area};
+    OverviewScene scene{layout_, metrics_, looks_, project_->selection().containers, scale_, scaleY(), at, area};
     paint_overview(painter, scene);
     return;
   }

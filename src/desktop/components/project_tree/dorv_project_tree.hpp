@@ -65,12 +65,12 @@ class DorvProjectTree : public QAbstractScrollArea {
   // Without a `project`, the tree keeps a model of its own.
   explicit DorvProjectTree(QFileSystemModel* model, QWidget* parent = nullptr, ProjectModel* project = nullptr);
 
-  ProjectModel* project_model() const { return project_; }
+  ProjectModel* projectModel() const { return project_; }
   QString root_path() const;
   const std::shared_ptr<controller::Container>& root() const { return project_->root(); }
   const std::map<QString, NodeState>& states() const { return project_->states(); }
   std::optional<controller::ContainerFields> preview() const { return project_->preview(); }
-  const TreeLayout& tree_layout() const { return layout_; }
+  const TreeLayout& treeLayout() const { return layout_; }
   const LayoutMetrics& metrics() const { return metrics_; }
 
   // Stores the template and draws the tree anew with it.
@@ -97,7 +97,7 @@ class DorvProjectTree : public QAbstractScrollArea {
   // the Container cannot be read on its own.
   void reload_subtree(const QString& id);
   // The Containers collapsed now.
-  std::set<QString> collapsed_ids() const { return project_->collapsed_ids(); }
+  std::set<QString> collapsedIds() const { return project_->collapsed_ids(); }
   void set_preview(std::optional<controller::ContainerFields> kind);
   // Collapses (false) or expands (true) a node; without `visible` toggles its
   // stored state. Only with `set_state` is the state stored.
@@ -118,26 +118,28 @@ class DorvProjectTree : public QAbstractScrollArea {
   // viewport's coordinates.
   std::vector<QPolygon> connectors() const;
   // The node widgets alive now.
-  std::size_t live_nodes() const { return live_.size(); }
+  std::size_t liveNodes() const { return live_.size(); }
 
   // Zoom: 1 is 100%, where nodes are widgets.
   double scale() const { return scale_; }
   // Keeps the content point under `anchor` (viewport coordinates; the
   // centre by default) where it is.
-  void set_scale(double scale, std::optional<QPoint> anchor = std::nullopt);
+  void setScale(double scale, std::optional<QPoint> anchor = std::nullopt);
   // The vertical zoom: the same as scale() except where zooming out a wide
   // tree would squash its generations together.
-  double scale_y() const;
+  double scaleY() const;
   // The zoom at which the whole tree fits the view (at most 100%).
-  double fit_scale() const;
-  void fit() { set_scale(fit_scale()); }
+  double fitScale() const;
+  void fit() { setScale(fitScale()); }
   // Zooms to 100% with the content point (at 100%) in the middle.
-  void zoom_to(const QPoint& content);
+  void zoomTo(const QPoint& content);
   // Scrolls so the node is in the middle; false when it is not drawn. Until
   // the user scrolls or zooms, again whenever the view changes size.
-  bool center_on(const QString& id);
+  bool centerOn(const QString& id);
+  // Whether some of the node's box is in view.
+  bool inView(const QString& id) const;
   // A viewport point's content point at 100%.
-  QPoint content_point(const QPoint& viewport_point) const;
+  QPoint contentPoint(const QPoint& viewport_point) const;
   // The top left of the viewport in scaled content coordinates (negative
   // while the content is smaller than the view and centred in it).
   QPoint offset() const;

@@ -22,13 +22,13 @@ class ProjectTreeNode : public QFrame {
   virtual void on_event(const TreeEvent& event) = 0;
   // Shows whether the node is expanded (its children drawn), for the tree to
   // keep a node's own controls in step with its stored state.
-  virtual void set_expanded_look(bool /*expanded*/) {}
+  virtual void setExpandedLook(bool /*expanded*/) {}
   // Shows another Container instead, as if made for it, so the tree can move
   // a node that scrolled away to one that scrolls into view rather than make
   // a new one. False when the node cannot: the tree then makes a new one.
   virtual bool rebind(const std::shared_ptr<controller::Container>& /*container*/) { return false; }
   // The project's analysis status, for the node to show its Container's.
-  virtual void set_run_status(RunStatus* /*store*/) {}
+  virtual void setRunStatus(RunStatus* /*store*/) {}
 
  signals:
   void nodeEvent(const dorv::desktop::NodeEvent& event);

@@ -17,8 +17,8 @@ class UnreadableNode : public ProjectTreeNode {
   // `container` must carry its read_failure().
   explicit UnreadableNode(std::shared_ptr<controller::Container> container, QWidget* parent = nullptr);
 
-  QLabel* name_label() const { return name_label_; }
-  QLabel* reason_label() const { return reason_label_; }
+  QLabel* nameLabel() const { return name_label_; }
+  QLabel* reasonLabel() const { return reason_label_; }
   void on_event(const TreeEvent& /*event*/) override {}
 
  private:

@@ -16,11 +16,11 @@ StatusBadge::StatusBadge(const QString& container_id, QWidget* parent, RunStatus
     : QLabel(parent), id_(QDir::cleanPath(container_id)) {
   setCssClass(this, QStringLiteral("status-badge"));
   setTextFormat(Qt::PlainText);
-  set_store(store);
+  setStore(store);
   refresh();
 }
 
-void StatusBadge::set_store(RunStatus* store) {
+void StatusBadge::setStore(RunStatus* store) {
   if (store == store_) return;
   if (store_ != nullptr) disconnect(store_, nullptr, this, nullptr);
   store_ = store;
@@ -51,7 +51,7 @@ void StatusBadge::refresh() {
   show();
 }
 
-void StatusBadge::set_container_id(const QString& container_id) {
+void StatusBadge::setContainerId(const QString& container_id) {
   const QString id = QDir::cleanPath(container_id);
   if (id == id_) return;
   id_ = id;
@@ -68,7 +68,7 @@ StatusBadge* add_run_status(QWidget* node, const QString& container_id) {
   QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, badge, node] {
     menu->clear();
     RunStatus* store = badge->store();
-    const ContainerRunStatus* status = store != nullptr ? store->get(badge->container_id()) : nullptr;
+    const ContainerRunStatus* status = store != nullptr ? store->get(badge->containerId()) : nullptr;
     if (status == nullptr || status->last_logs.isEmpty()) {
       menu->addAction(QStringLiteral("No logs kept"))->setEnabled(false);
       return;

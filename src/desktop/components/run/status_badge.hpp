@@ -18,11 +18,11 @@ class StatusBadge : public QLabel {
   // Shows nothing until it has a store.
   explicit StatusBadge(const QString& container_id, QWidget* parent = nullptr, RunStatus* store = nullptr);
 
-  QString container_id() const { return id_; }
+  QString containerId() const { return id_; }
   // The node shows another Container now.
-  void set_container_id(const QString& container_id);
+  void setContainerId(const QString& container_id);
   RunStatus* store() const { return store_; }
-  void set_store(RunStatus* store);
+  void setStore(RunStatus* store);
   // Draws the store's status for the Container anew.
   void refresh();
 

@@ -139,7 +139,7 @@ class FileTreeTest : public QObject {
     Fixture f;
     f.select({"plain"});  // a selection change computes the states
     f.select(selection);
-    f.tree->update_commands();
+    f.tree->updateCommands();
     QCOMPARE(f.enabled(), enabled);
   }
 

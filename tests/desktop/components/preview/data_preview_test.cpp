@@ -45,7 +45,7 @@ constexpr int generous_ms = 30000;
 
 // Shows `path` and waits for the read to end.
 void show(DataPreview& preview, const QString& path) {
-  preview.set_file(path);
+  preview.setFile(path);
   QTRY_VERIFY_WITH_TIMEOUT(!preview.loading(), generous_ms);
   QCoreApplication::processEvents();
 }
@@ -100,12 +100,12 @@ class DataPreviewTest : public QObject {
     QCOMPARE(cell(preview.table(), 0, 1), QString("a, north"));
     QVERIFY2(preview.header()->text().contains("4 columns, first 3 rows (all)"), qPrintable(preview.header()->text()));
     // The numeric columns are offered; "v against t" is the first pair, and a missing value is left out.
-    QCOMPARE(preview.x_column()->currentText(), QString("t"));
-    QCOMPARE(preview.y_column()->currentText(), QString("v"));
+    QCOMPARE(preview.xColumn()->currentText(), QString("t"));
+    QCOMPARE(preview.yColumn()->currentText(), QString("v"));
     QCOMPARE(preview.plot()->points(), (std::vector<QPointF>{{1, 2.5}, {3, 7}}));
-    preview.x_column()->setCurrentIndex(preview.x_column()->findText("row number"));
+    preview.xColumn()->setCurrentIndex(preview.xColumn()->findText("row number"));
     QCOMPARE(preview.plot()->points(), (std::vector<QPointF>{{1, 2.5}, {3, 7}}));
-    preview.plot_style()->setCurrentIndex(1);
+    preview.plotStyle()->setCurrentIndex(1);
     QCOMPARE(preview.plot()->style(), PlotWidget::Style::line);
     QVERIFY(!preview.plot()->grab().isNull());
 
@@ -137,11 +137,11 @@ class DataPreviewTest : public QObject {
     for (const char* name : {"red.png", "red.jpg"}) {
       show(preview, folder.file(name));
       QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::image_page));
-      QCOMPARE(preview.image()->image_size(), QSize(40, 20));
+      QCOMPARE(preview.image()->imageSize(), QSize(40, 20));
     }
     show(preview, folder.file("c.svg"));
     QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::image_page));
-    QCOMPARE(preview.image()->image_size(), QSize(30, 10));
+    QCOMPARE(preview.image()->imageSize(), QSize(30, 10));
 
     show(preview, folder.file("d.json"));
     QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::json_page));
@@ -254,16 +254,16 @@ class DataPreviewTest : public QObject {
     QMainWindow main;
     auto* window = new DorvDesktopInterface(&main, "resources/base", false, {}, folder.file("p"));
     main.setCentralWidget(window);
-    DataPreview* preview = window->data_preview();
+    DataPreview* preview = window->dataPreview();
     QVERIFY(preview != nullptr);
-    window->file_tree()->select_path(folder.file("p/a"));
+    window->fileTree()->selectPath(folder.file("p/a"));
     QTRY_COMPARE_WITH_TIMEOUT(preview->file(), QDir::cleanPath(folder.file("p/data/r.csv")), generous_ms);
     QTRY_VERIFY_WITH_TIMEOUT(!preview->loading(), generous_ms);
     QTRY_COMPARE(preview->pages()->currentIndex(), int(DataPreview::table_page));
     QCOMPARE(rows(preview->table()), 1);
-    window->file_tree()->select_path(folder.file("p/b"));
+    window->fileTree()->selectPath(folder.file("p/b"));
     QTRY_COMPARE(preview->notice()->text(), QString("The Asset names no data file."));
-    window->file_tree()->select_path(folder.file("p"));
+    window->fileTree()->selectPath(folder.file("p"));
     QTRY_COMPARE(preview->file(), QString());
   }
 
@@ -277,8 +277,8 @@ class DataPreviewTest : public QObject {
     main.setCentralWidget(window);
     window->tabs()->setCurrentIndex(1);
     main.show();
-    window->file_tree()->select_path(folder.file("p/a"));
-    QTRY_COMPARE(window->properties_editor()->pages()->currentIndex(), int(DorvPropertiesEditor::asset_page));
+    window->fileTree()->selectPath(folder.file("p/a"));
+    QTRY_COMPARE(window->propertiesEditor()->pages()->currentIndex(), int(DorvPropertiesEditor::asset_page));
     auto* splitter = window->findChild<PreviewSplitter*>("editor_preview");
     QVERIFY(splitter != nullptr);
     struct Case {
@@ -287,10 +287,10 @@ class DataPreviewTest : public QObject {
     };
     for (const Case& c : {Case{{1000, 600}, true}, Case{{1800, 800}, false}, Case{{1000, 600}, true}}) {
       main.resize(c.window);
-      QTRY_COMPARE(splitter->preview_below(), c.below);
+      QTRY_COMPARE(splitter->previewBelow(), c.below);
       QTest::qWait(50);
-      QVERIFY2(nothing_cut(window->properties_editor()), qPrintable(QString::number(c.window.width())));
-      const QSize preview = window->data_preview()->size();
+      QVERIFY2(nothing_cut(window->propertiesEditor()), qPrintable(QString::number(c.window.width())));
+      const QSize preview = window->dataPreview()->size();
       QVERIFY2(c.below ? preview.height() >= 150 : preview.width() >= PreviewSplitter::preview_min_width,
                qPrintable(QStringLiteral("%1 x %2").arg(preview.width()).arg(preview.height())));
     }
@@ -306,7 +306,7 @@ class DataPreviewTest : public QObject {
     for (const Case& c : cases) {
       QSettings().remove("test/sizes");
       auto show = [&](DraggedSplitter& splitter) {
-        splitter.set_panel_width([] { return 300; });
+        splitter.setPanelWidth([] { return 300; });
         splitter.resize(c.width, 400);
         splitter.show();
         QVERIFY(QTest::qWaitForWindowExposed(&splitter));
@@ -335,11 +335,11 @@ class DataPreviewTest : public QObject {
     splitter.resize(1000, 400);
     splitter.show();
     QVERIFY(QTest::qWaitForWindowExposed(&splitter));
-    QVERIFY(!splitter.preview_below());
+    QVERIFY(!splitter.previewBelow());
     wide->show();
-    QTRY_VERIFY(splitter.preview_below());
+    QTRY_VERIFY(splitter.previewBelow());
     wide->hide();
-    QTRY_VERIFY(!splitter.preview_below());
+    QTRY_VERIFY(!splitter.previewBelow());
 
     // Beside: the panel gets its width, the preview the rest up to two fifths.
     QCOMPARE(default_preview_sizes(Qt::Horizontal, 1000, 300, 320), (QList<int>{600, 400}));
@@ -360,15 +360,15 @@ class DataPreviewTest : public QObject {
     main.setCentralWidget(window);
     main.resize(1200, 700);
     main.show();
-    window->project()->preview_box()->setCurrentType(dorv::controller::ContainerFields::assets);
-    AssetPreviewPane* pane = window->asset_preview();
+    window->project()->previewBox()->setCurrentType(dorv::controller::ContainerFields::assets);
+    AssetPreviewPane* pane = window->assetPreview();
     QVERIFY(pane != nullptr && !pane->isVisible());
     const QString container = window->project()->tree()->root_path() + "/c";
     auto label = [&](const QString& name) -> QLabel* {
-      const NodeState* state = window->project()->project_model()->state(container);
+      const NodeState* state = window->project()->projectModel()->state(container);
       auto* node = state ? qobject_cast<ContainerNode*>(state->widget.data()) : nullptr;
-      if (node == nullptr || !node->asset_states().count(container + "/" + name)) return nullptr;
-      return node->asset_states().at(container + "/" + name).widget;
+      if (node == nullptr || !node->assetStates().count(container + "/" + name)) return nullptr;
+      return node->assetStates().at(container + "/" + name).widget;
     };
     QTRY_VERIFY_WITH_TIMEOUT(label("x") != nullptr && label("x")->isVisible(), generous_ms);
 

@@ -73,7 +73,7 @@ struct Fixture {
     view.resize(900, 700);
     model.setRootPath(folder.path());
     // Asset labels are shown, so clicks reach them as a user's would.
-    view.preview_box()->setCurrentType(ContainerFields::assets);
+    view.previewBox()->setCurrentType(ContainerFields::assets);
   }
   testing::TempFolder folder;
   QFileSystemModel model;
@@ -89,7 +89,7 @@ struct Fixture {
   }
   // "a/x": the label of Asset x in Container a.
   QLabel* label(const QString& asset) const {
-    return node(asset.section('/', 0, 0))->asset_states().at(id(asset)).widget;
+    return node(asset.section('/', 0, 0))->assetStates().at(id(asset)).widget;
   }
   QWidget* target(const QString& name) const {
     return name.contains(QLatin1Char('/')) ? static_cast<QWidget*>(label(name)) : node(name);
@@ -109,12 +109,12 @@ struct Fixture {
     return names;
   }
   Message message(int index) const { return messages.at(index).at(0).value<Message>(); }
-  QString button_text() const { return view.analysis_controls()->button()->text(); }
+  QString button_text() const { return view.analysisControls()->button()->text(); }
   // What a load starts in the background (watching the folders, reading the
   // status) ends before the clicks, so none of it lands mid-click.
   void settle() {
     QTRY_VERIFY_WITH_TIMEOUT(view.watcher()->settled(), generous_ms);
-    QTRY_VERIFY_WITH_TIMEOUT(!view.status_worker()->busy(), generous_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.statusWorker()->busy(), generous_ms);
     QTest::qWait(interval_ms * 3);
   }
 };
@@ -140,14 +140,14 @@ class DorvProjectTest : public QObject {
   void rootNotFoundUntilAContainerIsTheRoot() {
     QFileSystemModel model;
     DorvProject view(&model);
-    QCOMPARE(view.tree_stack()->currentIndex(), int(DorvProject::root_not_found_page));
+    QCOMPARE(view.treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
     testing::TempFolder plain;
     plain.write("file.txt", "x");
     model.setRootPath(plain.path());
-    QCOMPARE(view.tree_stack()->currentIndex(), int(DorvProject::root_not_found_page));
+    QCOMPARE(view.treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
     write_project(plain);
     view.reinitialize_tree();
-    QCOMPARE(view.tree_stack()->currentIndex(), int(DorvProject::tree_page));
+    QCOMPARE(view.treeStack()->currentIndex(), int(DorvProject::tree_page));
     QCOMPARE(view.tree()->states().size(), std::size_t(4));
   }
 
@@ -245,11 +245,11 @@ class DorvProjectTest : public QObject {
     QFETCH(QStringList, buttons);
     Fixture f;
     f.select(selection);
-    QCOMPARE(f.view.bulk_bar()->isVisibleTo(&f.view), bar);
+    QCOMPARE(f.view.bulkBar()->isVisibleTo(&f.view), bar);
     if (!bar) return;
     QStringList shown;
     for (const QString text : {"Properties", "Tags", "Metadata", "Scripts", "Add Asset", "File"})
-      if (f.view.bulk_bar()->button(text)->isVisibleTo(&f.view)) shown << text;
+      if (f.view.bulkBar()->button(text)->isVisibleTo(&f.view)) shown << text;
     QCOMPARE(shown, buttons);
   }
 
@@ -265,8 +265,8 @@ class DorvProjectTest : public QObject {
     f.view.clear_all_selections();
     QCOMPARE(f.view.selected_class(), std::nullopt);
     // Containers stay in the Asset map, with nothing selected.
-    QCOMPARE(f.view.selected_assets().size(), std::size_t(2));
-    QVERIFY(!f.view.bulk_bar()->isVisibleTo(&f.view));
+    QCOMPARE(f.view.selectedAssets().size(), std::size_t(2));
+    QVERIFY(!f.view.bulkBar()->isVisibleTo(&f.view));
   }
 
   void bulkButtonsReachTheirActions() {
@@ -276,8 +276,8 @@ class DorvProjectTest : public QObject {
         {"Metadata", &BulkEditBar::bulk_edit_metadata},     {"Scripts", &BulkEditBar::bulk_edit_scripts},
         {"Add Asset", &BulkEditBar::bulk_add_asset},        {"File", &BulkEditBar::bulk_edit_asset_file}};
     for (const auto& [text, signal] : buttons) {
-      QSignalSpy spy(f.view.bulk_bar(), signal);
-      f.view.bulk_bar()->button(text)->click();
+      QSignalSpy spy(f.view.bulkBar(), signal);
+      f.view.bulkBar()->button(text)->click();
       QCOMPARE(spy.count(), 1);
     }
   }
@@ -292,25 +292,25 @@ class DorvProjectTest : public QObject {
     QVERIFY(f.node("a") != old_a);
     QCOMPARE(f.selected(Resource::container), QStringList{"a"});
     QCOMPARE(f.selected(Resource::asset), QStringList{"a/x"});
-    QCOMPARE(f.view.selected_assets().size(), std::size_t(1));
+    QCOMPARE(f.view.selectedAssets().size(), std::size_t(1));
     QVERIFY(hasCssClass(f.node("a"), "selected"));
     QVERIFY(hasCssClass(f.label("a/x"), "selected"));
     QVERIFY(!hasCssClass(f.node("c"), "selected"));
     // A Container and an Asset: the bar with the shared edits only.
-    QVERIFY(f.view.bulk_bar()->isVisibleTo(&f.view));
-    QVERIFY(!f.view.bulk_bar()->kind_stack()->isVisibleTo(&f.view));
+    QVERIFY(f.view.bulkBar()->isVisibleTo(&f.view));
+    QVERIFY(!f.view.bulkBar()->kindStack()->isVisibleTo(&f.view));
     QCOMPARE(f.messages.count(), 0);
   }
 
   // Asset labels are made when the Assets page is first shown.
   void assetSelectedBeforeItsLabelExists() {
     Fixture f;
-    f.view.preview_box()->setCurrentType(std::nullopt);
+    f.view.previewBox()->setCurrentType(std::nullopt);
     f.view.reinitialize_tree();
-    QVERIFY(f.node("a")->asset_states().at(f.id("a/x")).widget == nullptr);
+    QVERIFY(f.node("a")->assetStates().at(f.id("a/x")).widget == nullptr);
     f.select({"a/x", "a/y"});
-    QVERIFY(f.view.bulk_bar()->isVisibleTo(&f.view));
-    f.view.preview_box()->setCurrentType(ContainerFields::assets);
+    QVERIFY(f.view.bulkBar()->isVisibleTo(&f.view));
+    f.view.previewBox()->setCurrentType(ContainerFields::assets);
     QVERIFY(hasCssClass(f.label("a/x"), "selected"));
     QVERIFY(hasCssClass(f.label("a/y"), "selected"));
     QVERIFY(!hasCssClass(f.label("b/z"), "selected"));
@@ -319,31 +319,31 @@ class DorvProjectTest : public QObject {
   void refreshButtonReappliesTheSelection() {
     Fixture f;
     f.select({"c", "b/z"});
-    f.view.refresh_button()->click();
+    f.view.refreshButton()->click();
     QVERIFY(hasCssClass(f.node("c"), "selected"));
     QVERIFY(hasCssClass(f.label("b/z"), "selected"));
   }
 
   void previewAndSearchPanel() {
     Fixture f;
-    f.view.preview_box()->setCurrentType(ContainerFields::metadata);
+    f.view.previewBox()->setCurrentType(ContainerFields::metadata);
     QCOMPARE(f.view.tree()->preview(), ContainerFields::metadata);
     QCOMPARE(f.node("a")->preview(), ContainerFields::metadata);
-    f.view.preview_box()->setCurrentType(std::nullopt);
+    f.view.previewBox()->setCurrentType(std::nullopt);
     QCOMPARE(f.node("a")->preview(), std::nullopt);
 
-    QCOMPARE(f.view.search_panel()->search_form(), static_cast<QWidget*>(f.view.search_form()));
-    QVERIFY(!f.view.search_panel()->isVisibleTo(&f.view));
-    f.view.search_toggle()->click();
-    QVERIFY(f.view.search_panel()->isVisibleTo(&f.view));
-    QCOMPARE(f.view.search_toggle()->text(), QString("<"));
+    QCOMPARE(f.view.searchPanel()->searchForm(), static_cast<QWidget*>(f.view.searchForm()));
+    QVERIFY(!f.view.searchPanel()->isVisibleTo(&f.view));
+    f.view.searchToggle()->click();
+    QVERIFY(f.view.searchPanel()->isVisibleTo(&f.view));
+    QCOMPARE(f.view.searchToggle()->text(), QString("<"));
     f.view.toggle_search_and_select(true);
-    QVERIFY(f.view.search_panel()->isVisibleTo(&f.view));
-    f.view.search_toggle()->click();
-    QVERIFY(!f.view.search_panel()->isVisibleTo(&f.view));
-    QCOMPARE(f.view.search_toggle()->text(), QString(">"));
-    f.view.search_panel()->operations()->button(3)->setChecked(true);
-    QCOMPARE(f.view.search_panel()->operation(), dorv::desktop::SelectionOperation::intersect);
+    QVERIFY(f.view.searchPanel()->isVisibleTo(&f.view));
+    f.view.searchToggle()->click();
+    QVERIFY(!f.view.searchPanel()->isVisibleTo(&f.view));
+    QCOMPARE(f.view.searchToggle()->text(), QString(">"));
+    f.view.searchPanel()->operations()->button(3)->setChecked(true);
+    QCOMPARE(f.view.searchPanel()->operation(), dorv::desktop::SelectionOperation::intersect);
   }
 
   // One Container that cannot be read: every other one is drawn and works,
@@ -357,7 +357,7 @@ class DorvProjectTest : public QObject {
     f.view.reinitialize_tree();
     // The change is seen on disk too; its reload must not come mid-click.
     QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, generous_ms);
-    QCOMPARE(f.view.tree_stack()->currentIndex(), int(DorvProject::tree_page));
+    QCOMPARE(f.view.treeStack()->currentIndex(), int(DorvProject::tree_page));
     QCOMPARE(f.view.tree()->states().size(), std::size_t(4));
     QVERIFY(qobject_cast<UnreadableNode*>(f.view.tree()->states().at(f.id("b")).widget.data()));
     QCOMPARE(f.messages.count(), 1);
@@ -366,7 +366,7 @@ class DorvProjectTest : public QObject {
         QString("Could not read b/_container.json: the file ends before its JSON is complete (line 1, column 16)."));
     click(f.node("a"), &f.view, Qt::LeftButton, Qt::NoModifier);
     QCOMPARE(f.selected(Resource::container), QStringList{"a"});
-    f.view.search_form()->nameField()->setText("[ac]");
+    f.view.searchForm()->nameField()->setText("[ac]");
     f.view.search_and_select();
     QStringList found = f.selected(Resource::container);
     found.sort();  // in the order the folder lists them
@@ -375,7 +375,7 @@ class DorvProjectTest : public QObject {
 
     f.folder.write("_container.json", R"({"name": "root",)");
     f.view.reinitialize_tree();
-    QCOMPARE(f.view.tree_stack()->currentIndex(), int(DorvProject::tree_page));
+    QCOMPARE(f.view.treeStack()->currentIndex(), int(DorvProject::tree_page));
     QCOMPARE(f.view.tree()->states().size(), std::size_t(1));
     QVERIFY(qobject_cast<UnreadableNode*>(f.view.tree()->states().at(f.id("")).widget.data()));
     QCOMPARE(f.messages.count(), 2);
@@ -409,9 +409,9 @@ class DorvProjectTest : public QObject {
       QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
       file.write(R"({"name": "renamed"})");
     }
-    QTRY_COMPARE_WITH_TIMEOUT(f.node("a")->name_label()->text(), QString("renamed"), generous_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(f.node("a")->nameLabel()->text(), QString("renamed"), generous_ms);
     f.folder.write("c/new/_asset.json", R"({"name": "new", "file": "n.csv"})");
-    QTRY_COMPARE_WITH_TIMEOUT(f.node("c")->asset_states().size(), std::size_t(1), generous_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(f.node("c")->assetStates().size(), std::size_t(1), generous_ms);
 
     // Removed on disk: gone from the view and the selection.
     QVERIFY(QDir(f.folder.file("b")).removeRecursively());
@@ -436,17 +436,17 @@ class DorvProjectTest : public QObject {
     f.select({"b", "a/x"});
     f.view.tree()->toggle_visible(f.id("c"), false);
     const auto* root = f.view.tree()->root().get();
-    const auto* b = f.view.project_model()->container(f.id("b"));
+    const auto* b = f.view.projectModel()->container(f.id("b"));
     const QPointer<ContainerNode> b_node = f.node("b");
     const int across = f.view.tree()->horizontalScrollBar()->value();
     QSignalSpy changes(f.view.watcher(), &ProjectWatcher::changed);
 
     f.folder.write("a/_container.json", R"({"name": "renamed", "type": "site"})");
-    QTRY_COMPARE_WITH_TIMEOUT(f.node("a")->name_label()->text(), QString("renamed"), generous_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(f.node("a")->nameLabel()->text(), QString("renamed"), generous_ms);
     QCOMPARE(changes.count(), 1);
     QCOMPARE(changes.at(0).at(0).toStringList(), QStringList{f.id("a")});
     QCOMPARE(f.view.tree()->root().get(), root);
-    QCOMPARE(f.view.project_model()->container(f.id("b")), b);
+    QCOMPARE(f.view.projectModel()->container(f.id("b")), b);
     QCOMPARE(f.node("b"), b_node.data());
     QCOMPARE(f.view.tree()->horizontalScrollBar()->value(), across);
     QCOMPARE(f.selected(Resource::container), QStringList{"b"});
@@ -462,7 +462,7 @@ class DorvProjectTest : public QObject {
     named.sort();
     QCOMPARE(named, (QStringList{f.id("b"), f.id("c/deep")}));
     QCOMPARE(f.view.tree()->root().get(), root);
-    QCOMPARE(display_name(*f.view.project_model()->container(f.id("c/deep"))), QString("deeper"));
+    QCOMPARE(display_name(*f.view.projectModel()->container(f.id("c/deep"))), QString("deeper"));
     QVERIFY(!f.view.tree()->states().at(f.id("c")).visible);
     // What was read again is watched again.
     QTRY_VERIFY(f.view.watcher()->settled());
@@ -476,11 +476,11 @@ class DorvProjectTest : public QObject {
     Fixture f;
     f.view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.view));
-    const QPoint before = f.view.scroll_area()->mapTo(&f.view, QPoint(0, 0));
+    const QPoint before = f.view.scrollArea()->mapTo(&f.view, QPoint(0, 0));
     f.select({"a", "b"});
-    QVERIFY(f.view.bulk_bar()->isVisible());
+    QVERIFY(f.view.bulkBar()->isVisible());
     QCoreApplication::processEvents();
-    QCOMPARE(f.view.scroll_area()->mapTo(&f.view, QPoint(0, 0)), before);
+    QCOMPARE(f.view.scrollArea()->mapTo(&f.view, QPoint(0, 0)), before);
   }
 
   // Every button that shows only an icon says what it does.
@@ -493,7 +493,7 @@ class DorvProjectTest : public QObject {
       QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->icon().name()));
     }
     QVERIFY(icon_only > 4);
-    const auto* stack = f.node("a")->visibility_stack();
+    const auto* stack = f.node("a")->visibilityStack();
     QCOMPARE(stack->widget(0)->toolTip(), QString("Collapse"));
     QCOMPARE(stack->widget(1)->toolTip(), QString("Expand"));
   }
@@ -510,7 +510,7 @@ class DorvProjectTest : public QObject {
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QWidget* root = view.tree()->states().at(folder.path()).widget;
-    QAbstractScrollArea* scroll = view.scroll_area();
+    QAbstractScrollArea* scroll = view.scrollArea();
     QTRY_VERIFY(scroll->horizontalScrollBar()->maximum() > 0);
     const QRect shown(QPoint(0, 0), scroll->viewport()->size());
     QTRY_VERIFY2(shown.contains(root->mapTo(scroll->viewport(), root->rect().center())),
@@ -528,16 +528,16 @@ class DorvProjectTest : public QObject {
 
   void centreOnAnUnknownIdDoesNothing() {
     Fixture f;
-    const int before = f.view.scroll_area()->verticalScrollBar()->value();
+    const int before = f.view.scrollArea()->verticalScrollBar()->value();
     f.view.center(f.id("nowhere"));
-    QCOMPARE(f.view.scroll_area()->verticalScrollBar()->value(), before);
+    QCOMPARE(f.view.scrollArea()->verticalScrollBar()->value(), before);
     f.view.center(f.id("c"));
   }
 
   void analysisOfTwoContainersIsRefused() {
     Fixture f;
     f.select({"a", "b"});
-    f.view.analysis_controls()->button()->click();
+    f.view.analysisControls()->button()->click();
     QCOMPARE(f.messages.count(), 1);
     QCOMPARE(f.message(0).message, QString("Only one Container can be selected for analysis."));
     QCOMPARE(f.message(0).type, MessageType::warning);
@@ -554,11 +554,11 @@ class DorvProjectTest : public QObject {
     write_script(f.folder, "a", mark);
     QSignalSpy drawn(f.view.tree(), &DorvProjectTree::treeInitialized);
     f.select({"a"});
-    f.view.analysis_controls()->button()->click();
+    f.view.analysisControls()->button()->click();
     QCOMPARE(f.view.analysis_state(), AnalysisState::running);
     QCOMPARE(f.button_text(), QString("Cancel"));
-    QVERIFY(f.view.analysis_controls()->busy()->isVisibleTo(&f.view));
-    QCOMPARE(f.view.analysis_controls()->elapsed()->text(), QString("0:00"));
+    QVERIFY(f.view.analysisControls()->busy()->isVisibleTo(&f.view));
+    QCOMPARE(f.view.analysisControls()->elapsed()->text(), QString("0:00"));
     QTRY_COMPARE_WITH_TIMEOUT(f.messages.count(), 1, generous_ms);
     QCOMPARE(f.message(0).message, QString("Analysis complete."));
     QCOMPARE(f.message(0).type, MessageType::success);
@@ -566,7 +566,7 @@ class DorvProjectTest : public QObject {
     QVERIFY(!QFile::exists(f.folder.file("ran")));
     QCOMPARE(f.view.analysis_state(), AnalysisState::ready);
     QCOMPARE(f.button_text(), QString("Analyze"));
-    QVERIFY(!f.view.analysis_controls()->busy()->isVisibleTo(&f.view));
+    QVERIFY(!f.view.analysisControls()->busy()->isVisibleTo(&f.view));
     // The tree was read again and the selection kept.
     QVERIFY(drawn.count() >= 1);
     QVERIFY(hasCssClass(f.node("a"), "selected"));
@@ -604,14 +604,14 @@ class DorvProjectTest : public QObject {
                  "time.sleep(60)\n");
     f.view.analyze_or_cancel();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.folder.file("b/started")), generous_ms);
-    f.view.analysis_controls()->button()->click();
+    f.view.analysisControls()->button()->click();
     QCOMPARE(f.view.analysis_state(), AnalysisState::cancelling);
     QCOMPARE(f.button_text(), QString("Cancelling..."));
-    QVERIFY(!f.view.analysis_controls()->button()->isEnabled());
+    QVERIFY(!f.view.analysisControls()->button()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(f.messages.count(), 1, generous_ms);
     QCOMPARE(f.message(0).message, QString("Analysis terminated."));
     QCOMPARE(f.view.analysis_state(), AnalysisState::ready);
-    QVERIFY(f.view.analysis_controls()->button()->isEnabled());
+    QVERIFY(f.view.analysisControls()->button()->isEnabled());
     QCOMPARE(f.button_text(), QString("Analyze"));
   }
 

@@ -82,32 +82,32 @@ class ProjectSearchTest : public QObject {
     Fixture f;
     f.view.select_asset(f.id("exp_2"), f.id("exp_2/y"));
     f.view.toggle_search_and_select(true);
-    ResourceSearchWidget* form = f.view.search_form();
+    ResourceSearchWidget* form = f.view.searchForm();
     form->nameField()->setText("exp_.*");
     f.tick(form->resourceFilter(), "Containers");
-    f.tick(f.view.search_panel()->operations(), "Union");
-    QTest::mouseClick(f.view.search_panel()->search_button(), Qt::LeftButton);
+    f.tick(f.view.searchPanel()->operations(), "Union");
+    QTest::mouseClick(f.view.searchPanel()->searchButton(), Qt::LeftButton);
     // In the order the tree lists them.
     QStringList containers = f.selected(Resource::container);
     containers.sort();
     QCOMPARE(containers, (QStringList{"exp_1", "exp_2"}));
     QCOMPARE(f.selected(Resource::asset), QStringList{"exp_2/y"});
-    QVERIFY(f.view.search_panel()->isVisibleTo(&f.view));
-    QCOMPARE(f.view.search_toggle()->text(), QString("<"));
+    QVERIFY(f.view.searchPanel()->isVisibleTo(&f.view));
+    QCOMPARE(f.view.searchToggle()->text(), QString("<"));
     QCOMPARE(form->nameField()->text(), QString("exp_.*"));
     QCOMPARE(form->resourceFilter()->checkedButton()->text(), QString("Containers"));
-    QCOMPARE(f.view.search_panel()->operation(), dorv::desktop::SelectionOperation::union_);
-    QVERIFY(f.view.bulk_bar()->isVisibleTo(&f.view));
+    QCOMPARE(f.view.searchPanel()->operation(), dorv::desktop::SelectionOperation::union_);
+    QVERIFY(f.view.bulkBar()->isVisibleTo(&f.view));
     QCOMPARE(f.messages.count(), 0);
     // The nodes show it.
     QVERIFY(hasCssClass(f.view.tree()->states().at(f.id("exp_1")).widget, "selected"));
 
     // The same query again, now subtracting: one click.
     form->nameField()->setText("exp_1");
-    f.tick(f.view.search_panel()->operations(), "Subtract");
-    QTest::mouseClick(f.view.search_panel()->search_button(), Qt::LeftButton);
+    f.tick(f.view.searchPanel()->operations(), "Subtract");
+    QTest::mouseClick(f.view.searchPanel()->searchButton(), Qt::LeftButton);
     QCOMPARE(f.selected(Resource::container), QStringList{"exp_2"});
-    QVERIFY(f.view.search_panel()->isVisibleTo(&f.view));
+    QVERIFY(f.view.searchPanel()->isVisibleTo(&f.view));
   }
 
   // Criteria that cannot be read or used keep the selection, the panel and what was typed.
@@ -130,16 +130,16 @@ class ProjectSearchTest : public QObject {
     Fixture f;
     f.view.select_container(f.id("other"));
     f.view.toggle_search_and_select(true);
-    f.view.search_form()->nameField()->setText(name);
-    f.view.search_form()->metadataBox()->setPlainText(metadata);
-    f.tick(f.view.search_panel()->operations(), "Intersect");
-    QTest::mouseClick(f.view.search_panel()->search_button(), Qt::LeftButton);
+    f.view.searchForm()->nameField()->setText(name);
+    f.view.searchForm()->metadataBox()->setPlainText(metadata);
+    f.tick(f.view.searchPanel()->operations(), "Intersect");
+    QTest::mouseClick(f.view.searchPanel()->searchButton(), Qt::LeftButton);
     QCOMPARE(f.messages.count(), 1);
     QVERIFY2(f.message(0).message.startsWith(text), qPrintable(f.message(0).message));
     QCOMPARE(f.selected(Resource::container), QStringList{"other"});
-    QVERIFY(f.view.search_panel()->isVisibleTo(&f.view));
-    QCOMPARE(f.view.search_form()->nameField()->text(), name);
-    QCOMPARE(f.view.search_panel()->operation(), dorv::desktop::SelectionOperation::intersect);
+    QVERIFY(f.view.searchPanel()->isVisibleTo(&f.view));
+    QCOMPARE(f.view.searchForm()->nameField()->text(), name);
+    QCOMPARE(f.view.searchPanel()->operation(), dorv::desktop::SelectionOperation::intersect);
   }
 
   void bulkTagsFromTheBar() {
@@ -147,7 +147,7 @@ class ProjectSearchTest : public QObject {
     f.view.select_container(f.id("exp_1"));
     f.view.select_container(f.id("other"));
     QPushButton* button = nullptr;
-    for (auto* candidate : f.view.bulk_bar()->findChildren<QPushButton*>()) {
+    for (auto* candidate : f.view.bulkBar()->findChildren<QPushButton*>()) {
       if (candidate->text() == "Tags") button = candidate;
     }
     QVERIFY(button);

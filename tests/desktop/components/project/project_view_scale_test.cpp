@@ -2,6 +2,8 @@
 // the view is, made and dropped as it scrolls and working the moment they
 // appear; the zoomed-out overview; arrow keys and "Go to root".
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QFileSystemModel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -13,12 +15,15 @@
 
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/dorv_project.hpp"
+#include "desktop/components/project/search_panel.hpp"
+#include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/project_tree/overview_painter.hpp"
 #include "desktop/components/run/status_badge.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/run_status.hpp"
+#include "desktop/lib/status_worker.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -92,9 +97,9 @@ class ProjectViewScaleTest : public QObject {
     const int all = static_cast<int>(f.tree()->states().size());
     const int before = f.live();
     QVERIFY2(before > 0 && before < all / 2, qPrintable(QString::number(before)));
-    QCOMPARE(static_cast<int>(f.tree()->live_nodes()), before);
+    QCOMPARE(static_cast<int>(f.tree()->liveNodes()), before);
     // The leaves at both ends (the children come in the folder listing's order).
-    const auto& layout = f.tree()->tree_layout();
+    const auto& layout = f.tree()->treeLayout();
     QString left, right;
     int low = INT_MAX, high = -1;
     for (const auto& node : layout.nodes) {
@@ -110,7 +115,7 @@ class ProjectViewScaleTest : public QObject {
     };
     QVERIFY(widget(left) == nullptr && widget(right) == nullptr);
 
-    f.view.preview_box()->setCurrentType(ContainerFields::type);
+    f.view.previewBox()->setCurrentType(ContainerFields::type);
     f.tree()->verticalScrollBar()->setValue(f.tree()->verticalScrollBar()->maximum());
     f.tree()->horizontalScrollBar()->setValue(0);
     f.settle();
@@ -119,10 +124,10 @@ class ProjectViewScaleTest : public QObject {
     QVERIFY(f.live() < all / 2);
     ContainerNode* first = widget(left);
     QCOMPARE(first->preview(), ContainerFields::type);
-    QCOMPARE(first->preview_stack()->currentWidget()->property("text").toString(), QString("day"));
+    QCOMPARE(first->previewStack()->currentWidget()->property("text").toString(), QString("day"));
 
-    QTest::mouseClick(first->name_label(), Qt::LeftButton);
-    QTRY_COMPARE(f.view.selected_containers(), QStringList{left});
+    QTest::mouseClick(first->nameLabel(), Qt::LeftButton);
+    QTRY_COMPARE(f.view.selectedContainers(), QStringList{left});
     QVERIFY(hasCssClass(first, "selected"));
 
     // Away and back: a new widget, still selected, with the preview chosen
@@ -132,7 +137,7 @@ class ProjectViewScaleTest : public QObject {
     QVERIFY(widget(left) == nullptr);
     QVERIFY(in_view(right));
     QVERIFY(f.live() < all / 2);
-    f.view.preview_box()->setCurrentType(ContainerFields::tags);
+    f.view.previewBox()->setCurrentType(ContainerFields::tags);
     f.tree()->horizontalScrollBar()->setValue(0);
     f.settle();
     QVERIFY(hasCssClass(widget(left), "selected"));
@@ -143,13 +148,13 @@ class ProjectViewScaleTest : public QObject {
   // texts, preview, badge, clicks and buttons are that Container's.
   void widgetsMoveToTheContainersScrollingIn() {
     Fixture f;
-    f.view.preview_box()->setCurrentType(ContainerFields::type);
+    f.view.previewBox()->setCurrentType(ContainerFields::type);
     QSet<const QObject*> before;
     for (const auto* node : f.tree()->viewport()->findChildren<ContainerNode*>()) before.insert(node);
     // The group drawn rightmost (the folder listing orders the children).
     QString last_group;
     int rightmost = -1;
-    for (const auto& node : f.tree()->tree_layout().nodes) {
+    for (const auto& node : f.tree()->treeLayout().nodes) {
       if (node.row == 2 && node.col > rightmost) rightmost = node.col, last_group = node.id;
     }
     f.tree()->horizontalScrollBar()->setValue(f.tree()->horizontalScrollBar()->maximum());
@@ -166,17 +171,17 @@ class ProjectViewScaleTest : public QObject {
     QVERIFY2(!leaf.isEmpty(), "no widget was reused");
     ContainerNode* moved = widget(leaf);
     QCOMPARE(moved->id(), leaf);
-    QCOMPARE(moved->name_label()->text(), QString("leaf"));
-    QCOMPARE(moved->preview_stack()->currentWidget()->property("text").toString(), QString("day"));
-    QCOMPARE(moved->status_badge()->container_id(), leaf);
+    QCOMPARE(moved->nameLabel()->text(), QString("leaf"));
+    QCOMPARE(moved->previewStack()->currentWidget()->property("text").toString(), QString("day"));
+    QCOMPARE(moved->statusBadge()->containerId(), leaf);
     QVERIFY(!hasCssClass(moved, "selected"));
-    QTest::mouseClick(moved->name_label(), Qt::LeftButton);
-    QTRY_COMPARE(f.view.selected_containers(), QStringList{leaf});
+    QTest::mouseClick(moved->nameLabel(), Qt::LeftButton);
+    QTRY_COMPARE(f.view.selectedContainers(), QStringList{leaf});
 
     ContainerNode* group = widget(last_group);
     QVERIFY(group != nullptr);
     QCOMPARE(group->id(), last_group);
-    qobject_cast<QPushButton*>(group->visibility_stack()->widget(0))->click();
+    qobject_cast<QPushButton*>(group->visibilityStack()->widget(0))->click();
     f.settle();
     QVERIFY(!f.tree()->states().at(last_group).visible);
     // Hidden spares are few, whatever the scroll.
@@ -189,8 +194,10 @@ class ProjectViewScaleTest : public QObject {
   // colours a subtree by the worst status inside.
   void outOfDateOnlyTakesNoCells() {
     Fixture f;
-    const std::size_t all = f.tree()->tree_layout().nodes.size();
-    RunStatus* store = f.tree()->project_model()->run_status();
+    const std::size_t all = f.tree()->treeLayout().nodes.size();
+    RunStatus* store = f.tree()->projectModel()->run_status();
+    // The view's own status read must not land on top of the one made here.
+    QTRY_VERIFY_WITH_TIMEOUT(store->known() && !f.view.statusWorker()->busy(), 60000);
     StatusSnapshot snapshot;
     for (const auto& [id, state] : f.tree()->states()) snapshot.containers.push_back({id, std::nullopt, {}, true});
     const QString stale = f.id("g1/l3");
@@ -198,8 +205,8 @@ class ProjectViewScaleTest : public QObject {
       if (entry.id == stale) entry.reason = QString("never run");
     }
     store->apply(snapshot);
-    const OverviewLooks looks = overview_looks(f.tree()->tree_layout(), store);
-    const auto& layout = f.tree()->tree_layout();
+    const OverviewLooks looks = overview_looks(f.tree()->treeLayout(), store);
+    const auto& layout = f.tree()->treeLayout();
     auto at = [&](const QString& relative) { return static_cast<std::size_t>(*layout.find(f.id(relative))); };
     QCOMPARE(looks.own[at("")], OverviewLook::up_to_date);
     QCOMPARE(looks.worst[at("")], OverviewLook::out_of_date);
@@ -209,7 +216,7 @@ class ProjectViewScaleTest : public QObject {
     store->set_only_out_of_date(true);
     f.settle();
     QStringList drawn;
-    for (const auto& node : f.tree()->tree_layout().nodes) drawn << node.id;
+    for (const auto& node : f.tree()->treeLayout().nodes) drawn << node.id;
     QCOMPARE(drawn, (QStringList{f.id(""), f.id("g1"), stale}));
     QCOMPARE(f.live(), 3);
     QVERIFY(f.node("g0") == nullptr);
@@ -221,12 +228,12 @@ class ProjectViewScaleTest : public QObject {
     }
     store->apply(later);
     f.settle();
-    QVERIFY(f.tree()->tree_layout().find(f.id("g4/l0")).has_value());
-    QVERIFY(f.tree()->tree_layout().find(f.id("g4")).has_value());
+    QVERIFY(f.tree()->treeLayout().find(f.id("g4/l0")).has_value());
+    QVERIFY(f.tree()->treeLayout().find(f.id("g4")).has_value());
 
     store->set_only_out_of_date(false);
     f.settle();
-    QCOMPARE(f.tree()->tree_layout().nodes.size(), all);
+    QCOMPARE(f.tree()->treeLayout().nodes.size(), all);
   }
 
   // The overview paints boxes without widgets; zooming back keeps the
@@ -235,15 +242,15 @@ class ProjectViewScaleTest : public QObject {
     Fixture f;
     f.view.select_container(f.id("g1"));
     f.tree()->toggle_visible(f.id("g2"), false);
-    const auto collapsed = f.tree()->collapsed_ids();
+    const auto collapsed = f.tree()->collapsedIds();
 
-    f.view.fit_button()->click();
+    f.view.fitButton()->click();
     f.settle();
     QVERIFY(f.tree()->scale() < 0.2);
     QCOMPARE(f.live(), 0);
     QCOMPARE(f.tree()->horizontalScrollBar()->maximum(), 0);  // all of it in view
     QVERIFY(!f.tree()->viewport()->grab().isNull());
-    QCOMPARE(f.view.selected_containers(), QStringList{f.id("g1")});
+    QCOMPARE(f.view.selectedContainers(), QStringList{f.id("g1")});
 
     // Ctrl+wheel zooms in step by step; Ctrl+0 is 100%.
     const double fitted = f.tree()->scale();
@@ -255,20 +262,20 @@ class ProjectViewScaleTest : public QObject {
     f.tree()->fit();
 
     // A click on g2's painted box: 100% there, g2 in view, still collapsed.
-    const auto& layout = f.tree()->tree_layout();
+    const auto& layout = f.tree()->treeLayout();
     const QRect box = layout.nodes.at(static_cast<std::size_t>(*layout.find(f.id("g2")))).box;
     const double scale = f.tree()->scale();
     const QPoint click =
-        QPoint(static_cast<int>(box.center().x() * scale), static_cast<int>(box.center().y() * f.tree()->scale_y())) -
+        QPoint(static_cast<int>(box.center().x() * scale), static_cast<int>(box.center().y() * f.tree()->scaleY())) -
         f.tree()->offset();
     QTest::mouseClick(f.tree()->viewport(), Qt::LeftButton, Qt::NoModifier, click);
     f.settle();
     QCOMPARE(f.tree()->scale(), 1.0);
     QVERIFY(f.in_view("g2"));
-    QCOMPARE(f.tree()->collapsed_ids(), collapsed);
+    QCOMPARE(f.tree()->collapsedIds(), collapsed);
     QVERIFY(hasCssClass(f.node("g2"), "hidden"));
     QVERIFY(f.tree()->states().at(f.id("g2/l0")).widget.isNull());
-    QCOMPARE(f.view.selected_containers(), QStringList{f.id("g1")});
+    QCOMPARE(f.view.selectedContainers(), QStringList{f.id("g1")});
     f.view.center(f.id("g1"));
     QVERIFY(hasCssClass(f.node("g1"), "selected"));
   }
@@ -278,25 +285,59 @@ class ProjectViewScaleTest : public QObject {
     Fixture f;
     f.tree()->setFocus();
     QTest::keyClick(f.tree(), Qt::Key_Down);  // nothing selected: the root
-    QCOMPARE(f.view.selected_containers(), QStringList{f.id("")});
+    QCOMPARE(f.view.selectedContainers(), QStringList{f.id("")});
     QTest::keyClick(f.tree(), Qt::Key_Down);
-    const QString first_group = f.view.selected_containers().value(0);
-    QCOMPARE(f.tree()->project_model()->parent_id(first_group), f.id(""));
+    const QString first_group = f.view.selectedContainers().value(0);
+    QCOMPARE(f.tree()->projectModel()->parent_id(first_group), f.id(""));
     QTest::keyClick(f.tree(), Qt::Key_Right);
-    const QString second_group = f.view.selected_containers().value(0);
+    const QString second_group = f.view.selectedContainers().value(0);
     QVERIFY(second_group != first_group);
-    QCOMPARE(f.tree()->project_model()->parent_id(second_group), f.id(""));
+    QCOMPARE(f.tree()->projectModel()->parent_id(second_group), f.id(""));
     QTest::keyClick(f.tree(), Qt::Key_Left);
-    QCOMPARE(f.view.selected_containers(), QStringList{first_group});
+    QCOMPARE(f.view.selectedContainers(), QStringList{first_group});
     QTest::keyClick(f.tree(), Qt::Key_Up);
-    QCOMPARE(f.view.selected_containers(), QStringList{f.id("")});
+    QCOMPARE(f.view.selectedContainers(), QStringList{f.id("")});
 
     f.tree()->horizontalScrollBar()->setValue(f.tree()->horizontalScrollBar()->maximum());
     f.settle();
     QVERIFY(!f.in_view(""));
-    f.view.root_button()->click();
+    f.view.rootButton()->click();
     f.settle();
     QVERIFY(f.in_view(""));
+  }
+
+  // A search says what it found and brings a match into view when none is
+  // on screen; a match already in view keeps the scroll.
+  void searchShowsWhatItFound() {
+    Fixture f;
+    f.folder.write("g5/l7/_container.json", R"({"name": "far", "type": "day"})");
+    f.view.reinitialize_tree();
+    f.settle();
+    QVERIFY(!f.in_view("g5/l7"));
+    f.view.searchToggle()->click();
+    QLabel* result = f.view.searchPanel()->resultLabel();
+    QVERIFY(result->text().isEmpty());
+
+    const auto search = [&](const QString& name) {
+      f.view.searchForm()->nameField()->setText(name);
+      f.view.searchPanel()->searchButton()->click();
+      f.settle();
+    };
+    search("far");
+    QCOMPARE(f.view.selectedContainers(), QStringList{f.id("g5/l7")});
+    QCOMPARE(result->text(), QString("1 Container matched."));
+    QVERIFY(f.in_view("g5/l7"));
+
+    search("leaf");
+    QCOMPARE(result->text(), QString("47 Containers matched."));
+    const int scrolled = f.tree()->horizontalScrollBar()->value();
+    QVERIFY(f.in_view("g5/l7"));  // no longer a match, but the others beside it are
+    QCOMPARE(f.tree()->horizontalScrollBar()->value(), scrolled);
+
+    search("nothing by this name");
+    QCOMPARE(result->text(), QString("No Container or Asset matched."));
+    QVERIFY(f.view.selectedContainers().isEmpty());
+    QCOMPARE(f.tree()->horizontalScrollBar()->value(), scrolled);
   }
 };
 

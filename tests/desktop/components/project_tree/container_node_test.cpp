@@ -71,7 +71,7 @@ struct Fixture {
 
   QWidget* page(ContainerFields field) const {
     node->set_preview(field);
-    return node->preview_stack()->currentWidget();
+    return node->previewStack()->currentWidget();
   }
   // The script labels of the Scripts page, by script name.
   QLabel* script_label(const QString& name) const {
@@ -133,13 +133,13 @@ class ContainerNodeTest : public QObject {
     folder.write("folder/_container.json", QByteArray::fromStdString(file.dump()));
     auto container = std::make_shared<dorv::controller::Container>(folder.file("folder").toStdString());
     ContainerNode node(container, folder.path());
-    QTEST(node.name_label()->text(), "shown_name");
+    QTEST(node.nameLabel()->text(), "shown_name");
     node.set_preview(ContainerFields::description);
-    QTEST(qobject_cast<QLabel*>(node.preview_stack()->currentWidget())->text(), "shown_description");
+    QTEST(qobject_cast<QLabel*>(node.previewStack()->currentWidget())->text(), "shown_description");
     node.set_preview(ContainerFields::tags);
-    QCOMPARE(qobject_cast<QLabel*>(node.preview_stack()->currentWidget())->text(), "x, y");
+    QCOMPARE(qobject_cast<QLabel*>(node.previewStack()->currentWidget())->text(), "x, y");
     node.set_preview(ContainerFields::type);
-    QCOMPARE(qobject_cast<QLabel*>(node.preview_stack()->currentWidget())->text(), "(none)");
+    QCOMPARE(qobject_cast<QLabel*>(node.previewStack()->currentWidget())->text(), "(none)");
   }
 
   void inheritedMetadataIsStarredWithTooltips() {
@@ -171,7 +171,7 @@ class ContainerNodeTest : public QObject {
     auto* scroll = qobject_cast<QScrollArea*>(f.page(ContainerFields::assets));
     QVERIFY(scroll);
     QCOMPARE(label_texts(scroll->widget()), (QStringList{"A", "b", "c"}));
-    QCOMPARE(f.node->asset_states().size(), std::size_t(3));
+    QCOMPARE(f.node->assetStates().size(), std::size_t(3));
     const auto labels = scroll->widget()->findChildren<QLabel*>();
     QCOMPARE(scroll->minimumHeight(), 3 * labels.first()->sizeHint().height());
     // Another preview lets the page shrink away.
@@ -263,7 +263,7 @@ class ContainerNodeTest : public QObject {
     QCOMPARE(asset["file"], Json("one.csv"));
     QCOMPARE(asset["creator_type"], Json("user"));
     QVERIFY(QFile::exists(f.folder.file("parent/child/two/two.txt")));
-    QCOMPARE(f.node->asset_states().size(), std::size_t(5));
+    QCOMPARE(f.node->assetStates().size(), std::size_t(5));
   }
 
   void dropWithoutUrlsIsIgnored() {
@@ -318,7 +318,7 @@ class ContainerNodeTest : public QObject {
     QCOMPARE(event.data["_id"], Json(f.folder.file("parent/child").toStdString()));
     QCOMPARE(event.data["new_id"], Json(f.folder.file("parent/renamed").toStdString()));
     QCOMPARE(f.node->id(), f.folder.file("parent/renamed"));
-    QCOMPARE(f.node->name_label()->text(), "renamed");
+    QCOMPARE(f.node->nameLabel()->text(), "renamed");
   }
 
   // The Container's folder gone before Submit: the failure comes as an event.

@@ -55,12 +55,12 @@ struct Fixture {
   // A widget on screen for the node (collapsed away: none).
   bool drawn(const QString& relative) const { return node(relative) != nullptr && !node(relative)->isHidden(); }
   QPoint cell(const QString& relative) const {
-    const auto& layout = tree.tree_layout();
+    const auto& layout = tree.treeLayout();
     const auto& laid = layout.nodes.at(static_cast<std::size_t>(layout.find(id(relative)).value()));
     return {laid.row, laid.col};
   }
   QPushButton* visibility_button(const QString& relative, int page) const {
-    return qobject_cast<QPushButton*>(static_cast<ContainerNode*>(node(relative))->visibility_stack()->widget(page));
+    return qobject_cast<QPushButton*>(static_cast<ContainerNode*>(node(relative))->visibilityStack()->widget(page));
   }
 };
 
@@ -240,7 +240,7 @@ class ProjectTreeTest : public QObject {
     QVERIFY(!f.tree.states().at(f.id("B")).visible);
     QVERIFY(!f.drawn("B/B1") && !f.drawn("B/B2"));
     QVERIFY(hasCssClass(f.node("B"), hidden));
-    QCOMPARE(static_cast<ContainerNode*>(f.node("B"))->visibility_stack()->currentIndex(), 1);
+    QCOMPARE(static_cast<ContainerNode*>(f.node("B"))->visibilityStack()->currentIndex(), 1);
 
     // A leaf collapsed gets no `hidden` look: it hides nothing.
     f.tree.toggle_visible(f.id("A"), false);
@@ -261,7 +261,7 @@ class ProjectTreeTest : public QObject {
     // A redraw keeps B collapsed; expanding it then draws its leaves.
     f.tree.set_node_template<ContainerNode>();
     QVERIFY(f.node("B/B1") == nullptr);
-    QCOMPARE(static_cast<ContainerNode*>(f.node("B"))->visibility_stack()->currentIndex(), 1);
+    QCOMPARE(static_cast<ContainerNode*>(f.node("B"))->visibilityStack()->currentIndex(), 1);
     QTest::mouseClick(f.visibility_button("B", 1), Qt::LeftButton);
     QVERIFY(f.tree.states().at(f.id("B")).visible);
     QVERIFY(f.node("B/B1") && !f.node("B/B1")->isHidden());
@@ -292,9 +292,9 @@ class ProjectTreeTest : public QObject {
     QCOMPARE(f.tree.states().size(), std::size_t(3));
     auto* broken = qobject_cast<UnreadableNode*>(f.node("B"));
     QVERIFY(broken);
-    QCOMPARE(broken->name_label()->text(), QString("B"));
-    QVERIFY2(broken->reason_label()->text().contains("_container.json: the file ends before its JSON is complete"),
-             qPrintable(broken->reason_label()->text()));
+    QCOMPARE(broken->nameLabel()->text(), QString("B"));
+    QVERIFY2(broken->reasonLabel()->text().contains("_container.json: the file ends before its JSON is complete"),
+             qPrintable(broken->reasonLabel()->text()));
     QVERIFY(hasCssClass(broken, "unreadable"));
     QVERIFY(qobject_cast<ContainerNode*>(f.node("")));
     QVERIFY(qobject_cast<ContainerNode*>(f.node("A")));

@@ -97,11 +97,11 @@ struct Study {
     settle();
   }
   void settle() {
-    QTRY_VERIFY_WITH_TIMEOUT(!view.status_worker()->busy(), generous_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.statusWorker()->busy(), generous_ms);
     QTest::qWait(50);
-    QTRY_VERIFY_WITH_TIMEOUT(!view.status_worker()->busy(), generous_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.statusWorker()->busy(), generous_ms);
   }
-  AnalysisControls* controls() const { return view.analysis_controls(); }
+  AnalysisControls* controls() const { return view.analysisControls(); }
 
   testing::TempFolder folder;
   QFileSystemModel model;
@@ -128,7 +128,7 @@ class RunStatusTest : public QObject {
     QVERIFY2(study.badge("site-a/day1")->toolTip().contains("Out of date: never run"),
              qPrintable(study.badge("site-a/day1")->toolTip()));
 
-    study.run(study.controls()->changed_action());
+    study.run(study.controls()->changedAction());
     QCOMPARE(study.ran(), everything);
     for (const QString& container : everything) {
       const QString relative = container == "." ? "" : container;
@@ -139,7 +139,7 @@ class RunStatusTest : public QObject {
 
     // A data file changes on disk: that day and the Containers above it.
     study.folder.write("study/site-b/day1/readings.csv", "t,v\n1,2\n3,4\n");
-    study.view.refresh_status();
+    study.view.refreshStatus();
     study.settle();
     QCOMPARE(study.look("site-b/day1"), QString("out-of-date"));
     QVERIFY2(study.badge("site-b/day1")->toolTip().contains("file changed: site-b/day1/readings.csv"),
@@ -151,17 +151,17 @@ class RunStatusTest : public QObject {
 
     // Only the out-of-date Containers (all ancestors of the change) stay on
     // screen, closed up: the others take no place.
-    study.controls()->out_of_date_toggle()->click();
-    const auto& layout = study.view.tree()->tree_layout();
+    study.controls()->outOfDateToggle()->click();
+    const auto& layout = study.view.tree()->treeLayout();
     QVERIFY(!layout.find(study.id("site-a")));
     QVERIFY(study.node("site-a") == nullptr);
     QVERIFY(study.node("site-b/day1")->isVisibleTo(&study.view));
     QVERIFY(study.node("")->isVisibleTo(&study.view));
     QCOMPARE(study.node("")->geometry().center().x(), study.node("site-b/day1")->geometry().center().x());
-    study.controls()->out_of_date_toggle()->click();
+    study.controls()->outOfDateToggle()->click();
     QVERIFY(study.node("site-a")->isVisibleTo(&study.view));
 
-    study.run(study.controls()->changed_action());
+    study.run(study.controls()->changedAction());
     QCOMPARE(study.ran(), (QStringList{".", "site-b", "site-b/day1"}));
     QCOMPARE(study.look("site-b/day1"), QString("up-to-date"));
   }
@@ -171,7 +171,7 @@ class RunStatusTest : public QObject {
     study.settle();
     QCOMPARE(study.look("site-a/day1"), QString("out-of-date"));
     study.view.set_analysis_state(AnalysisState::running);
-    RunStatus* store = study.view.run_status();
+    RunStatus* store = study.view.runStatus();
     store->apply_event(QJsonObject{{"event", "run-started"}, {"containers", QJsonArray{study.id("site-a/day1")}}});
     const QJsonObject script{{"container", study.id("site-a/day1")}, {"script", study.folder.file("script.py")}};
     QJsonObject started = script, ended = script;
@@ -184,7 +184,7 @@ class RunStatusTest : public QObject {
     QCOMPARE(study.look("site-a/day1"), QString("up-to-date"));
     // What the script wrote reloads the tree mid-run; the state is not yet
     // recorded, so a status read now would say "never run" again.
-    study.view.refresh_status();
+    study.view.refreshStatus();
     study.settle();
     QCOMPARE(study.look("site-a/day1"), QString("up-to-date"));
     // Once the run is over the status is read again (here nothing was recorded).
@@ -197,12 +197,12 @@ class RunStatusTest : public QObject {
     RealDorvOnPath dorv;
     Study study;
     study.folder.write("study/site-a/day1/readings.csv", "bad\n");
-    study.controls()->keep_going_action()->setChecked(true);
+    study.controls()->keepGoingAction()->setChecked(true);
     QCOMPARE(QSettings().value("analysis/keep_going").toBool(), true);
     QCOMPARE(RunChoices::from_settings().keep_going, true);  // remembered
 
-    QSignalSpy progress(study.view.run_status(), &RunStatus::changed);
-    study.run(study.controls()->whole_action());
+    QSignalSpy progress(study.view.runStatus(), &RunStatus::changed);
+    study.run(study.controls()->wholeAction());
     // Everything independent of the failure ran; the failed day's parents did not.
     QCOMPARE(study.ran(), (QStringList{"site-a/day1", "site-a/day2", "site-b", "site-b/day1"}));
     QVERIFY(QFile::exists(study.folder.file("study/site-b/out.txt")));
@@ -261,22 +261,22 @@ class RunStatusTest : public QObject {
     {
       Study study;
       study.folder.write("study/site-b/day1/readings.csv", "bad\n");
-      study.controls()->keep_going_action()->setChecked(true);
-      study.controls()->keep_logs_action()->setChecked(true);
-      study.run(study.controls()->changed_action());
+      study.controls()->keepGoingAction()->setChecked(true);
+      study.controls()->keepLogsAction()->setChecked(true);
+      study.run(study.controls()->changedAction());
       QVERIFY(QDir(study.folder.file("study/.dorv/logs")).exists());
       // Another view of the same project, as after a restart: status from the kept logs.
       QFileSystemModel model;
       DorvProject again(&model, nullptr, 100);
       model.setRootPath(study.root());
-      QTRY_VERIFY_WITH_TIMEOUT(again.run_status()->known(), generous_ms);
-      const ContainerRunStatus* status = again.run_status()->get(study.id("site-b/day1"));
+      QTRY_VERIFY_WITH_TIMEOUT(again.runStatus()->known(), generous_ms);
+      const ContainerRunStatus* status = again.runStatus()->get(study.id("site-b/day1"));
       QVERIFY(status != nullptr);
       QCOMPARE(status->last_result, QString("failed"));
       QCOMPARE(status->reason.value_or(""), QString("last run failed"));
       QCOMPARE(status->last_logs.size(), 1);
       QVERIFY(status->last_logs.front().log.startsWith(study.folder.file("study/.dorv/logs/")));
-      QCOMPARE(again.run_status()->get(study.id("site-a"))->last_result, QString("succeeded"));
+      QCOMPARE(again.runStatus()->get(study.id("site-a"))->last_result, QString("succeeded"));
 
       // A root given relative to the working folder finds the same.
       const auto reasons = [](const StatusSnapshot& snapshot) {
@@ -296,12 +296,12 @@ class RunStatusTest : public QObject {
   void selectedContainerAloneAndItsChoiceNeedsOneSelected() {
     RealDorvOnPath dorv;
     Study study;
-    study.controls()->selected_action()->trigger();
+    study.controls()->selectedAction()->trigger();
     QCOMPARE(study.view.analysis_state(), AnalysisState::ready);
     QCOMPARE(study.messages.last().at(0).value<Message>().message,
              QString("Select one Container to analyze it alone."));
     study.view.select_container(study.id("site-a"));
-    study.run(study.controls()->selected_action());
+    study.run(study.controls()->selectedAction());
     QCOMPARE(study.ran(), (QStringList{"site-a", "site-a/day1", "site-a/day2"}));
   }
 
