@@ -128,6 +128,8 @@ int MetadataWidget::rowOf(const QObject* control) const {
 QString MetadataWidget::addRow() {
   Row row;
   row.name = new QLineEdit;
+  // Wide enough to read a usual key beside a wide object box.
+  row.name->setMinimumWidth(row.name->fontMetrics().averageCharWidth() * 12);
   row.value = new QLineEdit;
   row.type = new MetadataTypeComboBox;
   row.remove = new QPushButton(QStringLiteral("X"));
@@ -184,7 +186,7 @@ void MetadataWidget::switchValueControl(int index, MetadataType type) {
     case MetadataType::boolean: control = new QCheckBox; break;
     case MetadataType::object: {
       auto* box = new QPlainTextEdit;
-      box->setMinimumWidth(300);
+      box->setMinimumWidth(240);
       box->setTabChangesFocus(true);
       fit_height(box);
       connect(box, &QPlainTextEdit::textChanged, this, [this, box] {
