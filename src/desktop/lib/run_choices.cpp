@@ -1,5 +1,7 @@
 #include "desktop/lib/run_choices.hpp"
 
+#include <QDir>
+
 #include "desktop/lib/desktop_settings.hpp"
 
 namespace dorv::desktop {
@@ -17,6 +19,11 @@ void RunChoices::save_preferences() const {
   settings.keep_going = keep_going;
   settings.keep_logs = keep_logs;
   settings.save_run_choices();
+}
+
+RunScope scope_of(RunScope asked, const QString& target, const QString& project_root) {
+  if (asked != RunScope::selected || project_root.isEmpty()) return asked;
+  return QDir::cleanPath(target) == QDir::cleanPath(project_root) ? RunScope::whole : asked;
 }
 
 QStringList run_options(const RunChoices& choices, const QString& events, const QString& logs) {

@@ -20,6 +20,10 @@ struct RunChoices {
   void save_preferences() const;
 };
 
+// The scope a run of `target` has: the selected Container that is the
+// project's root is the whole project, and records its state as such.
+RunScope scope_of(RunScope asked, const QString& target, const QString& project_root);
+
 // The run command's options for `choices` after `-r ROOT` (unquoted): the
 // events stream to `events` and the logs to `logs` when not empty.
 QStringList run_options(const RunChoices& choices, const QString& events, const QString& logs);

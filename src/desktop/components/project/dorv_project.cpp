@@ -452,7 +452,7 @@ void DorvProject::analyzeScope(RunScope scope) {
 
 void DorvProject::start_analysis(const QString& root, RunScope scope) {
   run_status_->clear_progress();
-  const RunChoices choices = analysis_controls_->choices(scope);
+  const RunChoices choices = analysis_controls_->choices(scope_of(scope, root, this->root()));
   keep_going_run_ = choices.keep_going;
   failed_log_.clear();
   runner_->analyze(root, choices, this->root());

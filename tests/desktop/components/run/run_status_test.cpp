@@ -166,6 +166,33 @@ class RunStatusTest : public QObject {
     QCOMPARE(study.look("site-b/day1"), QString("up-to-date"));
   }
 
+  // "Analyze" with the root selected runs the whole project and records it
+  // as such; a Container below the root, run alone, records nothing.
+  void theSelectedRootRecordsLikeTheWholeProject() {
+    RealDorvOnPath dorv;
+    Study study;
+    study.settle();
+    const auto analyze_selected = [&](const QString& relative) {
+      study.view.clear_container_selection();
+      study.view.select_container(study.id(relative));
+      QFile::remove(study.folder.file("ran.txt"));
+      study.view.analyze_or_cancel();
+      QCOMPARE(study.view.analysis_state(), AnalysisState::running);
+      QTRY_COMPARE_WITH_TIMEOUT(study.view.analysis_state(), AnalysisState::ready, generous_ms);
+      study.settle();
+    };
+    analyze_selected("site-a");
+    QCOMPARE(study.ran(), (QStringList{"site-a", "site-a/day1", "site-a/day2"}));
+    QCOMPARE(study.look("site-a/day1"), QString("out-of-date"));
+
+    analyze_selected("");
+    QCOMPARE(study.ran(), everything);
+    for (const QString& container : everything) {
+      const QString relative = container == "." ? "" : container;
+      QCOMPARE(study.look(relative), QString("up-to-date"));
+    }
+  }
+
   void aContainerDoneInARunStaysDoneUntilTheRunEnds() {
     Study study;
     study.settle();
