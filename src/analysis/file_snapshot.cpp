@@ -1,12 +1,18 @@
 #include "analysis/file_snapshot.hpp"
 
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <unordered_set>
 
 #include "core/errors.hpp"
@@ -26,39 +32,6 @@ std::uint64_t fnv1a(const void* data, std::size_t size, std::uint64_t hash = fnv
   return hash;
 }
 
-// Spreads the bits so that sums of hashes of similar stamps do not cancel out.
-std::uint64_t mix(std::uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9ull;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111ebull;
-  return x ^ (x >> 31);
-}
-
-bool stamp_of(const fs::path& path, FileStamp& stamp) {
-#ifdef _WIN32
-  std::error_code error;
-  const auto size = fs::file_size(path, error);
-  if (error) return false;
-  const auto time = fs::last_write_time(path, error);
-  if (error) return false;
-  stamp.size = static_cast<std::int64_t>(size);
-  stamp.mtime_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
-  return true;
-#else
-  // One stat for both (the library's calls would take one each); a dangling link keeps its own.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 && ::lstat(path.c_str(), &info) != 0) return false;
-  stamp.size = static_cast<std::int64_t>(info.st_size);
-#ifdef __APPLE__
-  stamp.mtime_ns = std::int64_t(info.st_mtimespec.tv_sec) * 1000000000 + info.st_mtimespec.tv_nsec;
-#else
-  stamp.mtime_ns = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-#endif
-  return true;
-#endif
-}
-
 // The real folder a path leads to, so that each is walked once.
 struct Identity {
   std::uint64_t device = 0;
@@ -69,20 +42,129 @@ struct IdentityHash {
   std::size_t operator()(const Identity& id) const { return std::hash<std::uint64_t>()(id.inode * 31 + id.device); }
 };
 
-bool identity_of(const fs::path& folder, Identity& id) {
+struct Entry {
+  std::string name;
+  enum class Kind { file, folder, folder_link } kind = Kind::file;
+  FileStamp stamp;  // files
+  Identity id;      // folders
+};
+
 #ifdef _WIN32
+bool stamp_of(const fs::path& path, FileStamp& stamp) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  if (error) return false;
+  const auto time = fs::last_write_time(path, error);
+  if (error) return false;
+  stamp.size = static_cast<std::int64_t>(size);
+  stamp.mtime_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+  return true;
+}
+
+bool identity_of(const fs::path& folder, Identity& id) {
   std::error_code error;
   const fs::path real = fs::canonical(folder, error);
   if (error) return false;
   id = Identity{0, std::hash<std::string>()(core::utf8_from_path(real))};
   return true;
+}
+
+std::vector<Entry> list_folder(const fs::path& folder) {
+  std::vector<Entry> entries;
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) throw core::OsError(error, "Cannot read folder " + core::utf8_from_path(folder));
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    Entry entry;
+    entry.name = core::utf8_from_path(it->path().filename());
+    std::error_code type_error;
+    if (it->is_directory(type_error)) {
+      entry.kind = it->is_symlink(type_error) ? Entry::Kind::folder_link : Entry::Kind::folder;
+      if (!identity_of(it->path(), entry.id)) continue;  // gone since the listing
+    } else if (!stamp_of(it->path(), entry.stamp)) {
+      continue;
+    }
+    entries.push_back(std::move(entry));
+  }
+  if (error) throw core::OsError(error, "Cannot read folder " + core::utf8_from_path(folder));
+  return entries;
+}
 #else
+void fill_stamp(const struct stat& info, FileStamp& stamp) {
+  stamp.size = static_cast<std::int64_t>(info.st_size);
+#ifdef __APPLE__
+  stamp.mtime_ns = std::int64_t(info.st_mtimespec.tv_sec) * 1000000000 + info.st_mtimespec.tv_nsec;
+#else
+  stamp.mtime_ns = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+#endif
+  stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+}
+
+bool stamp_of(const fs::path& path, FileStamp& stamp) {
+  // A dangling link keeps its own stamp.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 && ::lstat(path.c_str(), &info) != 0) return false;
+  fill_stamp(info, stamp);
+  return true;
+}
+
+bool identity_of(const fs::path& folder, Identity& id) {
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) return false;
   id = Identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   return true;
-#endif
 }
+
+// One listing and one stat per entry, relative to the open folder: no path
+// is resolved again from the root.
+std::vector<Entry> list_folder(const fs::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) {
+    throw core::OsError(std::error_code(errno, std::generic_category()),
+                        "Cannot read folder " + core::utf8_from_path(folder));
+  }
+  const int fd = ::dirfd(dir);
+  std::vector<Entry> entries;
+  errno = 0;
+  while (const dirent* item = ::readdir(dir)) {
+    const char* name = item->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    struct stat info {};
+    const bool plain_file = item->d_type == DT_REG;
+    // Links are followed; a dangling one counts with its own stamp.
+    if (::fstatat(fd, name, &info, plain_file ? AT_SYMLINK_NOFOLLOW : 0) != 0 &&
+        (plain_file || ::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)) {
+      errno = 0;
+      continue;  // gone since the listing
+    }
+    Entry entry;
+    entry.name = name;
+    if (S_ISDIR(info.st_mode)) {
+      entry.kind = item->d_type == DT_DIR ? Entry::Kind::folder : Entry::Kind::folder_link;
+      if (item->d_type != DT_DIR && item->d_type != DT_LNK) {
+        struct stat own {};
+        if (::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode)) {
+          entry.kind = Entry::Kind::folder_link;
+        } else {
+          entry.kind = Entry::Kind::folder;
+        }
+      }
+      entry.id = Identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    } else {
+      fill_stamp(info, entry.stamp);
+    }
+    entries.push_back(std::move(entry));
+    errno = 0;
+  }
+  const int error = errno;
+  ::closedir(dir);
+  if (error != 0) {
+    throw core::OsError(std::error_code(error, std::generic_category()),
+                        "Cannot read folder " + core::utf8_from_path(folder));
+  }
+  return entries;
+}
+#endif
 
 struct Walker {
   FolderSnapshot& snapshot;
@@ -92,70 +174,37 @@ struct Walker {
   // Container's own walk gives the same stamps as the root's walk gives it.)
   std::unordered_set<Identity, IdentityHash> above;
 
-  std::uint64_t walk(const fs::path& folder, const std::string& relative) {
+  void walk(const fs::path& folder, const std::string& relative) {
     const std::size_t begin = snapshot.files.size();
-    std::vector<std::string> files;
-    std::vector<std::string> folders;
-    std::vector<std::string> links;  // to folders: walked after the real ones, so those keep their own paths
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error) throw core::OsError(error, "Cannot read folder " + core::utf8_from_path(folder));
-    bool log_folder = false;
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-      std::string name = core::utf8_from_path(it->path().filename());
-      std::error_code type_error;
-      if (it->is_directory(type_error)) {
-        if (!name.empty() && name[0] == '.') continue;
-        (it->is_symlink(type_error) ? links : folders).push_back(std::move(name));
-      } else {
-        if (name == run_list_name) log_folder = true;
-        files.push_back(std::move(name));
-      }
-    }
-    if (error) throw core::OsError(error, "Cannot read folder " + core::utf8_from_path(folder));
-    std::uint64_t digest = 0;
+    std::vector<Entry> entries = list_folder(folder);
+    const bool log_folder = std::any_of(entries.begin(), entries.end(), [](const Entry& e) {
+      return e.kind == Entry::Kind::file && e.name == run_list_name;
+    });
     if (!log_folder) {
-      std::sort(files.begin(), files.end());
-      std::sort(folders.begin(), folders.end());
-      std::sort(links.begin(), links.end());
-      folders.insert(folders.end(), links.begin(), links.end());
+      // Files by name, then folders by name, then links to folders, so that
+      // real folders keep their own paths.
+      std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.kind != b.kind) return a.kind < b.kind;
+        return a.name < b.name;
+      });
       const std::string prefix = relative.empty() ? std::string() : relative + "/";
-      for (const auto& name : files) {
-        FileStamp stamp;
-        stamp.path = prefix + name;
-        // A file gone between the listing and the look counts as gone.
-        if (!stamp_of(folder / core::path_from_utf8(name), stamp)) continue;
-        digest += stamp_hash(stamp);
-        snapshot.files.push_back(std::move(stamp));
+      for (Entry& entry : entries) {
+        if (entry.kind != Entry::Kind::file) continue;
+        entry.stamp.path = prefix + entry.name;
+        snapshot.files.push_back(std::move(entry.stamp));
       }
-      for (const auto& name : folders) {
-        const fs::path sub = folder / core::path_from_utf8(name);
-        Identity id;
-        // A link back up, or gone since the listing.
-        if (!identity_of(sub, id) || !above.insert(id).second) continue;
-        digest += walk(sub, prefix + name);
-        above.erase(id);
+      for (const Entry& entry : entries) {
+        if (entry.kind == Entry::Kind::file || entry.name[0] == '.') continue;
+        if (!above.insert(entry.id).second) continue;  // a link back up
+        walk(folder / core::path_from_utf8(entry.name), prefix + entry.name);
+        above.erase(entry.id);
       }
     }
-    if (keep.count(relative)) snapshot.folders[relative] = {begin, snapshot.files.size(), digest};
-    return digest;
+    if (keep.count(relative)) snapshot.folders[relative] = {begin, snapshot.files.size()};
   }
 };
 
 }  // namespace
-
-std::uint64_t stamp_hash(const FileStamp& stamp) {
-  std::uint64_t hash = fnv1a(stamp.path.data(), stamp.path.size());
-  hash = fnv1a(&stamp.size, sizeof stamp.size, hash);
-  hash = fnv1a(&stamp.mtime_ns, sizeof stamp.mtime_ns, hash);
-  return mix(hash);
-}
-
-std::uint64_t digest_of(const std::vector<FileStamp>& files, std::size_t begin, std::size_t end) {
-  std::uint64_t digest = 0;
-  for (std::size_t i = begin; i < end; ++i) digest += stamp_hash(files[i]);
-  return digest;
-}
 
 FolderSnapshot snapshot_folder(const std::string& folder, const std::string& relative,
                                const std::vector<std::string>& keep) {
@@ -185,6 +234,7 @@ FileStamp stamp_file(const std::string& file, std::string path) {
   if (!stamp_of(core::path_from_utf8(file), stamp)) {
     stamp.size = -1;
     stamp.mtime_ns = 0;
+    stamp.inode = 0;
   }
   return stamp;
 }

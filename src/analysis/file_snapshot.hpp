@@ -1,8 +1,9 @@
 #pragma once
 // What an incremental run compares: every file below a folder (folders whose
-// names begin with a dot, and runs' log folders, left out) with its size and
-// modification time, and the content hash of a script. Paths are relative to the project root with
-// forward slashes, so a digest does not depend on where the project lives.
+// names begin with a dot, and runs' log folders, left out) with its size,
+// modification time and inode, and the content hash of a script. Paths are
+// relative to the project root with forward slashes, so a record does not
+// depend on where the project lives.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -11,16 +12,17 @@
 namespace dorv::analysis {
 
 struct FileStamp {
-  std::string path;  // relative to the project root
-  std::int64_t size = 0;
+  std::string path;  // relative to the project root (absolute when outside it)
+  std::int64_t size = 0;  // -1: not there
   std::int64_t mtime_ns = 0;
+  std::uint64_t inode = 0;
 
   bool operator==(const FileStamp&) const = default;
+  // Same size, modification time and inode: the content is taken as unchanged.
+  bool same_stamp(std::int64_t other_size, std::int64_t other_mtime, std::uint64_t other_inode) const {
+    return size == other_size && mtime_ns == other_mtime && inode == other_inode;
+  }
 };
-
-// Order-free digest of a set of stamps: the sum of one hash per stamp, so a
-// folder's digest is the sum of its files' and its subfolders'.
-std::uint64_t stamp_hash(const FileStamp& stamp);
 
 struct FolderSnapshot {
   // In walk order: each folder's files, then each subfolder's, so the files of
@@ -29,7 +31,6 @@ struct FolderSnapshot {
   struct Range {
     std::size_t begin = 0;
     std::size_t end = 0;
-    std::uint64_t digest = 0;
   };
   // By folder path relative to the root ("" for the walked folder's root);
   // only folders asked for are kept.
@@ -55,11 +56,8 @@ FolderSnapshot snapshot_folder(const std::string& folder, const std::string& rel
 // is not there gets size -1.
 FileStamp stamp_file(const std::string& file, std::string path);
 
-// The digest of every stamp in [begin, end).
-std::uint64_t digest_of(const std::vector<FileStamp>& files, std::size_t begin, std::size_t end);
-
 // 64-bit FNV-1a of the file's bytes as 16 hex digits; a file that cannot be
-// read hashes as "missing".
+// read hashes as "missing". (Scripts only: the recorded hashes stay comparable.)
 std::string content_hash(const std::string& path);
 
 }  // namespace dorv::analysis

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "analysis/run_events.hpp"
+#include "core/errors.hpp"
 #include "core/atomic_write.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
@@ -14,17 +15,27 @@ using core::Json;
 
 namespace {
 
-// What a successful Container records: a file as it was before its scripts
-// started (so an edit made meanwhile still counts as a change), and a file
-// its scripts made with its stamp at their end.
-std::vector<FileStamp> recorded_stamps(const std::vector<FileStamp>& before, const std::vector<FileStamp>& after) {
-  std::unordered_map<std::string, const FileStamp*> earlier;
-  for (const FileStamp& stamp : before) earlier.emplace(stamp.path, &stamp);
-  std::vector<FileStamp> stamps = before;
-  for (const FileStamp& stamp : after) {
-    if (!earlier.count(stamp.path)) stamps.push_back(stamp);
+// The folder of the Asset that holds `path` (a path below `container`),
+// by the object files `present` lists; none when no Asset holds it.
+std::optional<std::string> asset_folder_of(const std::string& path, const std::string& container,
+                                           const std::unordered_set<std::string>& present) {
+  for (std::string folder = path;;) {
+    const auto slash = folder.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    folder.resize(slash);
+    if (folder.size() <= container.size()) return std::nullopt;
+    if (present.count(folder + "/_asset.json")) return folder;
   }
-  return stamps;
+}
+
+bool made_by_script(const std::filesystem::path& object_file) {
+  try {
+    const Json asset = core::parse_json(core::read_file(object_file), core::utf8_from_path(object_file));
+    const auto creator = asset.find("creator_type");
+    return asset.is_object() && creator != asset.end() && *creator == "script";
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 std::string plural(std::size_t count, const char* noun) {
@@ -46,9 +57,12 @@ void RunJournal::begin(std::shared_ptr<const store::LocalDB> db, const std::stri
                        const runners::RunOptions& options) {
   db_ = std::move(db);
   root_ = db_->root();
-  if (options_.changed || options_.record) state_ = RunState::load(root_);
-  const std::vector<ContainerStatus> statuses = options_.changed ? changed_status(db_, root, state_, options.scripts)
-                                                                 : planned_containers(db_, root, options.scripts);
+  project_root_ = analysis::project_root(*db_);
+  if (options_.changed || options_.record) state_ = RunState::load(project_root_);
+  digests_.emplace(project_root_, &state_);
+  const std::vector<ContainerStatus> statuses = options_.changed
+                                                    ? changed_status(db_, root, state_, options.scripts, &*digests_)
+                                                    : planned_containers(db_, root, options.scripts);
   if (options_.record) outside_ = outside_asset_files(*db_, root);
   std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& status : statuses) {
@@ -87,7 +101,7 @@ void RunJournal::begin(std::shared_ptr<const store::LocalDB> db, const std::stri
 
 std::vector<FileStamp> RunJournal::stamps_of(const std::string& container_id, const std::string& relative) const {
   const auto outside = outside_.find(container_id);
-  return container_stamps(root_, container_id, relative,
+  return container_stamps(project_root_, container_id, relative,
                           outside == outside_.end() ? std::vector<std::string>() : outside->second);
 }
 
@@ -109,7 +123,7 @@ bool RunJournal::admit(const runners::ScriptLaunch& launch) {
   }
   ++counts_.ran;
   if (ran_containers_.insert(launch.container_id).second) ++counts_.containers;
-  if (options_.record) tracked.ran.emplace_back(relative_to_root(root_, launch.script_id), hash);
+  if (options_.record) tracked.ran.emplace_back(relative_to_root(project_root_, launch.script_id), hash);
   launches_.push_back(Launch{launch.script_id, launch.container_id, "running", std::nullopt, now, now,
                              options_.log_folder ? log_path(tracked, launch.script_id) : std::string()});
   if (options_.events) options_.events->script_started(launch.container_id, launch.script_id, launches_.back().log);
@@ -172,17 +186,68 @@ void RunJournal::ended(const runners::ScriptLaunch& launch, const runners::Scrip
                                   result ? std::optional<int>(result->returncode) : std::nullopt, seconds, log);
   }
   // The files as they stand when the Container's last script ended, before
-  // its parent's scripts start: what its scripts made.
+  // its parent's scripts start: what its scripts made is part of its result.
   if (last && options_.record) {
     std::string relative;
+    std::vector<FileStamp> before;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      relative = tracked_[launch.container_id].relative;
+      Tracked& tracked = tracked_[launch.container_id];
+      relative = tracked.relative;
+      if (!tracked.before || tracked.failed) return;
+      before = *tracked.before;
     }
-    std::vector<FileStamp> after = stamps_of(launch.container_id, relative);
+    std::vector<DigestedStamp> recorded = recorded_files(relative, before, stamps_of(launch.container_id, relative));
     std::lock_guard<std::mutex> lock(mutex_);
-    tracked_[launch.container_id].after = std::move(after);
+    tracked_[launch.container_id].recorded = std::move(recorded);
   }
+}
+
+std::vector<DigestedStamp> RunJournal::recorded_files(const std::string& relative,
+                                                      const std::vector<FileStamp>& before,
+                                                      const std::vector<FileStamp>& after) {
+  std::unordered_map<std::string, const FileStamp*> earlier;
+  for (const FileStamp& stamp : before) earlier.emplace(stamp.path, &stamp);
+  std::unordered_set<std::string> present;
+  for (const FileStamp& stamp : after) present.insert(stamp.path);
+  std::unordered_map<std::string, bool> script_assets;  // by Asset folder
+  std::vector<DigestedStamp> recorded;
+  recorded.reserve(after.size());
+  for (const FileStamp& stamp : after) {
+    const auto found = earlier.find(stamp.path);
+    if (found == earlier.end() || *found->second == stamp) {
+      // New during the run (an output), or untouched.
+      recorded.push_back(DigestedStamp{stamp, digests_->of(stamp)});
+      continue;
+    }
+    // Changed while the scripts ran: an output when it lies in an Asset a
+    // script made; otherwise an edit from outside, which the next run must see.
+    bool output = false;
+    if (const auto asset = asset_folder_of(stamp.path, relative, present)) {
+      auto known = script_assets.find(*asset);
+      if (known == script_assets.end()) {
+        const fs::path object = core::path_from_utf8(project_root_) / core::path_from_utf8(*asset) / "_asset.json";
+        known = script_assets.emplace(*asset, made_by_script(object)).first;
+      }
+      output = known->second;
+    }
+    if (output) {
+      recorded.push_back(DigestedStamp{stamp, digests_->of(stamp)});
+      continue;
+    }
+    recorded.push_back(DigestedStamp{*found->second, unknown_digest});
+    const std::string container = relative.empty() ? "." : relative;
+    std::lock_guard<std::mutex> lock(mutex_);
+    notices_.push_back(stamp.path + " changed while the scripts of " + container +
+                       " ran, and it is in no Asset a script made: the next --changed runs " + container +
+                       " again.");
+  }
+  return recorded;
+}
+
+std::vector<std::string> RunJournal::notices() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return notices_;
 }
 
 void RunJournal::failed(const std::string& script_id, const std::string& container_id) {
@@ -193,7 +258,7 @@ void RunJournal::failed(const std::string& script_id, const std::string& contain
   if (entry) entry->status = "failed";
   Tracked& tracked = tracked_[container_id];
   tracked.failed = true;
-  tracked.failed_keys.push_back(relative_to_root(root_, script_id));
+  tracked.failed_keys.push_back(relative_to_root(project_root_, script_id));
   if (!options_.keep_going) return;
   // Their inputs are incomplete: the rest of this Container and everything above it.
   for (std::string id = container_id;;) {
@@ -220,22 +285,27 @@ void RunJournal::finish() {
     if (launch.status == "running") launch.status = "unfinished";
   }
   if (options_.record && db_) {
+    // Another run may have recorded since this one began.
+    if (options_.reload_state) state_ = RunState::load(project_root_);
     bool recorded = false;
+    // Stamps whose content proved unchanged (a copy of the project): read from the stamp next time.
+    for (const DigestedStamp& file : digests_->refreshed()) {
+      state_.refresh(file);
+      recorded = true;
+    }
     // Children first: a parent's later stamps of the same files win.
     for (const auto& id : order_) {
       const Tracked& tracked = tracked_.at(id);
       if (tracked.failed) {
         state_.record_failure(tracked.relative, tracked.failed_keys);
         recorded = true;
-      } else if (!tracked.held && tracked.before && tracked.after && tracked.ended == tracked.planned) {
-        const std::vector<FileStamp> stamps = recorded_stamps(*tracked.before, *tracked.after);
-        state_.record_success(tracked.relative, tracked.ran, stamps, 0, stamps.size(),
-                              digest_of(stamps, 0, stamps.size()));
+      } else if (!tracked.held && tracked.recorded && tracked.ended == tracked.planned) {
+        state_.record_success(tracked.relative, tracked.ran, *tracked.recorded);
         recorded = true;
       }
     }
     // A run that ran nothing leaves the file as it was.
-    if (recorded) state_.save(root_);
+    if (recorded) state_.save(project_root_);
   }
   if (options_.log_folder) write_run_list();
 }

@@ -26,7 +26,11 @@ class RunEvents;
 
 struct JournalOptions {
   bool changed = false;     // skip Containers that are up to date
-  bool record = false;      // keep ROOT/.dorv/state.json
+  bool record = false;      // keep the project's .dorv/state.json
+  // The run did not hold the run lock from its start (its caller takes it
+  // before finish()): the state is read again then, so another run's record
+  // in the meantime is kept.
+  bool reload_state = false;
   bool keep_going = false;  // hold back what sits above a failure
   // This run's own log folder (DIR/<run time>); none: no logs. It holds a
   // log per script (<Container>/<script>.log, renamed where a Container's
@@ -62,7 +66,14 @@ class RunJournal final : public RunControl {
 
   // After the evaluation, also one that failed: writes the state and the run's list.
   void finish();
+  // The run could not get the lock to record: finish() writes no state.
+  void skip_recording() { options_.record = false; }
   RunSummary summary() const;
+  // The project whose state the run keeps (known after begin()).
+  const std::string& project_root() const { return project_root_; }
+  // Lines for the user about what the record could not take as done: a file
+  // edited while its Container's scripts ran.
+  std::vector<std::string> notices() const;
 
  private:
   struct Tracked {
@@ -75,7 +86,7 @@ class RunJournal final : public RunControl {
     std::vector<std::string> failed_keys;
     bool stamping = false;                         // its first script is about to start
     std::optional<std::vector<FileStamp>> before;  // stamps before its first script started
-    std::optional<std::vector<FileStamp>> after;   // and when its last script ended
+    std::optional<std::vector<DigestedStamp>> recorded;  // what its record holds, once its last script ended
   };
   struct Launch {
     std::string script;
@@ -90,12 +101,16 @@ class RunJournal final : public RunControl {
   Launch* find_launch(const std::string& script_id, const std::string& container_id, const char* status);
   std::string log_path(const Tracked& tracked, const std::string& script_id);
   std::vector<FileStamp> stamps_of(const std::string& container_id, const std::string& relative) const;
+  std::vector<DigestedStamp> recorded_files(const std::string& relative, const std::vector<FileStamp>& before,
+                                            const std::vector<FileStamp>& after);
   void write_run_list() const;
 
   JournalOptions options_;
   std::shared_ptr<const store::LocalDB> db_;
   std::string root_;
+  std::string project_root_;
   RunState state_;
+  std::optional<Digests> digests_;
   std::chrono::steady_clock::time_point clock_start_ = std::chrono::steady_clock::now();
   std::chrono::system_clock::time_point start_ = std::chrono::system_clock::now();
   std::unordered_set<std::string> skipped_;  // up to date: not run
@@ -111,6 +126,7 @@ class RunJournal final : public RunControl {
   std::vector<Launch> launches_;
   RunSummary counts_;
   std::optional<double> seconds_;
+  std::vector<std::string> notices_;
 };
 
 }  // namespace dorv::analysis

@@ -19,13 +19,10 @@ using core::Json;
 
 namespace {
 
-constexpr int state_version = 1;
+// 2: each file's stamp with its inode and content digest.
+constexpr int state_version = 2;
 
-std::string hex(std::uint64_t value) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
+std::string hex(std::uint64_t value) { return digest_text(value); }
 
 std::uint64_t from_hex(const std::string& text) { return std::stoull(text, nullptr, 16); }
 
@@ -35,8 +32,9 @@ using StateJson = nlohmann::json;
 
 RunState parse_state(const StateJson& document) {
   RunState state;
-  if (!document.is_object() || document.value("version", 0) != state_version)
-    throw std::runtime_error("unknown layout");
+  if (!document.is_object()) throw std::runtime_error("unknown layout");
+  const int version = document.value("version", 0);
+  if (version != 1 && version != state_version) throw std::runtime_error("unknown layout");
   for (const auto& [container, scripts] : document.at("containers").items()) {
     auto& records = state.containers[container];
     for (const auto& [key, value] : scripts.items()) {
@@ -44,21 +42,46 @@ RunState parse_state(const StateJson& document) {
                                   value.at("failed").get<bool>()};
     }
   }
-  // Sorted keys: each one goes in at the end.
+  if (const auto stale = document.find("stale"); stale != document.end()) {
+    for (const auto& [container, file] : stale->items()) state.stale[container] = file.get<std::string>();
+  }
+  // Sorted keys: each one goes in at the end. An older state has stamps
+  // without digests: each file is read once more, and its Container runs.
   for (const auto& [path, stamp] : document.at("files").items()) {
-    state.files.emplace_hint(state.files.end(), path,
-                             std::make_pair(stamp.at(0).get<std::int64_t>(), stamp.at(1).get<std::int64_t>()));
+    StoredFile file{stamp.at(0).get<std::int64_t>(), stamp.at(1).get<std::int64_t>(), 0, unknown_digest};
+    if (version >= 2) {
+      file.inode = stamp.at(2).get<std::uint64_t>();
+      file.digest = digest_from_text(stamp.at(3).get<std::string>());
+    }
+    state.files.emplace_hint(state.files.end(), path, file);
   }
   return state;
 }
 
+// Nesting is bounded as in every file read from disk; counted in one pass
+// before parsing, so the parser needs no callback.
+void check_depth(const std::string& text) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > core::max_json_depth) throw std::runtime_error("nesting too deep");
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+}
+
 StateJson read_state(const fs::path& path) {
   const std::string text = core::read_file(path);
-  // Nesting is bounded as in every file read from disk.
-  return StateJson::parse(text, [](int depth, StateJson::parse_event_t, StateJson&) {
-    if (depth > core::max_json_depth) throw std::runtime_error("nesting too deep");
-    return true;
-  });
+  check_depth(text);
+  return StateJson::parse(text);
 }
 
 // Everything in `files` below `folder` ("" for the root): one range of the sorted map.
@@ -69,14 +92,31 @@ auto below_range(Map& files, const std::string& folder) {
   return std::make_pair(files.lower_bound(folder + "/"), files.lower_bound(folder + "0"));
 }
 
+// Spreads the bits so that sums of hashes of similar entries do not cancel out.
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ull;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
 }  // namespace
 
-fs::path RunState::file(const std::string& root) { return core::path_from_utf8(root) / ".dorv" / "state.json"; }
+std::uint64_t entry_hash(const std::string& path, std::uint64_t digest) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : path) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return mix(hash ^ mix(digest));
+}
 
-RunState RunState::load(const std::string& root) {
-  const fs::path path = file(root);
+fs::path RunState::file(const std::string& project_root) {
+  return core::path_from_utf8(project_root) / ".dorv" / "state.json";
+}
+
+RunState RunState::load(const std::string& project_root) {
+  const fs::path path = file(project_root);
   std::error_code error;
-  if (!fs::exists(path, error)) return {};
+  if (!fs::exists(fs::symlink_status(path, error))) return {};
   try {
     return parse_state(read_state(path));
   } catch (const std::exception& e) {
@@ -85,7 +125,7 @@ RunState RunState::load(const std::string& root) {
   }
 }
 
-void RunState::save(const std::string& root) const {
+void RunState::save(const std::string& project_root) const {
   StateJson containers_json = StateJson::object();
   for (const auto& [container, scripts] : containers) {
     StateJson records = StateJson::object();
@@ -96,32 +136,125 @@ void RunState::save(const std::string& root) const {
   }
   // Sorted keys, so the file reads the same after the same run.
   StateJson files_json = StateJson::object();
-  for (const auto& [path, stamp] : files) {
-    files_json.emplace(path, StateJson::array({stamp.first, stamp.second}));
+  for (const auto& [path, file] : files) {
+    files_json.emplace(path, StateJson::array({file.size, file.mtime_ns, file.inode, hex(file.digest)}));
   }
   StateJson document = StateJson::object();
   document["version"] = state_version;
   document["containers"] = std::move(containers_json);
   document["files"] = std::move(files_json);
-  const fs::path path = file(root);
+  if (!stale.empty()) {
+    StateJson stale_json = StateJson::object();
+    for (const auto& [container, file] : stale) stale_json[container] = file;
+    document["stale"] = std::move(stale_json);
+  }
+  const fs::path path = file(project_root);
   fs::create_directories(path.parent_path());
   core::write_file_atomic(path, document.dump(-1, ' ', true));
 }
 
 void RunState::record_success(const std::string& container,
                               const std::vector<std::pair<std::string, std::string>>& scripts,
-                              const std::vector<FileStamp>& stamps, std::size_t begin, std::size_t end,
-                              std::uint64_t digest) {
+                              const std::vector<DigestedStamp>& stamps) {
+  std::uint64_t tree = 0;
+  for (const DigestedStamp& file : stamps) tree += entry_hash(file.stamp.path, file.digest);
   auto& records = containers[container];
-  for (const auto& [key, hash] : scripts) records[key] = ScriptRecord{hash, digest, false};
+  for (const auto& [key, hash] : scripts) records[key] = ScriptRecord{hash, tree, false};
+  stale.erase(container);
+  // A file below a Container recorded earlier that now reads otherwise (or
+  // is new, or gone): that Container's own record no longer stands for its files.
+  const auto mark_stale = [&](const std::string& path) {
+    if (const auto owner = owning_container(path, container)) stale.emplace(*owner, path);
+  };
+  std::unordered_set<std::string> now;
+  for (const DigestedStamp& file : stamps) {
+    now.insert(file.stamp.path);
+    const auto found = files.find(file.stamp.path);
+    if (found == files.end() || found->second.digest != file.digest || file.digest == unknown_digest) {
+      mark_stale(file.stamp.path);
+    }
+  }
+  {
+    const auto [first, last] = below_range(files, container);
+    for (auto it = first; it != last; ++it) {
+      if (!now.count(it->first)) mark_stale(it->first);
+    }
+  }
   const auto [first, last] = below_range(files, container);
   files.erase(first, last);
-  for (std::size_t i = begin; i < end; ++i) files[stamps[i].path] = {stamps[i].size, stamps[i].mtime_ns};
+  for (const DigestedStamp& file : stamps) {
+    if (file.stamp.size < 0) continue;  // a missing outside file: absent from the map too
+    files[file.stamp.path] = StoredFile{file.stamp.size, file.stamp.mtime_ns, file.stamp.inode, file.digest};
+  }
+}
+
+std::optional<std::string> RunState::owning_container(const std::string& path, const std::string& container) const {
+  const auto strictly_below = [&](const std::string& folder) {
+    if (container.empty()) return !folder.empty();
+    return folder.size() > container.size() + 1 && folder.compare(0, container.size(), container) == 0 &&
+           folder[container.size()] == '/';
+  };
+  for (std::string folder = path; !folder.empty();) {
+    const auto slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
+    if (!strictly_below(folder)) break;
+    if (containers.count(folder)) return folder;
+  }
+  return std::nullopt;
 }
 
 void RunState::record_failure(const std::string& container, const std::vector<std::string>& scripts) {
   auto& records = containers[container];
   for (const auto& key : scripts) records[key].failed = true;
+}
+
+void RunState::refresh(const DigestedStamp& file) {
+  const auto found = files.find(file.stamp.path);
+  // Only while the record still stands for that content.
+  if (found == files.end() || found->second.digest != file.digest) return;
+  found->second = StoredFile{file.stamp.size, file.stamp.mtime_ns, file.stamp.inode, file.digest};
+}
+
+Digests::Digests(std::string project_root, const RunState* state, DigestLimits limits)
+    : project_root_(std::move(project_root)), state_(state), limits_(limits) {}
+
+std::uint64_t Digests::of(const FileStamp& stamp) {
+  if (stamp.size < 0) return missing_digest;
+  const StoredFile* stored = nullptr;
+  if (state_) {
+    const auto found = state_->files.find(stamp.path);
+    if (found != state_->files.end()) stored = &found->second;
+  }
+  if (stored && stored->digest != unknown_digest && stamp.same_stamp(stored->size, stored->mtime_ns, stored->inode)) {
+    return stored->digest;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = read_.find(stamp.path);
+    if (found != read_.end() && found->second.first == stamp) return found->second.second;
+  }
+  const fs::path given = core::path_from_utf8(stamp.path);
+  const fs::path file = given.is_absolute() ? given : core::path_from_utf8(project_root_) / given;
+  const std::uint64_t digest = file_digest(core::utf8_from_path(file), limits_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  read_[stamp.path] = {stamp, digest};
+  if (stored && stored->digest == digest) refreshed_.push_back(DigestedStamp{stamp, digest});
+  return digest;
+}
+
+std::vector<DigestedStamp> Digests::refreshed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return refreshed_;
+}
+
+std::size_t Digests::reads() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return read_.size();
+}
+
+std::string project_root(const store::LocalDB& db) {
+  if (const auto top = db.root_container()) return top->get_project_root();
+  return db.root();
 }
 
 std::string relative_to_root(const std::string& root, const std::string& path) {
@@ -134,18 +267,23 @@ std::string relative_to_root(const std::string& root, const std::string& path) {
 
 namespace {
 
-// The first difference between the stamps now (`files`: below `folder` and
-// the Asset data files elsewhere) and as last recorded.
+// The first difference between the files now (`files`: below `folder` and
+// the Asset data files elsewhere) and as last recorded; a changed stamp is a
+// change only when the content differs too.
 std::optional<Reason> file_difference(const RunState& state, const std::string& folder,
-                                      const std::vector<FileStamp>& files) {
+                                      const std::vector<FileStamp>& files, Digests& digests) {
   std::unordered_set<std::string> present;
   for (const FileStamp& stamp : files) {
     present.insert(stamp.path);
     const auto found = state.files.find(stamp.path);
-    if (found == state.files.end()) return Reason{stamp.size < 0 ? "file removed" : "file added", stamp.path};
-    if (found->second != std::make_pair(stamp.size, stamp.mtime_ns)) {
-      return Reason{stamp.size < 0 ? "file removed" : "file changed", stamp.path};
+    if (found == state.files.end()) {
+      if (stamp.size < 0) continue;  // missing then and now
+      return Reason{"file added", stamp.path};
     }
+    const StoredFile& stored = found->second;
+    if (stamp.size < 0) return Reason{"file removed", stamp.path};
+    if (stamp.same_stamp(stored.size, stored.mtime_ns, stored.inode) && stored.digest != unknown_digest) continue;
+    if (digests.of(stamp) != stored.digest) return Reason{"file changed", stamp.path};
   }
   const auto [first, last] = below_range(state.files, folder);
   for (auto it = first; it != last; ++it) {
@@ -219,7 +357,7 @@ std::vector<ContainerStatus> planned_containers(std::shared_ptr<const store::Loc
   hooks.get_script_info = local_get_script_info(db);
   std::vector<ContainerStatus> statuses;
   for (const auto& planned : evaluation_plan(root, hooks, scripts)) {
-    ContainerStatus status{planned.id, relative_to_root(db->root(), planned.id), {}, {}, std::nullopt};
+    ContainerStatus status{planned.id, relative_to_root(project_root(*db), planned.id), {}, {}, std::nullopt};
     for (const auto& group : planned.groups) {
       status.scripts.insert(status.scripts.end(), group.script_ids.begin(), group.script_ids.end());
     }
@@ -232,14 +370,26 @@ std::vector<ContainerStatus> planned_containers(std::shared_ptr<const store::Loc
 }
 
 std::vector<ContainerStatus> changed_status(std::shared_ptr<const store::LocalDB> db, const std::string& root,
-                                            const RunState& state, const runners::ScriptSelection& scripts) {
+                                            const RunState& state, const runners::ScriptSelection& scripts,
+                                            Digests* shared_digests) {
   std::vector<ContainerStatus> statuses = planned_containers(db, root, scripts);
-  const std::string& project_root = db->root();
+  const std::string project = project_root(*db);
+  std::optional<Digests> own_digests;
+  if (!shared_digests) own_digests.emplace(project, &state);
+  Digests& digests = shared_digests ? *shared_digests : *own_digests;
   std::vector<std::string> wanted;
   for (const auto& status : statuses) {
     if (!status.scripts.empty()) wanted.push_back(status.relative);
   }
-  FolderSnapshot snapshot = snapshot_folder(project_root, "", wanted);
+  // The subtree the status is asked for, not the whole project.
+  FolderSnapshot snapshot = snapshot_folder(db->root(), relative_to_root(project, db->root()), wanted);
+  // Each file's share of its Containers' digests, taken once.
+  std::vector<std::optional<std::uint64_t>> entries(snapshot.files.size());
+  const auto entry_of = [&](const FolderSnapshot& source, std::vector<std::optional<std::uint64_t>>& cache,
+                            std::size_t i) {
+    if (!cache[i]) cache[i] = entry_hash(source.files[i].path, digests.of(source.files[i]));
+    return *cache[i];
+  };
 
   const OutsideFiles outside = outside_asset_files(*db, root);
   std::unordered_map<std::string, std::size_t> index;
@@ -249,6 +399,7 @@ std::vector<ContainerStatus> changed_status(std::shared_ptr<const store::LocalDB
   // Reasons in order: the Container's own record, then its children (which
   // finish first, so theirs are known), then its files.
   for (auto& status : statuses) {
+    status.relative = relative_to_root(project, status.id);
     if (status.scripts.empty()) {
       status.reason = child_reason(status, statuses, index);
       continue;
@@ -256,7 +407,7 @@ std::vector<ContainerStatus> changed_status(std::shared_ptr<const store::LocalDB
     const auto records = state.containers.find(status.relative);
     std::vector<const ScriptRecord*> found_records;
     for (const auto& script : status.scripts) {
-      const std::string key = relative_to_root(project_root, script);
+      const std::string key = relative_to_root(project, script);
       const ScriptRecord* record = nullptr;
       if (records != state.containers.end()) {
         const auto found = records->second.find(key);
@@ -275,27 +426,40 @@ std::vector<ContainerStatus> changed_status(std::shared_ptr<const store::LocalDB
       found_records.push_back(record);
     }
     if (!status.reason) status.reason = child_reason(status, statuses, index);
+    if (!status.reason) {
+      if (const auto stale = state.stale.find(status.relative); stale != state.stale.end()) {
+        status.reason = Reason{"file changed", stale->second};
+      }
+    }
     if (status.reason) continue;
-    // Containers reached through a linked folder are not in the root's walk.
+    // Containers reached through a linked folder are not in the subtree's walk.
     auto range = snapshot.folders.find(status.relative);
     FolderSnapshot own;
+    std::vector<std::optional<std::uint64_t>> own_entries;
     const FolderSnapshot* source = &snapshot;
+    std::vector<std::optional<std::uint64_t>>* cache = &entries;
     if (range == snapshot.folders.end()) {
       own = snapshot_folder(status.id, status.relative);
+      own_entries.resize(own.files.size());
       source = &own;
+      cache = &own_entries;
       range = own.folders.find(status.relative);
     }
     const auto elsewhere = outside.find(status.id);
     const std::vector<FileStamp> extra =
-        elsewhere == outside.end() ? std::vector<FileStamp>() : outside_stamps(project_root, elsewhere->second);
-    std::uint64_t digest = range->second.digest;
-    for (const FileStamp& stamp : extra) digest += stamp_hash(stamp);
+        elsewhere == outside.end() ? std::vector<FileStamp>() : outside_stamps(project, elsewhere->second);
+    std::uint64_t digest = 0;
+    for (std::size_t i = range->second.begin; i < range->second.end; ++i) digest += entry_of(*source, *cache, i);
+    for (const FileStamp& stamp : extra) digest += entry_hash(stamp.path, digests.of(stamp));
     for (const ScriptRecord* record : found_records) {
       if (record->tree == digest) continue;
       std::vector<FileStamp> now(source->files.begin() + static_cast<std::ptrdiff_t>(range->second.begin),
                                  source->files.begin() + static_cast<std::ptrdiff_t>(range->second.end));
       now.insert(now.end(), extra.begin(), extra.end());
-      status.reason = file_difference(state, status.relative, now).value_or(Reason{"file changed", ""});
+      // Every file as the latest record has it: a later run (of a Container
+      // above) recorded this one's files after it ran.
+      status.reason = file_difference(state, status.relative, now, digests)
+                          .value_or(Reason{"file changed", status.relative.empty() ? "." : status.relative});
       break;
     }
   }

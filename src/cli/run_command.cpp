@@ -16,6 +16,8 @@
 #include "core/errors.hpp"
 #include "core/local_time.hpp"
 #include "core/paths.hpp"
+#include "core/terminal_text.hpp"
+#include "format/edit_lock.hpp"
 
 namespace dorv::cli {
 
@@ -27,11 +29,10 @@ Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command
   sub->add_flag("--dry-run", dry_run_, "Print the evaluation plan and run no script.");
   auto* changed = sub->add_flag("--changed", changed_,
                                 "Run only Containers whose scripts or files changed since their last successful run "
-                                "(or that failed), and the Containers above them. Without it every script runs, as "
-                                "with --force.");
+                                "(or that failed), and the Containers above them. Without it every script runs.");
   auto* force = sub->add_flag("--force", force_,
-                              "Run every script, changed or not (what a run does by default), and record the state "
-                              "that --changed compares with.");
+                              "Run every script, changed or not (what a run does by default), and stop when another "
+                              "recording run holds the project (as --changed does) instead of recording at the end.");
   changed->excludes(force);
   auto* keep_going = sub->add_flag(
       "--keep-going", keep_going_,
@@ -50,6 +51,15 @@ Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command
   sub->add_flag("--wait-lock", wait_lock_,
                 "When another run that records the state (--changed, --force) is in progress on the project, "
                 "wait for it to end instead of stopping.");
+  auto* no_record = sub->add_flag("--no-record", no_record_,
+                                  "Record nothing in the project's run state: the next --changed runs again what "
+                                  "this run ran.");
+  no_record->excludes(changed)->excludes(force);
+  // The jobs of a run on a cluster: the run that planned them chose what
+  // runs, so each takes the lock only to record, and jobs run side by side.
+  sub->add_flag("--record-at-end", record_at_end_, "Take the project's run lock only to record, at the end.")
+      ->group("")
+      ->excludes(no_record);
   auto* warm = sub->add_flag("--warm", warm_,
                              "Start each script from a pre-loaded Python interpreter (a script server that forks one "
                              "process per script) instead of a fresh `python`: much faster for many short scripts.");
@@ -136,7 +146,7 @@ core::Json Run::option_value(const analysis::EvaluatorOption& option) const {
 }
 
 std::filesystem::path default_log_dir(const std::string& root_id) {
-  return core::path_from_utf8(root_id) / ".dorv" / "logs";
+  return format::project_root_of(core::path_from_utf8(root_id)) / ".dorv" / "logs";
 }
 
 std::optional<std::filesystem::path> Run::log_folder(const std::string& root_id) const {
@@ -166,7 +176,8 @@ void Run::dry_run(const std::string& root_id, const core::Json& scripts) const {
       for (const auto& path : scripts) selection->push_back(db->parse_path(path.get<std::string>()));
     }
     std::set<std::string> out_of_date;
-    for (const auto& status : analysis::changed_status(db, root_id, analysis::RunState::load(db->root()), selection)) {
+    const analysis::RunState state = analysis::RunState::load(analysis::project_root(*db));
+    for (const auto& status : analysis::changed_status(db, root_id, state, selection)) {
       if (status.reason) out_of_date.insert(status.id);
     }
     std::erase_if(plan, [&](const analysis::PlannedContainer& c) { return !out_of_date.count(c.id); });
@@ -174,17 +185,37 @@ void Run::dry_run(const std::string& root_id, const core::Json& scripts) const {
   write_plan(plan, out_);
 }
 
-std::unique_ptr<analysis::RunLock> Run::run_lock(const std::string& root_id) const {
-  if (auto lock = analysis::RunLock::try_take(root_id)) return lock;
-  const long holder = analysis::RunLock::holder(root_id);
-  const std::string pid = holder > 0 ? std::to_string(holder) : std::string("unknown");
+namespace {
+
+std::string holder_text(const std::string& project_root) {
+  const long holder = analysis::RunLock::holder(project_root);
+  return holder > 0 ? std::to_string(holder) : std::string("unknown");
+}
+
+}  // namespace
+
+std::unique_ptr<analysis::RunLock> Run::run_lock(const std::string& project_root) const {
+  if (auto lock = analysis::RunLock::try_take(project_root)) return lock;
+  const std::string pid = holder_text(project_root);
   if (!wait_lock_) {
-    std::cerr << "Another recording run is in progress on " << root_id << " (pid " << pid << ")." << std::endl;
+    std::cerr << "Another recording run is in progress on " << project_root << " (pid " << pid << ")." << std::endl;
     throw ExitStatus(1);
   }
-  std::cerr << "Waiting for the recording run in progress on " << root_id << " (pid " << pid << ") to end..."
+  std::cerr << "Waiting for the recording run in progress on " << project_root << " (pid " << pid << ") to end..."
             << std::endl;
-  return analysis::RunLock::take(root_id);
+  return analysis::RunLock::take(project_root);
+}
+
+std::unique_ptr<analysis::RunLock> Run::lock_to_record(const std::string& project_root) const {
+  try {
+    if (auto lock = analysis::RunLock::try_take(project_root)) return lock;
+    std::cerr << "Waiting for the recording run in progress on " << project_root << " (pid "
+              << holder_text(project_root) << ") to end, to record this run..." << std::endl;
+    return analysis::RunLock::take(project_root);
+  } catch (const std::exception& e) {
+    std::cerr << "This run recorded nothing: " << e.what() << std::endl;
+    return nullptr;
+  }
 }
 
 void Run::run() {
@@ -207,18 +238,32 @@ void Run::run() {
   const bool summary = keep_going_ || is_terminal(stdout);
   const std::filesystem::path events_path = core::path_from_utf8(events_);
   if (!events_.empty()) analysis::check_events_path(events_path, root_id);
-  // Two recording runs at once would both run what is out of date, and the
-  // later one's state would hide the earlier one's.
+  // Scripts that run elsewhere (batch jobs) record their own runs, each
+  // under the lock: this process holds none of it while it waits for them.
+  const bool remote = analysis::evaluator(executor_).per_run();
+  const bool record = !no_record_ && !remote;
+  const std::string project = format::project_root_of(core::path_from_utf8(root_id)).string();
+  // Two runs of --changed at once would both run what is out of date, and the
+  // later one's state would hide the earlier one's; a plain run goes ahead
+  // and takes its turn to record at the end.
   std::unique_ptr<analysis::RunLock> lock;
-  if (changed_ || force_) lock = run_lock(root_id);
+  if ((changed_ || force_) && !remote && !record_at_end_) lock = run_lock(project);
+  if (!lock && record && ((!changed_ && !force_) || record_at_end_)) {
+    try {
+      lock = analysis::RunLock::try_take(project);
+    } catch (const std::exception&) {
+      // Said once at the end, when recording.
+    }
+  }
   // Opened once nothing else can refuse the run: a refused run leaves the file as it was.
   std::shared_ptr<analysis::RunEvents> events;
   if (!events_.empty()) events = std::make_shared<analysis::RunEvents>(events_path);
   std::shared_ptr<analysis::RunJournal> journal;
-  if (changed_ || force_ || keep_going_ || log_dir_option_->count() > 0 || summary || events) {
+  {
     analysis::JournalOptions journal_options;
     journal_options.changed = changed_;
-    journal_options.record = changed_ || force_;
+    journal_options.record = record;
+    journal_options.reload_state = !lock;
     journal_options.keep_going = keep_going_;
     journal_options.log_folder = log_folder(root_id);
     journal_options.events = events;
@@ -230,6 +275,9 @@ void Run::run() {
   if (keep_going_) run_options["ignore_errors"] = true;
   const auto conclude = [&](bool stopped) {
     if (!journal) return;
+    for (const auto& line : journal->notices()) std::cerr << core::escape_controls(line) << std::endl;
+    if (record && !lock) lock = lock_to_record(project);
+    if (!lock) journal->skip_recording();
     journal->finish();
     progress.reset();
     const analysis::RunSummary counts = journal->summary();

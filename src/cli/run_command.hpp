@@ -67,6 +67,8 @@ class Run final : public Command {
   bool force_ = false;
   bool keep_going_ = false;
   bool wait_lock_ = false;
+  bool no_record_ = false;
+  bool record_at_end_ = false;  // a batch job of a run planned elsewhere
   std::string events_;  // --events PATH
   std::vector<std::string> log_dir_;
   CLI::Option* log_dir_option_ = nullptr;
@@ -76,10 +78,14 @@ class Run final : public Command {
   void dry_run(const std::string& root_id, const core::Json& scripts) const;
   // The project's lock for a run that records the state; ExitStatus(1) after
   // saying who holds it, unless --wait-lock.
-  std::unique_ptr<analysis::RunLock> run_lock(const std::string& root_id) const;
+  std::unique_ptr<analysis::RunLock> run_lock(const std::string& project_root) const;
+  // The lock for recording at the end of a run that did not take it at its
+  // start: waits for another recording run; none when it cannot be had.
+  std::unique_ptr<analysis::RunLock> lock_to_record(const std::string& project_root) const;
 };
 
-// ROOT/.dorv/logs: where --log-dir without a value and `dorv log` look.
+// PROJECT/.dorv/logs of the project `root_id` lies in: where --log-dir
+// without a value and `dorv log` look.
 std::filesystem::path default_log_dir(const std::string& root_id);
 
 // The plan as text: each Container in finishing order, its groups beneath.

@@ -31,7 +31,7 @@ std::vector<analysis::ContainerStatus> StatusCommand::out_of_date() const {
     }
   }
   std::vector<analysis::ContainerStatus> statuses =
-      analysis::changed_status(db, root_id, analysis::RunState::load(db->root()), selection);
+      analysis::changed_status(db, root_id, analysis::RunState::load(analysis::project_root(*db)), selection);
   std::erase_if(statuses, [](const analysis::ContainerStatus& s) { return !s.reason || s.scripts.empty(); });
   return statuses;
 }

@@ -104,7 +104,7 @@ void write_dot_container(const store::LocalContainer& container, bool sort, cons
 }  // namespace
 
 TreeCommand::TreeCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
-  sub->add_option("-r,--root", root_, "Project root folder (a Container)")->required();
+  sub->add_option("-r,--root", root_, "Project root folder (a Container; default: the current folder)");
   sub->add_flag("--json", json_, "Print every Container and Asset as one JSON document (as --format json)");
   sub->add_option("--format", format_, "text (the default), json, or dot (a Graphviz graph of Containers and scripts)")
       ->check(CLI::IsMember({"text", "json", "dot"}));

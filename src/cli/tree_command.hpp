@@ -21,7 +21,7 @@ class TreeCommand final : public Command {
   void run() override;
 
  private:
-  std::string root_;
+  std::string root_ = ".";
   bool json_ = false;
   bool sort_ = false;
   bool changed_info_ = false;

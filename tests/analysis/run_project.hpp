@@ -34,13 +34,16 @@ class RunProject {
  public:
   const store::testing::ProjectFolder& folder() const { return folder_; }
   std::string str(const std::string& relative = "") const { return folder_.str(relative); }
-  std::string log_path() const { return folder_.str("log.txt"); }
+  // In a dot-folder, which no run takes for project content: the scripts
+  // rewrite it, and a rewritten project file is a notice of its own.
+  std::string log_path() const { return folder_.str(".test/log.txt"); }
 
   // A Container folder (relative to the root, "" for the root).
   void container(const std::string& relative) const { folder_.container(relative, Json{{"name", relative}}); }
 
   // scripts/NAME.py recording its start and end around `body`.
   std::string script(const std::string& name, const std::string& body = "") const {
+    std::filesystem::create_directories(folder_.path() / ".test");
     return folder_.write("scripts/" + name + ".py", dorv::test::logging_script(log_path(), name, body)).string();
   }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "../store/project_fixture.hpp"
+#include "analysis/content_digest.hpp"
 #include "analysis/file_snapshot.hpp"
 #include "analysis/run_state.hpp"
 #include "core/errors.hpp"
@@ -49,18 +50,72 @@ TEST(FileSnapshot, ListsFilesBelowLeavesOutDotAndLogFoldersAndFollowsFolderLinks
   EXPECT_EQ(paths(snapshot, site), (std::vector<std::string>{"site/b.csv", "site/deep/c.csv"}));
   EXPECT_EQ(snapshot.files[2].size, 2);
   EXPECT_GT(snapshot.files[2].mtime_ns, 0);
+  EXPECT_NE(snapshot.files[2].inode, 0u);
 
-  // The digest of a folder is the same from the root's walk and from its own.
-  EXPECT_EQ(site.digest, digest_of(snapshot.files, site.begin, site.end));
-  EXPECT_EQ(all.digest, digest_of(snapshot.files, all.begin, all.end));
-  const FolderSnapshot own = snapshot_folder((root / "site").string(), "site");
-  EXPECT_EQ(own.folders.at("site").digest, site.digest);
+  // A folder's stamps are the same from the root's walk and from its own.
+  const std::vector<FileStamp> from_root(snapshot.files.begin() + static_cast<std::ptrdiff_t>(site.begin),
+                                         snapshot.files.begin() + static_cast<std::ptrdiff_t>(site.end));
+  EXPECT_EQ(snapshot_folder((root / "site").string(), "site").files, from_root);
 
-  // Any change of a stamp changes the digest; touching a dot-folder does not.
+  // A dot-folder is not looked into.
   folder.write("root/site/.cache/x", "still left out, longer");
-  EXPECT_EQ(snapshot_folder((root / "site").string(), "site").folders.at("site").digest, site.digest);
-  folder.write("root/site/deep/c.csv", "4444");
-  EXPECT_NE(snapshot_folder((root / "site").string(), "site").folders.at("site").digest, site.digest);
+  EXPECT_EQ(snapshot_folder((root / "site").string(), "site").files, from_root);
+}
+
+TEST(ContentDigest, FollowsTheBytesAndSamplesLargeFiles) {
+  ProjectFolder folder;
+  const DigestLimits whole;
+  const std::string a = folder.write("a.csv", "t,v\n1,2\n").string();
+  const std::string b = folder.write("copy/a.csv", "t,v\n1,2\n").string();
+  EXPECT_EQ(file_digest(a, whole), file_digest(b, whole)) << "same bytes, another file";
+  folder.write("copy/a.csv", "t,v\n1,3\n");
+  EXPECT_NE(file_digest(a, whole), file_digest(b, whole));
+  EXPECT_EQ(file_digest(folder.str("gone.csv"), whole), missing_digest);
+  EXPECT_NE(file_digest(folder.write("empty", "").string(), whole), unknown_digest);
+  EXPECT_EQ(digest_from_text(digest_text(file_digest(a, whole))), file_digest(a, whole));
+  EXPECT_EQ(digest_from_text("not hex at all!!"), unknown_digest);
+
+  // Above the limit only sampled blocks count: a change inside one is seen,
+  // and a change of size always is.
+  const DigestLimits sampled{1024, 16, 4};
+  std::string big(4096, 'x');
+  const std::string file = folder.write("big.bin", big).string();
+  const std::uint64_t first = file_digest(file, sampled);
+  EXPECT_NE(first, file_digest(file, whole));
+  big[0] = 'y';
+  folder.write("big.bin", big);
+  EXPECT_NE(file_digest(file, sampled), first) << "the first block is sampled";
+  folder.write("big.bin", big + "z");
+  EXPECT_NE(file_digest(file, sampled), first);
+}
+
+TEST(Digests, ReadAFileOnlyWhenItsStampChangedAndNoteWhatProvedUnchanged) {
+  ProjectFolder folder;
+  folder.write("p/a.csv", "1,2\n");
+  folder.write("p/b.csv", "3,4\n");
+  const std::string project = folder.str("p");
+  const FolderSnapshot snapshot = snapshot_folder(project, "");
+  RunState state;
+  {
+    Digests first(project, &state);
+    std::vector<DigestedStamp> files;
+    for (const FileStamp& stamp : snapshot.files) files.push_back({stamp, first.of(stamp)});
+    EXPECT_EQ(first.reads(), 2u);
+    state.record_success("", {{"s.py", "00"}}, files);
+  }
+  Digests again(project, &state);
+  for (const FileStamp& stamp : snapshot.files) again.of(stamp);
+  EXPECT_EQ(again.reads(), 0u) << "unchanged stamps are not read";
+
+  // A new stamp with the same bytes (a copy): read once, same digest, refreshed.
+  FileStamp moved = snapshot.files[0];
+  moved.mtime_ns += 1000;
+  EXPECT_EQ(again.of(moved), state.files.at("a.csv").digest);
+  again.of(moved);
+  EXPECT_EQ(again.reads(), 1u);
+  ASSERT_EQ(again.refreshed().size(), 1u);
+  state.refresh(again.refreshed()[0]);
+  EXPECT_EQ(state.files.at("a.csv").mtime_ns, moved.mtime_ns);
 }
 
 TEST(FileSnapshot, ContentHashFollowsTheBytes) {
@@ -79,10 +134,10 @@ TEST(RunStateFile, RoundTripsAndRefusesWhatItCannotRead) {
   EXPECT_TRUE(RunState::load(folder.str()).containers.empty()) << "no file yet: nothing recorded";
   folder.write("site/a.csv", "1");
   const FolderSnapshot snapshot = snapshot_folder(folder.str("site"), "site");
-  const auto& range = snapshot.folders.at("site");
   RunState state;
-  state.record_success("site", {{"scripts/qc.py", "00000000000000ff"}}, snapshot.files, range.begin, range.end,
-                       range.digest);
+  std::vector<DigestedStamp> files;
+  for (const FileStamp& stamp : snapshot.files) files.push_back({stamp, 0x1234});
+  state.record_success("site", {{"scripts/qc.py", "00000000000000ff"}}, files);
   state.record_failure("", {"scripts/agg.py"});
   state.save(folder.str());
   std::vector<std::string> written;  // no temporary file left beside it
@@ -94,12 +149,16 @@ TEST(RunStateFile, RoundTripsAndRefusesWhatItCannotRead) {
   const RunState loaded = RunState::load(folder.str());
   const ScriptRecord& qc = loaded.containers.at("site").at("scripts/qc.py");
   EXPECT_EQ(qc.hash, "00000000000000ff");
-  EXPECT_EQ(qc.tree, range.digest);
+  EXPECT_EQ(qc.tree, entry_hash("site/a.csv", 0x1234));
   EXPECT_FALSE(qc.failed);
   EXPECT_TRUE(loaded.containers.at("").at("scripts/agg.py").failed);
-  EXPECT_EQ(loaded.files.at("site/a.csv").first, 1);
+  EXPECT_EQ(loaded.files.at("site/a.csv"), state.files.at("site/a.csv"));
+  EXPECT_EQ(loaded.files.at("site/a.csv").digest, 0x1234u);
 
-  for (const char* text : {"{not json", "[]", R"({"version": 99})", R"({"version": 1, "containers": 3})"}) {
+  const std::vector<std::string> unreadable = {
+      "{not json", "[]", R"({"version": 99})", R"({"version": 2, "containers": 3})",
+      R"({"version": 2, "containers": {}, "files": {"a": [1, 2]}})", std::string(600, '[')};
+  for (const std::string& text : unreadable) {
     folder.write(".dorv/state.json", text);
     const std::string message = store::testing::message_of([&] { RunState::load(folder.str()); });
     EXPECT_EQ(message.rfind("The run state " + folder.str(".dorv/state.json") + " cannot be read", 0), 0u)

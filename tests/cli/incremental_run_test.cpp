@@ -105,28 +105,30 @@ class FieldStudy : public ::testing::Test {
       "agg .", "agg site-a", "agg site-b", "qc_a site-a/day1", "qc_a site-a/day2", "qc_b site-b/day1"};
 };
 
-TEST_F(FieldStudy, PlainRunKeepsNoStateAndChangedRunsEverythingOnce) {
+TEST_F(FieldStudy, NoRecordKeepsNoStateAndAPlainRunRecords) {
+  Result unrecorded = run({"--no-record"});
+  EXPECT_EQ(unrecorded.status, 0) << unrecorded.err;
+  EXPECT_EQ(sorted(unrecorded.ran), everything);
+  EXPECT_FALSE(fs::exists(folder.path() / "project/.dorv/state.json"));
+  const Result never = status();
+  EXPECT_EQ(never.status, 1) << "something would run";
+  EXPECT_NE(never.out.find("site-a/day1: never run: "), std::string::npos) << never.out;
+
   Result plain = run({});
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(sorted(plain.ran), everything);
-  EXPECT_FALSE(fs::exists(folder.path() / "project/.dorv")) << "a run without the new options writes nothing new";
-  EXPECT_EQ(plain.out, "");
-  EXPECT_EQ(plain.err, "");
-
-  const std::string never = status().out;
-  EXPECT_NE(never.find("site-a/day1: never run: "), std::string::npos) << never;
-
-  Result first = run({"--changed"});
-  EXPECT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(sorted(first.ran), everything);
-  EXPECT_EQ(first.out + first.err, "") << "nothing new on output that is not a terminal";
+  EXPECT_EQ(plain.out + plain.err, "") << "nothing new on output that is not a terminal";
   EXPECT_TRUE(fs::exists(folder.path() / "project/.dorv/state.json"));
 
-  EXPECT_EQ(status().out, "Every Container is up to date: dorv run --changed would run nothing.\n");
+  const Result settled = status();
+  EXPECT_EQ(settled.out, "Every Container is up to date: dorv run --changed would run nothing.\n");
+  EXPECT_EQ(settled.status, 0);
   EXPECT_EQ(Json::parse(status({"--json"}).out), Json::parse(R"({"out_of_date": []})"));
-  Result again = run({"--changed"});
-  EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_TRUE(again.ran.empty());
+  for (int i = 0; i < 2; ++i) {
+    Result again = run({"--changed"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(again.ran.empty());
+  }
 }
 
 TEST_F(FieldStudy, ChangedFilesRerunTheirContainerAndAncestorsOnly) {
@@ -399,10 +401,21 @@ TEST_F(FieldStudy, OneRecordingRunAtATime) {
 
   ChildRun waiting({DORV_EXE, "run", "-r", root(), "--changed", "--wait-lock"}, folder.path() / "waiting");
   ASSERT_TRUE(dorv::test::eventually([&] { return waiting.err().find("Waiting for") != std::string::npos; }));
+  // A plain run of one day goes ahead, and records once the lock is free.
+  fs::create_directories(folder.path() / "plain");
+  ChildRun plain({DORV_EXE, "run", "-r", root() + "/site-a/day1"}, folder.path() / "plain");
+  ASSERT_TRUE(dorv::test::eventually([&] {
+    return plain.err().find("to end, to record this run...") != std::string::npos;
+  })) << plain.err();
   folder.write("release", "go");
   EXPECT_EQ(first.wait(), 0) << first.err();
   EXPECT_EQ(waiting.wait(), 0) << waiting.err();
-  EXPECT_EQ(sorted(log()), everything) << "every script ran once";
+  EXPECT_EQ(plain.wait(), 0) << plain.err();
+  std::vector<std::string> expected = everything;
+  expected.push_back("qc_a site-a/day1");
+  EXPECT_EQ(sorted(log()), sorted(expected)) << "every script ran once, the plain run's day twice";
+  EXPECT_EQ(status().out, "Every Container is up to date: dorv run --changed would run nothing.\n")
+      << "the plain run's record did not hide the others'";
 }
 
 // What --changed compares reaches every input: an Asset's data file outside
@@ -445,6 +458,9 @@ TEST_F(FieldStudy, ChangedSeesDataOutsideLinkedFoldersAndEditsDuringTheRun) {
   edit("project/site-a/day2/readings.csv", "t,v\n9,9\n9,9\n");  // while its script runs
   folder.write("release", "go");
   EXPECT_EQ(during.wait(), 0) << during.err();
+  EXPECT_EQ(during.err(),
+            "site-a/day2/readings.csv changed while the scripts of site-a/day2 ran, and it is in no Asset a script "
+            "made: the next --changed runs site-a/day2 again.\n");
   EXPECT_EQ(run({"--changed"}).ran, (std::vector<std::string>{"qc_a site-a/day2", "agg site-a", "agg ."}));
 }
 

@@ -24,7 +24,7 @@ TEST(UsageErrors, EndWithStatusTwoAndTheUsageLine) {
       {{}, {"dorv: A subcommand is required\n", "Usage: dorv"}},
       {{"run", "--bogus"}, {"dorv run: ", "--bogus", "Usage: dorv run [OPTIONS]\n", "Run 'dorv run --help'"}},
       {{"run", "-r"}, {"dorv run: ", "Usage: dorv run [OPTIONS]\n"}},
-      {{"tree"}, {"dorv tree: --root is required\n", "Usage: dorv tree [OPTIONS]\n"}},
+      {{"tree", "--bogus"}, {"dorv tree: ", "Usage: dorv tree [OPTIONS]\n"}},
       {{"container", "remove", "x"}, {"dorv container: ", "Commands: make, add\n"}},
       {{"run", "--scripts", "[\"a.py\",", "-r", "."},
        {"dorv run: --scripts takes a JSON list of script paths, for example '[\"root:/scripts/a.py\"]'\n",

@@ -58,7 +58,7 @@ StatusSnapshot compute_status(const QString& root) {
     // would find every one never run.
     const std::string root_id = QDir(root).absolutePath().toStdString();
     auto db = std::make_shared<const store::LocalDB>(root_id);
-    const auto statuses = analysis::changed_status(db, root_id, analysis::RunState::load(db->root()), std::nullopt);
+    const auto statuses = analysis::changed_status(db, root_id, analysis::RunState::load(analysis::project_root(*db)), std::nullopt);
     snapshot.containers.reserve(statuses.size());
     for (const auto& status : statuses) {
       StatusSnapshot::Entry entry;
