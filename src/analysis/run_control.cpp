@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "core/paths.hpp"
+#include "runners/before_exit.hpp"
 #include "runners/recording_launcher.hpp"
 #include "runners/script_failure.hpp"
 
@@ -55,6 +56,11 @@ class ControlledLauncher final : public rn::ScriptLauncher {
     rn::ScriptResult result;
     try {
       result = inner_->run(launch, on_start);
+    } catch (const rn::LaunchFailure&) {
+      // The evaluation ends with this error and judges no script: this one failed all the same.
+      control_->ended(launch, nullptr);
+      control_->failed(launch.script_id, launch.container_id);
+      throw;
     } catch (...) {
       control_->ended(launch, nullptr);
       throw;
@@ -78,15 +84,31 @@ class ControlledLoopLauncher final : public rn::LoopScriptLauncher {
     // A held-back script ends on the loop's next turn with status 0 and no output.
     if (!control_->admit(launch)) return held_->start(loop, launch, std::move(events));
     auto done = std::move(events.done);
-    events.done = [control = control_, launch, done](int returncode, std::string output, std::string error_output) {
+    const unsigned long stops = rn::stops_requested();
+    events.done = [control = control_, launch, done, stops](int returncode, std::string output,
+                                                            std::string error_output) {
       rn::ScriptResult result{returncode, std::move(output), std::move(error_output)};
-      control->ended(launch, &result);
+      if (!(returncode < 0 && rn::stops_requested() != stops)) {
+        control->ended(launch, &result);
+        // This evaluator judges a script by its error output; one that a signal ended failed all the same.
+        if (returncode < 0) control->failed(launch.script_id, launch.container_id);
+      }
+      // Else a stop ended it: it stays unfinished, neither done nor failed.
       if (done) done(result.returncode, std::move(result.output), std::move(result.error_output));
+    };
+    auto failed = std::move(events.failed);
+    events.failed = [control = control_, launch, failed](std::exception_ptr error) {
+      // The launcher lost it (its script server died): the evaluation ends, and it failed.
+      control->ended(launch, nullptr);
+      control->failed(launch.script_id, launch.container_id);
+      if (failed) failed(std::move(error));
     };
     try {
       return inner_->start(loop, launch, std::move(events));
     } catch (...) {
+      // This evaluator judges only scripts that ran: one that could not start failed here.
       control_->ended(launch, nullptr);
+      control_->failed(launch.script_id, launch.container_id);
       throw;
     }
   }

@@ -27,7 +27,10 @@ class RunControl {
   virtual bool admit(const runners::ScriptLaunch& launch) = 0;
   // An admitted script ended; `result` is null when it could not start.
   virtual void ended(const runners::ScriptLaunch& launch, const runners::ScriptResult* result) = 0;
-  // The evaluator judged the script failed (its own rule for each back-end).
+  // The script failed: the evaluator judged it by its own rule for each
+  // back-end, or the controlled launcher saw it end abnormally (its script
+  // server died, it could not start, a signal ended it), which the evaluator
+  // may tell once more. A script a stop ended is told nothing: unfinished.
   virtual void failed(const std::string& script_id, const std::string& container_id) = 0;
   // True: a failure the evaluation goes on after is reported with the
   // script's exit status (or signal).

@@ -68,6 +68,9 @@ void RunEvents::write(Json line) {
   // One line each; control characters in paths are escaped by the JSON writer.
   const std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
   std::lock_guard<std::mutex> lock(mutex_);
+  // Scripts a stop left running may still end while the program ends.
+  if (ended_) return;
+  if (line["event"] == "run-ended") ended_ = true;
   std::fputs(text.c_str(), file_);
   std::fflush(file_);
 }
@@ -111,9 +114,11 @@ void RunEvents::script_ended(const std::string& container, const std::string& sc
   write(std::move(line));
 }
 
-void RunEvents::run_ended(const RunSummary& summary, bool failed) {
+void RunEvents::run_ended(const RunSummary& summary, RunEnding ending) {
   Json line = event("run-ended");
-  line["status"] = failed ? "failed" : "succeeded";
+  line["status"] = ending == RunEnding::interrupted ? "interrupted"
+                   : ending == RunEnding::failed    ? "failed"
+                                                    : "succeeded";
   line["ran"] = summary.ran;
   line["failed"] = summary.failed;
   line["skipped"] = summary.skipped;

@@ -6,10 +6,12 @@
 //   {"event": "script-skipped", "time": T, "container": ID, "script": PATH}
 //   {"event": "script-ended", "time": T, "container": ID, "script": PATH, "exit_status": N|null,
 //    "failed": B, "seconds": S, "log": PATH?}
-//   {"event": "run-ended", "time": T, "status": "succeeded"|"failed", "ran": N, "failed": N,
-//    "skipped": N, "seconds": S}
+//   {"event": "run-ended", "time": T, "status": "succeeded"|"failed"|"interrupted", "ran": N,
+//    "failed": N, "skipped": N, "seconds": S}
 // T is UTC, "2026-01-31T12:00:00.000Z". "containers" lists the Containers
-// whose scripts will run, in finishing order.
+// whose scripts will run, in finishing order. "run-ended" is the last line
+// however the run ends ("interrupted": stopped by a signal, also one that
+// ends the program); nothing is written after it.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +26,8 @@
 namespace dorv::analysis {
 
 struct RunSummary;
+
+enum class RunEnding { succeeded, failed, interrupted };
 
 // "2026-01-31T12:00:00.000Z".
 std::string utc_text(std::chrono::system_clock::time_point time);
@@ -42,7 +46,8 @@ class RunEvents {
   // `exit_status` absent: the script could not start.
   void script_ended(const std::string& container, const std::string& script, std::optional<int> exit_status,
                     double seconds, const std::string& log);
-  void run_ended(const RunSummary& summary, bool failed);
+  // The last line: later ones are dropped.
+  void run_ended(const RunSummary& summary, RunEnding ending);
 
  private:
   void write(core::Json line);
@@ -50,6 +55,7 @@ class RunEvents {
   std::filesystem::path path_;
   std::mutex mutex_;
   std::FILE* file_ = nullptr;
+  bool ended_ = false;
 };
 
 // Refuses (DorvError) an events path where the run keeps its own files: the

@@ -252,9 +252,11 @@ std::vector<std::string> RunJournal::notices() const {
 
 void RunJournal::failed(const std::string& script_id, const std::string& container_id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ++counts_.failed;
   Launch* entry = find_launch(script_id, container_id, "succeeded");
   if (!entry) entry = find_launch(script_id, container_id, "running");
+  // Told twice (by the launcher, then by the evaluator's own rule): counted once.
+  if (const Launch* told = find_launch(script_id, container_id, "failed"); told && (!entry || told > entry)) return;
+  ++counts_.failed;
   if (entry) entry->status = "failed";
   Tracked& tracked = tracked_[container_id];
   tracked.failed = true;

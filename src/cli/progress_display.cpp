@@ -21,13 +21,18 @@ bool is_terminal(std::FILE* stream) { return DORV_ISATTY(DORV_FILENO(stream)) !=
 ProgressDisplay::ProgressDisplay(std::FILE* stream, std::string unit, bool show_pending)
     : stream_(stream), unit_(std::move(unit)), show_pending_(show_pending), ticker_([this] { tick(); }) {}
 
-ProgressDisplay::~ProgressDisplay() {
+ProgressDisplay::~ProgressDisplay() { stop(); }
+
+void ProgressDisplay::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
-  ticker_.join();
+  std::lock_guard<std::mutex> lock(stop_mutex_);
+  if (ticker_.joinable()) ticker_.join();
+  if (cleared_) return;
+  cleared_ = true;
   std::fputs("\r\x1b[K", stream_);
   std::fflush(stream_);
 }

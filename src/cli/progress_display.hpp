@@ -19,6 +19,7 @@ class ProgressDisplay {
   // `unit` names what is counted ("Jobs" for a run on a cluster, whose
   // waiting ones are shown as pending).
   explicit ProgressDisplay(std::FILE* stream, std::string unit = "Scripts", bool show_pending = false);
+  // Stops and clears the line (stop()).
   ~ProgressDisplay();
   ProgressDisplay(const ProgressDisplay&) = delete;
   ProgressDisplay& operator=(const ProgressDisplay&) = delete;
@@ -26,6 +27,10 @@ class ProgressDisplay {
   void set_total(std::size_t total);
   // Events that feed the display; safe from any thread.
   runners::ScriptEvents events();
+
+  // Clears the line and draws no more; events still count. Safe from any
+  // thread, once or more (a stop may end the program while scripts run).
+  void stop();
 
   // The line as drawn now.
   std::string line() const;
@@ -41,6 +46,8 @@ class ProgressDisplay {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  std::mutex stop_mutex_;  // one stop() at a time
+  bool cleared_ = false;
   std::size_t total_ = 0;
   std::size_t done_ = 0;
   std::size_t running_ = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "analysis/evaluator.hpp"
@@ -18,6 +19,7 @@
 #include "core/paths.hpp"
 #include "core/terminal_text.hpp"
 #include "format/edit_lock.hpp"
+#include "runners/before_exit.hpp"
 
 namespace dorv::cli {
 
@@ -273,28 +275,45 @@ void Run::run() {
   core::Json run_options = options;
   // Failures are reported as --ignore-errors reports them; the journal holds back what sits above them.
   if (keep_going_) run_options["ignore_errors"] = true;
-  const auto conclude = [&](bool stopped) {
-    if (!journal) return;
-    for (const auto& line : journal->notices()) std::cerr << core::escape_controls(line) << std::endl;
-    if (record && !lock) lock = lock_to_record(project);
-    if (!lock) journal->skip_recording();
-    journal->finish();
-    progress.reset();
-    const analysis::RunSummary counts = journal->summary();
-    if (events) events->run_ended(counts, stopped || counts.failed > 0);
-    if (summary) out_ << analysis::summary_line(counts) << std::endl;
+  std::once_flag concluded;
+  const auto conclude = [&](analysis::RunEnding ending) {
+    std::call_once(concluded, [&] {
+      if (!journal) return;
+      for (const auto& line : journal->notices()) std::cerr << core::escape_controls(line) << std::endl;
+      if (record && !lock) {
+        // A stopped run does not wait for another one to record.
+        if (ending != analysis::RunEnding::interrupted) {
+          lock = lock_to_record(project);
+        } else {
+          try {
+            lock = analysis::RunLock::try_take(project);
+          } catch (const std::exception&) {
+          }
+          if (!lock) std::cerr << "This run recorded nothing: another recording run holds " << project << "." << std::endl;
+        }
+      }
+      if (!lock) journal->skip_recording();
+      journal->finish();
+      if (progress) progress->stop();
+      const analysis::RunSummary counts = journal->summary();
+      if (ending == analysis::RunEnding::succeeded && counts.failed > 0) ending = analysis::RunEnding::failed;
+      if (events) events->run_ended(counts, ending);
+      if (summary) out_ << analysis::summary_line(counts) << std::endl;
+    });
   };
+  // A stop may end the program from within the evaluation: what finished is recorded all the same.
+  runners::BeforeExit before_exit([&] { conclude(analysis::RunEnding::interrupted); });
   try {
     analysis::run(root_id, run_options, settings);
   } catch (...) {
     // The evaluation's failure is the one to report, not a later one of the bookkeeping.
     try {
-      conclude(true);
+      conclude(before_exit.stopped() ? analysis::RunEnding::interrupted : analysis::RunEnding::failed);
     } catch (const std::exception&) {
     }
     throw;
   }
-  conclude(false);
+  conclude(before_exit.stopped() ? analysis::RunEnding::interrupted : analysis::RunEnding::succeeded);
   if (keep_going_ && journal->summary().failed > 0) throw ExitStatus(1);
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "runners/before_exit.hpp"
 #include "runners/default_script_error.hpp"
 #include "runners/running_scripts.hpp"
 #include "runners/stop_policy.hpp"
@@ -38,6 +39,7 @@ PoolStop& PoolStop::instance() {
 }
 
 void exit_now(int status) {
+  run_before_exit();
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
@@ -72,6 +74,7 @@ bool PoolStop::requested() const {
 namespace {
 // Ends the program as `signum` would have without a handler.
 [[noreturn]] void exit_by_signal(int signum) {
+  run_before_exit();
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
@@ -82,6 +85,7 @@ namespace {
 }  // namespace
 
 void PoolStop::stop(int signum) {
+  note_stop();
   if (!stop_policy().exits()) return stop_and_return(signum);
   State& s = state();
   std::vector<std::shared_ptr<WorkerPool>> pools;

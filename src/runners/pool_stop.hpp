@@ -62,7 +62,8 @@ class PoolStop {
   static void ended_and_returned(State& s);
 };
 
-// Flushes the standard streams and ends the process with `status` at once.
+// Runs the work of every living BeforeExit (before_exit.hpp), flushes the
+// standard streams and ends the process with `status` at once.
 [[noreturn]] void exit_now(int status);
 
 }  // namespace dorv::runners

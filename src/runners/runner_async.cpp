@@ -9,6 +9,7 @@
 
 #include "core/errors.hpp"
 #include "core/paths.hpp"
+#include "runners/before_exit.hpp"
 #include "runners/default_script_error.hpp"
 #include "runners/dorv_env.hpp"
 #include "runners/logging.hpp"
@@ -561,6 +562,7 @@ void LoopState::install_signals() {
 }
 
 void LoopState::on_signal(int signum) {
+  note_stop();
   if (stop_started) {
     if (!forced) force_exit();
     return;

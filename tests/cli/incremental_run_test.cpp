@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -367,6 +369,73 @@ TEST_P(OnEachBackEnd, ChangedSkipsWhatIsUpToDate) {
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.ran, (std::vector<std::string>{"qc_b site-b/day1", "agg site-b", "agg ."}));
   EXPECT_TRUE(run_fixture({"--changed"}).ran.empty());
+}
+
+// Ctrl-C while site-b/day1's script runs: Containers whose scripts all
+// finished (site-a's before the stop, and on a pool what finished while
+// wrapping up) are recorded, the stopped one is not, and the events file ends
+// with the run's end.
+TEST_P(OnEachBackEnd, AStoppedRunRecordsWhatFinishedAndEndsItsEvents) {
+  const std::string release = folder.str("release");
+  write_script("qc_b",
+               "import time\n"
+               "deadline = time.time() + 30\n"
+               "while not os.path.exists(" +
+                   dorv::test::python_text(release) +
+                   ") and time.time() < deadline:\n"
+                   "    time.sleep(0.02)\n");
+  const std::string events = folder.str("events.jsonl");
+  const auto event_lines = [&] {
+    std::vector<Json> lines;
+    std::istringstream text(read_text(events));
+    for (std::string line; std::getline(text, line);) {
+      if (Json::accept(line)) lines.push_back(Json::parse(line));
+    }
+    return lines;
+  };
+  // "NAME CONTAINER" of each script that ended well, as the log names them.
+  const auto finished = [&] {
+    std::vector<std::string> names;
+    for (const Json& line : event_lines()) {
+      if (line["event"] != "script-ended" || line["failed"] != false) continue;
+      const std::string container = line["container"].get<std::string>();
+      const std::string script = fs::path(line["script"].get<std::string>()).stem().string();
+      names.push_back(script + " " + (container == root() ? "." : container.substr(root().size() + 1)));
+    }
+    return sorted(names);
+  };
+  const bool pooled = GetParam().size() > 1;
+  std::vector<std::string> args = {DORV_RUN_FIXTURE, GetParam()[0], "run", "-r", root()};
+  args.insert(args.end(), GetParam().begin() + 1, GetParam().end());
+  args.insert(args.end(), {"--changed", "--events", events});
+  ChildRun child(args, folder.path());
+  ASSERT_TRUE(dorv::test::eventually([&] {
+    const auto done = finished();
+    const auto started = dorv::test::read_log(folder.path() / "log.txt");
+    return std::count(done.begin(), done.end(), "agg site-a") == 1 &&
+           std::count(started.begin(), started.end(), "qc_b site-b/day1") == 1;
+  }));
+  child.signal(SIGINT);
+  if (pooled) {
+    // Running subtrees finish while it wraps up.
+    ASSERT_TRUE(dorv::test::eventually([&] { return child.out().find("Wrapping up") != std::string::npos; }));
+    std::ofstream(release) << "go";
+  }
+  EXPECT_NE(child.wait(), -1);
+  std::ofstream(release) << "go";
+  const std::vector<Json> lines = event_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["event"], "run-ended");
+  EXPECT_EQ(lines.back()["status"], "interrupted");
+  const std::vector<std::string> first = finished();
+  EXPECT_EQ(std::count(first.begin(), first.end(), "qc_b site-b/day1"), pooled ? 1 : 0) << child.err();
+
+  // What finished does not run again; everything else does.
+  Result second = run_fixture({"--changed"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  std::vector<std::string> both = second.ran;
+  both.insert(both.end(), first.begin(), first.end());
+  EXPECT_EQ(sorted(both), everything) << "second run: " << ::testing::PrintToString(second.ran);
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, OnEachBackEnd,

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <sstream>
 
 #include "../analysis/run_project.hpp"
 #include "analysis/run_function.hpp"
@@ -356,6 +357,14 @@ pid_t recorded_pid(const RunProject& project) {
 
 bool process_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
+// The last line of an events file (`run --events`), or null.
+core::Json last_event(const std::string& path) {
+  std::istringstream text(analysis::testing::read_text(path));
+  core::Json last;
+  for (std::string line; std::getline(text, line);) last = core::Json::parse(line);
+  return last;
+}
+
 // After "Wrapping up", a second signal ends even a script that ignores the
 // first: SIGTERM, then SIGKILL after the grace time, status 130.
 class SecondSignal : public ::testing::TestWithParam<std::tuple<Backend, int>> {
@@ -371,7 +380,9 @@ TEST_P(SecondSignal, TerminatesTheRunningScriptsAndEnds130) {
   project.associate("", {{"root", 0}});
   project.script("root");
   project.script("a", stubborn_body(project, true));
-  std::vector<std::string> args = {DORV_RUN_FIXTURE, backend_name(backend), "run", "-r", project.str()};
+  const std::string events = project.str("events.jsonl");
+  std::vector<std::string> args = {
+      DORV_RUN_FIXTURE, backend_name(backend), "run", "-r", project.str(), "--events", events};
   if (backend == std::string("multithread")) args.insert(args.end(), {"--multithread", "2"});
   ::setenv("DORV_TEST_KILL_GRACE_MS", "200", 1);
   ChildRun child(args, project.folder().path());
@@ -385,6 +396,9 @@ TEST_P(SecondSignal, TerminatesTheRunningScriptsAndEnds130) {
   EXPECT_TRUE(process_gone(script)) << "the script was left running";
   EXPECT_FALSE(project.logged("start root"));
   EXPECT_EQ(child.err(), "");
+  const core::Json ended = last_event(events);
+  EXPECT_EQ(ended["event"], "run-ended") << ended.dump();
+  EXPECT_EQ(ended["status"], "interrupted") << ended.dump();
   std::ofstream(project.str("release")) << "go";
 }
 
@@ -412,7 +426,9 @@ TEST_P(SequentialSignal, ReachesTheScriptWhichIsReapedBeforeTheRunEnds) {
   project.script("root");
   project.script("a", stubborn_body(project, ignore_term));
   ::setenv("DORV_TEST_KILL_GRACE_MS", "200", 1);
-  ChildRun child({DORV_RUN_FIXTURE, "multithread", "run", "-r", project.str()}, project.folder().path());
+  const std::string events = project.str("events.jsonl");
+  ChildRun child({DORV_RUN_FIXTURE, "multithread", "run", "-r", project.str(), "--events", events},
+                 project.folder().path());
   ::unsetenv("DORV_TEST_KILL_GRACE_MS");
   ASSERT_TRUE(eventually([&] { return recorded_pid(project) != 0; }));
   const pid_t script = recorded_pid(project);
@@ -421,6 +437,10 @@ TEST_P(SequentialSignal, ReachesTheScriptWhichIsReapedBeforeTheRunEnds) {
   EXPECT_TRUE(process_gone(script)) << "the script was left running";
   EXPECT_FALSE(project.logged("start root"));
   EXPECT_EQ(child.out(), "");
+  const core::Json ended = last_event(events);
+  EXPECT_EQ(ended["event"], "run-ended") << ended.dump();
+  EXPECT_EQ(ended["status"], "interrupted") << ended.dump();
+  EXPECT_EQ(ended["ran"], 1) << ended.dump();
   std::ofstream(project.str("release")) << "go";
 }
 

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "../analysis/run_project.hpp"
 
@@ -15,6 +17,7 @@ namespace {
 using analysis::testing::ChildRun;
 using analysis::testing::eventually;
 using analysis::testing::RunProject;
+using dorv::test::read_text;
 
 // Gone, or only waiting to be reaped by whoever inherited it.
 bool process_ended(pid_t pid) {
@@ -95,6 +98,50 @@ TEST_P(WarmRun, PreloadNeedsWarmAndModuleNames) {
                    project.folder().path());
   EXPECT_NE(without.wait(), 0);
   EXPECT_NE(without.err().find("--preload requires --warm"), std::string::npos) << without.err();
+}
+
+// A script server that dies while its script runs (killed outright, as the
+// kernel's out-of-memory killer does) fails that script: counted, recorded
+// in the state, the events file and the run's list, never up to date.
+TEST_P(WarmRun, AScriptWhoseServerDiesFailed) {
+  namespace fs = std::filesystem;
+  project.container("");
+  project.container("b");
+  project.script("root");
+  project.script("kills", "os.kill(os.getppid(), 9)\ntime.sleep(30)");
+  project.associate("", {{"root", 0}});
+  project.associate("b", {{"kills", 0}});
+  const std::string events = project.str("events.jsonl");
+  const std::string logs = project.str("logs");
+  ChildRun child = start({"--changed", "--keep-going", "--events", events, "--log-dir", logs});
+  EXPECT_EQ(child.wait(), 1);
+  EXPECT_NE(child.err().find("The script server stopped unexpectedly"), std::string::npos) << child.err();
+  EXPECT_NE(child.out().find("1 script ran, 1 failed, 0 skipped in 1 Container, "), std::string::npos) << child.out();
+  EXPECT_FALSE(project.logged("start root"));
+
+  std::vector<core::Json> lines;
+  std::istringstream text(read_text(events));
+  for (std::string line; std::getline(text, line);) lines.push_back(core::Json::parse(line));
+  ASSERT_GE(lines.size(), 3u);
+  const core::Json& ended = lines[lines.size() - 2];
+  EXPECT_EQ(ended["event"], "script-ended");
+  EXPECT_EQ(ended["container"], project.str("b"));
+  EXPECT_EQ(ended["failed"], true);
+  EXPECT_EQ(lines.back()["event"], "run-ended");
+  EXPECT_EQ(lines.back()["status"], "failed");
+  EXPECT_EQ(lines.back()["failed"], 1);
+
+  const std::vector<fs::path> runs(fs::directory_iterator(logs), fs::directory_iterator{});
+  ASSERT_EQ(runs.size(), 1u);
+  const core::Json list = core::Json::parse(read_text(runs[0] / ".dorv-run.json"));
+  ASSERT_EQ(list["scripts"].size(), 1u);
+  EXPECT_EQ(list["scripts"][0]["status"], "failed");
+  EXPECT_EQ(list["failed"], 1);
+
+  fs::create_directories(project.folder().path() / "status");
+  ChildRun status({DORV_EXE, "status", "-r", project.str()}, project.folder().path() / "status");
+  EXPECT_EQ(status.wait(), 0) << status.err();
+  EXPECT_NE(status.out().find("b: last run failed"), std::string::npos) << status.out();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, WarmRun, ::testing::Values(std::string("multithread"), std::string("async")),
