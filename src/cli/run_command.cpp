@@ -209,8 +209,10 @@ void Run::run() {
   if (!events_.empty()) analysis::check_events_path(events_path, root_id);
   // Two recording runs at once would both run what is out of date, and the
   // later one's state would hide the earlier one's.
+  // A back-end whose jobs record takes no lock here: they wait for it.
+  const bool records = (changed_ || force_) && !analysis::evaluator(executor_).records_in_jobs();
   std::unique_ptr<analysis::RunLock> lock;
-  if (changed_ || force_) lock = run_lock(root_id);
+  if (records) lock = run_lock(root_id);
   // Opened once nothing else can refuse the run: a refused run leaves the file as it was.
   std::shared_ptr<analysis::RunEvents> events;
   if (!events_.empty()) events = std::make_shared<analysis::RunEvents>(events_path);
@@ -218,7 +220,7 @@ void Run::run() {
   if (changed_ || force_ || keep_going_ || log_dir_option_->count() > 0 || summary || events) {
     analysis::JournalOptions journal_options;
     journal_options.changed = changed_;
-    journal_options.record = changed_ || force_;
+    journal_options.record = records;
     journal_options.keep_going = keep_going_;
     journal_options.log_folder = log_folder(root_id);
     journal_options.events = events;
