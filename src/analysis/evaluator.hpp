@@ -41,6 +41,10 @@ class Evaluator {
   // True: offered by `run --executor` whatever the build's back-end, with
   // its options declared beside the build's.
   virtual bool per_run() const { return false; }
+  // True: its scripts run in other `dorv run`s (batch jobs) that record
+  // the state themselves, so the run that hands them out takes no run lock
+  // (they wait for it) and records nothing.
+  virtual bool records_in_jobs() const { return false; }
   // What its progress line counts.
   virtual std::string_view progress_unit() const { return "Scripts"; }
   // Every keyword `run` receives from the command line, in order, the shared

@@ -2,6 +2,8 @@
 // running `dorv run` on a subtree or on one Container's own scripts.
 #include "analysis/evaluator.hpp"
 #include "analysis/local_hooks.hpp"
+#include "analysis/run_control.hpp"
+#include "core/paths.hpp"
 #include "runners/options.hpp"
 #include "runners/runner_slurm.hpp"
 
@@ -14,6 +16,7 @@ class SlurmEvaluator final : public Evaluator {
  public:
   std::string_view name() const override { return "slurm"; }
   bool per_run() const override { return true; }
+  bool records_in_jobs() const override { return true; }
   std::string_view progress_unit() const override { return "Jobs"; }
 
   const std::vector<std::string>& keywords() const override {
@@ -51,10 +54,15 @@ class SlurmEvaluator final : public Evaluator {
     rs::JobSettings jobs;
     jobs.this_container_only = settings.this_container_only;
     if (settings.warm) jobs.run_args = warm_arguments(*settings.warm);
-    rs::Runner runner(hooks, runners::slurm::default_client(), jobs);
-    if (settings.planned_scripts) {
-      settings.planned_scripts(rs::Runner::plan(root, hooks, options, own, settings.this_container_only).size());
+    // The jobs' nodes start the scripts: the control chooses which
+    // Containers they run, and sees no script of its own.
+    if (settings.control) {
+      jobs.runs = [control = settings.control](const std::string& id) {
+        return control->runs(core::normalize_lexically(id, core::host_os()));
+      };
     }
+    if (settings.planned_scripts) settings.planned_scripts(rs::Runner::plan(root, hooks, options, own, jobs).size());
+    rs::Runner runner(hooks, runners::slurm::default_client(), jobs);
     runner.set_job_events(settings.events);
     runner.eval_tree(root, options, own);
   }

@@ -242,7 +242,7 @@ void Run::run() {
   if (!events_.empty()) analysis::check_events_path(events_path, root_id);
   // Scripts that run elsewhere (batch jobs) record their own runs, each
   // under the lock: this process holds none of it while it waits for them.
-  const bool remote = analysis::evaluator(executor_).per_run();
+  const bool remote = analysis::evaluator(executor_).records_in_jobs();
   const bool record = !no_record_ && !remote;
   const std::string project = format::project_root_of(core::path_from_utf8(root_id)).string();
   // Two runs of --changed at once would both run what is out of date, and the

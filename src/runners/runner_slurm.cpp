@@ -187,9 +187,15 @@ Runner::Runner(Hooks hooks, std::shared_ptr<slurm::Client> client, JobSettings s
 }
 
 std::vector<PlannedJob> Runner::plan(const std::string& root, const Hooks& hooks, const RunOptions& options,
-                                     const SlurmOptions& backend, bool this_container_only) {
-  return slurm::plan_jobs(slurm::plan_tree(root, hooks, options.scripts, this_container_only),
-                          backend.jobs_per_subtree);
+                                     const SlurmOptions& backend, const JobSettings& settings) {
+  std::vector<PlannedJob> jobs =
+      slurm::plan_jobs(slurm::plan_tree(root, hooks, options.scripts, settings.this_container_only, settings.runs),
+                       backend.jobs_per_subtree);
+  // The root alone: its job runs its own scripts, not `dorv run -r` on its tree.
+  if (settings.this_container_only) {
+    for (auto& job : jobs) job.kind = PlannedJob::Kind::container;
+  }
+  return jobs;
 }
 
 std::string Runner::job_script(const RunRecord& record, const PlannedJob& job, const RunOptions& options) const {
@@ -197,8 +203,12 @@ std::string Runner::job_script(const RunRecord& record, const PlannedJob& job, c
   if (options.scripts) common += " --scripts " + slurm::shell_quote(core::Json(*options.scripts).dump());
   if (options.ignore_errors) common += " --ignore-errors";
   if (options.verbose) common += " --verbose";
+  if (job.changed) common += " --changed";
   if (job.kind == PlannedJob::Kind::container) common += " --this-container-only";
   for (const auto& arg : settings_.run_args) common += " " + slurm::shell_quote(arg);
+  // Sibling jobs run side by side and record into the one project state in
+  // turn: each takes the project's run lock only to record.
+  common += " --record-at-end";
   std::string program;
   for (const auto& word : settings_.program) program += (program.empty() ? "" : " ") + slurm::shell_quote(word);
 
@@ -219,7 +229,7 @@ std::string Runner::job_script(const RunRecord& record, const PlannedJob& job, c
 }
 
 std::string Runner::eval_tree(const std::string& root, const RunOptions& options, const SlurmOptions& backend) {
-  const std::vector<PlannedJob> jobs = plan(root, hooks_, options, backend, settings_.this_container_only);
+  const std::vector<PlannedJob> jobs = plan(root, hooks_, options, backend, settings_);
   if (jobs.empty()) return {};
   client_->check_available();
 

@@ -2,7 +2,9 @@
 // The Slurm evaluator: cuts the Container tree into batch jobs
 // (slurm_plan.hpp), submits them all at once, bottom-up, each after the
 // jobs below it (afterok, cancelled by Slurm when those fail), and waits for
-// them, or leaves them running (detach). Each job runs `dorv run` on a node.
+// them, or leaves them running (detach). Each job runs `dorv run` on a node,
+// which records what it ran into the project's state (waiting for the run
+// lock its sibling jobs take in turn); this process runs and records nothing.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -42,6 +44,9 @@ struct JobSettings {
   std::vector<std::string> run_args;
   // Jobs run only the root Container's own scripts.
   bool this_container_only = false;
+  // Which Containers' scripts run (none: every one); a subtree the run
+  // leaves out whole gets no job, and subtree jobs run with `--changed`.
+  slurm::RunsContainer runs;
   std::chrono::milliseconds poll_interval{1000};
 };
 
@@ -62,9 +67,9 @@ class Runner {
   // error (ScriptFailure for a script) once every job has ended.
   std::string eval_tree(const std::string& root, const RunOptions& options, const SlurmOptions& backend);
 
-  // The jobs of `tree` as eval_tree would submit them.
+  // The jobs of the tree under `root` as eval_tree would submit them.
   static std::vector<slurm::PlannedJob> plan(const std::string& root, const Hooks& hooks, const RunOptions& options,
-                                             const SlurmOptions& backend, bool this_container_only);
+                                             const SlurmOptions& backend, const JobSettings& settings);
 
  private:
   std::string job_script(const slurm::RunRecord& record, const slurm::PlannedJob& job, const RunOptions& options) const;

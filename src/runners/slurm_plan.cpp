@@ -8,18 +8,20 @@ namespace dorv::runners::slurm {
 
 namespace {
 std::size_t add_node(const std::string& id, const Hooks& hooks, const ScriptSelection& scripts, bool with_children,
-                     std::vector<TreeNode>& tree) {
+                     const RunsContainer& runs, std::vector<TreeNode>& tree) {
   const core::Container container = to_container(hooks.get_container(id));
   const std::size_t index = tree.size();
-  tree.push_back(TreeNode{container_id_text(container), 0, {}});
-  std::vector<core::ScriptAssociation> associations = container.scripts();
-  if (scripts) associations = filter_scripts(associations, *scripts, hooks.get_script_info);
-  for (const auto& association : associations) {
-    if (association.autorun()) ++tree[index].own_scripts;
+  tree.push_back(TreeNode{container_id_text(container), 0, {}, runs && !runs(id)});
+  if (!tree[index].left_out) {
+    std::vector<core::ScriptAssociation> associations = container.scripts();
+    if (scripts) associations = filter_scripts(associations, *scripts, hooks.get_script_info);
+    for (const auto& association : associations) {
+      if (association.autorun()) ++tree[index].own_scripts;
+    }
   }
   if (!with_children) return index;
   for (const auto& child : container.children()) {
-    const std::size_t child_index = add_node(child, hooks, scripts, true, tree);
+    const std::size_t child_index = add_node(child, hooks, scripts, true, runs, tree);
     tree[index].children.push_back(child_index);
   }
   return index;
@@ -33,13 +35,14 @@ class Planner {
       // Children always come after their parent in the tree's order.
       totals_[i] = tree[i].own_scripts;
       for (std::size_t child : tree[i].children) totals_[i] += totals_[child];
+      if (tree[i].left_out) changed_ = true;
     }
   }
 
   std::vector<PlannedJob> plan() {
     if (tree_.empty() || totals_[0] == 0) return {};
     if (totals_[0] <= per_job_) {
-      jobs_.push_back(PlannedJob{PlannedJob::Kind::subtrees, {tree_[0].id}, totals_[0], {}});
+      jobs_.push_back(PlannedJob{PlannedJob::Kind::subtrees, {tree_[0].id}, totals_[0], {}, changed_});
     } else {
       above_cut(0);
     }
@@ -61,7 +64,7 @@ class Planner {
       }
       if (!open || jobs_[*open].scripts + total > per_job_) {
         open = jobs_.size();
-        jobs_.push_back(PlannedJob{PlannedJob::Kind::subtrees, {}, 0, {}});
+        jobs_.push_back(PlannedJob{PlannedJob::Kind::subtrees, {}, 0, {}, changed_});
         waits.push_back(*open);
       }
       jobs_[*open].containers.push_back(tree_[child].id);
@@ -76,15 +79,16 @@ class Planner {
   const std::vector<TreeNode>& tree_;
   std::size_t per_job_;
   std::vector<std::size_t> totals_;
+  bool changed_ = false;  // the run leaves some Container out
   std::vector<PlannedJob> jobs_;
 };
 }  // namespace
 
 std::vector<TreeNode> plan_tree(const std::string& root, const Hooks& hooks, const ScriptSelection& scripts,
-                                bool this_container_only) {
+                                bool this_container_only, const RunsContainer& runs) {
   require_hooks(hooks);
   std::vector<TreeNode> tree;
-  add_node(root, hooks, scripts, !this_container_only, tree);
+  add_node(root, hooks, scripts, !this_container_only, runs, tree);
   return tree;
 }
 

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "../analysis/run_project.hpp"
+#include "analysis/run_lock.hpp"
+#include "analysis/run_state.hpp"
 #include "core/regex.hpp"
 
 namespace dorv::cli {
@@ -485,6 +487,31 @@ TEST_F(FieldStudy, OneRecordingRunAtATime) {
   EXPECT_EQ(sorted(log()), sorted(expected)) << "every script ran once, the plain run's day twice";
   EXPECT_EQ(status().out, "Every Container is up to date: dorv run --changed would run nothing.\n")
       << "the plain run's record did not hide the others'";
+}
+
+// A Slurm run's jobs record what they ran and wait for the run lock in
+// turn: the run that submits them neither takes the lock (its jobs would
+// wait for it forever) nor records. Without sbatch on the PATH a run that
+// submits something stops there, one with nothing out of date does not.
+TEST_F(FieldStudy, ASlurmRunLeavesTheLockAndTheStateToItsJobs) {
+  ASSERT_EQ(run({"--force"}).status, 0);
+  const std::string state = read_text(analysis::RunState::file(root()));
+  const auto held = analysis::RunLock::try_take(root());
+  ASSERT_TRUE(held);
+  const auto slurm = [&] {
+    return dorv({"PATH=/nonexistent", DORV_EXE, "run", "-r", root(), "--executor", "slurm", "--changed"},
+                "/usr/bin/env");
+  };
+  const Result nothing = slurm();
+  EXPECT_EQ(nothing.status, 0) << nothing.err;
+  EXPECT_EQ(nothing.err, "");
+
+  edit("project/site-b/day1/readings.csv", "t,v\n1,3\n");
+  const Result refused = slurm();
+  EXPECT_EQ(refused.status, 1);
+  const std::string no_sbatch = "DorvError: Cannot run on Slurm: sbatch was not found on the PATH";
+  EXPECT_EQ(refused.err.substr(0, no_sbatch.size()), no_sbatch) << refused.err;
+  EXPECT_EQ(read_text(analysis::RunState::file(root())), state);
 }
 
 // What --changed compares reaches every input: an Asset's data file outside

@@ -12,8 +12,8 @@
 #include "core/errors.hpp"
 #include "fake_tree.hpp"
 #include "runners/runner_slurm.hpp"
-#include "runners/script_server.hpp"
 #include "runners/script_failure.hpp"
+#include "runners/script_server.hpp"
 #include "runners/slurm_client.hpp"
 #include "runners/slurm_plan.hpp"
 #include "runners/slurm_record.hpp"
@@ -116,6 +116,22 @@ TEST(SlurmPlan, TreeCountsTheScriptsTheRunWouldStart) {
   const auto own = slurm::plan_tree(tree.id("R"), tree.hooks(), std::nullopt, true);
   ASSERT_EQ(own.size(), 1u);
   EXPECT_TRUE(own[0].children.empty());
+
+  // A Container the run leaves out counts nothing, and its subtree is still walked.
+  const auto without_a = slurm::plan_tree(tree.id("R"), tree.hooks(), std::nullopt, false,
+                                          [&](const std::string& id) { return id != tree.id("A"); });
+  ASSERT_EQ(without_a.size(), 3u);
+  EXPECT_TRUE(without_a[1].left_out);
+  EXPECT_EQ(without_a[1].own_scripts, 0u);
+  EXPECT_FALSE(without_a[2].left_out);
+  EXPECT_EQ(without_a[2].own_scripts, 1u);
+  // Its subtrees jobs pass --changed on; a Container job does not.
+  const auto jobs = slurm::plan_jobs(without_a, 1);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].containers, std::vector<std::string>{tree.id("B")});
+  EXPECT_TRUE(jobs[0].changed);
+  EXPECT_EQ(jobs[1].kind, PlannedJob::Kind::container);
+  EXPECT_FALSE(jobs[1].changed);
 }
 
 TEST(SlurmWords, SplitAsAShellSplitsWords) {
@@ -263,8 +279,9 @@ TEST(SlurmRunner, SubmitsEveryJobAfterTheJobsBelowItAndWaitsForThem) {
   EXPECT_EQ(top.after.size(), 3u);
   EXPECT_NE(std::find(top.args.begin(), top.args.end(), "--kill-on-invalid-dep=yes"), top.args.end());
   EXPECT_NE(std::find(top.args.begin(), top.args.end(), "--job-name=dorv:."), top.args.end());
-  EXPECT_NE(top.script.find("'/opt/dorv bin/dorv' run -r '" + root + "' --this-container-only || status=$?"),
-            std::string::npos)
+  EXPECT_NE(
+      top.script.find("'/opt/dorv bin/dorv' run -r '" + root + "' --this-container-only --record-at-end || status=$?"),
+      std::string::npos)
       << top.script;
   const auto& first = client->jobs.front();
   EXPECT_NE(std::find(first.args.begin(), first.args.end(), "--job-name=dorv:../m0l0+4"), first.args.end());
@@ -286,9 +303,10 @@ TEST(SlurmRunner, JobsRunTheSameSelectionOfScripts) {
   options.ignore_errors = true;
   runner_for(project, client).eval_tree(project.tree.id("R"), options, {});
   ASSERT_EQ(client->jobs.size(), 1u);
-  EXPECT_NE(client->jobs[0].script.find("run -r '" + project.tree.id("R") + "' --scripts '[\"" +
-                                        project.tree.script_path("s_R") + "\"]' --ignore-errors || status=$?"),
-            std::string::npos)
+  EXPECT_NE(
+      client->jobs[0].script.find("run -r '" + project.tree.id("R") + "' --scripts '[\"" +
+                                  project.tree.script_path("s_R") + "\"]' --ignore-errors --record-at-end || status=$?"),
+      std::string::npos)
       << client->jobs[0].script;
 }
 
@@ -302,9 +320,73 @@ TEST(SlurmRunner, JobsStartScriptsWarmWhenTheRunDoes) {
   runner_slurm::Runner(project.tree.hooks(), client, settings).eval_tree(project.tree.id("R"), {}, {});
   ASSERT_EQ(client->jobs.size(), 1u);
   EXPECT_NE(client->jobs[0].script.find("run -r '" + project.tree.id("R") +
-                                        "' '--warm' '--preload' 'json,csv' || status=$?"),
+                                        "' '--warm' '--preload' 'json,csv' --record-at-end || status=$?"),
             std::string::npos)
       << client->jobs[0].script;
+}
+
+// What each job runs: "run -r NAME OPTIONS", Container paths by their names.
+std::vector<std::string> job_lines(const Project& project, const FakeClient& client) {
+  std::vector<std::string> lines;
+  const std::string dir = project.tree.dir().string() + "/";
+  for (const auto& job : client.jobs) {
+    const std::size_t begin = job.script.find("run -r ");
+    std::string line = job.script.substr(begin, job.script.find(" || status=$?") - begin);
+    for (std::size_t at; (at = line.find(dir)) != std::string::npos;) line.erase(at, dir.size());
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Under --changed the run's control says which Containers run: one changed
+// leaf puts it and its ancestors out of date, and the rest is not submitted.
+TEST(SlurmRunner, ChangedRunsSubmitOnlyWhatIsOutOfDate) {
+  const std::set<std::string> changed = {"R", "m1", "m1l1"};
+  const std::set<std::string> all = {"R", "m0", "m0l0", "m0l1", "m1", "m1l0", "m1l1", "m2", "m2l0", "m2l1"};
+  struct Case {
+    const char* what;
+    std::set<std::string> out_of_date;
+    std::size_t per_job;
+    bool this_container_only;
+    std::vector<std::string> jobs;
+  };
+  const Case cases[] = {
+      {"the changed subtree skips its up-to-date parts; the root's own scripts after it",
+       changed,
+       2,
+       false,
+       {"run -r 'm1' --changed --record-at-end", "run -r 'R' --this-container-only --record-at-end"}},
+      {"one job for all that is out of date", changed, 50, false, {"run -r 'R' --changed --record-at-end"}},
+      {"the changed leaf, then each ancestor's own scripts",
+       changed,
+       1,
+       false,
+       {"run -r 'm1l1' --changed --record-at-end", "run -r 'm1' --this-container-only --record-at-end",
+        "run -r 'R' --this-container-only --record-at-end"}},
+      {"everything up to date: nothing to submit", {}, 2, false, {}},
+      {"nothing left out (a plain run): every Container runs", all, 50, false, {"run -r 'R' --record-at-end"}},
+      {"the root's own scripts alone", changed, 50, true, {"run -r 'R' --this-container-only --record-at-end"}},
+  };
+  for (const auto& c : cases) {
+    Project project(3, 2);
+    auto client = std::make_shared<FakeClient>();
+    // A run with nothing to submit does not ask for Slurm.
+    client->available = !c.jobs.empty();
+    runner_slurm::JobSettings settings;
+    settings.program = {"dorv"};
+    settings.poll_interval = std::chrono::milliseconds(0);
+    settings.this_container_only = c.this_container_only;
+    settings.runs = [&](const std::string& id) { return c.out_of_date.contains(fs::path(id).filename().string()); };
+    runner_slurm::SlurmOptions options;
+    options.jobs_per_subtree = c.per_job;
+    const std::string root = project.tree.id("R");
+    EXPECT_EQ(runner_slurm::Runner::plan(root, project.tree.hooks(), {}, options, settings).size(), c.jobs.size())
+        << c.what;
+    const std::string run = runner_slurm::Runner(project.tree.hooks(), client, settings).eval_tree(root, {}, options);
+    EXPECT_EQ(job_lines(project, *client), c.jobs) << c.what;
+    EXPECT_EQ(run.empty(), c.jobs.empty()) << c.what;
+    for (const auto& job : client->jobs) EXPECT_EQ(job.state, "COMPLETED") << c.what;
+  }
 }
 
 TEST(SlurmRunner, AFailedJobReportsItsScriptFailureAndItsDependantsNeverRun) {
@@ -418,6 +500,7 @@ TEST(SlurmRunner, JobScriptsRunNothingThatFolderNamesHold) {
     const std::string container = k < names.size() ? tree.id(names[k]) : tree.id("R");
     std::vector<std::string> expected = {"run", "-r", container};
     if (k == names.size()) expected.push_back("--this-container-only");
+    expected.push_back("--record-at-end");
     EXPECT_EQ(args, expected) << client->jobs[k].script;
   }
   for (const auto& entry : fs::recursive_directory_iterator(tree.dir())) {

@@ -1,7 +1,7 @@
 // `dorv run --executor slurm` on the one-node cluster that the test command
 // starts (start-cluster.sh, SLURM_CONF in the environment): the files of a
 // local run, a failure and its report, cancelling, detached runs and their
-// status, and how many jobs a tree becomes.
+// status, how many jobs a tree becomes, and what --changed submits.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -257,6 +257,51 @@ TEST_F(SlurmCluster, FortyContainersWithFiveScriptsPerJobBecomeThirteenJobs) {
   std::size_t outputs = 0;
   for (const auto& [path, text] : project.files()) outputs += fs::path(path).filename() == "out.txt";
   EXPECT_EQ(outputs, 40u);
+}
+
+// After a recorded run, one changed data file puts its Container and those
+// above it out of date: --changed submits the subtree that holds them and
+// the root's own scripts, each node skips what is up to date, and the jobs
+// record what they ran into the project's state.
+TEST_F(SlurmCluster, ChangedSubmitsOnlyWhatIsOutOfDateAndTheJobsRecordIt) {
+  const Project project(folder.path() / "proj");
+  small_tree(project);
+  write_text(project.str("C/C1/data.csv"), "t,v\n1,2\n");
+  const Result first = dorv({"run", "-r", project.str(), "--force"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  std::map<std::string, fs::file_time_type> before;
+  for (const char* relative : {"", "A", "A/A1", "B", "C", "C/C1", "C/C1/C2"}) {
+    before[relative] = fs::last_write_time(project.str(relative) + "/out.txt");
+  }
+
+  write_text(project.str("C/C1/data.csv"), "t,v\n1,2\n3,4\n");
+  const Result changed =
+      dorv({"run", "-r", project.str(), "--executor", "slurm", "--changed", "--jobs-per-subtree", "2"});
+  ASSERT_EQ(changed.status, 0) << changed.err;
+  EXPECT_EQ(changed.err, "");
+  const std::string status = status_of(project);
+  EXPECT_NE(status.find(": 2 jobs, 2 completed,"), std::string::npos) << status;
+  EXPECT_NE(status.find("COMPLETED  dorv:C\n"), std::string::npos) << status;
+  EXPECT_NE(status.find("COMPLETED  dorv:.\n"), std::string::npos) << status;
+  const std::string run = status.substr(4, status.find(':') - 4);
+  const fs::path jobs = fs::path(project.str()) / ".dorv" / "slurm" / run;
+  EXPECT_NE(read_text(jobs / "job-1.sh").find(" --changed --record-at-end || status=$?"), std::string::npos)
+      << read_text(jobs / "job-1.sh");
+  EXPECT_NE(read_text(jobs / "job-2.sh").find(" --this-container-only --record-at-end || status=$?"), std::string::npos)
+      << read_text(jobs / "job-2.sh");
+  for (const char* relative : {"", "C", "C/C1"}) {
+    EXPECT_GT(fs::last_write_time(project.str(relative) + "/out.txt"), before[relative]) << relative;
+  }
+  for (const char* relative : {"A", "A/A1", "B"}) {
+    EXPECT_EQ(fs::last_write_time(project.str(relative) + "/out.txt"), before[relative]) << relative;
+  }
+  EXPECT_EQ(read_text(project.str("out.txt")), "proj(A(A1()),B(),C(C1(C2())))");
+
+  // The node ran C with --changed against the project's state: C2 was up to date.
+  EXPECT_EQ(fs::last_write_time(project.str("C/C1/C2/out.txt")), before["C/C1/C2"]);
+  // Each job recorded what it ran.
+  const Result after = dorv({"status", "-r", project.str()});
+  EXPECT_EQ(after.out, "Every Container is up to date: dorv run --changed would run nothing.\n") << after.err;
 }
 
 TEST_F(SlurmCluster, Refusals) {
