@@ -235,6 +235,17 @@ std::vector<DigestedStamp> RunJournal::recorded_files(const std::string& relativ
       recorded.push_back(DigestedStamp{stamp, digests_->of(stamp)});
       continue;
     }
+    // Rewritten with the bytes it held before (as recorded): no change at all.
+    const FileStamp& was = *found->second;
+    if (const auto stored = state_.files.find(was.path);
+        stored != state_.files.end() && stored->second.digest != unknown_digest &&
+        was.same_stamp(stored->second.size, stored->second.mtime_ns, stored->second.inode)) {
+      const std::uint64_t digest = digests_->of(stamp);
+      if (digest == stored->second.digest) {
+        recorded.push_back(DigestedStamp{stamp, digest});
+        continue;
+      }
+    }
     recorded.push_back(DigestedStamp{*found->second, unknown_digest});
     const std::string container = relative.empty() ? "." : relative;
     std::lock_guard<std::mutex> lock(mutex_);

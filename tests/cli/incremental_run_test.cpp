@@ -560,6 +560,51 @@ TEST_F(FieldStudy, ChangedSeesDataOutsideLinkedFoldersAndEditsDuringTheRun) {
   EXPECT_EQ(run({"--changed"}).ran, (std::vector<std::string>{"qc_a site-a/day2", "agg site-a", "agg ."}));
 }
 
+// A script's outputs are part of its Container's result: an Asset it makes
+// or remakes, or a plain file it rewrites with the same bytes, is no change
+// next time; a plain file it changes (its own input) is, and the run says so.
+TEST_F(FieldStudy, WhatAScriptWritesIsPartOfItsResultUnlessItChangesItsInput) {
+  const struct {
+    const char* what;
+    const char* code;
+    bool settles;
+  } cases[] = {
+      {"remakes an Asset", R"(
+import dorv
+p = dorv.DorvProject()
+path = p.add_asset({"name": "summary", "file": "summary.txt"}, "summary", overwrite=True)
+open(path, "w").write("summary of " + container + str(os.getpid()))
+)",
+       true},
+      {"rewrites a plain file with the same bytes", R"(
+open(os.path.join(os.environ['DORV_CONTAINER_ID'], 'notes.txt'), 'w').write('same')
+)",
+       true},
+      {"appends to its own input", R"(
+open(os.path.join(os.environ['DORV_CONTAINER_ID'], 'readings.csv'), 'a').write('3,4\n')
+)",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_script("qc_b", c.code);
+    fs::remove_all(folder.path() / "project/.dorv");
+    ASSERT_EQ(run({}).status, 0);
+    const Result second = run({});  // every script again, over what the first one wrote
+    EXPECT_EQ(second.status, 0) << second.err;
+    const Result third = run({"--changed"});
+    if (c.settles) {
+      EXPECT_TRUE(third.ran.empty()) << status().out;
+      EXPECT_EQ(third.err, "");
+    } else {
+      EXPECT_EQ(third.ran, (std::vector<std::string>{"qc_b site-b/day1", "agg site-b", "agg ."}));
+      EXPECT_EQ(third.err,
+                "site-b/day1/readings.csv changed while the scripts of site-b/day1 ran, and it is in no Asset a "
+                "script made: the next --changed runs site-b/day1 again.\n");
+    }
+  }
+}
+
 // The run's own log folder, even inside the project, is never a change, and
 // no Container's name collides with the run's own files.
 TEST_F(FieldStudy, LogsInsideTheProjectAndContainersNamedLikeTheRunsFiles) {
