@@ -70,7 +70,7 @@ std::string relative_to_root(const std::string& root, const std::string& path);
 // Why a Container would run under --changed.
 struct Reason {
   std::string kind;  // "never run", "script changed", "file added", "file changed", "file removed",
-                     // "child out of date", "last run failed"
+                     // "child out of date", "last run failed", "cannot be read" (unreadable_status.hpp)
   std::string path;  // the first path concerned (relative to the root when below it); may be empty
 };
 
@@ -91,7 +91,8 @@ std::vector<ContainerStatus> planned_containers(std::shared_ptr<const store::Loc
 // first), each with the scripts `scripts` selects and why it is out of date.
 // A Container is out of date when one of its selected scripts never ran,
 // failed last time or changed, or its files changed since its last run, or
-// when one of its children is out of date.
+// when one of its children is out of date, or when a file that counts against
+// it could not be read (a `db` loaded with store::UnreadableFiles::report).
 std::vector<ContainerStatus> changed_status(std::shared_ptr<const store::LocalDB> db, const std::string& root,
                                             const RunState& state, const runners::ScriptSelection& scripts);
 
