@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "controller/paths.hpp"
+#include "desktop/components/run/status_badge.hpp"
 #include "desktop/lib/css_class.hpp"
 
 namespace dorv::desktop {
@@ -14,6 +15,9 @@ UnreadableNode::UnreadableNode(std::shared_ptr<controller::Container> container,
   toggle_widget_css_class(this, QStringLiteral("unreadable"), true);
   const controller::ReadFailure& failure = *container_->read_failure();
   auto* layout = new QVBoxLayout(this);
+  // The badge alone, without the menu of a Container node's logs.
+  badge_ = new StatusBadge(QString::fromStdString(container_->id()), this);
+  layout->addWidget(badge_, 0, Qt::AlignRight);
   name_label_ = new QLabel(QString::fromStdString(controller::file_name(failure.folder)), this);
   setCssClass(name_label_, QStringLiteral("lbl-container-name"));
   layout->addWidget(name_label_, 0, Qt::AlignHCenter);
@@ -31,5 +35,7 @@ UnreadableNode::UnreadableNode(std::shared_ptr<controller::Container> container,
   layout->addWidget(reason_label_, 0, Qt::AlignHCenter);
   setToolTip(QString::fromStdString(failure.file));
 }
+
+void UnreadableNode::setRunStatus(RunStatus* store) { badge_->setStore(store); }
 
 }  // namespace dorv::desktop
