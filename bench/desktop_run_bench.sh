@@ -41,7 +41,7 @@ echo "changed $RANDOM" >>"$file"
 best=""
 for _ in $(seq "$runs"); do
   start=$(date +%s%N)
-  "$dorv" status -r "$project" >/dev/null
+  "$dorv" status -r "$project" >/dev/null || [ "$?" -eq 1 ]  # 1: something is out of date
   ms=$(( ($(date +%s%N) - start) / 1000000 ))
   if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
 done

@@ -51,7 +51,8 @@ best_of() {
   done
   echo "$best"
 }
-status() { "$dorv" status -r "$project"; }
+# Exit status 1 says something would run (here: everything, without the state).
+status() { "$dorv" status -r "$project" || [ "$?" -eq 1 ]; }
 
 with_state="$(best_of status)"
 mv "$state" "$state.aside"

@@ -8,6 +8,7 @@
 
 #include "analysis/evaluation_plan.hpp"
 #include "analysis/local_hooks.hpp"
+#include "analysis/unreadable_status.hpp"
 #include "core/atomic_write.hpp"
 #include "core/errors.hpp"
 #include "core/json.hpp"
@@ -463,6 +464,7 @@ std::vector<ContainerStatus> changed_status(std::shared_ptr<const store::LocalDB
       break;
     }
   }
+  add_unreadable_reasons(*db, statuses);
   return statuses;
 }
 

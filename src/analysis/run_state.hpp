@@ -128,7 +128,7 @@ std::string relative_to_root(const std::string& root, const std::string& path);
 // Why a Container would run under --changed.
 struct Reason {
   std::string kind;  // "never run", "script changed", "file added", "file changed", "file removed",
-                     // "child out of date", "last run failed"
+                     // "child out of date", "last run failed", "cannot be read" (unreadable_status.hpp)
   std::string path;  // the first path concerned (relative to the project root when below it)
 };
 
@@ -149,7 +149,8 @@ std::vector<ContainerStatus> planned_containers(std::shared_ptr<const store::Loc
 // first), each with the scripts `scripts` selects and why it is out of date.
 // A Container is out of date when one of its selected scripts never ran,
 // failed last time or changed, or its files changed since its last run, or
-// when one of its children is out of date.
+// when one of its children is out of date, or when a file that counts against
+// it could not be read (a `db` loaded with store::UnreadableFiles::report).
 // Files are compared by stamp, then by content where a stamp differs:
 // `digests` (over the same state) reads them; its `refreshed()` then lists
 // the stamps a recording run may store. Without `digests` one of its own.

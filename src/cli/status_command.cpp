@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "analysis/unreadable_status.hpp"
 #include "cli/scripts_option.hpp"
 #include "cli/slurm_status.hpp"
 #include "core/errors.hpp"
@@ -17,11 +18,16 @@ StatusCommand::StatusCommand(CLI::App* sub, std::ostream& out) : Command(sub), o
   run_option_ = sub->add_option("--run", run_, "Show the jobs of a Slurm run instead (the latest without an id).")
                     ->expected(0, 1)
                     ->type_name("[ID]");
+  sub->footer(
+      "Exit status (without --run): 0 when every Container is up to date, 1 when run --changed would run "
+      "something or a project file cannot be read (each such file is listed; the rest of the status is still "
+      "computed). Errors also exit with 1, after a message on standard error.");
 }
 
 std::vector<analysis::ContainerStatus> StatusCommand::out_of_date() const {
   const std::string root_id = store::absolute_root(root_);
-  auto db = std::make_shared<const store::LocalDB>(root_id);
+  // A file that cannot be read is a reason in the list, not the end of it.
+  auto db = std::make_shared<const store::LocalDB>(root_id, store::UnreadableFiles::report);
   runners::ScriptSelection selection;
   if (!scripts_.empty()) {
     selection.emplace();
@@ -32,7 +38,11 @@ std::vector<analysis::ContainerStatus> StatusCommand::out_of_date() const {
   }
   std::vector<analysis::ContainerStatus> statuses =
       analysis::changed_status(db, root_id, analysis::RunState::load(analysis::project_root(*db)), selection);
-  std::erase_if(statuses, [](const analysis::ContainerStatus& s) { return !s.reason || s.scripts.empty(); });
+  // A file that cannot be read is shown where it lies, scripts or not: the
+  // Container's scripts may be what cannot be read.
+  std::erase_if(statuses, [](const analysis::ContainerStatus& s) {
+    return !s.reason || (s.scripts.empty() && s.reason->kind != analysis::cannot_be_read);
+  });
   return statuses;
 }
 
@@ -49,6 +59,8 @@ void StatusCommand::run() {
     write_status_text(statuses, out_);
   }
   out_.flush();
+  // For shell scripts: `dorv status -r ROOT || dorv run -r ROOT --changed`.
+  if (!statuses.empty()) throw ExitStatus(1);
 }
 
 void write_status_text(const std::vector<analysis::ContainerStatus>& statuses, std::ostream& out) {

@@ -1,7 +1,9 @@
 #pragma once
 // `dorv status [-r ROOT] [--json] [--scripts LIST]`: the Containers that
-// `dorv run --changed` would run, each with why. `dorv status --run [ID]`:
-// each job of a Slurm run (the latest without an id) and its state.
+// `dorv run --changed` would run, each with why, and those holding a project
+// file that cannot be read ("cannot be read: FILE: REASON"); exit status 0
+// when the list is empty, 1 when not. `dorv status --run [ID]`: each job of
+// a Slurm run (the latest without an id) and its state.
 #include <iostream>
 #include <ostream>
 #include <string>
@@ -19,7 +21,8 @@ class StatusCommand final : public Command {
   void run() override;
 
  private:
-  // What --changed would run, out-of-date Containers with scripts only.
+  // What --changed would run, out-of-date Containers with scripts only, and
+  // every Container holding a file that cannot be read.
   std::vector<analysis::ContainerStatus> out_of_date() const;
 
   std::string root_ = ".";

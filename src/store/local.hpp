@@ -44,6 +44,38 @@ Json load_object_file(const std::string& folder);
 // "container" or "asset", from the object file's name.
 std::string get_kind(const std::string& folder);
 
+// ---- Files a load cannot read ---------------------------------------------------
+
+// What a load does with an object file or a `_scripts.json` it cannot read:
+// not a regular file, not readable, too large, not JSON (cut short, not
+// UTF-8, ...), or not of the form loading requires.
+enum class UnreadableFiles {
+  // The load throws the reader's error: scripts and `dorv run` never work on
+  // a half-read project.
+  fail,
+  // The load goes on and lists each file (LocalDB::unreadable), keeping as
+  // much of the tree as can be told, so a status stays true everywhere else:
+  // - a Container whose `_container.json` cannot be read is still loaded, as
+  //   if the file held `{}` (its folder's name, the metadata it inherits, its
+  //   scripts, notes and whole subtree): its subtree keeps its status and the
+  //   Containers above it see it as a child;
+  // - a Container whose `_scripts.json` cannot be read has no scripts;
+  // - an Asset whose `_asset.json` cannot be read is left out: nothing of it,
+  //   not even its data file, is known;
+  // - an object file above the root (read for the metadata the root inherits)
+  //   adds nothing and is listed against the root.
+  // A folder that cannot be opened or listed still fails the load: whether it
+  // holds a resource cannot be told. A reload reads as `fail` does.
+  report,
+};
+
+struct UnreadableFile {
+  std::string file;       // the file's path
+  std::string reason;     // the reader's error without the file's path ("... at line 1, column 10")
+  std::string container;  // id of the Container it counts against: the one whose folder holds a
+                          // `_container.json` or `_scripts.json`, the one holding an Asset
+};
+
 // ---- Objects --------------------------------------------------------------------
 
 class LocalObject : public Queryable, public std::enable_shared_from_this<LocalObject> {
@@ -126,6 +158,10 @@ class LocalContainer final : public LocalObject {
   // Loads the Container in `folder` with its whole subtree; `parent` may be null.
   static std::shared_ptr<LocalContainer> open(const std::string& folder,
                                               const std::shared_ptr<LocalContainer>& parent = nullptr);
+  // A root Container loaded as UnreadableFiles::report does: each file it
+  // cannot read is appended to `unreadable`, in load order.
+  static std::shared_ptr<LocalContainer> open_reporting(const std::string& folder,
+                                                        std::vector<UnreadableFile>& unreadable);
   void reload() override;
 
   const std::vector<std::shared_ptr<LocalContainer>>& children() const { return children_; }
@@ -191,7 +227,7 @@ class LocalCollection {
 class LocalDB {
  public:
   // Loads the tree at `root` once; from then on a snapshot.
-  explicit LocalDB(std::string root);
+  explicit LocalDB(std::string root, UnreadableFiles unreadable = UnreadableFiles::fail);
 
   // The root exactly as given.
   const std::string& root() const { return root_; }
@@ -206,9 +242,13 @@ class LocalDB {
   // Resolves a stored path with the database-level rule (root form against
   // the project root, relative against `root`).
   std::string parse_path(const std::string& path) const;
+  // The files the load could not read (UnreadableFiles::report), in load
+  // order; always empty after a load that fails on them.
+  const std::vector<UnreadableFile>& unreadable() const { return unreadable_; }
 
  private:
   std::string root_;
+  std::vector<UnreadableFile> unreadable_;  // filled while `containers_` loads
   LocalCollection containers_;
   LocalCollection assets_;
 };

@@ -139,8 +139,11 @@ LocalCollection::ObjectPtr LocalCollection::replace_one(const std::string& path,
   return replace_one(path, core::resource_json(properties), upsert);
 }
 
-LocalDB::LocalDB(std::string root)
-    : root_(std::move(root)), containers_(LocalContainer::open(root_), "container"),
+LocalDB::LocalDB(std::string root, UnreadableFiles unreadable)
+    : root_(std::move(root)),
+      containers_(unreadable == UnreadableFiles::report ? LocalContainer::open_reporting(root_, unreadable_)
+                                                        : LocalContainer::open(root_),
+                  "container"),
       assets_(containers_.root(), "asset") {}
 
 std::shared_ptr<LocalContainer> LocalDB::find_container(const std::string& id) const {

@@ -7,7 +7,11 @@
 //
 // Each real folder (links followed) is loaded at most once per load, so links
 // between folders of the tree neither loop nor multiply it.
+//
+// A load that reports unreadable files (UnreadableFiles::report) catches the
+// errors of reading and checking one file only, never those of a folder.
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <unordered_set>
 
@@ -51,6 +55,47 @@ void overlay(Json& merged, const Json& inner) {
   for (const auto& [key, value] : inner.items()) merged[key] = value;
 }
 
+// The error's text without the file's path, which the report gives apart:
+// "... at line 1, column 10 of FILE" -> "... at line 1, column 10".
+std::string reason_without_file(std::string text, const std::string& file) {
+  // The JSON reader's own prefix, "[json.exception.parse_error.101] ".
+  if (text.rfind("[json.exception.", 0) == 0) {
+    if (const auto end = text.find("] "); end != std::string::npos) text.erase(0, end + 2);
+  }
+  const auto at = text.find(file);
+  if (at == std::string::npos || file.empty()) return text;
+  std::size_t begin = at, end = at + file.size();
+  const auto preceded_by = [&](const char* joiner) {
+    const std::size_t size = std::char_traits<char>::length(joiner);
+    return begin >= size && text.compare(begin - size, size, joiner) == 0;
+  };
+  if (preceded_by(" of ")) begin -= 4;
+  else if (end == text.size() && preceded_by(": ")) begin -= 2;
+  else if (begin == 0 && text.compare(end, 2, ": ") == 0) end += 2;
+  else if (begin == 0 && end < text.size() && text[end] == ' ') end += 1;
+  else if (preceded_by(" ")) begin -= 1;
+  text.erase(begin, end - begin);
+  return text;
+}
+
+// Runs `read`, which reads `file`. With a list (a reporting load), an error
+// is appended to it against `container` and nothing is returned; without,
+// the error goes on.
+template <typename Read>
+auto read_or_report(std::vector<UnreadableFile>* unreadable, const fs::path& file, const std::string& container,
+                    Read&& read) -> std::optional<decltype(read())> {
+  if (!unreadable) return read();
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& error) {
+    const std::string path = core::utf8_from_path(file);
+    unreadable->push_back(UnreadableFile{path, reason_without_file(error.what(), path), container});
+  }
+  return std::nullopt;
+}
+
 // The folders above `path` that belong to its ancestor list (nearest first)
 // and their merged metadata.
 struct Surroundings {
@@ -58,7 +103,8 @@ struct Surroundings {
   Json metadata = Json::object();
 };
 
-Surroundings surroundings_of(const std::string& path) {
+// Files that cannot be read are listed against `path` in `unreadable`, when given.
+Surroundings surroundings_of(const std::string& path, std::vector<UnreadableFile>* unreadable) {
   Surroundings out;
   fs::path current = core::path_from_utf8(path);
   if (current.is_relative()) current = core::normalize_lexically(fs::absolute(current));
@@ -78,8 +124,13 @@ Surroundings surroundings_of(const std::string& path) {
   }
   // Outermost first, so nearer folders' values win and keys keep their order.
   for (auto it = files.rbegin(); it != files.rend(); ++it) {
-    Json content = format::read_object_file(*it);
-    if (const Json* metadata = metadata_of(content, *it)) overlay(out.metadata, *metadata);
+    const std::optional<Json> content = read_or_report(unreadable, *it, path, [&] {
+      Json read = format::read_object_file(*it);
+      metadata_of(read, *it);  // a metadata that is no map is refused here, in the reading
+      return read;
+    });
+    if (!content) continue;
+    if (const Json* metadata = metadata_of(*content, *it)) overlay(out.metadata, *metadata);
   }
   return out;
 }
@@ -99,6 +150,8 @@ struct Loader {
   core::Os os = core::host_os();
   // Real folders loaded so far.
   std::unordered_set<FolderIdentity, FolderIdentityHash> loaded;
+  // Where a reporting load lists the files it cannot read; null: it fails on them.
+  std::vector<UnreadableFile>* unreadable = nullptr;
 
   // Folders held open at once along a deep tree; below, sub-folders are opened by path.
   static constexpr int held_open_depth = 128;
@@ -120,18 +173,34 @@ struct Loader {
       throw core::DorvError("Object " + path + " is a container, not an asset.");
     }
     loaded.insert(opened.identity());
-    Surroundings above = surroundings_of(path);
+    Surroundings above = surroundings_of(path, unreadable);
     if (container) {
-      load_container(*container, opened, parent, listing, above.ancestors, above.metadata, 0);
+      Json content = read_object(opened, format::Kind::container, path).value_or(Json::object());
+      load_container(*container, opened, parent, listing, std::move(content), above.ancestors, above.metadata, 0);
     } else {
-      load_asset(static_cast<LocalAsset&>(object), opened, parent, listing, above.ancestors, above.metadata);
+      // An Asset opened on its own is never read by a reporting load.
+      Json content = *read_object(opened, format::Kind::asset, parent ? parent->path() : path);
+      load_asset(static_cast<LocalAsset&>(object), opened, parent, listing, std::move(content), above.ancestors,
+                 above.metadata);
     }
+  }
+
+  // The folder's object file of `kind`, checked as loading requires; nothing
+  // when a reporting load cannot read it (listed against `container`).
+  std::optional<Json> read_object(const OpenFolder& folder, format::Kind kind, const std::string& container) const {
+    const std::string file_name = format::object_file_name(kind);
+    const fs::path file = core::path_from_utf8(folder.path()) / file_name;
+    return read_or_report(unreadable, file, container, [&] {
+      Json content = core::parse_json(folder.read(file_name), file.string());
+      check_object_content(content, kind, file);
+      return content;
+    });
   }
 
   // Returns whether the notes folder, read as notes, may also hold a resource
   // (true when it was not listed): the sub-folder walk then skips it.
   bool load_base(LocalObject& object, const OpenFolder& folder, const std::shared_ptr<LocalContainer>& parent,
-                 format::Kind kind, const FolderListing& listing, const Ancestors& ancestors_above,
+                 format::Kind kind, const FolderListing& listing, Json content, const Ancestors& ancestors_above,
                  const Json& inherited) {
     const std::string& path = folder.path();
     object.path_ = path;
@@ -140,10 +209,8 @@ struct Loader {
     object.parent_ = parent;
     object.parent_id_ = parent ? Json(parent->path()) : Json(nullptr);
 
-    const std::string file_name = listing.object_file();
-    const fs::path file = core::path_from_utf8(path) / file_name;
-    object.meta_ = core::parse_json(folder.read(file_name), file.string());
-    check_object_content(object.meta_, kind, file);
+    const fs::path file = format::object_file_path(core::path_from_utf8(path), kind);
+    object.meta_ = std::move(content);
     Json& meta = object.meta_;
     if (!meta.contains("metadata")) meta["metadata"] = Json::object();
     auto name = meta.find("name");
@@ -172,8 +239,8 @@ struct Loader {
   }
 
   void load_asset(LocalAsset& asset, const OpenFolder& folder, const std::shared_ptr<LocalContainer>& parent,
-                  const FolderListing& listing, const Ancestors& ancestors_above, const Json& inherited) {
-    load_base(asset, folder, parent, format::Kind::asset, listing, ancestors_above, inherited);
+                  const FolderListing& listing, Json content, const Ancestors& ancestors_above, const Json& inherited) {
+    load_base(asset, folder, parent, format::Kind::asset, listing, std::move(content), ancestors_above, inherited);
     Json& meta = asset.meta_;
     auto file = meta.find("file");
     Json resolved =
@@ -182,10 +249,10 @@ struct Loader {
   }
 
   void load_container(LocalContainer& container, OpenFolder& folder, const std::shared_ptr<LocalContainer>& parent,
-                      const FolderListing& listing, const Ancestors& ancestors_above, const Json& inherited,
-                      int depth) {
-    const bool visit_notes_folder =
-        load_base(container, folder, parent, format::Kind::container, listing, ancestors_above, inherited);
+                      const FolderListing& listing, Json content, const Ancestors& ancestors_above,
+                      const Json& inherited, int depth) {
+    const bool visit_notes_folder = load_base(container, folder, parent, format::Kind::container, listing,
+                                              std::move(content), ancestors_above, inherited);
     const std::string& path = folder.path();
     container.children_.clear();
     container.assets_.clear();
@@ -211,19 +278,28 @@ struct Loader {
       const std::string& child_path = sub->path();
       if (!above) above = std::make_shared<const AncestorLink>(path, container.ancestors_above_);
       if (sub_listing.has_container_file) {
+        Json content = read_object(*sub, format::Kind::container, child_path).value_or(Json::object());
         auto child = std::shared_ptr<LocalContainer>(new LocalContainer());
-        load_container(*child, *sub, self, sub_listing, above, metadata, depth + 1);
+        load_container(*child, *sub, self, sub_listing, std::move(content), above, metadata, depth + 1);
         container.children_ids_.push_back(child_path);
         container.children_.push_back(std::move(child));
       } else {
+        std::optional<Json> content = read_object(*sub, format::Kind::asset, path);
+        if (!content) continue;
         auto asset = std::shared_ptr<LocalAsset>(new LocalAsset());
-        load_asset(*asset, *sub, self, sub_listing, above, metadata);
+        load_asset(*asset, *sub, self, sub_listing, std::move(*content), above, metadata);
         container.asset_ids_.push_back(child_path);
         container.assets_.push_back(std::move(asset));
       }
     }
 
-    container.scripts_ = listing.has_scripts_file ? load_scripts(folder, container.get_project_root()) : Json::array();
+    container.scripts_ = Json::array();
+    if (listing.has_scripts_file) {
+      const fs::path file = core::path_from_utf8(path) / format::scripts_file_name;
+      container.scripts_ = read_or_report(unreadable, file, path, [&] {
+                             return load_scripts(folder, container.get_project_root());
+                           }).value_or(Json::array());
+    }
   }
 
   Json load_scripts(const OpenFolder& folder, const std::string& project_root) const {
@@ -319,6 +395,15 @@ std::shared_ptr<LocalContainer> LocalContainer::open(const std::string& folder,
                                                      const std::shared_ptr<LocalContainer>& parent) {
   auto container = std::shared_ptr<LocalContainer>(new LocalContainer());
   Loader().open(*container, folder, parent);
+  return container;
+}
+
+std::shared_ptr<LocalContainer> LocalContainer::open_reporting(const std::string& folder,
+                                                               std::vector<UnreadableFile>& unreadable) {
+  auto container = std::shared_ptr<LocalContainer>(new LocalContainer());
+  Loader loader;
+  loader.unreadable = &unreadable;
+  loader.open(*container, folder, nullptr);
   return container;
 }
 

@@ -1,9 +1,12 @@
 // What incremental runs compare: folder snapshots (what is in, what is left
-// out, digests that agree however the folder is reached) and the state file.
+// out, digests that agree however the folder is reached), the state file,
+// and files that cannot be read as reasons.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include "../store/project_fixture.hpp"
 #include "analysis/content_digest.hpp"
@@ -175,6 +178,41 @@ TEST(RunStateFile, RelativePathsAreTakenAgainstTheRoot) {
                {"/p/other/s.py", "/p/other/s.py"},
                {"/p/rootless", "/p/rootless"}};
   for (const auto& c : cases) EXPECT_EQ(relative_to_root("/p/root", c.path), c.relative) << c.path;
+}
+
+// root (scripts) > a (none) > a1 (scripts it cannot read); root > b (scripts,
+// its file cannot be read) > b1 (scripts); nothing ran yet.
+TEST(UnreadableStatus, TheFileIsItsContainersReasonFirstAndTheOthersKeepTheirs) {
+  ProjectFolder folder;
+  folder.write("s.py", "pass\n");
+  const core::Json scripts = core::Json::array({{{"script", folder.str("s.py")}}});
+  folder.container("");
+  folder.scripts("", scripts);
+  folder.container("a");
+  folder.container("a/a1");
+  folder.write("a/a1/_scripts.json", "[{\"script\": ");
+  folder.write("b/_container.json", "{]");
+  folder.scripts("b", scripts);
+  folder.container("b/b1");
+  folder.scripts("b/b1", scripts);
+  auto db = std::make_shared<const store::LocalDB>(folder.str(), store::UnreadableFiles::report);
+  std::map<std::string, std::string> reasons;
+  for (const auto& status : changed_status(db, folder.str(), RunState{}, std::nullopt)) {
+    reasons[status.relative] = status.reason ? status.reason->kind + ": " + status.reason->path : "-";
+  }
+  const std::string never = "never run: s.py";  // relative to the root
+  EXPECT_EQ(reasons, (std::map<std::string, std::string>{
+                         {"", never},
+                         {"a", "child out of date: a/a1"},
+                         {"a/a1",
+                          "cannot be read: a/a1/_scripts.json: parse error at byte 13: syntax error while "
+                          "parsing value - unexpected end of input; expected '[', '{', or a literal at line 1, "
+                          "column 13"},
+                         {"b",
+                          "cannot be read: b/_container.json: parse error at byte 2: syntax error while parsing "
+                          "object key - unexpected ']'; expected string literal at line 1, column 2"},
+                         {"b/b1", never},
+                     }));
 }
 
 }  // namespace

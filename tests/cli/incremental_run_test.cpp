@@ -201,6 +201,44 @@ TEST_F(FieldStudy, FailedContainerIsRetried) {
   EXPECT_EQ(fixed.ran, (std::vector<std::string>{"qc_b site-b/day1", "agg site-b", "agg ."}));
 }
 
+TEST_F(FieldStudy, FilesThatCannotBeReadAreReasonsAndTheRestOfTheStatusStands) {
+  folder.asset("project/site-b/day1/raw", Json{{"file", "readings.csv"}});
+  ASSERT_EQ(run({"--changed"}).status, 0);
+  edit("project/site-a/day1/_container.json", "{\"name\": \"site-a/day1");
+  edit("project/site-b/day1/raw/_asset.json", "{\"file\": ");
+  const std::string day1_reason =
+      "site-a/day1/_container.json: parse error at byte 22: syntax error while parsing value - invalid string: "
+      "missing closing quote; last read: '\"site-a/day1' at line 1, column 22";
+  const std::string raw_reason =
+      "site-b/day1/raw/_asset.json: parse error at byte 10: syntax error while parsing value - unexpected end of "
+      "input; expected '[', '{', or a literal at line 1, column 10";
+  const Result shown = status();
+  EXPECT_EQ(shown.status, 1) << shown.err;
+  EXPECT_EQ(shown.err, "");
+  // site-a/day2 is up to date and is not listed.
+  EXPECT_EQ(shown.out, "site-a/day1: cannot be read: " + day1_reason +
+                           "\nsite-a: child out of date: site-a/day1\nsite-b/day1: cannot be read: " + raw_reason +
+                           "\nsite-b: child out of date: site-b/day1\n.: child out of date: site-a\n");
+  const Json listed = Json::parse(status({"--json"}).out)["out_of_date"];
+  ASSERT_EQ(listed.size(), 5u) << listed.dump();
+  EXPECT_EQ(listed[0], (Json{{"container", folder.str("project/site-a/day1")},
+                             {"path", "site-a/day1"},
+                             {"reason", "cannot be read"},
+                             {"file", day1_reason}}));
+  // A run still refuses the project it cannot read; nothing runs.
+  const Result refused = run({"--changed"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(folder.str("project/site-a/day1/_container.json")), std::string::npos) << refused.err;
+  EXPECT_TRUE(refused.ran.empty());
+
+  // Fixed, they are changed files; after a run the project is up to date.
+  edit("project/site-a/day1/_container.json", "{\"name\": \"site-a/day1\"}");
+  edit("project/site-b/day1/raw/_asset.json", "{\"file\": \"readings.csv\"}");
+  EXPECT_NE(status().out.find("site-a/day1: file changed: site-a/day1/_container.json\n"), std::string::npos);
+  ASSERT_EQ(run({"--changed"}).status, 0);
+  EXPECT_EQ(status().status, 0);
+}
+
 TEST_F(FieldStudy, Refusals) {
   const struct {
     std::vector<std::string> args;

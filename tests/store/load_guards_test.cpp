@@ -1,6 +1,7 @@
 // Loading refuses what it cannot load faithfully, naming the file or folder:
 // values nested too deep, folders it cannot look into, files that are no
 // regular files, script entries of the wrong type, a root of the wrong kind.
+// A reporting load lists each file it cannot read and keeps the rest.
 // Links between folders load each real folder once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -243,6 +244,124 @@ TEST(LoadGuards, FoldersPastThePathLengthLimitFailTheLoadNamingTheFirst) {
   }
   // The fixture's removal goes by path; take the chain apart from inside first.
   (void)!std::system(("cd '" + project.str() + "' && rm -rf " + name).c_str());
+}
+
+// ---- Loading past unreadable files ---------------------------------------------------
+
+// One file of the project spoilt; a reporting load lists it and keeps the rest.
+struct UnreadableCase {
+  const char* name;
+  const char* file;       // relative to the project
+  const char* text;       // written as the file; null: a folder of that name
+  const char* reason;     // part of the reported reason
+  const char* container;  // the Container it counts against, relative
+};
+
+class UnreadableProjectFile : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableProjectFile, ReportingLoadListsItAndKeepsEverythingElse) {
+  const UnreadableCase& c = GetParam();
+  ProjectFolder project;
+  project.container("", {{"metadata", {{"site", "north"}}}});
+  project.container("c", {{"name", "Day one"}});
+  project.scripts("c", Json::array({{{"script", "run.py"}}}));
+  project.container("c/d");
+  project.asset("c/a", {{"file", "a.csv"}});
+  project.container("s");
+  project.asset("s/b");
+  const fs::path file = project.path() / c.file;
+  fs::remove(file);
+  if (c.text) project.write(c.file, c.text);
+  else fs::create_directory(file);
+
+  // The default load still fails, naming the file.
+  const std::string message = message_of([&] { LocalDB db(project.str()); });
+  EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+
+  LocalDB db(project.str(), UnreadableFiles::report);
+  ASSERT_EQ(db.unreadable().size(), 1u);
+  const UnreadableFile& found = db.unreadable().front();
+  EXPECT_EQ(found.file, file.string());
+  EXPECT_NE(found.reason.find(c.reason), std::string::npos) << found.reason;
+  EXPECT_EQ(found.reason.find(project.str()), std::string::npos) << "the path is given apart: " << found.reason;
+  EXPECT_EQ(found.container, project.str(c.container));
+
+  // Every Container stays, so the statuses above and below it can be told.
+  EXPECT_EQ(ids(db.containers().objects()),
+            (std::vector<std::string>{project.str(), project.str("c"), project.str("c/d"), project.str("s")}));
+  const auto c_container = db.find_container(project.str("c"));
+  const auto d_container = db.find_container(project.str("c/d"));
+  EXPECT_EQ(d_container->parent(), c_container);
+  const std::string file_name = fs::path(c.file).filename().string();
+  const bool root_file = std::string(c.file) == "_container.json";
+  const Json inherited = root_file ? Json::object() : Json{{"site", "north"}};
+  EXPECT_EQ(d_container->inherited_metadata(), inherited);
+  if (file_name == "_container.json") {
+    // Read as if it held `{}`: its folder's name, what it inherits, its scripts.
+    const auto holder = db.find_container(project.str(c.container));
+    EXPECT_EQ(holder->at("name"), fs::path(holder->path()).filename().string());
+    EXPECT_EQ(holder->inherited_metadata(), inherited);
+  }
+  if (!root_file) {
+    EXPECT_EQ(c_container->at("name"), file_name == "_container.json" ? "c" : "Day one");
+  }
+  EXPECT_EQ(c_container->scripts().size(), file_name == "_scripts.json" ? 0u : 1u);
+  // An Asset whose file cannot be read is left out; the others are there.
+  std::vector<std::string> assets = {project.str("c/a"), project.str("s/b")};
+  if (file_name == "_asset.json") assets.erase(assets.begin());
+  EXPECT_EQ(ids(db.assets().objects()), assets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableProjectFile,
+    ::testing::Values(
+        UnreadableCase{"BadJson", "c/_container.json", "{\"name\": Day}", "syntax error while parsing value", "c"},
+        UnreadableCase{"CutShort", "c/_container.json", "{\"name\": \"Day",
+                       "missing closing quote; last read: '\"Day' at line 1, column 14", "c"},
+        UnreadableCase{"NotUtf8", "c/_container.json", "{\"name\": \"\xff\"}", "ill-formed UTF-8 byte", "c"},
+        UnreadableCase{"FolderNamedAsTheFile", "c/_container.json", nullptr, "Not a regular file", "c"},
+        UnreadableCase{"NotAMap", "c/_container.json", "[1]", "must hold a JSON map", "c"},
+        UnreadableCase{"RootFile", "_container.json", "{", "unexpected end of input", ""},
+        UnreadableCase{"AssetCutShort", "c/a/_asset.json", "{\"file\": ", "unexpected end of input", "c"},
+        UnreadableCase{"AssetMetadataNotAMap", "c/a/_asset.json", "{\"metadata\": 5}", "The metadata must be a map",
+                       "c"},
+        UnreadableCase{"ScriptsCutShort", "c/_scripts.json", "[{", "unexpected end of input", "c"},
+        UnreadableCase{"ScriptEntryNotAMap", "c/_scripts.json", "[1]", "The entry 1 must be a map", "c"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadGuards, ReportingLoadListsAFileAboveTheRootAgainstTheRoot) {
+  ProjectFolder project;
+  project.write("_container.json", "{\"metadata\": ");
+  project.container("inner", {{"metadata", {{"own", 1}}}});
+  LocalDB db(project.str("inner"), UnreadableFiles::report);
+  ASSERT_EQ(db.unreadable().size(), 1u);
+  EXPECT_EQ(db.unreadable()[0].file, project.str("_container.json"));
+  EXPECT_EQ(db.unreadable()[0].container, project.str("inner"));
+  EXPECT_EQ(db.root_container()->inherited_metadata(), (Json{{"own", 1}}));
+  EXPECT_EQ(db.root_container()->get_project_root(), project.str());
+}
+
+TEST(LoadGuards, ReportingLoadListsAFileItMayNotOpen) {
+  ProjectFolder project;
+  project.container("");
+  project.container("c");
+  project.container("c/d");
+  const auto open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+  for (const char* folder : {"", "c", "c/d"}) {
+    fs::permissions(project.path() / folder, open_to_all);
+    fs::permissions(project.path() / folder / "_container.json", open_to_all);
+  }
+  const fs::path locked = project.path() / "c/_container.json";
+  fs::permissions(locked, fs::perms::none);
+  const std::optional<std::string> report = message_as_ordinary_user([&] {
+    LocalDB db(project.str(), UnreadableFiles::report);
+    std::string text = std::to_string(db.containers().objects().size());
+    for (const auto& found : db.unreadable()) text += "|" + found.file + "|" + found.reason + "|" + found.container;
+    throw std::runtime_error(text);
+  });
+  if (!report) GTEST_SKIP() << "Running as root without a user 'nobody' to become: mode 000 stops nothing";
+  EXPECT_EQ(*report, "3|" + locked.string() + "|Could not read: Permission denied|" + project.str("c"));
 }
 
 // ---- Links ----------------------------------------------------------------------------

@@ -57,7 +57,8 @@ StatusSnapshot compute_status(const QString& root) {
     // The recorded state names Containers by absolute path: a relative root
     // would find every one never run.
     const std::string root_id = QDir(root).absolutePath().toStdString();
-    auto db = std::make_shared<const store::LocalDB>(root_id);
+    // A file that cannot be read marks its Container, not every badge.
+    auto db = std::make_shared<const store::LocalDB>(root_id, store::UnreadableFiles::report);
     const auto statuses = analysis::changed_status(db, root_id, analysis::RunState::load(analysis::project_root(*db)), std::nullopt);
     snapshot.containers.reserve(statuses.size());
     for (const auto& status : statuses) {

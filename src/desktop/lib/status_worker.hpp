@@ -1,9 +1,11 @@
 #pragma once
 // Computes each Container's status on a worker thread, with the same code as
 // `dorv status` (what `run --changed` would run and why), and the end of its
-// last run from the project's kept logs; the result arrives on `ready`, in
-// the thread the worker lives in. A refresh asked for while one is under way
-// replaces it: only the latest result arrives.
+// last run from the project's kept logs; a project file that cannot be read
+// makes its Container out of date ("cannot be read") and leaves the others'
+// status as it is. The result arrives on `ready`, in the thread the worker
+// lives in. A refresh asked for while one is under way replaces it: only the
+// latest result arrives.
 #include <QObject>
 #include <QString>
 #include <memory>

@@ -385,13 +385,13 @@ ProjectTreeNode* DorvProjectTree::make_node(const LaidOutNode& laid) {
       clicks->on_dbl_click([this, widget](QMouseEvent& event, QWidget*) { on_dbl_click(event, bound_id(widget)); });
     }
     connect(this, &DorvProjectTree::treeEvent, widget, &ProjectTreeNode::on_event);
-    widget->setRunStatus(project_->run_status());
     // What the model says now: the preview, then the marks on its labels.
     TreeEvent preview{QStringLiteral("preview_set"), core::Json::object()};
     const auto kind = project_->preview();
     preview.data["kind"] = kind ? core::Json(std::string(controller::enum_name(*kind))) : core::Json(nullptr);
     widget->on_event(preview);
   }
+  widget->setRunStatus(project_->run_status());
   widget->setProperty(bound_id_property, id);
   live_[id] = widget;
   project_->set_widget(id, widget);

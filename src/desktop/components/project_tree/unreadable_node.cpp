@@ -1,8 +1,9 @@
 #include "desktop/components/project_tree/unreadable_node.hpp"
 
-#include <QVBoxLayout>
+#include <QGridLayout>
 
 #include "controller/paths.hpp"
+#include "desktop/components/run/status_badge.hpp"
 #include "desktop/lib/css_class.hpp"
 
 namespace dorv::desktop {
@@ -13,10 +14,14 @@ UnreadableNode::UnreadableNode(std::shared_ptr<controller::Container> container,
   setCssClass(this, QStringLiteral("container"));
   toggle_widget_css_class(this, QStringLiteral("unreadable"), true);
   const controller::ReadFailure& failure = *container_->read_failure();
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QGridLayout(this);
   name_label_ = new QLabel(QString::fromStdString(controller::file_name(failure.folder)), this);
   setCssClass(name_label_, QStringLiteral("lbl-container-name"));
-  layout->addWidget(name_label_, 0, Qt::AlignHCenter);
+  layout->addWidget(name_label_, 0, 0, Qt::AlignHCenter);
+  // The badge alone, without the menu of a Container node's logs, in the
+  // name's row: a row of its own would leave the reason too little room.
+  badge_ = new StatusBadge(QString::fromStdString(container_->id()), this);
+  layout->addWidget(badge_, 0, 0, Qt::AlignRight | Qt::AlignTop);
   // The file by its name when it lies in the folder; the folder's own
   // failures (both resource files) need no file name.
   QString reason = QString::fromStdString(failure.reason);
@@ -28,8 +33,10 @@ UnreadableNode::UnreadableNode(std::shared_ptr<controller::Container> container,
   reason_label_->setWordWrap(true);
   reason_label_->setAlignment(Qt::AlignCenter);
   reason_label_->setMaximumWidth(260);
-  layout->addWidget(reason_label_, 0, Qt::AlignHCenter);
+  layout->addWidget(reason_label_, 1, 0, Qt::AlignHCenter);
   setToolTip(QString::fromStdString(failure.file));
 }
+
+void UnreadableNode::setRunStatus(RunStatus* store) { badge_->setStore(store); }
 
 }  // namespace dorv::desktop

@@ -1,7 +1,8 @@
 #pragma once
 // The box drawn for a Container that could not be read: its folder's name
-// and why, in words, with nothing below it. It offers no actions: the file
-// has to be repaired first, and the tree re-reads it then.
+// and why, in words, with nothing below it, and its status badge (out of
+// date: the file cannot be read). It offers no actions: the file has to be
+// repaired first, and the tree re-reads it then.
 #include <QLabel>
 #include <memory>
 
@@ -9,6 +10,8 @@
 #include "desktop/components/project_tree/project_tree_node.hpp"
 
 namespace dorv::desktop {
+
+class StatusBadge;
 
 class UnreadableNode : public ProjectTreeNode {
   Q_OBJECT
@@ -19,12 +22,15 @@ class UnreadableNode : public ProjectTreeNode {
 
   QLabel* nameLabel() const { return name_label_; }
   QLabel* reasonLabel() const { return reason_label_; }
+  StatusBadge* statusBadge() const { return badge_; }
   void on_event(const TreeEvent& /*event*/) override {}
+  void setRunStatus(RunStatus* store) override;
 
  private:
   std::shared_ptr<controller::Container> container_;
   QLabel* name_label_;
   QLabel* reason_label_;
+  StatusBadge* badge_;
 };
 
 }  // namespace dorv::desktop

@@ -1,0 +1,122 @@
+// The status worker on a project with files that cannot be read: the
+// Container each one counts against is out of date with the file and why,
+// those above it too, and every other Container keeps its own status, in the
+// worker's result and on the project view's badges.
+#include <QDir>
+#include <QFileSystemModel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <map>
+
+#include "desktop/components/project/dorv_project.hpp"
+#include "desktop/components/project_tree/container_node.hpp"
+#include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/project_tree/unreadable_node.hpp"
+#include "desktop/components/run/status_badge.hpp"
+#include "desktop/lib/run_status.hpp"
+#include "desktop/lib/status_worker.hpp"
+#include "support/gui_support.hpp"
+
+using namespace dorv::desktop;
+
+namespace {
+
+constexpr int generous_ms = 60000;
+
+// study > site-a > day1, day2; study > site-b > day1 > raw (an Asset); each
+// Container runs one script that does nothing.
+struct Study {
+  Study() {
+    folder.write("script.py", "pass\n");
+    for (const QString& container : QStringList{"", "site-a", "site-a/day1", "site-a/day2", "site-b", "site-b/day1"}) {
+      const QString prefix = container.isEmpty() ? QString("study/") : "study/" + container + "/";
+      folder.write(prefix + "_container.json", "{}");
+      folder.write(prefix + "_scripts.json", "[{\"script\": \"" + folder.file("script.py").toUtf8() + "\"}]");
+    }
+    folder.write("study/site-b/day1/raw/_asset.json", "{\"file\": \"readings.csv\"}");
+    folder.write("study/site-b/day1/raw/readings.csv", "t,v\n1,2\n");
+  }
+  QString root() const { return folder.file("study"); }
+  QString id(const QString& relative) const { return relative.isEmpty() ? root() : root() + "/" + relative; }
+
+  testing::TempFolder folder;
+};
+
+// "relative: reason: path" for each Container of the snapshot, "-" when up to date.
+std::map<QString, QString> reasons(const Study& study, const StatusSnapshot& snapshot) {
+  std::map<QString, QString> out;
+  for (const auto& entry : snapshot.containers) {
+    const QString relative = QDir(study.root()).relativeFilePath(entry.id);
+    out[relative] = entry.reason ? *entry.reason + ": " + entry.reason_path : QString("-");
+  }
+  return out;
+}
+
+}  // namespace
+
+class StatusWorkerTest : public QObject {
+  Q_OBJECT
+  testing::SettingsScope settings;
+
+ private slots:
+  void aFileThatCannotBeReadMarksItsContainerAndTheOthersKeepTheirStatus() {
+#ifndef DORV_PROGRAM
+    QSKIP("needs the build's dorv to record a run");
+#else
+    Study study;
+    QCOMPARE(QProcess::execute(QStringLiteral(DORV_PROGRAM), {"run", "-r", study.root(), "--changed"}), 0);
+    study.folder.write("study/site-a/day1/_container.json", "{\"name\": ");
+    study.folder.write("study/site-b/day1/raw/_asset.json", "[1,");
+
+    StatusWorker worker;
+    QSignalSpy ready(&worker, &StatusWorker::ready);
+    worker.refresh(study.root());
+    QVERIFY(ready.wait(generous_ms));
+    const auto snapshot = ready.takeFirst().at(0).value<StatusSnapshot>();
+    QCOMPARE(snapshot.error, QString());
+    const auto found = reasons(study, snapshot);
+    QCOMPARE(found.size(), std::size_t(6));
+    QVERIFY2(found.at("site-a/day1").startsWith("cannot be read: site-a/day1/_container.json: parse error"),
+             qPrintable(found.at("site-a/day1")));
+    QVERIFY2(found.at("site-a/day1").endsWith("at line 1, column 10"), qPrintable(found.at("site-a/day1")));
+    QVERIFY2(found.at("site-b/day1").startsWith("cannot be read: site-b/day1/raw/_asset.json: parse error"),
+             qPrintable(found.at("site-b/day1")));
+    QCOMPARE(found.at("site-a"), QString("child out of date: site-a/day1"));
+    QCOMPARE(found.at("site-b"), QString("child out of date: site-b/day1"));
+    QCOMPARE(found.at("."), QString("child out of date: site-a"));
+    QCOMPARE(found.at("site-a/day2"), QString("-"));
+
+    // The project view: the unreadable Container's own box and the Container
+    // holding the unreadable Asset say why; the sibling stays up to date.
+    QFileSystemModel model;
+    DorvProject view(&model, nullptr, 100);
+    view.resize(1000, 700);
+    model.setRootPath(study.root());
+    QTRY_VERIFY_WITH_TIMEOUT(view.runStatus()->known(), generous_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.statusWorker()->busy(), generous_ms);
+    const auto widget = [&](const QString& relative) {
+      return view.tree()->states().at(study.id(relative)).widget.data();
+    };
+    auto* unreadable = qobject_cast<UnreadableNode*>(widget("site-a/day1"));
+    QVERIFY(unreadable != nullptr);
+    QCOMPARE(unreadable->statusBadge()->property("status").toString(), QString("out-of-date"));
+    QVERIFY2(unreadable->statusBadge()->toolTip().startsWith(
+                 "Out of date: cannot be read: site-a/day1/_container.json: parse error"),
+             qPrintable(unreadable->statusBadge()->toolTip()));
+    auto* holder = qobject_cast<ContainerNode*>(widget("site-b/day1"));
+    QVERIFY(holder != nullptr);
+    QVERIFY2(holder->statusBadge()->toolTip().startsWith(
+                 "Out of date: cannot be read: site-b/day1/raw/_asset.json: parse error"),
+             qPrintable(holder->statusBadge()->toolTip()));
+    auto* sibling = qobject_cast<ContainerNode*>(widget("site-a/day2"));
+    QVERIFY(sibling != nullptr);
+    QCOMPARE(sibling->statusBadge()->property("status").toString(), QString("up-to-date"));
+    QCOMPARE(qobject_cast<ContainerNode*>(widget(""))->statusBadge()->property("status").toString(),
+             QString("out-of-date"));
+#endif
+  }
+};
+
+QTEST_MAIN(StatusWorkerTest)
+#include "status_worker_test.moc"
