@@ -140,7 +140,7 @@ TEST_P(WarmRun, AScriptWhoseServerDiesFailed) {
 
   fs::create_directories(project.folder().path() / "status");
   ChildRun status({DORV_EXE, "status", "-r", project.str()}, project.folder().path() / "status");
-  EXPECT_EQ(status.wait(), 0) << status.err();
+  EXPECT_EQ(status.wait(), 1) << "something would run: " << status.err();
   EXPECT_NE(status.out().find("b: last run failed"), std::string::npos) << status.out();
 }
 

@@ -167,7 +167,8 @@ class RunStatusTest : public QObject {
   }
 
   // "Analyze" with the root selected runs the whole project and records it
-  // as such; a Container below the root, run alone, records nothing.
+  // as such; a Container below the root, run alone, records its subtree in
+  // the project's state.
   void theSelectedRootRecordsLikeTheWholeProject() {
     RealDorvOnPath dorv;
     Study study;
@@ -183,7 +184,8 @@ class RunStatusTest : public QObject {
     };
     analyze_selected("site-a");
     QCOMPARE(study.ran(), (QStringList{"site-a", "site-a/day1", "site-a/day2"}));
-    QCOMPARE(study.look("site-a/day1"), QString("out-of-date"));
+    QCOMPARE(study.look("site-a/day1"), QString("up-to-date"));
+    QCOMPARE(study.look("site-a"), QString("up-to-date"));
 
     analyze_selected("");
     QCOMPARE(study.ran(), everything);
