@@ -169,6 +169,7 @@ std::vector<Entry> list_folder(const fs::path& folder) {
 struct Walker {
   FolderSnapshot& snapshot;
   const std::unordered_set<std::string>& keep;
+  bool keep_all = false;
   // The folders from the project root down to the one being walked: a link to
   // one of them leads back up and is not followed. (Nothing else is cut, so a
   // Container's own walk gives the same stamps as the root's walk gives it.)
@@ -200,18 +201,20 @@ struct Walker {
         above.erase(entry.id);
       }
     }
-    if (keep.count(relative)) snapshot.folders[relative] = {begin, snapshot.files.size()};
+    if (keep_all || keep.count(relative)) snapshot.folders[relative] = {begin, snapshot.files.size()};
   }
 };
 
 }  // namespace
 
-FolderSnapshot snapshot_folder(const std::string& folder, const std::string& relative,
-                               const std::vector<std::string>& keep) {
+namespace {
+
+FolderSnapshot walk_from(const std::string& folder, const std::string& relative, const std::vector<std::string>& keep,
+                         bool keep_all) {
   FolderSnapshot snapshot;
   std::unordered_set<std::string> wanted(keep.begin(), keep.end());
   if (wanted.empty()) wanted.insert(relative);
-  Walker walker{snapshot, wanted, {}};
+  Walker walker{snapshot, wanted, keep_all, {}};
   const fs::path top = core::path_from_utf8(folder);
   Identity id;
   if (identity_of(top, id)) walker.above.insert(id);
@@ -226,6 +229,17 @@ FolderSnapshot snapshot_folder(const std::string& folder, const std::string& rel
   }
   walker.walk(top, relative);
   return snapshot;
+}
+
+}  // namespace
+
+FolderSnapshot snapshot_folder(const std::string& folder, const std::string& relative,
+                               const std::vector<std::string>& keep) {
+  return walk_from(folder, relative, keep, false);
+}
+
+FolderSnapshot snapshot_all_folders(const std::string& folder, const std::string& relative) {
+  return walk_from(folder, relative, {}, true);
 }
 
 FileStamp stamp_file(const std::string& file, std::string path) {

@@ -51,6 +51,9 @@ inline constexpr const char* run_list_name = ".dorv-run.json";
 // naming them.
 FolderSnapshot snapshot_folder(const std::string& folder, const std::string& relative,
                                const std::vector<std::string>& keep = {});
+// As snapshot_folder, with the range of every folder kept (for a walk made
+// before it is known which folders hold Containers).
+FolderSnapshot snapshot_all_folders(const std::string& folder, const std::string& relative);
 
 // The stamp of one file (links followed) under the name `path`; a file that
 // is not there gets size -1.

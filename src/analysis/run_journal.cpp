@@ -58,11 +58,20 @@ void RunJournal::begin(std::shared_ptr<const store::LocalDB> db, const std::stri
   db_ = std::move(db);
   root_ = db_->root();
   project_root_ = analysis::project_root(*db_);
-  if (options_.changed || options_.record) state_ = RunState::load(project_root_);
+  std::optional<StatusInputs> inputs;
+  if (options_.inputs) {
+    inputs = options_.inputs->get();
+    options_.inputs.reset();
+    if (inputs->project_root != project_root_) inputs.reset();
+  }
+  if (inputs) state_ = std::move(inputs->state);
+  else if (options_.changed || options_.record) state_ = RunState::load(project_root_);
   digests_.emplace(project_root_, &state_);
-  const std::vector<ContainerStatus> statuses = options_.changed
-                                                    ? changed_status(db_, root, state_, options.scripts, &*digests_)
-                                                    : planned_containers(db_, root, options.scripts);
+  const FolderSnapshot* walked =
+      inputs && inputs->relative == relative_to_root(project_root_, root_) ? &inputs->files : nullptr;
+  const std::vector<ContainerStatus> statuses =
+      options_.changed ? changed_status(db_, root, state_, options.scripts, &*digests_, walked)
+                       : planned_containers(db_, root, options.scripts);
   if (options_.record) outside_ = outside_asset_files(*db_, root);
   std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& status : statuses) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,8 @@ struct JournalOptions {
   std::optional<std::filesystem::path> log_folder;
   // Where each script's start and end is told as it happens (`run --events`).
   std::shared_ptr<RunEvents> events;
+  // The state and files read_status_inputs() reads while the project loads.
+  std::shared_ptr<std::future<StatusInputs>> inputs;
 };
 
 struct RunSummary {

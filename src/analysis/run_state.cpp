@@ -13,6 +13,7 @@
 #include "core/errors.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
+#include "format/edit_lock.hpp"
 
 namespace dorv::analysis {
 namespace fs = std::filesystem;
@@ -253,6 +254,29 @@ std::size_t Digests::reads() const {
   return read_.size();
 }
 
+StatusInputs read_status_inputs(const std::string& root) {
+  StatusInputs inputs;
+  const std::string folder = core::normalize_lexically(root, core::host_os());
+  inputs.project_root = core::utf8_from_path(format::project_root_of(core::path_from_utf8(folder)));
+  inputs.relative = relative_to_root(inputs.project_root, folder);
+  inputs.state = RunState::load(inputs.project_root);
+  inputs.files = snapshot_all_folders(folder, inputs.relative);
+  return inputs;
+}
+
+std::vector<ContainerStatus> changed_status(std::shared_ptr<const store::LocalDB> db, const std::string& root,
+                                            StatusInputs& inputs, const runners::ScriptSelection& scripts,
+                                            Digests* digests) {
+  const std::string project = project_root(*db);
+  if (inputs.project_root != project) {
+    inputs.project_root = project;
+    inputs.state = RunState::load(project);
+    return changed_status(std::move(db), root, inputs.state, scripts, digests);
+  }
+  const bool same_files = inputs.relative == relative_to_root(project, db->root());
+  return changed_status(std::move(db), root, inputs.state, scripts, digests, same_files ? &inputs.files : nullptr);
+}
+
 std::string project_root(const store::LocalDB& db) {
   if (const auto top = db.root_container()) return top->get_project_root();
   return db.root();
@@ -356,14 +380,24 @@ std::vector<ContainerStatus> planned_containers(std::shared_ptr<const store::Loc
   runners::Hooks hooks;
   hooks.get_container = local_get_container(db);
   hooks.get_script_info = local_get_script_info(db);
+  std::unordered_map<std::string, const store::LocalContainer*> containers;
+  for (const auto& object : db->containers().objects()) {
+    containers.emplace(object->id(), static_cast<const store::LocalContainer*>(object.get()));
+  }
+  const std::string project = project_root(*db);
   std::vector<ContainerStatus> statuses;
   for (const auto& planned : evaluation_plan(root, hooks, scripts)) {
-    ContainerStatus status{planned.id, relative_to_root(project_root(*db), planned.id), {}, {}, std::nullopt};
+    ContainerStatus status{planned.id, relative_to_root(project, planned.id), {}, {}, std::nullopt};
     for (const auto& group : planned.groups) {
       status.scripts.insert(status.scripts.end(), group.script_ids.begin(), group.script_ids.end());
     }
-    for (const auto& child : runners::to_container(hooks.get_container(planned.id)).children()) {
-      status.children.push_back(core::normalize_lexically(child, core::host_os()));
+    // From the store itself: a Container's record as the hooks give it is a copy of all of it.
+    if (const auto found = containers.find(planned.id); found != containers.end()) {
+      for (const auto& child : found->second->children()) status.children.push_back(child->path());
+    } else {
+      for (const auto& child : runners::to_container(hooks.get_container(planned.id)).children()) {
+        status.children.push_back(core::normalize_lexically(child, core::host_os()));
+      }
     }
     statuses.push_back(std::move(status));
   }
@@ -372,7 +406,7 @@ std::vector<ContainerStatus> planned_containers(std::shared_ptr<const store::Loc
 
 std::vector<ContainerStatus> changed_status(std::shared_ptr<const store::LocalDB> db, const std::string& root,
                                             const RunState& state, const runners::ScriptSelection& scripts,
-                                            Digests* shared_digests) {
+                                            Digests* shared_digests, const FolderSnapshot* walked) {
   std::vector<ContainerStatus> statuses = planned_containers(db, root, scripts);
   const std::string project = project_root(*db);
   std::optional<Digests> own_digests;
@@ -383,7 +417,9 @@ std::vector<ContainerStatus> changed_status(std::shared_ptr<const store::LocalDB
     if (!status.scripts.empty()) wanted.push_back(status.relative);
   }
   // The subtree the status is asked for, not the whole project.
-  FolderSnapshot snapshot = snapshot_folder(db->root(), relative_to_root(project, db->root()), wanted);
+  FolderSnapshot taken;
+  if (!walked) taken = snapshot_folder(db->root(), relative_to_root(project, db->root()), wanted);
+  const FolderSnapshot& snapshot = walked ? *walked : taken;
   // Each file's share of its Containers' digests, taken once.
   std::vector<std::optional<std::uint64_t>> entries(snapshot.files.size());
   const auto entry_of = [&](const FolderSnapshot& source, std::vector<std::optional<std::uint64_t>>& cache,

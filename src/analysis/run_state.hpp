@@ -154,8 +154,25 @@ std::vector<ContainerStatus> planned_containers(std::shared_ptr<const store::Loc
 // Files are compared by stamp, then by content where a stamp differs:
 // `digests` (over the same state) reads them; its `refreshed()` then lists
 // the stamps a recording run may store. Without `digests` one of its own.
+// `walked`: the files below `root` as read_status_inputs() took them.
 std::vector<ContainerStatus> changed_status(std::shared_ptr<const store::LocalDB> db, const std::string& root,
                                             const RunState& state, const runners::ScriptSelection& scripts,
+                                            Digests* digests = nullptr, const FolderSnapshot* walked = nullptr);
+
+// What a status compares with, read without the loaded project, so that it
+// can be read while the project loads: the state of the project `root` lies
+// in, and the files below `root`.
+struct StatusInputs {
+  std::string project_root;
+  std::string relative;  // of `root` in the project
+  RunState state;
+  FolderSnapshot files;
+};
+StatusInputs read_status_inputs(const std::string& root);
+// changed_status() with what read_status_inputs(root) read; what does not
+// match the loaded project (another project root) is read again.
+std::vector<ContainerStatus> changed_status(std::shared_ptr<const store::LocalDB> db, const std::string& root,
+                                            StatusInputs& inputs, const runners::ScriptSelection& scripts,
                                             Digests* digests = nullptr);
 
 }  // namespace dorv::analysis

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -269,6 +270,11 @@ void Run::run() {
     journal_options.keep_going = keep_going_;
     journal_options.log_folder = log_folder(root_id);
     journal_options.events = events;
+    // Read while the project loads.
+    if (changed_) {
+      journal_options.inputs = std::make_shared<std::future<analysis::StatusInputs>>(
+          std::async(std::launch::async, [root_id] { return analysis::read_status_inputs(root_id); }));
+    }
     journal = std::make_shared<analysis::RunJournal>(journal_options);
     settings.control = journal;
   }

@@ -1,5 +1,6 @@
 #include "cli/status_command.hpp"
 
+#include <future>
 #include <memory>
 
 #include "analysis/unreadable_status.hpp"
@@ -26,6 +27,8 @@ StatusCommand::StatusCommand(CLI::App* sub, std::ostream& out) : Command(sub), o
 
 std::vector<analysis::ContainerStatus> StatusCommand::out_of_date() const {
   const std::string root_id = store::absolute_root(root_);
+  // The state and the files are read while the project loads.
+  auto reading = std::async(std::launch::async, [root_id] { return analysis::read_status_inputs(root_id); });
   // A file that cannot be read is a reason in the list, not the end of it.
   auto db = std::make_shared<const store::LocalDB>(root_id, store::UnreadableFiles::report);
   runners::ScriptSelection selection;
@@ -36,8 +39,8 @@ std::vector<analysis::ContainerStatus> StatusCommand::out_of_date() const {
       selection->push_back(db->parse_path(path.get<std::string>()));
     }
   }
-  std::vector<analysis::ContainerStatus> statuses =
-      analysis::changed_status(db, root_id, analysis::RunState::load(analysis::project_root(*db)), selection);
+  analysis::StatusInputs inputs = reading.get();
+  std::vector<analysis::ContainerStatus> statuses = analysis::changed_status(db, root_id, inputs, selection);
   // A file that cannot be read is shown where it lies, scripts or not: the
   // Container's scripts may be what cannot be read.
   std::erase_if(statuses, [](const analysis::ContainerStatus& s) {
