@@ -142,9 +142,23 @@ bool RunJournal::admit(const runners::ScriptLaunch& launch) {
     tracked.stamping = true;
     const std::string relative = tracked.relative;
     lock.unlock();
-    std::vector<FileStamp> before = stamps_of(launch.container_id, relative);
+    std::vector<FileStamp> before;
+    try {
+      before = stamps_of(launch.container_id, relative);
+    } catch (...) {
+      // Not recorded, and no other script of it waits for the files.
+      lock.lock();
+      tracked_[launch.container_id].before.emplace();
+      tracked_[launch.container_id].held = true;
+      stamped_.notify_all();
+      throw;
+    }
     lock.lock();
     tracked_[launch.container_id].before = std::move(before);
+    stamped_.notify_all();
+  } else if (options_.record) {
+    // Another script of the Container starts only once the files are taken as they were.
+    stamped_.wait(lock, [&] { return tracked_[launch.container_id].before.has_value(); });
   }
   return true;
 }

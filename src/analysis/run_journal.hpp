@@ -5,6 +5,7 @@
 // output to a log, counts what ran, and records the state and the run's
 // list when the evaluation is over.
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
 #include <future>
@@ -122,6 +123,7 @@ class RunJournal final : public RunControl {
   std::vector<std::string> order_;  // Containers with scripts, in finishing order
 
   mutable std::mutex mutex_;
+  std::condition_variable stamped_;  // a Container's files were taken before its first script
   std::unordered_map<std::string, Tracked> tracked_;
   std::unordered_set<std::string> blocked_;
   std::unordered_set<std::string> ran_containers_;
