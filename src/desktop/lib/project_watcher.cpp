@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QThreadPool>
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "analysis/file_snapshot.hpp"
@@ -39,8 +40,12 @@ void collect(const controller::Container& node, const std::string& root, std::ve
     for (const auto& asset : node.assets) {
       folder.assets << QString::fromStdString(asset->id());
       if (!asset->file.is_string() || asset->file.get_ref<const std::string&>().empty()) continue;
-      folder.asset_files << QString::fromStdString(
-          format::resolve_stored_path(asset->file.get<std::string>(), asset->id(), root, core::host_os()));
+      try {
+        folder.asset_files << QString::fromStdString(
+            format::resolve_stored_path(asset->file.get<std::string>(), asset->id(), root, core::host_os()));
+      } catch (const std::exception&) {
+        // A path that resolves to nothing is the Asset's form's to report; nothing to watch.
+      }
     }
     for (const auto& failure : node.unreadable_assets) folder.unreadable << QString::fromStdString(failure.file);
   }
