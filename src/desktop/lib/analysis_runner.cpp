@@ -25,7 +25,8 @@ void AnalysisRunner::analyze(const QString& root, const RunChoices& choices, con
   process_ = new DorvRunnerProcess(io_timeout_, this);
   connect(process_, &DorvRunnerProcess::success, this, &AnalysisRunner::runner_success);
   connect(process_, &DorvRunnerProcess::terminated, this, &AnalysisRunner::runner_terminated);
-  connect(process_, &DorvRunnerProcess::proc_error, this, [this, root](const QString& text) { fall_back(root, text); });
+  connect(process_, &DorvRunnerProcess::proc_error, this,
+          [this, root, choices](const QString& text) { fall_back(root, choices, text); });
   connect(process_, &DorvRunnerProcess::proc_output, this, &AnalysisRunner::runner_output);
   connect(process_, &DorvRunnerProcess::script_error, this, &AnalysisRunner::runner_error);
   if (!work_) work_ = std::make_unique<QTemporaryDir>();
@@ -46,14 +47,14 @@ void AnalysisRunner::analyze(const QString& root, const RunChoices& choices, con
   process_->run(root, options);
 }
 
-void AnalysisRunner::fall_back(const QString& root, const QString& text) {
+void AnalysisRunner::fall_back(const QString& root, const RunChoices& choices, const QString& text) {
   emit message(Message::error(text + QStringLiteral("\nAttempting native runner.")));
-  analyze_native(root);
+  analyze_native(root, choices);
 }
 
-void AnalysisRunner::analyze_native(const QString& root) {
+void AnalysisRunner::analyze_native(const QString& root, const RunChoices& choices) {
   if (native_.isRunning()) return;  // one in-process run at a time; its end reports
-  native_.run(root);
+  native_.run(root, choices);
 }
 
 void AnalysisRunner::cancel_analysis() {

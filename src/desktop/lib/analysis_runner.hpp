@@ -8,15 +8,14 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "desktop/lib/shell_enums.hpp"
 #include "desktop/lib/dorv_runner_process.hpp"
 #include "desktop/lib/in_process_runner.hpp"
 #include "desktop/lib/message.hpp"
 #include "desktop/lib/run_choices.hpp"
 #include "desktop/lib/run_events_reader.hpp"
+#include "desktop/lib/shell_enums.hpp"
 
 namespace dorv::desktop {
-
 
 class AnalysisRunner : public QObject {
   Q_OBJECT
@@ -31,8 +30,9 @@ class AnalysisRunner : public QObject {
   // its progress arrives on runEvent. Kept logs go to `project`'s own log
   // folder (where the status reads them), others to a folder of this runner's.
   void analyze(const QString& root, const RunChoices& choices = {}, const QString& project = {});
-  // The in-process run on `root`; the state stays running until it ends.
-  void analyze_native(const QString& root);
+  // The in-process run on `root` with `choices` (recorded as the process
+  // would record it); the state stays running until it ends.
+  void analyze_native(const QString& root, const RunChoices& choices = {});
   // State cancelling; the running analysis is asked to stop.
   void cancel_analysis();
 
@@ -55,7 +55,7 @@ class AnalysisRunner : public QObject {
   void runEvent(const QJsonObject& event);
 
  private:
-  void fall_back(const QString& root, const QString& text);
+  void fall_back(const QString& root, const RunChoices& choices, const QString& text);
 
   int io_timeout_;
   RunEventsReader reader_;

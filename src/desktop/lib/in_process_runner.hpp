@@ -1,7 +1,8 @@
 #pragma once
 // The analysis inside the desktop, for when the analysis process cannot
 // run: the run function on a worker thread, its outcome back on the GUI
-// thread as a signal.
+// thread as a signal. It records the state as `dorv run` does, so the
+// status after it is the same whichever of the two ran.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "analysis/run_function.hpp"
+#include "desktop/lib/run_choices.hpp"
 
 namespace dorv::desktop {
 
@@ -27,8 +29,10 @@ class InProcessRunner : public QObject {
   ~InProcessRunner() override;
 
   // Evaluates the tree at `root` with the thread-pool back-end's worker
-  // threads (`multithread`). One run at a time.
-  void run(const QString& root);
+  // threads (`multithread`) and records the state: only what changed for
+  // that scope, going past failures with keep going. One run at a time;
+  // another recording run on the project makes it fail at once.
+  void run(const QString& root, const RunChoices& choices = {});
   // Asks the evaluation to wrap up; it then ends with terminated().
   void cancel();
   bool isRunning() const { return worker_ != nullptr; }

@@ -6,10 +6,15 @@
 #include <QMetaObject>
 #include <QThreadPool>
 #include <algorithm>
+#include <exception>
 #include <utility>
 
+#include "analysis/file_snapshot.hpp"
+#include "controller/parser/asset.hpp"
 #include "controller/parser/container.hpp"
+#include "core/paths.hpp"
 #include "format/names.hpp"
+#include "format/stored_paths.hpp"
 
 namespace dorv::desktop {
 
@@ -21,21 +26,32 @@ struct Folder {
   QString id;
   bool failed = false;
   QStringList assets;
+  // The Assets' files as the loader resolves them (any may lie outside the folder).
+  QStringList asset_files;
   QStringList unreadable;
 };
 
-// Parents before their children.
-void collect(const controller::Container& node, std::vector<Folder>& out) {
+// Parents before their children. `root` resolves files stored in root form.
+void collect(const controller::Container& node, const std::string& root, std::vector<Folder>& out) {
   Folder folder;
   folder.id = QString::fromStdString(node.id());
   folder.failed = node.read_failure().has_value();
   if (!folder.failed) {
-    for (const auto& asset : node.assets) folder.assets << QString::fromStdString(asset->id());
+    for (const auto& asset : node.assets) {
+      folder.assets << QString::fromStdString(asset->id());
+      if (!asset->file.is_string() || asset->file.get_ref<const std::string&>().empty()) continue;
+      try {
+        folder.asset_files << QString::fromStdString(
+            format::resolve_stored_path(asset->file.get<std::string>(), asset->id(), root, core::host_os()));
+      } catch (const std::exception&) {
+        // A path that resolves to nothing is the Asset's form's to report; nothing to watch.
+      }
+    }
     for (const auto& failure : node.unreadable_assets) folder.unreadable << QString::fromStdString(failure.file);
   }
   out.push_back(std::move(folder));
   if (out.back().failed) return;
-  for (const auto& child : node.children) collect(*child, out);
+  for (const auto& child : node.children) collect(*child, root, out);
 }
 
 QHash<QString, QString> list_paths(const std::vector<Folder>& folders) {
@@ -53,12 +69,55 @@ QHash<QString, QString> list_paths(const std::vector<Folder>& folders) {
     add_existing(dir.filePath(container_file), folder.id);
     add_existing(dir.filePath(scripts_file), folder.id);
     if (folder.failed) continue;  // its folder and files show a repair
-    for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    // Hidden folders (.dorv, where a run writes its state and logs) never
+    // become resources: the loader skips their names.
+    for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
       const QString path = dir.filePath(entry);
       if (!owner.contains(path)) owner.insert(path, folder.id);
     }
     for (const QString& asset : folder.assets) add_existing(QDir(asset).filePath(asset_file), folder.id);
     for (const QString& file : folder.unreadable) add_existing(file, folder.id);
+  }
+  return owner;
+}
+
+// Each Container's data files, as its status counts them: every file below
+// its folder but the resource files, in folders that are neither hidden, nor a
+// Container (its own files are its own), nor a run's log folder; then its
+// Assets' files wherever they lie. Linked folders are not followed, so no walk
+// loops. At most `limit` in all.
+QHash<QString, QString> list_data(const std::vector<Folder>& folders, int limit) {
+  QHash<QString, QString> owner;
+  const QString container_file = QString::fromLatin1(format::container_file_name);
+  const QString scripts_file = QString::fromLatin1(format::scripts_file_name);
+  const QString asset_file = QString::fromLatin1(format::asset_file_name);
+  const QString run_list = QString::fromLatin1(analysis::run_list_name);
+  const auto full = [&owner, limit] { return owner.size() >= limit; };
+  for (const Folder& folder : folders) {
+    if (full()) break;
+    if (folder.failed) continue;
+    QStringList pending{folder.id};
+    while (!pending.isEmpty() && !full()) {
+      const QDir dir(pending.takeLast());
+      if (dir.path() != folder.id && QFileInfo::exists(dir.filePath(run_list))) continue;
+      const auto entries =
+          dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+      for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (entry.isDir()) {
+          if (name.startsWith(QLatin1Char('.')) || entry.isSymLink()) continue;
+          if (QFileInfo::exists(QDir(entry.filePath()).filePath(container_file))) continue;
+          pending << entry.filePath();
+        } else if (name != container_file && name != scripts_file && name != asset_file) {
+          owner.insert(entry.filePath(), folder.id);
+          if (full()) break;
+        }
+      }
+    }
+    for (const QString& file : folder.asset_files) {
+      if (full()) break;
+      if (!owner.contains(file) && QFileInfo(file).isFile()) owner.insert(file, folder.id);
+    }
   }
   return owner;
 }
@@ -74,6 +133,8 @@ struct ProjectWatcher::Listed {
   // Empty for the whole project.
   QString subtree;
   QHash<QString, QString> owner;
+  // Data files rather than what the tree stands on.
+  bool data = false;
 };
 
 ProjectWatcher::ProjectWatcher(QObject* parent, int settle_ms) : QObject(parent) {
@@ -82,25 +143,39 @@ ProjectWatcher::ProjectWatcher(QObject* parent, int settle_ms) : QObject(parent)
   batches_.setInterval(0);
   connect(&batches_, &QTimer::timeout, this, &ProjectWatcher::register_batch);
   connect(&settle_, &QTimer::timeout, this, [this] {
-    // A file replaced by a rename is no longer watched: watched again here.
-    QSet<QString> live;
-    for (const auto& shard : shards_) {
-      for (const QString& path : shard->files()) live.insert(path);
-      for (const QString& path : shard->directories()) live.insert(path);
-    }
-    QStringList lost;
-    for (auto it = shard_of_.cbegin(); it != shard_of_.cend(); ++it) {
-      if (!live.contains(it.key())) lost << it.key();
-    }
-    for (const QString& path : lost) {
-      --shard_counts_[static_cast<std::size_t>(shard_of_.take(path))];
-      if (QFileInfo::exists(path)) queue_ << path;
-    }
-    if (!queue_.isEmpty()) batches_.start();
+    rewatch_lost();
     const QStringList containers(changed_.begin(), changed_.end());
     changed_.clear();
     emit changed(containers);
   });
+  // Started by the first change and not again until it fires: a file written
+  // to without pause still turns its badge within one interval.
+  data_settle_.setSingleShot(true);
+  data_settle_.setInterval(settle_ms);
+  connect(&data_settle_, &QTimer::timeout, this, [this] {
+    rewatch_lost();
+    const QStringList containers(data_changed_.begin(), data_changed_.end());
+    data_changed_.clear();
+    emit dataChanged(containers);
+  });
+}
+
+void ProjectWatcher::rewatch_lost() {
+  // A file replaced by a rename is no longer watched: watched again here.
+  QSet<QString> live;
+  for (const auto& shard : shards_) {
+    for (const QString& path : shard->files()) live.insert(path);
+    for (const QString& path : shard->directories()) live.insert(path);
+  }
+  QStringList lost;
+  for (auto it = shard_of_.cbegin(); it != shard_of_.cend(); ++it) {
+    if (!live.contains(it.key())) lost << it.key();
+  }
+  for (const QString& path : lost) {
+    --shard_counts_[static_cast<std::size_t>(shard_of_.take(path))];
+    if (QFileInfo::exists(path)) queue_ << path;
+  }
+  if (!queue_.isEmpty()) batches_.start();
 }
 
 ProjectWatcher::~ProjectWatcher() = default;
@@ -176,6 +251,7 @@ void ProjectWatcher::watch(const controller::Container* root) {
     whole_generation_ = generation_;
     full_ = false;
     root_id_.clear();
+    data_owner_.clear();
     apply(Listed{generation_, QString(), {}});
     return;
   }
@@ -193,48 +269,61 @@ void ProjectWatcher::list(const controller::Container& top, const QString& subtr
     whole_generation_ = generation;
     full_ = false;
   }
-  ++pending_lists_;
   auto folders = std::make_shared<std::vector<Folder>>();
-  collect(top, *folders);
+  collect(top, root_id_.toStdString(), *folders);
+  const auto on_worker = [this, folders, generation, subtree](bool data) {
+    ++pending_lists_;
+    std::weak_ptr<bool> alive = alive_;
+    QThreadPool::globalInstance()->start([this, alive, folders, generation, subtree, data] {
+      auto listed = std::make_shared<Listed>(
+          Listed{generation, subtree, data ? list_data(*folders, max_data_files) : list_paths(*folders), data});
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [this, alive, listed] {
+            if (alive.expired()) return;
+            --pending_lists_;
+            apply(*listed);
+          },
+          Qt::QueuedConnection);
+    });
+  };
+  // Data files are always listed on the worker: a few folders can hold many.
+  on_worker(true);
   if (static_cast<int>(folders->size()) <= at_once_) {
-    --pending_lists_;
     apply(Listed{generation, subtree, list_paths(*folders)}, true);
-    return;
+  } else {
+    on_worker(false);
   }
-  std::weak_ptr<bool> alive = alive_;
-  QThreadPool::globalInstance()->start([this, alive, folders, generation, subtree] {
-    auto listed = std::make_shared<Listed>(Listed{generation, subtree, list_paths(*folders)});
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [this, alive, listed] {
-          if (alive.expired()) return;
-          --pending_lists_;
-          apply(*listed);
-        },
-        Qt::QueuedConnection);
-  });
 }
 
 void ProjectWatcher::apply(const Listed& listed, bool at_once) {
   if (listed.generation >= whole_generation_) {
+    QHash<QString, QString>& kept = listed.data ? data_owner_ : owner_;
     QHash<QString, QString> owner;
     if (listed.subtree.isEmpty()) {
       owner = listed.owner;
     } else {
-      for (auto it = owner_.cbegin(); it != owner_.cend(); ++it) {
+      for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
         if (!within(it.value(), listed.subtree)) owner.insert(it.key(), it.value());
       }
-      for (auto it = listed.owner.cbegin(); it != listed.owner.cend(); ++it) owner.insert(it.key(), it.value());
+      for (auto it = listed.owner.cbegin(); it != listed.owner.cend(); ++it) {
+        if (listed.data && owner.size() >= max_data_files) break;
+        owner.insert(it.key(), it.value());
+      }
     }
+    kept = std::move(owner);
     QStringList gone;
     for (auto it = shard_of_.cbegin(); it != shard_of_.cend(); ++it) {
-      if (!owner.contains(it.key())) gone << it.key();
+      if (!owner_.contains(it.key()) && !data_owner_.contains(it.key())) gone << it.key();
     }
     remove_paths(gone);
-    owner_ = std::move(owner);
+    // What the tree stands on first: data files fill what watches are left.
     queue_.clear();
     for (auto it = owner_.cbegin(); it != owner_.cend(); ++it) {
       if (!shard_of_.contains(it.key())) queue_ << it.key();
+    }
+    for (auto it = data_owner_.cbegin(); it != data_owner_.cend(); ++it) {
+      if (!shard_of_.contains(it.key()) && !owner_.contains(it.key())) queue_ << it.key();
     }
   }
   do {
@@ -255,6 +344,14 @@ void ProjectWatcher::register_batch() {
 
 void ProjectWatcher::on_change(const QString& path) {
   auto found = owner_.constFind(path);
+  if (found == owner_.cend()) {
+    auto data = data_owner_.constFind(path);
+    if (data != data_owner_.cend()) {
+      data_changed_.insert(data.value());
+      if (!data_settle_.isActive()) data_settle_.start();
+      return;
+    }
+  }
   changed_.insert(found != owner_.cend() ? found.value() : root_id_);
   settle_.start();
 }

@@ -28,8 +28,10 @@ RunScope scope_of(RunScope asked, const QString& target, const QString& project_
 
 QStringList run_options(const RunChoices& choices, const QString& events, const QString& logs) {
   QStringList options;
-  // The whole project records what it ran, so that the status and the next
-  // "only what changed" know it; a Container alone keeps no state of its own.
+  // Every run records what it ran in the project's one state file (that of
+  // the outermost Container), so the status and the next "only what changed"
+  // know it: a Container alone needs nothing more than a plain run, the whole
+  // project says --force, and only what changed --changed.
   if (choices.scope == RunScope::changed) options << QStringLiteral("--changed");
   if (choices.scope == RunScope::whole) options << QStringLiteral("--force");
   if (choices.keep_going) options << QStringLiteral("--keep-going");

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "analysis/file_snapshot.hpp"
 #include "analysis/run_state.hpp"
@@ -105,11 +106,20 @@ void StatusWorker::refresh(const QString& root) {
         QCoreApplication::instance(),
         [self, shared, generation, snapshot = std::move(snapshot)] {
           --shared->running;
-          if (self == nullptr || generation != shared->generation) return;
-          emit self->ready(snapshot);
+          if (self == nullptr) return;
+          if (generation == shared->generation) emit self->ready(snapshot);
+          if (shared->running == 0 && !self->waiting_.isEmpty()) self->refresh(std::exchange(self->waiting_, {}));
         },
         Qt::QueuedConnection);
   });
+}
+
+void StatusWorker::refresh_when_free(const QString& root) {
+  if (busy()) {
+    waiting_ = root;
+    return;
+  }
+  refresh(root);
 }
 
 }  // namespace dorv::desktop

@@ -25,6 +25,10 @@ class StatusWorker : public QObject {
   ~StatusWorker() override;
 
   void refresh(const QString& root);
+  // As refresh, or once the reads under way have ended when there are any:
+  // asked for again and again (a file written to without pause), each would
+  // replace the last and none would arrive.
+  void refresh_when_free(const QString& root);
   bool busy() const;
 
  signals:
@@ -33,6 +37,8 @@ class StatusWorker : public QObject {
  private:
   struct Shared;
   std::shared_ptr<Shared> shared_;
+  // The root of a refresh waiting for the reads under way.
+  QString waiting_;
 };
 
 }  // namespace dorv::desktop

@@ -5,18 +5,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "analysis/run_function.hpp"
+#include "analysis/run_lock.hpp"
 #include "desktop/lib/analysis_command.hpp"
 #include "desktop/lib/analysis_runner.hpp"
 #include "desktop/lib/dorv_runner_process.hpp"
 #include "desktop/lib/error_report.hpp"
 #include "desktop/lib/in_process_runner.hpp"
 #include "desktop/lib/process_tree.hpp"
+#include "desktop/lib/run_choices.hpp"
+#include "desktop/lib/status_worker.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -110,27 +114,38 @@ class AnalysisProcessTest : public QObject {
     QTest::addColumn<QString>("python");
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("linux") << Platform::linux_ << "" << "" << "/bin/bash"
-                           << QStringList{"-i", "-c", "dorv run -r '/data/my root'; exit 0;"};
-    QTest::newRow("linux python") << Platform::linux_ << "" << "/opt/py/bin/python" << "/bin/bash"
+    QTest::newRow("linux") << Platform::linux_ << ""
+                           << ""
+                           << "/bin/bash" << QStringList{"-i", "-c", "dorv run -r '/data/my root'; exit 0;"};
+    QTest::newRow("linux python") << Platform::linux_ << ""
+                                  << "/opt/py/bin/python"
+                                  << "/bin/bash"
                                   << QStringList{"-i", "-c",
                                                  "/opt/py/bin/python -m dorv_cli run -r '/data/my root'; exit 0;"};
-    QTest::newRow("mac") << Platform::mac << "" << "" << "/bin/zsh"
-                         << QStringList{"-i", "-c", "dorv run -r '/data/my root'; exit 0;"};
+    QTest::newRow("mac") << Platform::mac << ""
+                         << ""
+                         << "/bin/zsh" << QStringList{"-i", "-c", "dorv run -r '/data/my root'; exit 0;"};
     // The preference goes as it stands, its own quotes included.
-    QTest::newRow("mac python quoted") << Platform::mac << "" << "\"/Applications/Py 3/python\"" << "/bin/zsh"
+    QTest::newRow("mac python quoted") << Platform::mac << ""
+                                       << "\"/Applications/Py 3/python\""
+                                       << "/bin/zsh"
                                        << QStringList{"-i", "-c",
                                                       "\"/Applications/Py 3/python\" -m dorv_cli run -r "
                                                       "'/data/my root'; exit 0;"};
-    QTest::newRow("mac terminal") << Platform::mac << "/usr/local/bin/fish" << "" << "/usr/local/bin/fish"
+    QTest::newRow("mac terminal") << Platform::mac << "/usr/local/bin/fish"
+                                  << ""
+                                  << "/usr/local/bin/fish"
                                   << QStringList{"-i", "-c", "dorv run -r '/data/my root'; exit 0;"};
-    QTest::newRow("windows") << Platform::windows << "" << "" << "cmd.exe"
-                             << QStringList{"/c", "dorv run -r \"/data/my root\""};
-    QTest::newRow("windows python") << Platform::windows << "" << "C:\\Python\\python.exe" << "cmd.exe"
-                                    << QStringList{"/c",
-                                                   "C:\\Python\\python.exe -m dorv_cli run -r \"/data/my root\""};
-    QTest::newRow("windows terminal") << Platform::windows << "powershell.exe" << "" << "powershell.exe"
-                                      << QStringList{"/c", "dorv run -r \"/data/my root\""};
+    QTest::newRow("windows") << Platform::windows << ""
+                             << ""
+                             << "cmd.exe" << QStringList{"/c", "dorv run -r \"/data/my root\""};
+    QTest::newRow("windows python") << Platform::windows << ""
+                                    << "C:\\Python\\python.exe"
+                                    << "cmd.exe"
+                                    << QStringList{"/c", "C:\\Python\\python.exe -m dorv_cli run -r \"/data/my root\""};
+    QTest::newRow("windows terminal") << Platform::windows << "powershell.exe"
+                                      << ""
+                                      << "powershell.exe" << QStringList{"/c", "dorv run -r \"/data/my root\""};
   }
 
   void commandTables() {
@@ -145,8 +160,7 @@ class AnalysisProcessTest : public QObject {
 
   void warmAddsItsOptionToTheRunCommand() {
     QCOMPARE(run_command_text(Platform::linux_, "/r", "", true), QString("dorv run -r '/r' --warm"));
-    QCOMPARE(run_command_text(Platform::windows, "C:/r", "py", true),
-             QString("py -m dorv_cli run -r \"C:/r\" --warm"));
+    QCOMPARE(run_command_text(Platform::windows, "C:/r", "py", true), QString("py -m dorv_cli run -r \"C:/r\" --warm"));
     QCOMPARE(analysis_args(Platform::linux_, "/r", "", true).last(), QString("dorv run -r '/r' --warm; exit 0;"));
   }
 
@@ -175,10 +189,14 @@ class AnalysisProcessTest : public QObject {
   void errorOutputIsReduced_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");  // "<none>" for no error
-    QTest::newRow("empty") << "  \n" << "<none>";
-    QTest::newRow("exit") << "exit\n" << "<none>";
-    QTest::newRow("warning") << "Warning: careful\n" << "Warning: careful\n";
-    QTest::newRow("other failure") << "KeyError: 'x'\n" << "KeyError: 'x'\n";
+    QTest::newRow("empty") << "  \n"
+                           << "<none>";
+    QTest::newRow("exit") << "exit\n"
+                          << "<none>";
+    QTest::newRow("warning") << "Warning: careful\n"
+                             << "Warning: careful\n";
+    QTest::newRow("other failure") << "KeyError: 'x'\n"
+                                   << "KeyError: 'x'\n";
     QTest::newRow("report without command")
         << "subprocess.CalledProcessError: something returned non-zero exit status 4."
         << "something returned non-zero exit status 4.";
@@ -232,11 +250,12 @@ class AnalysisProcessTest : public QObject {
     DorvRunnerProcess process(io_timeout_ms);
     record(process);
     run_to_end(process, project.path());
-    QCOMPARE(log_of(process),
-             // The run command reports the script's output before its error output.
-             QStringList{QString("script_error:While running \"%1/fail.py\" on \"%1\" an error occurred.\nbefore\nboom\n"
-                                 "returned non-zero exit status 2.")
-                             .arg(project.path())});
+    QCOMPARE(
+        log_of(process),
+        // The run command reports the script's output before its error output.
+        QStringList{QString("script_error:While running \"%1/fail.py\" on \"%1\" an error occurred.\nbefore\nboom\n"
+                            "returned non-zero exit status 2.")
+                        .arg(project.path())});
     QCOMPARE(process.done_status(), DoneStatus::script_error);
   }
 
@@ -355,7 +374,8 @@ class AnalysisProcessTest : public QObject {
     bin.link_real_dorv();
     testing::TempFolder project;
     write_project(project, "sleep.py",
-                  "import os, sys, time\nopen(os.environ['DORV_CONTAINER_ID'] + '/started', 'w').close()\nsys.stderr.write('late\\n')\ntime.sleep(60)\n");
+                  "import os, sys, time\nopen(os.environ['DORV_CONTAINER_ID'] + '/started', "
+                  "'w').close()\nsys.stderr.write('late\\n')\ntime.sleep(60)\n");
     AnalysisRunner runner(nullptr, io_timeout_ms);
     QSignalSpy messages(&runner, &AnalysisRunner::message);
     QElapsedTimer clock;
@@ -378,7 +398,8 @@ class AnalysisProcessTest : public QObject {
 
   void missingProgramFallsBackInProcess() {
     testing::TempFolder project;
-    write_project(project, "ok.py", "import os, time\ntime.sleep(0.3)\nopen(os.environ['DORV_CONTAINER_ID'] + '/ran', 'w').close()\n");
+    write_project(project, "ok.py",
+                  "import os, time\ntime.sleep(0.3)\nopen(os.environ['DORV_CONTAINER_ID'] + '/ran', 'w').close()\n");
     QSettings().setValue("analysis/executables/terminal", project.file("no-such-shell"));
     AnalysisRunner runner(nullptr, io_timeout_ms);
     QSignalSpy messages(&runner, &AnalysisRunner::message);
@@ -433,6 +454,78 @@ class AnalysisProcessTest : public QObject {
     }
     QVERIFY(refused);
     QVERIFY(!QFile::exists(project.file("ran")));
+  }
+
+  // The in-process run records the state as `dorv run` would: afterwards
+  // the status has everything up to date, "only what changed" runs what a
+  // change touched and nothing else, a Container below the root records
+  // into the project's one state file, and a recording run already going on
+  // refuses it.
+  void inProcessRunsRecordTheState() {
+    testing::TempFolder outside;
+    outside.write("ran.py",
+                  "import os\nwith open(os.environ['RAN_FILE'], 'a') as f:\n"
+                  "    f.write(os.path.relpath(os.environ['DORV_CONTAINER_ID'], os.environ['RAN_ROOT']) + '\\n')\n");
+    testing::TempFolder project;
+    qputenv("RAN_FILE", outside.file("ran.txt").toUtf8());
+    qputenv("RAN_ROOT", project.path().toUtf8());
+    const QByteArray scripts = "[{\"script\": \"" + outside.file("ran.py").toUtf8() + "\", \"priority\": 0}]";
+    for (const QString& prefix : {QString(), QString("a/")}) {
+      project.write(prefix + "_container.json", "{}");
+      project.write(prefix + "_scripts.json", scripts);
+    }
+    project.write("a/data.csv", "1\n");
+    const QString a = project.file("a");
+    InProcessRunner runner;
+    QSignalSpy success(&runner, &InProcessRunner::success);
+    QSignalSpy failure(&runner, &InProcessRunner::error);
+    const auto run = [&](const QString& root, RunScope scope) {
+      QFile::remove(outside.file("ran.txt"));
+      success.clear();
+      failure.clear();
+      RunChoices choices;
+      choices.scope = scope;
+      runner.run(root, choices);
+      if (!QTest::qWaitFor([&] { return success.count() + failure.count() == 1; }, generous_ms))
+        return QStringList{"(did not end)"};
+      QStringList ran = QString::fromUtf8(outside.read("ran.txt")).split('\n', Qt::SkipEmptyParts);
+      ran.sort();
+      return ran;
+    };
+    const auto out_of_date = [&] {
+      QStringList names;
+      for (const auto& entry : compute_status(project.path()).containers) {
+        if (entry.reason) names << QDir(project.path()).relativeFilePath(entry.id);
+      }
+      names.sort();
+      return names;
+    };
+    QCOMPARE(run(project.path(), RunScope::whole), (QStringList{".", "a"}));
+    QVERIFY(QFile::exists(project.file(".dorv/state.json")));
+    QCOMPARE(out_of_date(), QStringList());
+    QCOMPARE(run(project.path(), RunScope::changed), QStringList());
+    project.write("a/data.csv", "1\n2\n");
+    QCOMPARE(out_of_date(), (QStringList{".", "a"}));
+    QCOMPARE(run(project.path(), RunScope::changed), (QStringList{".", "a"}));
+    QCOMPARE(out_of_date(), QStringList());
+
+    // A Container below the root, alone.
+    project.write("a/data.csv", "1\n2\n3\n");
+    QCOMPARE(run(a, RunScope::selected), QStringList{"a"});
+    QVERIFY2(failure.isEmpty(), failure.isEmpty() ? "" : qPrintable(failure.at(0).at(0).toString()));
+    QVERIFY(!QFile::exists(project.file("a/.dorv/state.json")));
+    QCOMPARE(out_of_date(), QStringList{"."});
+
+    {
+      const auto lock = dorv::analysis::RunLock::try_take(project.path().toStdString());
+      QVERIFY(lock);
+      QCOMPARE(run(a, RunScope::selected), QStringList());
+      QCOMPARE(failure.count(), 1);
+      QVERIFY2(failure.at(0).at(0).toString().startsWith("Another recording run is in progress on " + project.path()),
+               qPrintable(failure.at(0).at(0).toString()));
+    }
+    qunsetenv("RAN_FILE");
+    qunsetenv("RAN_ROOT");
   }
 
   void inProcessFailureAndCancel() {

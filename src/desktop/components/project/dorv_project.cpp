@@ -107,6 +107,8 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   connect(tree_, &DorvProjectTree::nodeEvent, this, &DorvProject::on_node_event);
   connect(tree_, &DorvProjectTree::message, this, &DorvProject::message);
   connect(watcher_, &ProjectWatcher::changed, this, &DorvProject::reload_from_disk);
+  // A data file changed in place changes a status, not the tree: only the status is read again.
+  connect(watcher_, &ProjectWatcher::dataChanged, this, [this] { refreshStatus(RefreshWhen::free); });
   // Every new tree is watched anew; a subtree read again only in its part.
   connect(project_, &ProjectModel::rootChanged, this, [this] { watcher_->watch(project_->root().get()); });
   connect(project_, &ProjectModel::subtreeReloaded, this, [this](const QString& id) {
@@ -373,14 +375,20 @@ void DorvProject::center(const std::optional<QString>& id) {
 
 void DorvProject::set_preview() { tree_->set_preview(preview_box_->currentType()); }
 
-void DorvProject::refreshStatus() {
+void DorvProject::refreshStatus(RefreshWhen when) {
   // The state is recorded when a run ends: read during one, it would call
   // what the run just did out of date again. Read once it has ended.
   if (analysis_state() != AnalysisState::ready) {
     status_deferred_ = true;
     return;
   }
-  if (tree_->root()) status_worker_->refresh(QString::fromStdString(tree_->root()->id()));
+  if (!tree_->root()) return;
+  const QString root = QString::fromStdString(tree_->root()->id());
+  if (when == RefreshWhen::free) {
+    status_worker_->refresh_when_free(root);
+  } else {
+    status_worker_->refresh(root);
+  }
 }
 
 void DorvProject::root_change() {

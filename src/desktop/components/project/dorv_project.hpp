@@ -109,8 +109,11 @@ class DorvProject : public QWidget {
   // What the menu chose: the whole project, only what changed in it, or the
   // one selected Container; with the menu's keep-going and keep-logs choices.
   void analyzeScope(RunScope scope);
-  // Computes every Container's status anew on a worker thread.
-  void refreshStatus();
+  // Computes every Container's status anew on a worker thread: at once
+  // (dropping a read under way), or after the reads under way (files that
+  // keep changing still get a status read to its end).
+  enum class RefreshWhen { now, free };
+  void refreshStatus(RefreshWhen when = RefreshWhen::now);
   void analyze_native(const QString& root);
   void cancel_analysis();
 

@@ -1,6 +1,7 @@
 // Following analyses in the project view with the real `dorv` program: each
-// node's status badge and its reason after a file changes on disk, "only what
-// changed" running exactly the out-of-date scripts, a failing script under
+// node's status badge and its reason after a file changes on disk (also one
+// appended to from outside, without Refresh), "only what changed" running
+// exactly the out-of-date scripts and leaving every badge green, a failing script under
 // "Keep going" marking its node and those above it while the rest finishes,
 // its log opened from the failure's message and from the node's menu; the
 // events stream read line by line, and the log viewer's excerpt of a large log.
@@ -23,6 +24,7 @@
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/run/log_viewer.hpp"
 #include "desktop/components/run/status_badge.hpp"
+#include "desktop/lib/project_watcher.hpp"
 #include "desktop/lib/run_events_reader.hpp"
 #include "desktop/lib/run_status.hpp"
 #include "desktop/lib/status_worker.hpp"
@@ -58,10 +60,21 @@ if not os.path.exists(out):
     open(out, 'w').write('done')
 )";
 
+// As `script`, but every run writes out.txt anew, as an analysis rewrites
+// its outputs.
+const QByteArray rewriting_script = R"(import os, time
+here = os.environ['DORV_CONTAINER_ID']
+root = os.environ['STUDY_ROOT']
+with open(os.path.join(root, '..', 'ran.txt'), 'a') as f:
+    f.write(os.path.relpath(here, root) + '\n')
+with open(os.path.join(here, 'out.txt'), 'w') as f:
+    f.write('done at %f' % time.time())
+)";
+
 struct Study {
-  Study() : view(&model, nullptr, 100), messages(&view, &DorvProject::message) {
+  explicit Study(const QByteArray& body = script) : view(&model, nullptr, 100), messages(&view, &DorvProject::message) {
     qputenv("STUDY_ROOT", root().toUtf8());
-    folder.write("script.py", script);
+    folder.write("script.py", body);
     for (const QString& container : QStringList{"", "site-a", "site-a/day1", "site-a/day2", "site-b", "site-b/day1"}) {
       const QString prefix = container.isEmpty() ? QString("study/") : "study/" + container + "/";
       folder.write(prefix + "_container.json",
@@ -82,6 +95,15 @@ struct Study {
   }
   StatusBadge* badge(const QString& relative) const { return node(relative)->findChild<StatusBadge*>(); }
   QString look(const QString& relative) const { return badge(relative)->property("status").toString(); }
+  // The first of `containers` ("." for the root) whose badge is not green,
+  // with its tooltip; empty when all are.
+  QString not_green(const QStringList& containers) const {
+    for (const QString& container : containers) {
+      const QString relative = container == "." ? "" : container;
+      if (look(relative) != "up-to-date") return container + ": " + badge(relative)->toolTip();
+    }
+    return {};
+  }
   QStringList ran() const {
     QStringList lines = QString::fromUtf8(folder.read("ran.txt")).split('\n', Qt::SkipEmptyParts);
     lines.sort();
@@ -166,9 +188,57 @@ class RunStatusTest : public QObject {
     QCOMPARE(study.look("site-b/day1"), QString("up-to-date"));
   }
 
-  // "Analyze" with the root selected runs the whole project and records it
-  // as such; a Container below the root, run alone, records its subtree in
-  // the project's state.
+  // A data file appended to by another program turns its Container's badge
+  // (and those above it) within seconds, without Refresh; the tree is not
+  // read again, only the status.
+  void aDataFileAppendedFromOutsideTurnsItsBadge() {
+    RealDorvOnPath dorv;
+    Study study;
+    study.settle();
+    study.run(study.controls()->changedAction());
+    QCOMPARE(study.look("site-b/day1"), QString("up-to-date"));
+    // What the run wrote has been reported and read.
+    QTRY_VERIFY_WITH_TIMEOUT(study.view.watcher()->idle(), generous_ms);
+    study.settle();
+    QSignalSpy reread(study.view.projectModel(), &ProjectModel::rootChanged);
+    QSignalSpy subtree(study.view.projectModel(), &ProjectModel::subtreeReloaded);
+
+    QFile csv(study.folder.file("study/site-b/day1/readings.csv"));
+    QVERIFY(csv.open(QIODevice::Append));
+    csv.write("3,4\n");
+    csv.close();
+    QTRY_COMPARE_WITH_TIMEOUT(study.look("site-b/day1"), QString("out-of-date"), 5000);
+    QVERIFY2(study.badge("site-b/day1")->toolTip().contains("file changed: site-b/day1/readings.csv"),
+             qPrintable(study.badge("site-b/day1")->toolTip()));
+    QCOMPARE(study.look("site-b"), QString("out-of-date"));
+    QCOMPARE(study.look(""), QString("out-of-date"));
+    QCOMPARE(study.look("site-a/day1"), QString("up-to-date"));
+    QCOMPARE(reread.count(), 0);
+    QCOMPARE(subtree.count(), 0);
+  }
+
+  // After "Analyze Only What Changed" every badge is green, though the
+  // scripts that ran rewrote outputs that were there before: what a
+  // Container's scripts write is part of what its record was taken from. The
+  // next such run runs nothing.
+  void onlyWhatChangedLeavesEveryBadgeGreen() {
+    RealDorvOnPath dorv;
+    Study study(rewriting_script);
+    study.settle();
+    study.run(study.controls()->changedAction());
+    QCOMPARE(study.ran(), everything);
+    QCOMPARE(study.not_green(everything), QString());
+    study.folder.write("study/site-b/day1/readings.csv", "t,v\n1,2\n3,4\n");
+    study.run(study.controls()->changedAction());
+    QCOMPARE(study.ran(), (QStringList{".", "site-b", "site-b/day1"}));
+    QCOMPARE(study.not_green(everything), QString());
+    study.run(study.controls()->changedAction());
+    QCOMPARE(study.ran(), QStringList());
+  }
+
+  // "Analyze" with a Container selected records what it ran in the
+  // project's state: a Container below the root its subtree, which the next
+  // "only what changed" leaves out; the root the whole project.
   void theSelectedRootRecordsLikeTheWholeProject() {
     RealDorvOnPath dorv;
     Study study;
@@ -184,8 +254,14 @@ class RunStatusTest : public QObject {
     };
     analyze_selected("site-a");
     QCOMPARE(study.ran(), (QStringList{"site-a", "site-a/day1", "site-a/day2"}));
-    QCOMPARE(study.look("site-a/day1"), QString("up-to-date"));
-    QCOMPARE(study.look("site-a"), QString("up-to-date"));
+    QVERIFY(QFile::exists(study.folder.file("study/.dorv/state.json")));
+    QVERIFY(!QFile::exists(study.folder.file("study/site-a/.dorv/state.json")));
+    QCOMPARE(study.not_green({"site-a", "site-a/day1", "site-a/day2"}), QString());
+    QCOMPARE(study.look("site-b/day1"), QString("out-of-date"));
+    QCOMPARE(study.look(""), QString("out-of-date"));
+    study.view.clear_container_selection();
+    study.run(study.controls()->changedAction());
+    QCOMPARE(study.ran(), (QStringList{".", "site-b", "site-b/day1"}));
 
     analyze_selected("");
     QCOMPARE(study.ran(), everything);
