@@ -62,12 +62,15 @@ if not os.path.exists(out):
 
 // As `script`, but every run writes out.txt anew, as an analysis rewrites
 // its outputs.
+// Remakes its output Asset on every run, with new bytes each time.
 const QByteArray rewriting_script = R"(import os, time
+import dorv
 here = os.environ['DORV_CONTAINER_ID']
 root = os.environ['STUDY_ROOT']
 with open(os.path.join(root, '..', 'ran.txt'), 'a') as f:
     f.write(os.path.relpath(here, root) + '\n')
-with open(os.path.join(here, 'out.txt'), 'w') as f:
+path = dorv.DorvProject().add_asset({"name": "out", "file": "out.txt"}, "out")
+with open(path, 'w') as f:
     f.write('done at %f' % time.time())
 )";
 
@@ -218,7 +221,7 @@ class RunStatusTest : public QObject {
   }
 
   // After "Analyze Only What Changed" every badge is green, though the
-  // scripts that ran rewrote outputs that were there before: what a
+  // scripts that ran remade output Assets that were there before: what a
   // Container's scripts write is part of what its record was taken from. The
   // next such run runs nothing.
   void onlyWhatChangedLeavesEveryBadgeGreen() {
