@@ -115,9 +115,15 @@ TEST_F(Examples, EveryWayOfRunningSettles) {
        }},
       {"a subtree run from inside the project", false,
        [](Examples& t, const fs::path& p) {
-         const Outcome run = t.dorv({"run"}, p / "north");
+         const Outcome run = t.dorv({"run", "--log-dir"}, p / "north");  // logs in the project's .dorv
          EXPECT_EQ(run.status, 0) << run.err;
          EXPECT_EQ(t.dorv({"status"}, p / "north").out, up_to_date) << "the subtree is recorded in the project";
+         EXPECT_FALSE(fs::exists(p / "north/.dorv")) << "no state of its own";
+         // Every command takes the current folder by default.
+         for (const char* command : {"tree", "check", "log"}) {
+           const Outcome shown = t.dorv({command}, p / "north");
+           EXPECT_EQ(shown.status, 0) << command << ": " << shown.err;
+         }
          return p;
        }},  // its outputs came out the same: the study above has nothing new to read
       {"--this-container-only", false,
