@@ -43,6 +43,8 @@ class _Server:
     def __init__(self):
         os.set_inheritable(CONTROL_FD, False)
         self.sock = _socket.socket(_socket.AF_UNIX, _socket.SOCK_STREAM, 0, CONTROL_FD)
+        identity = os.fstat(CONTROL_FD)
+        self.identity = (identity.st_dev, identity.st_ino)
         self.parent = os.getppid()
         self.children = {}  # pid -> request id
         self.wake_r, self.wake_w = os.pipe()
@@ -50,6 +52,13 @@ class _Server:
         os.set_blocking(self.wake_r, False)
         self.buffer = b""
         self.pending_fds = []
+
+    def socket_intact(self):
+        try:
+            now = os.fstat(CONTROL_FD)
+        except OSError:
+            return False
+        return (now.st_dev, now.st_ino) == self.identity
 
     def send(self, line):
         self.sock.sendall(line.encode("utf-8", "backslashreplace") + b"\n")
@@ -200,6 +209,18 @@ def _reset_signals():
         _signal.pthread_sigmask(_signal.SIG_SETMASK, [])
 
 
+def _reseed():
+    # Global random states made at import would give every script the same
+    # stream; `random` reseeds itself after a fork, numpy's legacy one does not.
+    for name in ("random", "numpy.random"):
+        seed = getattr(sys.modules.get(name), "seed", None)
+        if seed is not None:
+            try:
+                seed()
+            except Exception:  # noqa: BLE001 - a module that cannot be reseeded stays as it is
+                pass
+
+
 def _std_stream(fd, write, template, buffered_stdio, name):
     # As the interpreter makes sys.stdin, sys.stdout and sys.stderr at start-up.
     import io
@@ -250,6 +271,7 @@ def _become_script_process(request):
         if fd > 2:
             os.close(fd)
     _reset_signals()
+    _reseed()
     _set_environment(request.env)
     templates = (sys.__stdin__, sys.__stdout__, sys.__stderr__)
     buffered = not getattr(templates[1], "write_through", False)
@@ -285,15 +307,26 @@ def _print_exception(error, code):
     if hook is None:
         os.write(2, b"sys.excepthook is missing\n")
         return
+    hook_error = None
     try:
         hook(type(error), error, tb)
-    except BaseException as hook_error:  # noqa: B902 - as the interpreter does
-        if isinstance(hook_error, SystemExit):
-            _finish(_system_exit_status(hook_error))
-        sys.stderr.write("Error in sys.excepthook:\n")
-        sys.__excepthook__(type(hook_error), hook_error, hook_error.__traceback__)
-        sys.stderr.write("\nOriginal exception was:\n")
-        sys.__excepthook__(type(error), error, tb)
+    except BaseException as raised:  # noqa: B902 - as the interpreter does
+        hook_error = raised
+    if hook_error is None:
+        return
+    if isinstance(hook_error, SystemExit):
+        _finish(_system_exit_status(hook_error))
+    # Reported as the interpreter reports it: from the hook's own frame on,
+    # and not as raised while handling the script's exception.
+    if hook_error.__context__ is error:
+        hook_error.__context__ = None
+    hook_tb = hook_error.__traceback__
+    if hook_tb is not None and hook_tb.tb_frame.f_code is _print_exception.__code__:
+        hook_tb = hook_error.__traceback__ = hook_tb.tb_next
+    sys.stderr.write("Error in sys.excepthook:\n")
+    sys.__excepthook__(type(hook_error), hook_error, hook_tb)
+    sys.stderr.write("\nOriginal exception was:\n")
+    sys.__excepthook__(type(error), error, tb)
 
 
 def _run_script(request):
@@ -319,6 +352,12 @@ def _run_script(request):
             "%s: can't open file %r: [Errno %d] %s\n" % (_program_name(), path, error.errno, os.strerror(error.errno))
         )
         _finish(2)
+    if b"\0" in source or not _decodes_as_python_reads(source):
+        _exec_python(path)  # Python's own reading gives its own error text
+    try:
+        code = compile(source, path, "exec", dont_inherit=True)
+    except (SyntaxError, ValueError):
+        _exec_python(path)
     if not safe_path:
         sys.path.insert(0, os.path.dirname(os.path.realpath(path)))
     import builtins
@@ -332,31 +371,67 @@ def _run_script(request):
     main.__cached__ = None
     main.__loader__ = sys.modules["_frozen_importlib_external"].SourceFileLoader("__main__", path)
     sys.modules["__main__"] = main
-    compiled = []
 
-    def run():
-        try:
-            compiled.append(compile(source, path, "exec", dont_inherit=True))
-            exec(compiled[0], main.__dict__)
-        finally:
-            main.__dict__.pop("__file__", None)
-            main.__dict__.pop("__cached__", None)
+    def forget_file():
+        # As the interpreter does once the script and its report are done.
+        main.__dict__.pop("__file__", None)
+        main.__dict__.pop("__cached__", None)
 
-    _exit_after(run, lambda: compiled[0] if compiled else None)
+    _exit_after(lambda: exec(code, main.__dict__), code, forget_file)
 
 
-def _exit_after(run, code):
+def _decodes_as_python_reads(source):
+    # Python reads a file without a coding declaration as UTF-8, comments
+    # included; one with a declaration is decoded by compile() itself.
+    if source.startswith(b"\xef\xbb\xbf"):
+        source = source[3:]
+    try:
+        source.decode("utf-8")
+        return True
+    except UnicodeDecodeError:
+        pass
+    for line in source.split(b"\n", 2)[:2]:
+        line = line.lstrip(b" \t\f")
+        if not line.startswith(b"#"):
+            if line.strip():
+                return False
+            continue
+        at = line.find(b"coding")
+        if at >= 0 and line[at + 6 : at + 7] in (b":", b"="):
+            return True
+    return False
+
+
+def _exec_python(path):
+    # A source Python refuses to read ends before any of it runs: the
+    # interpreter itself says why, with its own text and status.
+    _flush()
+    try:
+        os.execv(sys.executable, [_program_name(), path])
+    except OSError as error:
+        sys.stderr.write("%s: %s\n" % (sys.executable, error))
+        _finish(1)
+
+
+def _exit_after(run, code, done=None):
+    ended = None
     try:
         run()
-    except SystemExit as error:
-        _flush()
-        _finish(_system_exit_status(error))
     except BaseException as error:  # noqa: B902 - whatever ends the script
-        _flush()
-        _print_exception(error, code() if callable(code) else code)
-        _finish(1, by_sigint=type(error) is KeyboardInterrupt)
+        ended = error
+    # Handled outside the except clause, as the interpreter handles it: what
+    # a report raises is not "during handling" of the script's exception.
     _flush()
-    _finish(0)
+    if ended is None:
+        status = 0
+    elif isinstance(ended, SystemExit):
+        status = _system_exit_status(ended)
+    else:
+        _print_exception(ended, code() if callable(code) else code)
+        status = 1
+    if done is not None:
+        done()
+    _finish(status, by_sigint=type(ended) is KeyboardInterrupt)
 
 
 def _system_exit_status(error):
@@ -365,17 +440,25 @@ def _system_exit_status(error):
     if code is None:
         return 0
     if isinstance(code, int):
-        return code if -(2**31) <= code < 2**31 else -1
+        # The interpreter takes a C long, cut to an int: out of a long's
+        # range is -1, otherwise the low bits (sys.exit(2**40) is status 0).
+        return code & 0xFF if -(2**63) <= code < 2**63 else -1
     stream = sys.stderr
-    text = str(code)
-    if stream is None:
-        os.write(2, text.encode("utf-8", "backslashreplace") + b"\n")
-    else:
-        try:
+    try:
+        text = str(code)
+        if stream is None:
+            os.write(2, text.encode("utf-8", "backslashreplace"))
+        else:
             stream.write(text)
+    except Exception:  # noqa: BLE001 - the interpreter drops what cannot be shown
+        pass
+    try:
+        if stream is None:
+            os.write(2, b"\n")
+        else:
             stream.write("\n")
-        except Exception:  # noqa: BLE001
-            pass
+    except Exception:  # noqa: BLE001
+        pass
     return 1
 
 
@@ -462,6 +545,14 @@ def main(preload):
             except BaseException as error:  # noqa: B902 - any failure ends the start
                 server.send("error Could not preload module '%s': %s: %s" % (name, type(error).__name__, error))
                 return 1
+            if not server.socket_intact():
+                # Said on standard error: the socket to say it on is gone.
+                sys.stderr.write(
+                    "Could not preload module '%s': it closed or replaced file descriptor %d, "
+                    "the script server's channel to dorv\n" % (name, CONTROL_FD)
+                )
+                sys.stderr.flush()
+                return 1
     except BaseException as error:  # noqa: B902
         server.send("error %s: %s" % (type(error).__name__, error))
         return 1
@@ -470,10 +561,11 @@ def main(preload):
     gc.collect()
     if hasattr(gc, "freeze"):
         gc.freeze()  # the children share these pages instead of touching them
+    server.send("ready")
+    # Only now: until dorv reads "ready", this is where a failure shows.
     null = os.open(os.devnull, os.O_WRONLY)
     os.dup2(null, 2)
     os.close(null)
-    server.send("ready")
     try:
         request = server.serve()
     except BaseException as error:  # noqa: B902

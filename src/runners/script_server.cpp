@@ -15,7 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,25 +190,6 @@ ScriptServer::ScriptServer(const Environment& env, const std::vector<std::string
   theirs.reset(moved_up(theirs.release()));
   err_write.reset(moved_up(err_write.release()));
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
-  posix_spawn_file_actions_adddup2(&actions, theirs.get(), 3);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  // A process group of its own: Ctrl-C at the terminal is the program's to pass on.
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-
   std::vector<std::string> args = {"/bin/sh", "-c", "boot=$1; shift; exec python -c \"$boot\" \"$@\"", "dorv",
                                    boot_code};
   args.insert(args.end(), preload.begin(), preload.end());
@@ -219,11 +200,38 @@ ScriptServer::ScriptServer(const Environment& env, const std::vector<std::string
   std::vector<char*> envp;
   for (auto& entry : env_copy) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (spawned != 0) throw ScriptServerError(failed + "/bin/sh: " + std::strerror(spawned));
+  Fd null_in(::open("/dev/null", O_RDONLY | O_CLOEXEC)), null_out(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (null_in.get() < 0 || null_out.get() < 0) throw ScriptServerError(failed + "/dev/null: " + std::strerror(errno));
+  null_in.reset(moved_up(null_in.release()));
+  null_out.reset(moved_up(null_out.release()));
+  // fork and exec rather than posix_spawn: glibc's posix_spawn leaves the
+  // two signals it keeps for itself (32 and 33) ignored in the child, and
+  // the scripts would inherit that; a plain run's do not.
+  sigset_t all, previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls until exec.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int number = 1; number < NSIG; ++number) ::sigaction(number, &standard, nullptr);
+    // A process group of its own: Ctrl-C at the terminal is the program's to pass on.
+    ::setpgid(0, 0);
+    if (::dup2(null_in.get(), 0) < 0 || ::dup2(null_out.get(), 1) < 0 || ::dup2(err_write.get(), 2) < 0 ||
+        ::dup2(theirs.get(), 3) < 0) {
+      ::_exit(127);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve("/bin/sh", argv.data(), envp.data());
+    ::_exit(127);
+  }
+  const int fork_error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (pid < 0) throw ScriptServerError(failed + "fork: " + std::strerror(fork_error));
   pid_ = pid;
   for (const auto& entry : env) {
     const std::size_t equals = entry.find('=');

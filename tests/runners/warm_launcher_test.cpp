@@ -7,6 +7,7 @@
 #include <uv.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -80,6 +81,21 @@ const std::vector<Case>& cases() {
        "import threading\nt = threading.Thread(target=lambda: (time.sleep(0.2), print('thread done', "
        "flush=True)))\nt.start()\nprint('main done')"},
       {"atexit", "import atexit\natexit.register(lambda: print('at exit'))\nprint('body')\nsys.exit(4)"},
+      {"signal_masks",
+       "if os.path.exists('/proc/self/status'):\n"
+       "    print([l for l in open('/proc/self/status') if l.startswith(('SigBlk', 'SigIgn', 'SigCgt'))])"},
+      {"exit_2_31", "sys.exit(2**31)"},
+      {"exit_2_40", "sys.exit(2**40)"},
+      {"exit_2_63", "sys.exit(2**63)"},
+      {"exit_minus_1", "sys.exit(-1)"},
+      {"exit_256_and_257", "sys.exit(256 if os.environ.get('NONE_SUCH') else 257)"},
+      {"exit_true", "sys.exit(True)"},
+      {"exit_object", "sys.exit([1, 'two'])"},
+      {"exit_str_raises",
+       "class C:\n    def __str__(self):\n        raise RuntimeError('no str')\nraise SystemExit(C())"},
+      {"excepthook_raises",
+       "def hook(*a):\n    raise ValueError('hook')\nsys.excepthook = hook\nraise KeyError(1)"},
+      {"excepthook_exits", "sys.excepthook = lambda *a: sys.exit(5)\nraise KeyError(1)"},
       {"starts_process",
        "import subprocess\nr = subprocess.run([sys.executable, '-c', 'import os; print(os.getpgrp())'], "
        "capture_output=True, text=True)\nprint(int(r.stdout) == os.getpgrp())"},
@@ -146,6 +162,28 @@ TEST_F(SameAsPython, ThreadPoolLauncher) {
   }
 }
 
+// Sources Python reads in its own way, as bytes: no prelude line may shift them.
+TEST_F(SameAsPython, SourceIsReadAsPythonReadsIt) {
+  const std::vector<std::pair<const char*, std::string>> sources = {
+      {"invalid_utf8_comment", "import sys\n# caf\xe9\nprint(1)\n"},
+      {"invalid_utf8_string", "print('\xff\xfe')\n"},
+      {"latin1_cookie", "# -*- coding: latin-1 -*-\nprint('caf\xe9')\n"},
+      {"cookie_on_line_two", "#!/usr/bin/env python\n# vim: set fileencoding=latin-1 :\nprint('\xe9')\n"},
+      {"unknown_cookie", "# coding: nonesuch\nprint(1)\n"},
+      {"bom", "\xef\xbb\xbfprint('bom')\n"},
+      {"bom_and_latin1_cookie", "\xef\xbb\xbf# coding: latin-1\nprint(1)\n"},
+      {"nul_byte", std::string("print(1)\0\n", 10)},
+      {"cookie_does_not_fit", "# coding: ascii\nprint('\xc3\xa9')\n"},
+  };
+  LocalProcessLauncher plain;
+  WarmProcessLauncher warm({});
+  for (const auto& [name, source] : sources) {
+    const auto path = (folder.path() / (std::string(name) + ".py")).string();
+    test::write_text(path, source);
+    EXPECT_EQ(run_blocking(warm, path), run_blocking(plain, path)) << name;
+  }
+}
+
 TEST_F(SameAsPython, EventLoopLauncher) {
   UvProcessLauncher plain;
   WarmLoopLauncher warm({});
@@ -209,6 +247,43 @@ std::string start_failure(const WarmStart& warm) {
     return error.what();
   }
   return "";
+}
+
+// A random state a preloaded module makes at import (numpy's legacy global
+// one, here a stand-in of the same name) differs in every script.
+TEST_F(SameAsPython, RandomStatesAreReseeded) {
+  const auto modules = folder.path() / "modules";
+  std::filesystem::create_directories(modules / "numpy" / "random");
+  test::write_text(modules / "numpy" / "__init__.py", "from . import random\n");
+  test::write_text(modules / "numpy" / "random" / "__init__.py",
+                   "import random as _random\n_state = _random.Random(0)\n"
+                   "def seed(value=None):\n    _state.seed(value)\n"
+                   "def random():\n    return _state.random()\nat_import = random()\n");
+  test::write_text(modules / "draws_at_import.py", "import random\nat_import = random.random()\n");
+  const std::string path = script({"draws", "import random, numpy\nprint(random.random(), numpy.random.random())"});
+  const std::string old_path = std::getenv("PYTHONPATH") ? std::getenv("PYTHONPATH") : "";
+  EnvironmentVariable python_path("PYTHONPATH", (modules.string() + ":" + old_path).c_str());
+  WarmProcessLauncher warm({{"draws_at_import", "numpy"}});
+  const Outcome first = run_blocking(warm, path);
+  const Outcome second = run_blocking(warm, path);
+  ASSERT_EQ(first.returncode, 0) << first.error_output;
+  const auto numbers = [](const std::string& line) {
+    return std::make_pair(line.substr(0, line.find(' ')), line.substr(line.find(' ') + 1));
+  };
+  EXPECT_NE(numbers(first.output).first, numbers(second.output).first) << first.output;
+  EXPECT_NE(numbers(first.output).second, numbers(second.output).second) << first.output;
+}
+
+// A preloaded module that takes the server's channel away: its cause is
+// what the server said on its standard error before it was ready.
+TEST(ScriptServer, APreloadThatClosesTheChannelIsNamed) {
+  test::TempFolder modules;
+  test::write_text(modules.path() / "closes_fd3.py", "import os\nos.close(3)\n");
+  const std::string old_path = std::getenv("PYTHONPATH") ? std::getenv("PYTHONPATH") : "";
+  EnvironmentVariable python_path("PYTHONPATH", (modules.path().string() + ":" + old_path).c_str());
+  EXPECT_EQ(start_failure({{"json", "closes_fd3"}}),
+            "Could not start the script server: Could not preload module 'closes_fd3': it closed or replaced file "
+            "descriptor 3, the script server's channel to dorv (exit status 1)");
 }
 
 TEST(ScriptServer, StartFailuresNameTheirCause) {
