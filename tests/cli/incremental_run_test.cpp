@@ -229,7 +229,8 @@ TEST_F(FieldStudy, FilesThatCannotBeReadAreReasonsAndTheRestOfTheStatusStands) {
   // A run still refuses the project it cannot read; nothing runs.
   const Result refused = run({"--changed"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find(folder.str("project/site-a/day1/_container.json")), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("JSONDecodeError: Could not read site-a/day1/_container.json: "), std::string::npos)
+      << refused.err;
   EXPECT_TRUE(refused.ran.empty());
 
   // Fixed, they are changed files; after a run the project is up to date.
