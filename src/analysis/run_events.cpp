@@ -122,6 +122,7 @@ void RunEvents::run_ended(const RunSummary& summary, RunEnding ending) {
   line["ran"] = summary.ran;
   line["failed"] = summary.failed;
   line["skipped"] = summary.skipped;
+  line["up_to_date"] = summary.up_to_date;
   line["seconds"] = summary.seconds;
   write(std::move(line));
 }

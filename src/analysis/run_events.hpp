@@ -7,7 +7,7 @@
 //   {"event": "script-ended", "time": T, "container": ID, "script": PATH, "exit_status": N|null,
 //    "failed": B, "seconds": S, "log": PATH?}
 //   {"event": "run-ended", "time": T, "status": "succeeded"|"failed"|"interrupted", "ran": N,
-//    "failed": N, "skipped": N, "seconds": S}
+//    "failed": N, "skipped": N, "up_to_date": N, "seconds": S}
 // T is UTC, "2026-01-31T12:00:00.000Z". "containers" lists the Containers
 // whose scripts will run, in finishing order. "run-ended" is the last line
 // however the run ends ("interrupted": stopped by a signal, also one that

@@ -47,8 +47,10 @@ std::string plural(std::size_t count, const char* noun) {
 std::string summary_line(const RunSummary& summary) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", summary.seconds);
+  const std::string up_to_date = summary.up_to_date ? std::to_string(summary.up_to_date) + " up to date, " : "";
   return plural(summary.ran, "script") + " ran, " + std::to_string(summary.failed) + " failed, " +
-         std::to_string(summary.skipped) + " skipped in " + plural(summary.containers, "Container") + ", " + seconds;
+         std::to_string(summary.skipped) + " skipped in " + plural(summary.containers, "Container") + ", " +
+         up_to_date + seconds;
 }
 
 RunJournal::RunJournal(JournalOptions options) : options_(std::move(options)) {}
@@ -82,7 +84,7 @@ void RunJournal::begin(std::shared_ptr<const store::LocalDB> db, const std::stri
     }
     if (options_.changed && !status.reason) {
       skipped_.insert(status.id);
-      counts_.skipped += status.scripts.size();
+      counts_.up_to_date += status.scripts.size();
       for (const auto& script : status.scripts) {
         launches_.push_back(Launch{script, status.id, "up to date", std::nullopt, start_, start_, ""});
       }
@@ -365,6 +367,7 @@ void RunJournal::write_run_list() const {
                       {"ran", summary.ran},
                       {"failed", summary.failed},
                       {"skipped", summary.skipped},
+                      {"up_to_date", summary.up_to_date},
                       {"containers", summary.containers},
                       {"scripts", std::move(scripts)}};
   core::write_file_atomic(*options_.log_folder / run_list_name, core::dump_project_json(document));

@@ -47,13 +47,16 @@ struct JournalOptions {
 struct RunSummary {
   std::size_t ran = 0;  // scripts started, the failed ones among them
   std::size_t failed = 0;
-  std::size_t skipped = 0;     // held back or up to date
+  std::size_t skipped = 0;     // held back by a failure (--keep-going)
+  std::size_t up_to_date = 0;  // not run: their Container was up to date (--changed)
   std::size_t containers = 0;  // Containers that ran at least one script
   double seconds = 0;
 };
 
 // "25 scripts ran, 1 failed, 4 skipped in 14 Containers, 7.6 s": the Containers
-// are those where a script ran.
+// are those where a script ran. When up-to-date Containers were passed over,
+// their scripts follow: "3 scripts ran, 0 failed, 0 skipped in 3 Containers,
+// 997 up to date, 1.2 s".
 std::string summary_line(const RunSummary& summary);
 
 class RunJournal final : public RunControl {

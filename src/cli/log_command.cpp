@@ -1,6 +1,6 @@
 #include "cli/log_command.hpp"
 
-#include "analysis/file_snapshot.hpp"
+#include "analysis/run_logs.hpp"
 #include "cli/run_command.hpp"
 #include "core/errors.hpp"
 #include "core/paths.hpp"
@@ -13,27 +13,6 @@ namespace fs = std::filesystem;
 LogCommand::LogCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
   sub->add_option("-r,--root", root_, "Path or ID of the root Container.");
   sub->add_option("--log-dir", log_dir_, "The folder given to run --log-dir (default ROOT/.dorv/logs).");
-}
-
-namespace {
-// The run's list in a run's log folder; "run.json" in those of earlier versions.
-std::optional<fs::path> run_list_in(const fs::path& folder) {
-  for (const char* name : {analysis::run_list_name, "run.json"}) {
-    std::error_code error;
-    if (fs::is_regular_file(folder / name, error)) return folder / name;
-  }
-  return std::nullopt;
-}
-}  // namespace
-
-std::optional<fs::path> last_run_folder(const fs::path& dir) {
-  std::optional<fs::path> last;
-  std::error_code error;
-  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-    if (!run_list_in(it->path())) continue;
-    if (!last || it->path().filename() > last->filename()) last = it->path();
-  }
-  return last;
 }
 
 void write_run_log(const fs::path& folder, const core::Json& run, std::ostream& out) {
@@ -54,11 +33,11 @@ void write_run_log(const fs::path& folder, const core::Json& run, std::ostream& 
 void LogCommand::run() {
   const fs::path dir =
       log_dir_.empty() ? default_log_dir(store::absolute_root(root_)) : fs::absolute(core::path_from_utf8(log_dir_));
-  const auto folder = last_run_folder(dir);
+  const auto folder = analysis::last_run_folder(dir);
   if (!folder) {
     throw core::DorvError("No run logs in " + core::utf8_from_path(dir) + ": run with --log-dir to keep them.");
   }
-  write_run_log(*folder, core::read_json_file(*run_list_in(*folder)), out_);
+  write_run_log(*folder, core::read_json_file(*analysis::run_list_in(*folder)), out_);
   out_.flush();
 }
 

@@ -23,9 +23,6 @@ class LogCommand final : public Command {
   std::ostream& out_;
 };
 
-// The newest run folder (by name) in `dir` that holds a run's list.
-std::optional<std::filesystem::path> last_run_folder(const std::filesystem::path& dir);
-
 // The summary line, the folder, and one line per failed script's log.
 void write_run_log(const std::filesystem::path& folder, const core::Json& run, std::ostream& out);
 

@@ -12,6 +12,7 @@
 #include "analysis/run_function.hpp"
 #include "analysis/run_journal.hpp"
 #include "analysis/run_lock.hpp"
+#include "analysis/run_logs.hpp"
 #include "cli/optional_int_arg.hpp"
 #include "cli/progress_display.hpp"
 #include "cli/scripts_option.hpp"
@@ -157,15 +158,7 @@ std::optional<std::filesystem::path> Run::log_folder(const std::string& root_id)
   const std::filesystem::path dir = log_dir_.empty() || log_dir_.back().empty()
                                         ? default_log_dir(root_id)
                                         : std::filesystem::absolute(core::path_from_utf8(log_dir_.back()));
-  // Sortable by name, and a valid folder name everywhere (no colons).
-  std::string name = core::local_time_text(std::chrono::system_clock::now(), core::DateTimeSeparator::iso_t,
-                                           core::SubSeconds::dropped);
-  for (char& c : name) {
-    if (c == ':') c = '-';
-  }
-  std::filesystem::path folder = dir / name;
-  for (int n = 2; std::filesystem::exists(folder); ++n) folder = dir / (name + "-" + std::to_string(n));
-  return folder;
+  return analysis::new_log_folder(dir, std::chrono::system_clock::now());
 }
 
 void Run::dry_run(const std::string& root_id, const core::Json& scripts) const {
@@ -328,13 +321,13 @@ void write_plan(const std::vector<analysis::PlannedContainer>& plan, std::ostrea
       << analysis::planned_script_count(plan) << " script" << (analysis::planned_script_count(plan) == 1 ? "" : "s")
       << ", in finishing order\n";
   for (const auto& container : plan) {
-    out << container.id << "\n";
+    out << core::escape_controls(container.id) << "\n";
     for (const auto& group : container.groups) {
       out << "  priority " << group.priority.dump() << "\n";
       for (const auto& script : group.script_ids) {
         std::error_code error;
         const bool missing = !std::filesystem::is_regular_file(core::path_from_utf8(script), error);
-        out << "    " << script << (missing ? "  (does not exist)" : "") << "\n";
+        out << "    " << core::escape_controls(script) << (missing ? "  (does not exist)" : "") << "\n";
       }
     }
   }

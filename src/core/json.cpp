@@ -49,11 +49,7 @@ std::size_t too_deep_at(const std::string& text) {
 
 // "line L, column C" of a byte offset, counted as the reader counts them.
 std::string line_and_column(const std::string& text, std::size_t offset) {
-  std::size_t line = 1, column = 1;
-  for (std::size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') ++line, column = 1;
-    else ++column;
-  }
+  const auto [line, column] = json_line_and_column(text, offset);
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
@@ -65,10 +61,12 @@ Json parse_json(const std::string& text, const std::string& source) {
   // Refused before parsing: deeper values would overflow the stack of the
   // recursive copies and writers that handle them later.
   if (const std::size_t at = too_deep_at(text); at != std::string::npos) {
-    throw Json::parse_error::create(101, at + 1,
-                                    "nesting deeper than " + std::to_string(max_json_depth) + " levels at " +
-                                        line_and_column(text, at) + " of " + source,
-                                    static_cast<const Json*>(nullptr));
+    const std::string reason = "nesting deeper than " + std::to_string(max_json_depth) + " levels";
+    const auto [line, column] = json_line_and_column(text, at);
+    throw JsonParseError(Json::parse_error::create(101, at + 1,
+                                                   reason + " at " + line_and_column(text, at) + " of " + source,
+                                                   static_cast<const Json*>(nullptr)),
+                         source, line, column, json_problem(reason, text));
   }
   try {
     return Json::parse(text);
@@ -76,19 +74,21 @@ Json parse_json(const std::string& text, const std::string& source) {
     // The reader's text is "[name] parse error at line L, column C: reason"; the
     // re-created error states the byte itself, so keep the reason and the
     // line and column once.
-    std::string text = e.what();
-    std::string where, reason = text;
+    const std::string message = e.what();
+    std::string where, reason = message;
     const std::string at = "parse error at ";
-    if (auto start = text.find(at); start != std::string::npos) {
+    if (auto start = message.find(at); start != std::string::npos) {
       start += at.size();
-      if (auto colon = text.find(": ", start); colon != std::string::npos) {
-        where = text.substr(start, colon - start);
-        reason = text.substr(colon + 2);
+      if (auto colon = message.find(": ", start); colon != std::string::npos) {
+        where = message.substr(start, colon - start);
+        reason = message.substr(colon + 2);
       }
     }
     if (!where.empty()) reason += " at " + where;
+    const auto [line, column] = json_line_and_column(text, e.byte > 0 ? e.byte - 1 : 0);
     throw JsonParseError(
-        Json::parse_error::create(e.id, e.byte, reason + " of " + source, static_cast<const Json*>(nullptr)));
+        Json::parse_error::create(e.id, e.byte, reason + " of " + source, static_cast<const Json*>(nullptr)), source,
+        line, column, json_problem(e.what(), text));
   }
 }
 

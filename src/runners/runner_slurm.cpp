@@ -172,7 +172,8 @@ std::exception_ptr job_failure(const RunRecord& record, const RecordedJob& job, 
   std::string last;
   std::stringstream lines(err);
   for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && !line.starts_with("slurmstepd")) last = line;
+    // The hint after a report of an unreadable file is not the failure.
+    if (!line.empty() && !line.starts_with("slurmstepd") && !line.starts_with("`dorv check`")) last = line;
   }
   if (last.starts_with("DorvError: ")) return std::make_exception_ptr(core::DorvError(last.substr(11)));
   std::string message = "Slurm job " + job.id + " (" + job.name + ") ended " + state.state;

@@ -1,5 +1,7 @@
 #include "runners/script_command.hpp"
 
+#include "core/terminal_text.hpp"
+
 namespace dorv::runners {
 
 std::string escape_path(const std::string& path) {
@@ -19,7 +21,8 @@ std::string escape_path(const std::string& path) {
 std::string script_command_text(const std::string& script_path) { return "python " + escape_path(script_path); }
 
 std::string failure_command_text(const std::string& container_id, const std::string& script_path) {
-  return "[" + container_id + "] " + script_command_text(script_path);
+  // Printed in the failure report: names from the project reach no terminal raw.
+  return core::escape_controls("[" + container_id + "] " + script_command_text(script_path));
 }
 
 ShellInvocation script_invocation(const std::string& script_path, core::Os os) {

@@ -15,6 +15,7 @@
 
 #include "../analysis/run_project.hpp"
 #include "analysis/run_lock.hpp"
+#include "analysis/run_logs.hpp"
 #include "analysis/run_state.hpp"
 #include "core/regex.hpp"
 
@@ -228,7 +229,8 @@ TEST_F(FieldStudy, FilesThatCannotBeReadAreReasonsAndTheRestOfTheStatusStands) {
   // A run still refuses the project it cannot read; nothing runs.
   const Result refused = run({"--changed"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find(folder.str("project/site-a/day1/_container.json")), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("JSONDecodeError: Could not read site-a/day1/_container.json: "), std::string::npos)
+      << refused.err;
   EXPECT_TRUE(refused.ran.empty());
 
   // Fixed, they are changed files; after a run the project is up to date.
@@ -666,6 +668,131 @@ TEST_F(FieldStudy, LogsInsideTheProjectAndContainersNamedLikeTheRunsFiles) {
   EXPECT_EQ(read_text(runs[0] / "agg.log/agg.log"), "output of agg in agg.log\n");
   EXPECT_EQ(read_text(runs[0] / "run.json/agg.log"), "output of agg in run.json\n");
   EXPECT_EQ(read_text(runs[0] / "agg-2.log"), "output of agg in .\n") << "the root's own log steps aside";
+}
+
+// "skipped" is what a failure held back; the scripts of up-to-date Containers
+// are counted apart, in the summary line, the run's list and the events.
+TEST_F(FieldStudy, KeepGoingSummaryCountsUpToDateApartFromSkipped) {
+  ASSERT_EQ(run({"--changed"}).status, 0);
+  edit("project/site-a/day1/readings.csv", "bad\n");
+  const std::string logs = folder.str("logs"), events = folder.str("events.jsonl");
+  Result result = run({"--changed", "--keep-going", "--log-dir", logs, "--events", events});
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.ran, (std::vector<std::string>{"qc_a site-a/day1"}));
+  EXPECT_FALSE(
+      core::Regex(R"(\n1 script ran, 1 failed, 2 skipped in 1 Container, 3 up to date, [0-9.]+ s\n$)").search_groups(result.out).empty())
+      << result.out;
+
+  const auto last = analysis::last_run_folder(logs);
+  ASSERT_TRUE(last);
+  const Json list = Json::parse(read_text(*last / ".dorv-run.json"));
+  EXPECT_EQ(list["skipped"], 2);
+  EXPECT_EQ(list["up_to_date"], 3);
+  std::istringstream lines(read_text(events));
+  std::string line, ended;
+  while (std::getline(lines, line)) ended = line;
+  const Json end = Json::parse(ended);
+  EXPECT_EQ(end["skipped"], 2);
+  EXPECT_EQ(end["up_to_date"], 3);
+  EXPECT_NE(dorv({"log", "-r", root(), "--log-dir", logs}).out.find("2 skipped in 1 Container, 3 up to date, "),
+            std::string::npos);
+}
+
+TEST(LogFolderNames, AreTheUtcTimeWithAFixedWidthCounter) {
+  // 2026-01-31T12:00:00.700Z
+  const auto time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1769860800700LL));
+  EXPECT_EQ(analysis::log_folder_name(time), "2026-01-31T12-00-00Z");
+  EXPECT_EQ(analysis::log_folder_name(time, 2), "2026-01-31T12-00-00Z-02");
+  EXPECT_EQ(analysis::log_folder_name(time, 10), "2026-01-31T12-00-00Z-10");
+  ProjectFolder folder;
+  for (const char* name : {"2026-01-31T12-00-00Z", "2026-01-31T12-00-00Z-02"}) folder.write(name + std::string("/x"), "");
+  EXPECT_EQ(analysis::new_log_folder(folder.path(), time), folder.path() / "2026-01-31T12-00-00Z-03");
+}
+
+// The time zone in force for this process and the `dorv`s it starts.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    set(zone);
+  }
+  ~TimeZone() { set(old_ ? old_->c_str() : nullptr); }
+  void set(const char* zone) {
+    if (zone) setenv("TZ", zone, 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// A run made under a time zone ahead of the next one's is still the earlier run.
+TEST_F(FieldStudy, LogShowsTheLastRunWhateverTheTimeZoneOfEachRun) {
+  const std::string logs = folder.str("logs");
+  std::vector<fs::path> before;
+  for (const char* zone : {"AHEAD-14", "BEHIND+12"}) {
+    TimeZone in(zone);
+    const auto start = std::chrono::system_clock::now();
+    edit("project/site-b/day1/readings.csv", std::string("t,v\n") + zone + "\n");
+    ASSERT_EQ(run({"--changed", "--log-dir", logs}).status, 0) << zone;
+    std::vector<fs::path> runs;
+    for (const auto& entry : fs::directory_iterator(logs)) runs.push_back(entry.path());
+    ASSERT_EQ(runs.size(), before.size() + 1);
+    std::erase_if(runs, [&](const fs::path& p) { return std::count(before.begin(), before.end(), p) > 0; });
+    const std::string name = runs.at(0).filename().string();
+    EXPECT_GE(name, analysis::log_folder_name(start)) << zone;
+    EXPECT_LE(name.substr(0, 20), analysis::log_folder_name(std::chrono::system_clock::now())) << zone;
+    before.push_back(runs.at(0));
+  }
+  Result shown = dorv({"log", "-r", root(), "--log-dir", logs});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out.rfind("Last run: " + before.back().string() + "\n", 0), 0u) << shown.out;
+  EXPECT_NE(shown.out.find("3 scripts ran, 0 failed, 0 skipped in 3 Containers, 3 up to date, "), std::string::npos)
+      << shown.out;
+}
+
+// The run that started last, by the start its list records; by its name's
+// time and counter where the list records none (older versions: local time, "-N").
+TEST(LastRunFolder, ByRecordedStartElseByTheName) {
+  const auto list = [](const char* start, const char* summary) {
+    Json document = {{"root", "/p"}};
+    if (start) document["start"] = start;
+    document["summary"] = summary;
+    return core::dump_project_json(document);
+  };
+  const struct {
+    std::vector<std::pair<std::string, std::string>> folders;  // (name, its list)
+    const char* last;
+  } cases[] = {
+      {{{"2026-01-31T12-00-00-2", list(nullptr, "two")}, {"2026-01-31T12-00-00-10", list(nullptr, "ten")}},
+       "2026-01-31T12-00-00-10"},
+      {{{"2026-01-31T12-00-00Z-02", list(nullptr, "two")}, {"2026-01-31T12-00-00Z-10", list(nullptr, "ten")},
+        {"2026-01-31T12-00-00Z", list(nullptr, "one")}},
+       "2026-01-31T12-00-00Z-10"},
+      // Named under another time zone: the recorded start decides.
+      {{{"2026-01-31T23-00-00", list("2026-01-31T10:00:00.000Z", "ahead")},
+        {"2026-01-31T11-00-00", list("2026-01-31T11:00:00.000Z", "behind")}},
+       "2026-01-31T11-00-00"},
+      {{{"2026-01-31T12-00-00Z", list("2026-01-31T12:00:00.900Z", "later")},
+        {"2026-01-31T12-00-00Z-02", list("2026-01-31T12:00:00.100Z", "earlier")}},
+       "2026-01-31T12-00-00Z"},
+      // An older local-time name (this process in UTC) beside a UTC one.
+      {{{"2026-01-31T12-00-00", list(nullptr, "old")}, {"2026-01-31T11-30-00Z", list(nullptr, "new")}},
+       "2026-01-31T12-00-00"},
+      // A folder without a list is no run; one named otherwise sorts first.
+      {{{"2026-01-31T12-00-00Z", list(nullptr, "run")}, {"notes", list(nullptr, "other")}},
+       "2026-01-31T12-00-00Z"},
+  };
+  TimeZone utc("UTC0");
+  for (const auto& c : cases) {
+    ProjectFolder logs;
+    for (const auto& [name, text] : c.folders) logs.write(name + "/.dorv-run.json", text);
+    fs::create_directories(logs.path() / "9999-12-31T00-00-00Z");  // no list: not a run
+    const auto last = analysis::last_run_folder(logs.path());
+    ASSERT_TRUE(last) << c.last;
+    EXPECT_EQ(last->filename().string(), c.last);
+  }
 }
 
 TEST_F(FieldStudy, LogDirWithoutValueGoesUnderTheRoot) {

@@ -232,6 +232,37 @@ TEST_P(RunProcess, DryRunPrintsThePlanAndRunsNothing) {
   EXPECT_TRUE(project.started().empty());
 }
 
+// Names from the project reach the terminal escaped: in the plan, in the
+// failure report and in what --keep-going prints of a failure.
+TEST_P(RunProcess, ControlCharactersInFolderNamesArePrintedEscaped) {
+  const std::string name = "red\x1b[31m\rover\nline";
+  const std::string shown = project.str("red\\x1b[31m\\rover\\nline");
+  project.container("");
+  project.container(name);
+  project.script("bad", "sys.stderr.write('oops\\n'); sys.exit(2)");
+  project.associate(name, {{"bad", 0}});
+  const std::string command = "[" + shown + "] python \"" + project.str("scripts/bad.py") + "\"\noops\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    bool on_out;  // else on standard error
+    std::string says;
+  } cases[] = {
+      {{"--dry-run"}, 0, true, "in finishing order\n" + shown + "\n  priority 0\n"},
+      {{}, 1, false, "subprocess.CalledProcessError: Command '" + command},
+      {{"--keep-going"}, 1, true, command},
+  };
+  for (const auto& c : cases) {
+    ChildRun child = start(c.args);
+    EXPECT_EQ(child.wait(), c.status) << child.err();
+    const std::string text = c.on_out ? child.out() : child.err();
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    for (const char raw : {'\x1b', '\r'}) {
+      EXPECT_EQ((child.out() + child.err()).find(raw), std::string::npos) << int(raw) << ": " << text;
+    }
+  }
+}
+
 TEST_P(RunProcess, ScriptPathsCannotInjectShellCommands) {
   project.container("");
   const std::string name = "s$(touch canary)\"; touch canary2";

@@ -126,19 +126,24 @@ TEST_F(TreeCommandTest, JsonHoldsEveryContainerAndAssetInPreOrder) {
   EXPECT_EQ(assets[1]["parent"], project.str("site/day"));
 }
 
-TEST_F(TreeCommandTest, BrokenObjectFileFailsWithAOneLineReportAndStatusOne) {
-  const auto broken = project.write("site/day/_container.json", "{\"name\": \"day\",");
+// A cut-short object file stops tree and run with what is wrong in words, its
+// path relative to the project, and once the hint to `dorv check`.
+TEST_F(TreeCommandTest, BrokenObjectFileIsSaidInWordsWithTheCheckHintOnce) {
+  project.container("site-north", {{"name", "North"}});
+  project.write("site-north/day-2/_container.json", "{\"name\":\n");
   const std::string out = project.str("out.txt"), err = project.str("err.txt");
-  const std::string command =
-      std::string("'") + DORV_EXE + "' tree -r '" + project.str() + "' >'" + out + "' 2>'" + err + "'";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(core::read_file(out), "");
-  const std::string report = core::read_file(err);
-  EXPECT_EQ(report.rfind("JSONDecodeError: ", 0), 0u) << report;
-  EXPECT_NE(report.find(" of " + broken.string() + "\n"), std::string::npos) << report;
-  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+  const std::string expected =
+      "JSONDecodeError: Could not read site-north/day-2/_container.json: the file ends before its JSON is complete "
+      "(line 2, column 1).\n`dorv check` lists every problem of the project.\n";
+  for (const std::string& args : {"tree -r '" + project.str() + "'", "run -r '" + project.str() + "'",
+                                  "tree -r '" + project.str("site-north") + "'"}) {
+    const std::string command = std::string("'") + DORV_EXE + "' " + args + " >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << args;
+    EXPECT_EQ(core::read_file(out), "") << args;
+    EXPECT_EQ(core::read_file(err), expected) << args;
+  }
 }
 
 TEST_F(TreeCommandTest, RootWithoutObjectFileIsReported) {

@@ -7,6 +7,7 @@
 
 #include "core/errors.hpp"
 #include "core/json.hpp"
+#include "core/json_error.hpp"
 #include "support/temp_folder.hpp"
 
 using dorv::core::Json;
@@ -29,6 +30,34 @@ TEST(ProjectJson, ParseErrorNamesTheSourceAndKeepsThePosition) {
     EXPECT_EQ(text.find("parse error", text.find("parse error") + 1), std::string::npos) << text;
     EXPECT_EQ(e.byte, 7u);
   }
+}
+
+// What a report says of a file that is no valid JSON: where, and why in words.
+TEST(ProjectJson, ParseErrorKeepsWhereAndWhyInWords) {
+  const struct {
+    std::string text;
+    std::size_t line, column;
+    const char* problem;
+  } cases[] = {
+      {"{\"name\":\n", 2, 1, "the file ends before its JSON is complete"},
+      {"{\"a\": }", 1, 7, "unexpected '}'"},
+      {"", 1, 1, "the file is empty"},
+      {"{\"a\": 1}\n2", 2, 1, "more text follows the end of the JSON value"},
+      {"{\"a\":\n  " + std::string(dorv::core::max_json_depth + 1, '['), 2, 3 + dorv::core::max_json_depth - 1,
+       "the values nest deeper than 512 levels"},
+  };
+  for (const auto& c : cases) {
+    try {
+      dorv::core::parse_json(c.text, "/p/_container.json");
+      ADD_FAILURE() << c.text;
+    } catch (const dorv::core::JsonParseError& e) {
+      EXPECT_EQ(e.kind(), "JSONDecodeError");
+      EXPECT_EQ(e.source(), "/p/_container.json");
+      EXPECT_EQ(e.problem(), c.problem) << e.what();
+      EXPECT_EQ(std::make_pair(e.line(), e.column()), std::make_pair(c.line, c.column)) << e.what();
+    }
+  }
+  EXPECT_EQ(dorv::core::json_problem_at("the file is empty", 1, 1), "the file is empty (line 1, column 1)");
 }
 
 TEST(ShortestDouble, ReadsBackAsTheSameValue) {

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "controller/values/json_error.hpp"
+#include "core/json_error.hpp"
 #include "format/names.hpp"
 
 namespace dorv::controller {
@@ -27,8 +28,7 @@ ReadFailure read_failure(const std::string& folder, const std::exception& error)
   ReadFailure failure{folder, folder, {}, error.what()};
   if (const auto* json = dynamic_cast<const JsonFileError*>(&error)) {
     failure.file = json->file();
-    failure.reason =
-        json->problem() + " (line " + std::to_string(json->line()) + ", column " + std::to_string(json->column()) + ")";
+    failure.reason = core::json_problem_at(json->problem(), json->line(), json->column());
   } else if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
     if (const std::string path = bracketed_path(failure.raw); !path.empty()) failure.file = path;
     failure.reason = "cannot be read (" + system->code().message() + ")";

@@ -7,7 +7,8 @@ namespace dorv::desktop {
 
 // Nothing when the text reports no error (empty, or the shell's "exit");
 // the failed script, its Container, its error output and its exit status
-// when the text holds the run command's failure report; else the whole text.
+// when the text holds the run command's failure report (the Container and
+// script as it names them, control characters escaped); else the whole text.
 std::optional<QString> reduce_error_output(const QString& text);
 
 // The text without what the interactive shell itself writes: the notices

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "analysis/file_snapshot.hpp"
+#include "analysis/run_logs.hpp"
 #include "analysis/run_state.hpp"
 #include "core/errors.hpp"
 #include "core/paths.hpp"
@@ -23,30 +24,28 @@ namespace dorv::desktop {
 
 namespace {
 
-// The latest run list under ROOT/.dorv/logs: its folders are named by run time.
+// The last run's list under ROOT/.dorv/logs, chosen as `dorv log` chooses it.
 void read_last_runs(const QString& root, StatusSnapshot& snapshot) {
-  QDir logs(QDir(root).filePath(QStringLiteral(".dorv/logs")));
-  if (!logs.exists()) return;
-  QStringList runs = logs.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
-  for (const QString& run : runs) {
-    QFile list(logs.filePath(run + '/' + QString::fromUtf8(analysis::run_list_name)));
-    if (!list.open(QIODevice::ReadOnly)) continue;
-    const QJsonArray scripts =
-        QJsonDocument::fromJson(list.readAll()).object().value(QStringLiteral("scripts")).toArray();
-    for (const QJsonValue& value : scripts) {
-      const QJsonObject script = value.toObject();
-      const QString status = script.value(QStringLiteral("status")).toString();
-      // Only scripts that ran tell how a Container's last run ended.
-      if (status != QStringLiteral("succeeded") && status != QStringLiteral("failed")) continue;
-      StatusSnapshot::Last& last = snapshot.last[QDir::cleanPath(script.value(QStringLiteral("container")).toString())];
-      const bool failed = status == QStringLiteral("failed");
-      if (failed || last.result.isEmpty()) last.result = status;
-      const QDateTime end = QDateTime::fromString(script.value(QStringLiteral("end")).toString(), Qt::ISODateWithMs);
-      if (!last.time.isValid() || end > last.time) last.time = end.toLocalTime();
-      last.logs.append(ScriptLog{script.value(QStringLiteral("script")).toString(),
-                                 script.value(QStringLiteral("log")).toString(), failed});
-    }
-    return;
+  const QString logs = QDir(root).filePath(QStringLiteral(".dorv/logs"));
+  const auto folder = analysis::last_run_folder(core::path_from_utf8(logs.toStdString()));
+  const auto path = folder ? analysis::run_list_in(*folder) : std::nullopt;
+  if (!path) return;
+  QFile list(QString::fromStdString(core::utf8_from_path(*path)));
+  if (!list.open(QIODevice::ReadOnly)) return;
+  const QJsonArray scripts =
+      QJsonDocument::fromJson(list.readAll()).object().value(QStringLiteral("scripts")).toArray();
+  for (const QJsonValue& value : scripts) {
+    const QJsonObject script = value.toObject();
+    const QString status = script.value(QStringLiteral("status")).toString();
+    // Only scripts that ran tell how a Container's last run ended.
+    if (status != QStringLiteral("succeeded") && status != QStringLiteral("failed")) continue;
+    StatusSnapshot::Last& last = snapshot.last[QDir::cleanPath(script.value(QStringLiteral("container")).toString())];
+    const bool failed = status == QStringLiteral("failed");
+    if (failed || last.result.isEmpty()) last.result = status;
+    const QDateTime end = QDateTime::fromString(script.value(QStringLiteral("end")).toString(), Qt::ISODateWithMs);
+    if (!last.time.isValid() || end > last.time) last.time = end.toLocalTime();
+    last.logs.append(ScriptLog{script.value(QStringLiteral("script")).toString(),
+                               script.value(QStringLiteral("log")).toString(), failed});
   }
 }
 

@@ -242,6 +242,26 @@ class AnalysisProcessTest : public QObject {
     QCOMPARE(lines.last(), QString("returned non-zero exit status 1."));
   }
 
+  // Control characters in the folder names reach the report escaped, and the
+  // Container and script are still found in it, as the report names them.
+  void realFailureReportOfFolderWithControlCharacters() {
+    testing::TempFolder project;
+    const QString name = QString::fromUtf8("red\x1b[31m\rover\nline");
+    QVERIFY(QDir(project.path()).mkdir(name));
+    const QString root = project.path() + '/' + name;
+    write_project(project, "fail.py", "import sys\nsys.stderr.write('boom\\n')\nsys.exit(2)\n");
+    for (const char* file : {"_container.json", "_scripts.json", "fail.py"}) {
+      QVERIFY(QFile::rename(project.path() + '/' + file, root + '/' + file));
+    }
+    const QString report = run_real_dorv_stderr(root);
+    const QString shown = project.path() + "/red\\x1b[31m\\rover\\nline";
+    QVERIFY2(report.contains("Command '[" + shown + "] python \"" + shown + "/fail.py\"\n"), qPrintable(report));
+    QCOMPARE(reduce_error_output(report).value_or("<none>"),
+             QString("While running \"%1/fail.py\" on \"%1\" an error occurred.\nboom\n"
+                     "returned non-zero exit status 2.")
+                 .arg(shown));
+  }
+
   void realFailureThroughTheShell() {
     FakeBin bin;
     bin.link_real_dorv();
