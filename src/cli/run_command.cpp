@@ -258,7 +258,7 @@ void Run::run() {
       // Said once at the end, when recording.
     }
   }
-  // Opened once nothing else can refuse the run: a refused run leaves the file as it was.
+  // Opened once the project is loaded (the journal's begin): a refused run leaves the file as it was.
   std::shared_ptr<analysis::RunEvents> events;
   if (!events_.empty()) events = std::make_shared<analysis::RunEvents>(events_path);
   std::shared_ptr<analysis::RunJournal> journal;
@@ -304,6 +304,10 @@ void Run::run() {
       const analysis::RunSummary counts = journal->summary();
       if (ending == analysis::RunEnding::succeeded && counts.failed > 0) ending = analysis::RunEnding::failed;
       if (events) events->run_ended(counts, ending);
+      // Once, after the last line: the run went on without its stream.
+      if (events && !events->failed().empty()) {
+        std::cerr << core::escape_controls("The events file could not be written: " + events->failed()) << std::endl;
+      }
       if (summary) out_ << analysis::summary_line(counts) << std::endl;
     });
   };
@@ -320,6 +324,7 @@ void Run::run() {
     throw;
   }
   conclude(before_exit.stopped() ? analysis::RunEnding::interrupted : analysis::RunEnding::succeeded);
+  if (events && !events->failed().empty()) throw ExitStatus(1);
   if (keep_going_ && journal->summary().failed > 0) throw ExitStatus(1);
 }
 
