@@ -49,7 +49,8 @@ Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command
                         ->type_name("[DIR]");
   sub->add_option("--events", events_,
                   "Write the run's progress to PATH as it happens, one JSON object per line: the run's start and "
-                  "end, and each script's start and end with its Container, exit status and time (see the README).")
+                  "end, and each script's start and end with its Container, exit status and time (see the README). PATH "
+                  "lies outside the project or in its .dorv folder.")
       ->type_name("PATH");
   sub->add_flag("--wait-lock", wait_lock_,
                 "When another run that records the state (--changed, --force) is in progress on the project, "
