@@ -12,6 +12,17 @@
 // whose scripts will run, in finishing order. "run-ended" is the last line
 // however the run ends ("interrupted": stopped by a signal, also one that
 // ends the program); nothing is written after it.
+//
+// Where the stream may go: a path outside the project, or a file of its own
+// in the project's .dorv folder; inside the project tree any file would be a
+// change that every --changed runs again. A file the project uses (an object
+// file, `_scripts.json`, a note, an Asset's data file, a listed script, the
+// run's own files in .dorv) is refused by identity (device and inode), so no
+// other name or link of it gets through. A FIFO is opened without waiting:
+// one that no program reads is refused at once. A character device takes
+// the stream (/dev/null); a block device is refused. A write that fails (a
+// full disk) ends the writing, not the run: failed() tells the run command,
+// which says so once and ends with a non-zero status.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +33,10 @@
 #include <vector>
 
 #include "core/json.hpp"
+
+namespace dorv::store {
+class LocalDB;
+}
 
 namespace dorv::analysis {
 
@@ -34,7 +49,7 @@ std::string utc_text(std::chrono::system_clock::time_point time);
 
 class RunEvents {
  public:
-  // Creates or empties `path`; OsError naming it when it cannot be written.
+  // Opens nothing yet: open() does, once the project is loaded.
   explicit RunEvents(const std::filesystem::path& path);
   ~RunEvents();
   RunEvents(const RunEvents&) = delete;
@@ -49,17 +64,29 @@ class RunEvents {
   // The last line: later ones are dropped.
   void run_ended(const RunSummary& summary, RunEnding ending);
 
+  // Before anything of the run is written: refuses (DorvError naming the
+  // path) a file the loaded project `db` uses, then creates or empties it.
+  // A refused path is left exactly as it was. OsError naming it when it
+  // cannot be opened. Until then every line is dropped.
+  void open(const store::LocalDB& db);
+  // "PATH: No space left on device": the first write that failed, after
+  // which nothing more is written; empty while every line went out.
+  std::string failed() const;
+
  private:
   void write(core::Json line);
 
   std::filesystem::path path_;
-  std::mutex mutex_;
-  std::FILE* file_ = nullptr;
+  mutable std::mutex mutex_;
+  int fd_ = -1;
   bool ended_ = false;
+  std::string failed_;
 };
 
-// Refuses (DorvError) an events path where the run keeps its own files: the
-// project's .dorv folder, or a project file of the folder format.
+// Refuses (DorvError) by its name, before the run takes its lock, an events
+// path inside the tree of the project `root` lies in (outside its .dorv
+// folder), one of the run's own files in .dorv, a link in or into .dorv, a
+// project file's name, or a folder. RunEvents::open() checks the rest.
 void check_events_path(const std::filesystem::path& path, const std::string& root);
 
 }  // namespace dorv::analysis

@@ -57,6 +57,8 @@ RunJournal::RunJournal(JournalOptions options) : options_(std::move(options)) {}
 
 void RunJournal::begin(std::shared_ptr<const store::LocalDB> db, const std::string& root,
                        const runners::RunOptions& options) {
+  // Before anything else: a refused events file leaves the run with nothing made.
+  if (options_.events) options_.events->open(*db);
   db_ = std::move(db);
   root_ = db_->root();
   project_root_ = analysis::project_root(*db_);
@@ -345,7 +347,8 @@ void RunJournal::finish() {
     // A run that ran nothing leaves the file as it was.
     if (recorded) state_.save(project_root_);
   }
-  if (options_.log_folder) write_run_list();
+  // Not when the run ended before it began (its folder was never made).
+  if (options_.log_folder && db_) write_run_list();
 }
 
 void RunJournal::write_run_list() const {

@@ -50,7 +50,8 @@ Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command
                         ->type_name("[DIR]");
   sub->add_option("--events", events_,
                   "Write the run's progress to PATH as it happens, one JSON object per line: the run's start and "
-                  "end, and each script's start and end with its Container, exit status and time (see the README).")
+                  "end, and each script's start and end with its Container, exit status and time (see the README). PATH "
+                  "lies outside the project or in its .dorv folder.")
       ->type_name("PATH");
   sub->add_flag("--wait-lock", wait_lock_,
                 "When another run that records the state (--changed, --force) is in progress on the project, "
@@ -251,7 +252,7 @@ void Run::run() {
       // Said once at the end, when recording.
     }
   }
-  // Opened once nothing else can refuse the run: a refused run leaves the file as it was.
+  // Opened once the project is loaded (the journal's begin): a refused run leaves the file as it was.
   std::shared_ptr<analysis::RunEvents> events;
   if (!events_.empty()) events = std::make_shared<analysis::RunEvents>(events_path);
   std::shared_ptr<analysis::RunJournal> journal;
@@ -297,6 +298,10 @@ void Run::run() {
       const analysis::RunSummary counts = journal->summary();
       if (ending == analysis::RunEnding::succeeded && counts.failed > 0) ending = analysis::RunEnding::failed;
       if (events) events->run_ended(counts, ending);
+      // Once, after the last line: the run went on without its stream.
+      if (events && !events->failed().empty()) {
+        std::cerr << core::escape_controls("The events file could not be written: " + events->failed()) << std::endl;
+      }
       if (summary) out_ << analysis::summary_line(counts) << std::endl;
     });
   };
@@ -313,6 +318,7 @@ void Run::run() {
     throw;
   }
   conclude(before_exit.stopped() ? analysis::RunEnding::interrupted : analysis::RunEnding::succeeded);
+  if (events && !events->failed().empty()) throw ExitStatus(1);
   if (keep_going_ && journal->summary().failed > 0) throw ExitStatus(1);
 }
 

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "../analysis/run_project.hpp"
 #include "analysis/run_lock.hpp"
 #include "analysis/run_logs.hpp"
@@ -381,25 +383,91 @@ TEST_P(OnEachBackEnd, EventsTellEachScriptsStartAndEndWithAFailureUnderKeepGoing
   EXPECT_EQ(ended["site-b"]["failed"], false);
 }
 
-TEST_F(FieldStudy, EventsPathWhereTheRunKeepsItsFilesIsRefusedBeforeAnythingRuns) {
+// Refused by what the path reaches, whatever name or link leads there, and
+// by where it lies: a refused run leaves the file byte for byte as it was.
+TEST_F(FieldStudy, EventsPathOverWhatTheProjectUsesIsRefusedBeforeAnythingRuns) {
   folder.write("project/.dorv/state.json", "{}");
   folder.write("project/site-a/keep.txt", "kept");
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"project/.dorv/state.json", "--events cannot write into the project's .dorv folder: "},
-      {"project/.dorv/events.jsonl", "--events cannot write into the project's .dorv folder: "},
-      {"project/site-a/../.dorv/x", "--events cannot write into the project's .dorv folder: "},
-      {"project/site-a/_container.json", "--events cannot write over a project file: "},
-      {"project/site-a", "--events names a folder: "},
-      {"no-such-folder/events.jsonl", "Cannot write the events file "},
+  folder.write("project/site-a/_notes/todo.txt", "check the logger");
+  folder.write("data/raw.csv", "t,v\n1,2\n");
+  folder.asset("project/site-b/raw", Json{{"file", folder.str("data/raw.csv")}});
+  fs::create_hard_link(folder.path() / "project/site-a/_container.json", folder.path() / "container-link");
+  fs::create_hard_link(folder.path() / "project/site-a/_notes/todo.txt", folder.path() / "note-link");
+  fs::create_hard_link(folder.path() / "project/site-b/_scripts.json", folder.path() / "project/.dorv/scripts-link");
+  fs::create_symlink(folder.path() / "data/raw.csv", folder.path() / "data-link");
+  folder.write("outside.txt", "mine");
+  fs::create_symlink(folder.path() / "outside.txt", folder.path() / "project/.dorv/planted.jsonl");
+  const struct {
+    std::string path;     // given to --events
+    std::string message;  // in the error
+    std::string target;   // what must stay as it was ("": must not come to exist)
+  } cases[] = {
+      {"container-link", "--events cannot write over a project file: ", "project/site-a/_container.json"},
+      {"data-link", "--events cannot write over an Asset's data file: ", "data/raw.csv"},
+      {"scripts/qc_a.py", "--events cannot write over a listed script: ", "scripts/qc_a.py"},
+      {"note-link", "--events cannot write over a note: ", "project/site-a/_notes/todo.txt"},
+      {"project/.dorv/scripts-link", "--events cannot write over a project file: ", "project/site-b/_scripts.json"},
+      {"project/site-a/run-events.jsonl", "--events cannot write inside the project ", ""},
+      {"project/site-a/keep.txt", "--events cannot write inside the project ", "project/site-a/keep.txt"},
+      {"project/site-a/_container.json", "--events cannot write over a project file: ", "project/site-a/_container.json"},
+      {"project/.dorv/state.json", "--events cannot write over the run's own files in the project's .dorv folder: ",
+       "project/.dorv/state.json"},
+      {"project/.dorv/planted.jsonl", "--events cannot write through a link in or into the project's .dorv folder: ",
+       "outside.txt"},
+      {"project/site-a", "--events names a folder: ", ""},
+      {"no-such-folder/events.jsonl", "Cannot write the events file ", ""},
   };
-  for (const auto& [path, message] : cases) {
-    Result result = run({"--events", folder.str(path)});
-    EXPECT_NE(result.status, 0) << path;
-    EXPECT_NE(result.err.find(message), std::string::npos) << path << ": " << result.err;
-    EXPECT_TRUE(result.ran.empty()) << path;
+  for (const auto& refused : cases) {
+    const fs::path target = folder.path() / (refused.target.empty() ? refused.path : refused.target);
+    const bool existed = fs::exists(target);
+    const std::string before = existed && fs::is_regular_file(target) ? read_text(target) : "";
+    Result result = run({"--events", folder.str(refused.path)});
+    EXPECT_NE(result.status, 0) << refused.path;
+    EXPECT_NE(result.err.find(refused.message), std::string::npos) << refused.path << ": " << result.err;
+    EXPECT_NE(result.err.find(folder.str(refused.path)), std::string::npos) << refused.path << ": " << result.err;
+    EXPECT_TRUE(result.ran.empty()) << refused.path;
+    EXPECT_EQ(fs::exists(target), existed) << refused.path;
+    if (existed && fs::is_regular_file(target)) EXPECT_EQ(read_text(target), before) << refused.path;
   }
-  EXPECT_EQ(read_text(folder.path() / "project/.dorv/state.json"), "{}");
-  EXPECT_FALSE(fs::exists(folder.path() / "project/.dorv/events.jsonl"));
+}
+
+TEST_F(FieldStudy, EventsPathOutsideTheProjectOrInItsDorvFolderIsTaken) {
+  fs::create_directories(folder.path() / "project/.dorv");
+  for (const std::string path : {"events.jsonl", "project/.dorv/events.jsonl", "project/site-a/../.dorv/x"}) {
+    Result result = run({"--changed", "--events", folder.str(path)});
+    EXPECT_EQ(result.status, 0) << path << ": " << result.err;
+    const std::string text = read_text(folder.path() / path);
+    EXPECT_NE(text.find("\"event\":\"run-ended\""), std::string::npos) << path << ": " << text;
+  }
+  EXPECT_TRUE(run({"--changed"}).ran.empty()) << "the events files are no change of the project";
+}
+
+// Open without waiting: no program reads the FIFO, so nothing would ever
+// take the stream, and the run would hold its lock meanwhile.
+TEST_F(FieldStudy, EventsToAFifoNoProgramReadsIsRefusedAtOnce) {
+  const fs::path fifo = folder.path() / "events.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::remove(folder.path() / "log.txt");
+  ChildRun child({DORV_EXE, "run", "-r", root(), "--changed", "--events", fifo.string()}, folder.path());
+  const int status = child.wait(std::chrono::seconds(20));
+  EXPECT_NE(status, -1) << "still waiting in open()";
+  EXPECT_NE(status, 0);
+  EXPECT_NE(child.err().find("--events names a FIFO or socket that no program is reading: " + fifo.string()),
+            std::string::npos)
+      << child.err();
+  EXPECT_TRUE(dorv::test::read_log(folder.path() / "log.txt").empty());
+  EXPECT_EQ(run({"--changed"}).status, 0) << "the lock was let go";
+}
+
+// The stream is lost, the run is not: every script runs and is recorded,
+// one line says what failed, and the status tells a caller.
+TEST_F(FieldStudy, EventsThatCannotBeWrittenAreToldOnceAndFailTheStatus) {
+  Result result = run({"--events", "/dev/full"});
+  EXPECT_NE(result.status, 0);
+  EXPECT_EQ(sorted(result.ran), everything);
+  EXPECT_EQ(result.err, "The events file could not be written: /dev/full: " +
+                            std::generic_category().message(ENOSPC) + "\n");
+  EXPECT_TRUE(run({"--changed"}).ran.empty()) << "the run was recorded";
 }
 
 TEST_P(OnEachBackEnd, ChangedSkipsWhatIsUpToDate) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -411,7 +412,9 @@ TEST_P(SecondSignal, TerminatesTheRunningScriptsAndEnds130) {
   project.associate("", {{"root", 0}});
   project.script("root");
   project.script("a", stubborn_body(project, true));
-  const std::string events = project.str("events.jsonl");
+  // In the project's .dorv folder: anywhere else in the project it would be refused.
+  std::filesystem::create_directories(project.folder().path() / ".dorv");
+  const std::string events = project.str(".dorv/events.jsonl");
   std::vector<std::string> args = {
       DORV_RUN_FIXTURE, backend_name(backend), "run", "-r", project.str(), "--events", events};
   if (backend == std::string("multithread")) args.insert(args.end(), {"--multithread", "2"});
@@ -457,7 +460,9 @@ TEST_P(SequentialSignal, ReachesTheScriptWhichIsReapedBeforeTheRunEnds) {
   project.script("root");
   project.script("a", stubborn_body(project, ignore_term));
   ::setenv("DORV_TEST_KILL_GRACE_MS", "200", 1);
-  const std::string events = project.str("events.jsonl");
+  // In the project's .dorv folder: anywhere else in the project it would be refused.
+  std::filesystem::create_directories(project.folder().path() / ".dorv");
+  const std::string events = project.str(".dorv/events.jsonl");
   ChildRun child({DORV_RUN_FIXTURE, "multithread", "run", "-r", project.str(), "--events", events},
                  project.folder().path());
   ::unsetenv("DORV_TEST_KILL_GRACE_MS");

@@ -111,7 +111,7 @@ TEST_P(WarmRun, AScriptWhoseServerDiesFailed) {
   project.script("kills", "os.kill(os.getppid(), 9)\ntime.sleep(30)");
   project.associate("", {{"root", 0}});
   project.associate("b", {{"kills", 0}});
-  const std::string events = project.str("events.jsonl");
+  const std::string events = project.str(".dorv/events.jsonl");
   const std::string logs = project.str("logs");
   ChildRun child = start({"--changed", "--keep-going", "--events", events, "--log-dir", logs});
   EXPECT_EQ(child.wait(), 1);
