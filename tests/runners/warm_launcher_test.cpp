@@ -217,6 +217,20 @@ TEST_F(SameAsPython, MissingScript) {
   EXPECT_EQ(run_blocking(warm, path), expected);
 }
 
+// A folder with __main__.py runs through runpy, whose frames both show.
+TEST_F(SameAsPython, FolderWithMain) {
+  const auto path = folder.path() / "package";
+  std::filesystem::create_directory(path);
+  test::write_text(path / "__main__.py",
+                   "import sys, traceback\ntraceback.print_stack()\nprint(sys.argv, sys._getframe().f_back.f_code.co_name)\n"
+                   "raise KeyError('k')\n");
+  LocalProcessLauncher plain;
+  WarmProcessLauncher warm({});
+  const Outcome expected = run_blocking(plain, path.string());
+  EXPECT_EQ(expected.returncode, 1);
+  EXPECT_EQ(run_blocking(warm, path.string()), expected);
+}
+
 // The server's channel stays with the server. (What a plain child inherits
 // varies with the harness, so this is no comparison.)
 TEST_F(SameAsPython, ChildrenHoldNoSocket) {
