@@ -1,5 +1,7 @@
 #include "script_main.hpp"
 
+#include <algorithm>
+
 // Only the versions whose thread state is laid out as below; on others the
 // server runs the script from its own frames, as before.
 #if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030E0000
@@ -50,6 +52,10 @@ Beneath detach(PyThreadState* thread) {
   return beneath;
 }
 
+// The depth the server's own frames need to end the process: a script may
+// lower the limit below the depth it had beneath the script.
+constexpr int server_headroom = 100;
+
 // Relative to the limit now: the script may have changed it.
 void reattach(PyThreadState* thread, const Beneath& beneath) {
 #if PY_VERSION_HEX >= 0x030D0000
@@ -58,10 +64,10 @@ void reattach(PyThreadState* thread, const Beneath& beneath) {
   thread->cframe->current_frame = beneath.frame;
 #endif
 #if PY_VERSION_HEX >= 0x030C0000
-  thread->py_recursion_remaining -= beneath.python_depth;
+  thread->py_recursion_remaining = std::max(thread->py_recursion_remaining - beneath.python_depth, server_headroom);
   thread->c_recursion_remaining = beneath.c_remaining;
 #else
-  thread->recursion_remaining -= beneath.python_depth;
+  thread->recursion_remaining = std::max(thread->recursion_remaining - beneath.python_depth, server_headroom);
 #endif
 }
 

@@ -107,6 +107,9 @@ const std::vector<Case>& cases() {
       {"recursion_depth",
        "def down(n):\n    try:\n        return down(n + 1)\n    except RecursionError:\n        return n\n"
        "print(down(1))\nsys.setrecursionlimit(200)\nprint(down(1))"},
+      {"low_recursion_limit",
+       "import atexit\nsys.setrecursionlimit(8)\natexit.register(lambda: print('at exit', sys.getrecursionlimit()))\n"
+       "print('set')"},
       {"deep_traceback", "def down(n):\n    return down(n + 1)\ndown(1)"},
       {"excepthook_stack",
        "import traceback\nsys.excepthook = lambda *a: traceback.print_stack()\nraise KeyError(1)"},
