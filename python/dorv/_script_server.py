@@ -309,7 +309,7 @@ def _print_exception(error, code):
         return
     hook_error = None
     try:
-        hook(type(error), error, tb)
+        _top_level(hook, (type(error), error, tb))
     except BaseException as raised:  # noqa: B902 - as the interpreter does
         hook_error = raised
     if hook_error is None:
@@ -321,7 +321,7 @@ def _print_exception(error, code):
     if hook_error.__context__ is error:
         hook_error.__context__ = None
     hook_tb = hook_error.__traceback__
-    if hook_tb is not None and hook_tb.tb_frame.f_code is _print_exception.__code__:
+    while hook_tb is not None and hook_tb.tb_frame.f_code in (_print_exception.__code__, _top_level.__code__):
         hook_tb = hook_error.__traceback__ = hook_tb.tb_next
     sys.stderr.write("Error in sys.excepthook:\n")
     sys.__excepthook__(type(hook_error), hook_error, hook_tb)
@@ -343,7 +343,8 @@ def _run_script(request):
             sys.path.insert(0, path)
         import runpy
 
-        _exit_after(lambda: runpy._run_module_as_main("__main__", False), runpy._run_module_as_main.__code__)
+        run = runpy._run_module_as_main
+        _exit_after(lambda: _top_level(run, ("__main__", False)), run.__code__)
     try:
         with open(path, "rb") as file:
             source = file.read()
@@ -377,7 +378,7 @@ def _run_script(request):
         main.__dict__.pop("__file__", None)
         main.__dict__.pop("__cached__", None)
 
-    _exit_after(lambda: exec(code, main.__dict__), code, forget_file)
+    _exit_after(lambda: _top_level(code, main.__dict__), code, forget_file)
 
 
 def _decodes_as_python_reads(source):
@@ -411,6 +412,18 @@ def _exec_python(path):
     except OSError as error:
         sys.stderr.write("%s: %s\n" % (sys.executable, error))
         _finish(1)
+
+
+def _top_level(target, namespace_or_args):
+    """Runs a code object in a dict, or calls a callable with a tuple, as
+    the interpreter's top level does: with no frames of this server beneath
+    it and its own recursion depth where `dorv._dorv` can do that."""
+    detached = getattr(sys.modules.get("dorv._dorv"), "_run_detached", None)
+    if detached is not None:
+        return detached(target, namespace_or_args)
+    if isinstance(target, type(_top_level.__code__)):
+        return exec(target, namespace_or_args)
+    return target(*namespace_or_args)
 
 
 def _exit_after(run, code, done=None):
@@ -515,7 +528,7 @@ def _finish(status, by_sigint=False):
             sys.unraisablehook(_Unraisable(error, threading._shutdown))
     import atexit
 
-    atexit._run_exitfuncs()
+    _top_level(atexit._run_exitfuncs, ())
     if not _flush_std_files():
         status = 120
     gc.collect()

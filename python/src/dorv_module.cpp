@@ -7,6 +7,7 @@
 #include "project_binding.hpp"
 #include "python_errors.hpp"
 #include "records_binding.hpp"
+#include "script_main.hpp"
 
 PYBIND11_MODULE(_dorv, module) {
   module.doc() = "C++ side of the dorv package: records, the query filter and the project interface.";
@@ -14,4 +15,5 @@ PYBIND11_MODULE(_dorv, module) {
   dorv::python::register_errors(module);
   dorv::python::bind_records(module);
   dorv::python::bind_project(module);
+  dorv::python::bind_script_main(module);
 }

@@ -96,6 +96,24 @@ const std::vector<Case>& cases() {
       {"excepthook_raises",
        "def hook(*a):\n    raise ValueError('hook')\nsys.excepthook = hook\nraise KeyError(1)"},
       {"excepthook_exits", "sys.excepthook = lambda *a: sys.exit(5)\nraise KeyError(1)"},
+      // The script's frames are the only ones: nothing of the server's beneath them.
+      {"print_stack", "import traceback\ndef f():\n    traceback.print_stack()\nf()"},
+      {"inspect_stack", "import inspect\ndef f():\n    return len(inspect.stack())\nprint(len(inspect.stack()), f())"},
+      {"frame_depth",
+       "def depth():\n    f, n = sys._getframe(), 0\n    while f is not None:\n        f, n = f.f_back, n + 1\n"
+       "    return n\nprint(depth(), sys._getframe().f_back)"},
+      {"warn_stacklevel",
+       "import warnings\nwarnings.warn('w', stacklevel=2)\ndef f():\n    warnings.warn('in f', stacklevel=3)\nf()"},
+      {"recursion_depth",
+       "def down(n):\n    try:\n        return down(n + 1)\n    except RecursionError:\n        return n\n"
+       "print(down(1))\nsys.setrecursionlimit(200)\nprint(down(1))"},
+      {"low_recursion_limit",
+       "import atexit\nsys.setrecursionlimit(8)\natexit.register(lambda: print('at exit', sys.getrecursionlimit()))\n"
+       "print('set')"},
+      {"deep_traceback", "def down(n):\n    return down(n + 1)\ndown(1)"},
+      {"excepthook_stack",
+       "import traceback\nsys.excepthook = lambda *a: traceback.print_stack()\nraise KeyError(1)"},
+      {"atexit_stack", "import atexit, traceback\natexit.register(traceback.print_stack)"},
       {"starts_process",
        "import subprocess\nr = subprocess.run([sys.executable, '-c', 'import os; print(os.getpgrp())'], "
        "capture_output=True, text=True)\nprint(int(r.stdout) == os.getpgrp())"},
@@ -200,6 +218,20 @@ TEST_F(SameAsPython, MissingScript) {
   const Outcome expected = run_blocking(plain, path);
   EXPECT_EQ(expected.returncode, 2);
   EXPECT_EQ(run_blocking(warm, path), expected);
+}
+
+// A folder with __main__.py runs through runpy, whose frames both show.
+TEST_F(SameAsPython, FolderWithMain) {
+  const auto path = folder.path() / "package";
+  std::filesystem::create_directory(path);
+  test::write_text(path / "__main__.py",
+                   "import sys, traceback\ntraceback.print_stack()\nprint(sys.argv, sys._getframe().f_back.f_code.co_name)\n"
+                   "raise KeyError('k')\n");
+  LocalProcessLauncher plain;
+  WarmProcessLauncher warm({});
+  const Outcome expected = run_blocking(plain, path.string());
+  EXPECT_EQ(expected.returncode, 1);
+  EXPECT_EQ(run_blocking(warm, path.string()), expected);
 }
 
 // The server's channel stays with the server. (What a plain child inherits
