@@ -123,8 +123,6 @@ StateFolder::StateFolder(const fs::path& folder) : path_(folder) {
     const int error = errno;
     struct stat entry {};
     if (error == ENOENT && !made) {
-      std::error_code ignored;
-      fs::create_directories(folder.parent_path(), ignored);  // the project's folders, as they are
       if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
         throw OsError(errno, "Could not make " + utf8_from_path(folder));
       }

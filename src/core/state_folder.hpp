@@ -13,8 +13,7 @@ namespace dorv::core {
 
 class StateFolder {
  public:
-  // Opens `folder`, made when missing (the folders above it are taken as
-  // they are, made when missing).
+  // Opens `folder`, made when missing (the folder above it is taken as it is).
   // DorvError naming it when it is a link or no folder; OsError naming it,
   // with the cause, when it cannot be made or opened.
   explicit StateFolder(const std::filesystem::path& folder);

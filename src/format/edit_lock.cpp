@@ -67,7 +67,8 @@ EditLock::EditLock(const fs::path& folder) {
       const core::StateFolder state(file.parent_path());
       return state.open_file(file.filename(), O_RDWR | O_CREAT, 0666);
     } catch (const std::system_error& e) {
-      if (!writable(folder)) throw Unwritable{};
+      // No project folder there yet, or none that can be written: the edit fails on its own.
+      if (e.code() == std::errc::no_such_file_or_directory || !writable(folder)) throw Unwritable{};
       // The cause without the path the opener named: the line names the lock.
       throw core::OsError(e.code(), "Could not take the edit lock " + core::utf8_from_path(file));
     }

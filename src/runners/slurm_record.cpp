@@ -30,6 +30,7 @@ std::string create_run(const std::string& root) {
     if (c == 'T') stamp += '-';
     else if (c != '-' && c != ':') stamp += c;
   }
+  fs::create_directories(core::path_from_utf8(root));
   const core::StateFolder state(runs_folder(root).parent_path());
   for (int n = 1;; ++n) {
     const std::string run = n == 1 ? stamp : stamp + "-" + std::to_string(n);

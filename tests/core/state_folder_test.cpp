@@ -62,9 +62,10 @@ TEST(StateFolder, WritesNothingThroughALinkPlantedInIt) {
 TEST(StateFolder, ReplacesALinkNamedAsTheFileWrittenWholeAndMakesWhatIsMissing) {
   const test::TempFolder folder("dorv_state_folder_test_");
   const fs::path outside = folder.write("notes.txt", "keep");
-  const fs::path project = folder.path() / "new" / "project";
-  // The folder and the ones above it are made; a link in the file's place is
-  // replaced, as a rename replaces it.
+  const fs::path project = folder.path() / "project";
+  fs::create_directory(project);
+  // The folder is made; a link in the file's place is replaced, as a rename
+  // replaces it.
   StateFolder(project / ".dorv").write_file("state.json", "{}");
   fs::remove(project / ".dorv" / "state.json");
   fs::create_symlink(outside, project / ".dorv" / "state.json");
