@@ -8,6 +8,8 @@
 #include "core/atomic_write.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
+#include "core/state_folder.hpp"
+#include "format/names.hpp"
 
 namespace dorv::analysis {
 namespace fs = std::filesystem;
@@ -36,6 +38,11 @@ bool made_by_script(const std::filesystem::path& object_file) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+// Logs in the project's own folder are written without following a link there.
+fs::path state_folder(const std::string& project_root) {
+  return core::path_from_utf8(project_root) / format::state_folder_name;
 }
 
 std::string plural(std::size_t count, const char* noun) {
@@ -100,7 +107,7 @@ void RunJournal::begin(std::shared_ptr<const store::LocalDB> db, const std::stri
     }
   }
   if (options_.log_folder) {
-    fs::create_directories(*options_.log_folder);
+    core::make_state_folders(state_folder(project_root_), *options_.log_folder);
     // At once: it marks the folder as a run's logs, which no snapshot counts.
     log_names_.insert(core::utf8_from_path(*options_.log_folder / run_list_name));
     write_run_list();
@@ -204,8 +211,8 @@ void RunJournal::ended(const runners::ScriptLaunch& launch, const runners::Scrip
   }
   if (!log.empty()) {
     const fs::path path = core::path_from_utf8(log);
-    fs::create_directories(path.parent_path());
-    core::write_file_atomic(path, result ? result->output + result->error_output : std::string());
+    core::write_state_file(state_folder(project_root_), path,
+                           result ? result->output + result->error_output : std::string());
   }
   // After the log is written: a reader told of the end finds it complete.
   if (options_.events) {
@@ -373,7 +380,8 @@ void RunJournal::write_run_list() const {
                       {"up_to_date", summary.up_to_date},
                       {"containers", summary.containers},
                       {"scripts", std::move(scripts)}};
-  core::write_file_atomic(*options_.log_folder / run_list_name, core::dump_project_json(document));
+  core::write_state_file(state_folder(project_root_), *options_.log_folder / run_list_name,
+                         core::dump_project_json(document));
 }
 
 }  // namespace dorv::analysis

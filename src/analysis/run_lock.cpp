@@ -8,6 +8,7 @@
 
 #include "core/errors.hpp"
 #include "core/paths.hpp"
+#include "core/state_folder.hpp"
 
 #ifdef _WIN32
 #include <process.h>
@@ -32,7 +33,11 @@ std::unique_ptr<RunLock> RunLock::take(const std::string& root) { return open(ro
 #ifdef _WIN32
 std::unique_ptr<RunLock> RunLock::open(const std::string& root, bool wait) {
   const fs::path path = core::path_from_utf8(file(root));
-  fs::create_directories(path.parent_path());
+  const core::StateFolder state(path.parent_path());
+  std::error_code ignored;
+  if (fs::is_symlink(path, ignored)) {
+    throw core::DorvError(file(root) + " is a link: Dorv writes its own files there only in place, never through a link.");
+  }
   HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -60,9 +65,7 @@ RunLock::~RunLock() { ::CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
 #else
 std::unique_ptr<RunLock> RunLock::open(const std::string& root, bool wait) {
   const fs::path path = core::path_from_utf8(file(root));
-  fs::create_directories(path.parent_path());
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) throw core::OsError(errno, "Cannot open " + file(root));
+  const int fd = core::StateFolder(path.parent_path()).open_file(path.filename(), O_RDWR | O_CREAT, 0644);
   // flock: held by the open file, so two runs in one process exclude each other too.
   int locked;
   while ((locked = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
@@ -86,6 +89,8 @@ RunLock::~RunLock() { ::close(static_cast<int>(handle_)); }
 long RunLock::holder(const std::string& root) {
   // The holder writes its id right after taking the lock: allow it a moment.
   for (int attempt = 0; attempt < 50; ++attempt) {
+    std::error_code error;
+    if (fs::is_symlink(core::path_from_utf8(file(root)), error)) return 0;
     std::ifstream in(core::path_from_utf8(file(root)));
     long pid = 0;
     if (in >> pid && pid > 0) return pid;

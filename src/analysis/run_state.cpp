@@ -13,6 +13,7 @@
 #include "core/errors.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
+#include "core/state_folder.hpp"
 #include "format/edit_lock.hpp"
 
 namespace dorv::analysis {
@@ -151,8 +152,7 @@ void RunState::save(const std::string& project_root) const {
     document["stale"] = std::move(stale_json);
   }
   const fs::path path = file(project_root);
-  fs::create_directories(path.parent_path());
-  core::write_file_atomic(path, document.dump(-1, ' ', true));
+  core::StateFolder(path.parent_path()).write_file(path.filename(), document.dump(-1, ' ', true));
 }
 
 void RunState::record_success(const std::string& container,

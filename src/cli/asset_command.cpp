@@ -45,9 +45,11 @@ AssetMake::AssetMake(CLI::App* sub, std::ostream& out) : Command(sub), out_(out)
   sub->add_option("PATH", path_, "Folder to make an Asset.")->required();
   properties_.declare(sub);
   data_.declare(sub);
+  wait_.declare(sub);
 }
 
 void AssetMake::run() {
+  const auto waiting = wait_.scope();
   const std::string path = command_line_path(path_);
   controller::is_available_resource_path(path);
   const core::Json properties = data_.properties(properties_);
@@ -62,9 +64,11 @@ AssetAdd::AssetAdd(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
   sub->add_option("CONTAINER", container_, "The Container to add the Asset to.")->required();
   properties_.declare(sub);
   data_.declare(sub);
+  wait_.declare(sub);
 }
 
 void AssetAdd::run() {
+  const auto waiting = wait_.scope();
   const std::string container = command_line_path(container_);
   require_container(container);
   const core::Json properties = data_.properties(properties_);

@@ -40,6 +40,7 @@ class AssetMake final : public Command {
   std::string path_;
   PropertyOptions properties_;
   DataFileOptions data_;
+  EditWaitOption wait_;
 };
 
 class AssetAdd final : public Command {
@@ -52,6 +53,7 @@ class AssetAdd final : public Command {
   std::string container_;
   PropertyOptions properties_;
   DataFileOptions data_;
+  EditWaitOption wait_;
 };
 
 class AssetCommand final : public Command {

@@ -8,9 +8,11 @@ namespace dorv::cli {
 ContainerMake::ContainerMake(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
   sub->add_option("PATH", path_, "Folder to make a Container.")->required();
   properties_.declare(sub);
+  wait_.declare(sub);
 }
 
 void ContainerMake::run() {
+  const auto waiting = wait_.scope();
   const std::string path = command_line_path(path_);
   // As the file tree offers it: only for a folder that is no resource yet.
   controller::is_available_resource_path(path);
@@ -21,9 +23,11 @@ ContainerAdd::ContainerAdd(CLI::App* sub, std::ostream& out) : Command(sub), out
   sub->add_option("PARENT", parent_, "The parent Container.")->required();
   sub->add_option("NAME", name_, "Name of the new Container; its folder is named after it.")->required();
   properties_.declare(sub, false);
+  wait_.declare(sub);
 }
 
 void ContainerAdd::run() {
+  const auto waiting = wait_.scope();
   const std::string parent = command_line_path(parent_);
   require_container(parent);
   refuse_folder_name(parent, name_);

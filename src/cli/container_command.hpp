@@ -20,6 +20,7 @@ class ContainerMake final : public Command {
   std::ostream& out_;
   std::string path_;
   PropertyOptions properties_;
+  EditWaitOption wait_;
 };
 
 class ContainerAdd final : public Command {
@@ -32,6 +33,7 @@ class ContainerAdd final : public Command {
   std::string parent_;
   std::string name_;
   PropertyOptions properties_;
+  EditWaitOption wait_;
 };
 
 // The `container` command with its two sub-commands.

@@ -11,9 +11,11 @@ namespace dorv::cli {
 NewCommand::NewCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
   sub->add_option("PATH", path_, "Folder of the project (created when missing).")->required();
   properties_.declare(sub);
+  wait_.declare(sub);
 }
 
 void NewCommand::run() {
+  const auto waiting = wait_.scope();
   const std::string path = command_line_path(path_);
   const core::Json properties = properties_.properties();
   std::filesystem::create_directories(core::path_from_utf8(path));

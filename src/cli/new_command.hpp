@@ -19,6 +19,7 @@ class NewCommand final : public Command {
   std::ostream& out_;
   std::string path_;
   PropertyOptions properties_;
+  EditWaitOption wait_;
 };
 
 }  // namespace dorv::cli

@@ -1,11 +1,14 @@
 #include "cli/resource_options.hpp"
 
 #include <filesystem>
+#include <iostream>
 
+#include "cli/progress_display.hpp"
 #include "cli/usage_error.hpp"
 #include "controller/dorv_error.hpp"
 #include "controller/resource_ops/classify.hpp"
 #include "core/paths.hpp"
+#include "core/terminal_text.hpp"
 #include "format/edit_lock.hpp"
 #include "format/names.hpp"
 #include "format/stored_paths.hpp"
@@ -53,6 +56,26 @@ core::Json PropertyOptions::properties() const {
     properties["metadata"] = metadata;
   }
   return properties;
+}
+
+void EditWaitOption::declare(CLI::App* sub) {
+  sub->add_flag("--no-wait", no_wait_, "Fail at once when another edit of the project is in progress.");
+}
+
+format::EditWaitingScope EditWaitOption::scope() const {
+  format::EditWaiting waiting;
+  waiting.wait = !no_wait_;
+  if (is_terminal(stderr)) {
+    waiting.notice = [](const fs::path& root, long holder) {
+      std::cerr << waiting_line(core::utf8_from_path(root), holder) << std::endl;
+    };
+  }
+  return format::EditWaitingScope(std::move(waiting));
+}
+
+std::string waiting_line(const std::string& root, long holder) {
+  return "Waiting for another edit of " + core::escape_controls(root) + " to finish" +
+         (holder > 0 ? " (pid " + std::to_string(holder) + ")" : std::string()) + "...";
 }
 
 std::string command_line_path(const std::string& text) {

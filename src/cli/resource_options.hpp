@@ -9,6 +9,7 @@
 
 #include "controller/enums.hpp"
 #include "core/json.hpp"
+#include "format/edit_lock.hpp"
 
 namespace dorv::cli {
 
@@ -36,6 +37,22 @@ class PropertyOptions {
   std::vector<std::string> tags_;
   std::vector<std::string> meta_;
 };
+
+// --no-wait on an editing command, and how its edits wait for another
+// process's: refused at once with --no-wait; otherwise, after about a
+// second, one line on standard error when it is a terminal.
+class EditWaitOption {
+ public:
+  void declare(CLI::App* sub);
+  // Held around the command's edits.
+  format::EditWaitingScope scope() const;
+
+ private:
+  bool no_wait_ = false;
+};
+
+// The line an editing command prints while it waits for the edit lock.
+std::string waiting_line(const std::string& root, long holder);
 
 // A path given on the command line: absolute against the working directory
 // and normalised, as the controller's operations take ids.

@@ -14,6 +14,7 @@ namespace dorv::cli {
 ScriptsChange::ScriptsChange(CLI::App* sub, Action action) : Command(sub), action_(action) {
   sub->add_option("CONTAINER", container_, "The Container.")->required();
   sub->add_option("SCRIPT", scripts_, "Script paths (relative to the working directory, or root:/...).")->required();
+  wait_.declare(sub);
   if (action == Action::remove) return;
   sub->add_option("--priority", priority_, "Priority of the scripts: lower priorities run first (default 0).");
   sub->add_flag("--no-autorun", no_autorun_, "Record the scripts without running them in evaluations.");
@@ -23,6 +24,7 @@ ScriptsChange::ScriptsChange(CLI::App* sub, Action action) : Command(sub), actio
 }
 
 void ScriptsChange::run() {
+  const auto waiting = wait_.scope();
   const std::string container = command_line_path(container_);
   require_container(container);
   const std::string root = project_root_of(container);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command.hpp"
+#include "cli/resource_options.hpp"
 #include "controller/enums.hpp"
 
 namespace dorv::cli {
@@ -24,6 +25,7 @@ class ScriptsChange final : public Command {
   std::string priority_ = "0";
   bool no_autorun_ = false;
   std::string path_type_ = "root";
+  EditWaitOption wait_;
 };
 
 class ScriptsCommand final : public Command {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/command.hpp"
+#include "cli/resource_options.hpp"
 
 namespace dorv::cli {
 
@@ -18,6 +19,7 @@ class ExcludeCommand final : public Command {
  private:
   std::string path_;
   bool trash_ = false;
+  EditWaitOption wait_;
 };
 
 class DuplicateCommand final : public Command {
@@ -29,6 +31,7 @@ class DuplicateCommand final : public Command {
   std::ostream& out_;
   std::string path_;
   bool keep_assets_ = false;
+  EditWaitOption wait_;
 };
 
 }  // namespace dorv::cli

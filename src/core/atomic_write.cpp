@@ -37,7 +37,7 @@ int create_exclusive(const fs::path& path) {
 #ifdef _WIN32
   return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 #endif
 }
 
@@ -112,5 +112,27 @@ void write_file_atomic(const fs::path& target, std::string_view content) {
     throw;
   }
 }
+
+#ifndef _WIN32
+void write_file_atomic_at(int folder_fd, const std::string& name, std::string_view content, const fs::path& shown) {
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temp = temporary_path_beside(name).filename().string();
+    fd = ::openat(folder_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) break;
+    if (errno != EEXIST) throw_write_error(errno, shown.parent_path() / temp);
+    if (attempt > 100) throw std::runtime_error("Could not create a temporary file in " + shown.parent_path().string());
+  }
+  const bool written = write_all(fd, content);
+  int error = errno;
+  const bool closed = close_file(fd) == 0;
+  if (written && !closed) error = errno;
+  if (written && closed && ::renameat(folder_fd, temp.c_str(), folder_fd, name.c_str()) == 0) return;
+  if (written && closed) error = errno;
+  ::unlinkat(folder_fd, temp.c_str(), 0);
+  throw OsError(error ? error : EIO, "Could not write " + shown.string());
+}
+#endif
 
 }  // namespace dorv::core

@@ -12,6 +12,7 @@
 #include "core/errors.hpp"
 #include "core/local_time.hpp"
 #include "core/paths.hpp"
+#include "core/state_folder.hpp"
 #include "runners/default_script_error.hpp"
 #include "runners/main_thread.hpp"
 #include "runners/options.hpp"
@@ -255,7 +256,7 @@ std::string Runner::eval_tree(const std::string& root, const RunOptions& options
       for (std::size_t before : job.after) recorded.after.push_back(record.jobs[before].id);
 
       const fs::path script_file = folder / ("job-" + std::to_string(k + 1) + ".sh");
-      core::write_file_atomic(script_file, job_script(record, job, options));
+      core::write_state_file(slurm::runs_folder(root).parent_path(), script_file, job_script(record, job, options));
       // The environment goes along so the same `python` and `dorv` run; the
       // user's arguments come next, then what the run depends on.
       std::vector<std::string> args = {"--export=ALL"};

@@ -7,6 +7,7 @@
 #include "core/errors.hpp"
 #include "core/local_time.hpp"
 #include "core/paths.hpp"
+#include "core/state_folder.hpp"
 
 namespace dorv::runners::slurm {
 
@@ -29,10 +30,11 @@ std::string create_run(const std::string& root) {
     if (c == 'T') stamp += '-';
     else if (c != '-' && c != ':') stamp += c;
   }
-  fs::create_directories(runs_folder(root));
+  fs::create_directories(core::path_from_utf8(root));
+  const core::StateFolder state(runs_folder(root).parent_path());
   for (int n = 1;; ++n) {
     const std::string run = n == 1 ? stamp : stamp + "-" + std::to_string(n);
-    if (fs::create_directory(run_folder(root, run))) return run;
+    if (state.make_folders(run_folder(root, run).lexically_relative(state.path()), true)) return run;
   }
 }
 
@@ -62,8 +64,8 @@ core::Json record_json(const RunRecord& record) {
 }
 
 void write_record(const RunRecord& record) {
-  core::write_file_atomic(run_folder(record.root, record.run) / "jobs.json",
-                          core::dump_project_json(record_json(record)));
+  const fs::path file = run_folder(record.root, record.run) / "jobs.json";
+  core::write_state_file(runs_folder(record.root).parent_path(), file, core::dump_project_json(record_json(record)));
 }
 
 namespace {

@@ -1,0 +1,211 @@
+#include "core/state_folder.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+#include "core/atomic_write.hpp"
+#include "core/errors.hpp"
+#include "core/paths.hpp"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace dorv::core {
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void refuse_link(const fs::path& path) {
+  throw DorvError(utf8_from_path(path) +
+                  " is a link: Dorv writes its own files there only in place, never through a link.");
+}
+
+// The parts of a path below the state folder; ".." or an absolute path would
+// leave it.
+std::vector<fs::path> parts_of(const fs::path& relative) {
+  std::vector<fs::path> parts;
+  for (const fs::path& part : relative.lexically_normal()) {
+    if (part.empty() || part == ".") continue;
+    if (part == ".." || part.has_root_path()) {
+      throw ValueError("The path " + utf8_from_path(relative) + " leaves the folder it is taken in");
+    }
+    parts.push_back(part);
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::optional<fs::path> path_below(const fs::path& folder, const fs::path& target) {
+  const fs::path relative = target.lexically_normal().lexically_relative(folder.lexically_normal());
+  if (relative.empty()) return std::nullopt;
+  if (relative == ".") return fs::path();
+  if (*relative.begin() == "..") return std::nullopt;
+  return relative;
+}
+
+void write_state_file(const fs::path& state_folder, const fs::path& target, std::string_view content) {
+  if (const auto relative = path_below(state_folder, target); relative && !relative->empty()) {
+    return StateFolder(state_folder).write_file(*relative, content);
+  }
+  fs::create_directories(target.parent_path());
+  write_file_atomic(target, content);
+}
+
+void make_state_folders(const fs::path& state_folder, const fs::path& folder) {
+  if (const auto relative = path_below(state_folder, folder)) {
+    StateFolder(state_folder).make_folders(*relative);
+    return;
+  }
+  fs::create_directories(folder);
+}
+
+#ifdef _WIN32
+StateFolder::StateFolder(const fs::path& folder) : path_(folder) {
+  std::error_code error;
+  if (fs::is_symlink(folder, error)) refuse_link(folder);
+  fs::create_directories(folder, error);
+  if (error && !fs::is_directory(folder)) throw OsError(error, "Could not make " + utf8_from_path(folder));
+}
+
+StateFolder::~StateFolder() = default;
+
+int StateFolder::open_folder(const fs::path& relative, bool make, bool* made) const {
+  fs::path current = path_;
+  const auto parts = parts_of(relative);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    current /= parts[i];
+    std::error_code error;
+    if (fs::is_symlink(current, error)) refuse_link(current);
+    if (!make) continue;
+    const bool created = fs::create_directory(current, error);
+    if (error) throw OsError(error, "Could not make " + utf8_from_path(current));
+    if (made && i + 1 == parts.size()) *made = created;
+  }
+  return 0;
+}
+
+int StateFolder::open_file(const fs::path& relative, int flags, int mode) const {
+  open_folder(relative.parent_path(), (flags & O_CREAT) != 0);
+  const fs::path file = path_ / relative;
+  std::error_code error;
+  if (fs::is_symlink(file, error)) refuse_link(file);
+  const int fd = ::_wopen(file.c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
+  if (fd < 0) throw OsError(errno, "Could not open " + utf8_from_path(file));
+  return fd;
+}
+
+bool StateFolder::make_folders(const fs::path& relative, bool exclusive) const {
+  bool made = true;
+  open_folder(relative, true, &made);
+  return !exclusive || made;
+}
+
+void StateFolder::write_file(const fs::path& relative, std::string_view content) const {
+  open_folder(relative.parent_path(), true);
+  const fs::path file = path_ / relative;
+  std::error_code error;
+  if (fs::is_symlink(file, error)) refuse_link(file);
+  write_file_atomic(file, content);
+}
+#else
+StateFolder::StateFolder(const fs::path& folder) : path_(folder) {
+  for (bool made = false;;) {
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ >= 0) return;
+    const int error = errno;
+    struct stat entry {};
+    if (error == ENOENT && !made) {
+      if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        throw OsError(errno, "Could not make " + utf8_from_path(folder));
+      }
+      made = true;
+      continue;
+    }
+    if ((error == ELOOP || error == ENOTDIR) && ::lstat(folder.c_str(), &entry) == 0) {
+      if (S_ISLNK(entry.st_mode)) refuse_link(folder);
+      if (!S_ISDIR(entry.st_mode)) throw DorvError(utf8_from_path(folder) + " is not a folder.");
+    }
+    throw OsError(error, "Could not open " + utf8_from_path(folder));
+  }
+}
+
+StateFolder::~StateFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int StateFolder::open_folder(const fs::path& relative, bool make, bool* made) const {
+  int current = ::dup(fd_);
+  if (current < 0) throw OsError(errno, "Could not open " + utf8_from_path(path_));
+  fs::path shown = path_;
+  const auto parts = parts_of(relative);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const char* name = parts[i].c_str();
+    shown /= parts[i];
+    bool tried = false, created = false;
+    int next;
+    for (;;) {
+      next = ::openat(current, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next >= 0 || errno != ENOENT || !make || tried) break;
+      tried = true;
+      created = ::mkdirat(current, name, 0777) == 0;
+      if (!created && errno != EEXIST) {
+        const int error = errno;
+        ::close(current);
+        throw OsError(error, "Could not make " + utf8_from_path(shown));
+      }
+    }
+    const int error = errno;
+    struct stat entry {};
+    const bool link = next < 0 && (error == ELOOP || error == ENOTDIR) &&
+                      ::fstatat(current, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
+    ::close(current);
+    if (link) refuse_link(shown);
+    if (next < 0) throw OsError(error, "Could not open " + utf8_from_path(shown));
+    current = next;
+    if (made && i + 1 == parts.size()) *made = created;
+  }
+  return current;
+}
+
+int StateFolder::open_file(const fs::path& relative, int flags, int mode) const {
+  const fs::path shown = path_ / relative;
+  const int folder = open_folder(relative.parent_path(), (flags & O_CREAT) != 0);
+  const std::string name = relative.filename().string();
+  const int fd = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  const int error = errno;
+  struct stat entry {};
+  const bool link = fd < 0 && error == ELOOP && ::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(entry.st_mode);
+  ::close(folder);
+  if (link) refuse_link(shown);
+  if (fd < 0) throw OsError(error, "Could not open " + utf8_from_path(shown));
+  return fd;
+}
+
+bool StateFolder::make_folders(const fs::path& relative, bool exclusive) const {
+  bool made = true;
+  ::close(open_folder(relative, true, &made));
+  return !exclusive || made;
+}
+
+void StateFolder::write_file(const fs::path& relative, std::string_view content) const {
+  const int folder = open_folder(relative.parent_path(), true);
+  try {
+    write_file_atomic_at(folder, relative.filename().string(), content, path_ / relative);
+  } catch (...) {
+    ::close(folder);
+    throw;
+  }
+  ::close(folder);
+}
+#endif
+
+}  // namespace dorv::core
