@@ -222,7 +222,10 @@ std::string Runner::job_script(const RunRecord& record, const PlannedJob& job, c
     script +=
         "[ \"$status\" -ne 0 ] || " + program + " run -r " + slurm::shell_quote(container) + common + " || status=$?\n";
   }
-  // The exit status outlives the controller's memory of the job.
+  // The exit status outlives the controller's memory of the job. Written
+  // with noclobber: a file (or link) planted under that name is never
+  // followed or overwritten.
+  script += "set -C\n";
   script += "echo \"$status\" > " +
             slurm::shell_quote(core::utf8_from_path(slurm::run_folder(record.root, record.run))) +
             "/\"$SLURM_JOB_ID.exit\"\n";

@@ -3,8 +3,10 @@
 // record, and how a failed job's report comes back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -283,6 +285,21 @@ TEST(SlurmRunner, SubmitsEveryJobAfterTheJobsBelowItAndWaitsForThem) {
       top.script.find("'/opt/dorv bin/dorv' run -r '" + root + "' --this-container-only --record-at-end || status=$?"),
       std::string::npos)
       << top.script;
+  // The job's exit status file never follows a link planted under its name.
+  {
+    const std::size_t from = top.script.find("set -C\n");
+    ASSERT_NE(from, std::string::npos) << top.script;
+    const fs::path folder = fs::path(root) / ".dorv/slurm" / run;
+    const fs::path victim = fs::path(root).parent_path() / "victim.txt";
+    { std::ofstream(victim) << "kept"; }
+    fs::create_symlink(victim, folder / "77.exit");
+    const std::string tail = "status=3\nSLURM_JOB_ID=77\n" + top.script.substr(from);
+    const std::string command = "sh -c " + slurm::shell_quote(tail) + " >/dev/null 2>&1";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    fs::remove(folder / "77.exit");
+  }
   const auto& first = client->jobs.front();
   EXPECT_NE(std::find(first.args.begin(), first.args.end(), "--job-name=dorv:../m0l0+4"), first.args.end());
   EXPECT_EQ(first.script.find("--this-container-only"), std::string::npos);
