@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "core/errors.hpp"
+#include "core/json_error.hpp"
 #include "core/paths.hpp"
 #include "format/names.hpp"
 #include "format/notes.hpp"
@@ -89,6 +90,11 @@ auto read_or_report(std::vector<UnreadableFile>* unreadable, const fs::path& fil
     return read();
   } catch (const std::bad_alloc&) {
     throw;
+  } catch (const core::JsonParseError& error) {
+    // In the words the command line and the desktop use for it.
+    unreadable->push_back(UnreadableFile{core::utf8_from_path(file),
+                                         core::json_problem_at(error.problem(), error.line(), error.column()),
+                                         container});
   } catch (const std::exception& error) {
     const std::string path = core::utf8_from_path(file);
     unreadable->push_back(UnreadableFile{path, reason_without_file(error.what(), path), container});

@@ -205,12 +205,10 @@ TEST(UnreadableStatus, TheFileIsItsContainersReasonFirstAndTheOthersKeepTheirs) 
                          {"", never},
                          {"a", "child out of date: a/a1"},
                          {"a/a1",
-                          "cannot be read: a/a1/_scripts.json: parse error at byte 13: syntax error while "
-                          "parsing value - unexpected end of input; expected '[', '{', or a literal at line 1, "
-                          "column 13"},
+                          "cannot be read: a/a1/_scripts.json: the file ends before its JSON is complete (line 1, "
+                          "column 13)"},
                          {"b",
-                          "cannot be read: b/_container.json: parse error at byte 2: syntax error while parsing "
-                          "object key - unexpected ']'; expected string literal at line 1, column 2"},
+                          "cannot be read: b/_container.json: unexpected ']' (line 1, column 2)"},
                          {"b/b1", never},
                      }));
 }

@@ -210,11 +210,9 @@ TEST_F(FieldStudy, FilesThatCannotBeReadAreReasonsAndTheRestOfTheStatusStands) {
   edit("project/site-a/day1/_container.json", "{\"name\": \"site-a/day1");
   edit("project/site-b/day1/raw/_asset.json", "{\"file\": ");
   const std::string day1_reason =
-      "site-a/day1/_container.json: parse error at byte 22: syntax error while parsing value - invalid string: "
-      "missing closing quote; last read: '\"site-a/day1' at line 1, column 22";
+      "site-a/day1/_container.json: a text has no closing quote (line 1, column 22)";
   const std::string raw_reason =
-      "site-b/day1/raw/_asset.json: parse error at byte 10: syntax error while parsing value - unexpected end of "
-      "input; expected '[', '{', or a literal at line 1, column 10";
+      "site-b/day1/raw/_asset.json: the file ends before its JSON is complete (line 1, column 10)";
   const Result shown = status();
   EXPECT_EQ(shown.status, 1) << shown.err;
   EXPECT_EQ(shown.err, "");

@@ -315,17 +315,20 @@ TEST_P(UnreadableProjectFile, ReportingLoadListsItAndKeepsEverythingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnreadableProjectFile,
     ::testing::Values(
-        UnreadableCase{"BadJson", "c/_container.json", "{\"name\": Day}", "syntax error while parsing value", "c"},
+        UnreadableCase{"BadJson", "c/_container.json", "{\"name\": Day}",
+                       "a word that is no JSON value (texts need double quotes) (line 1, column 10)", "c"},
         UnreadableCase{"CutShort", "c/_container.json", "{\"name\": \"Day",
-                       "missing closing quote; last read: '\"Day' at line 1, column 14", "c"},
-        UnreadableCase{"NotUtf8", "c/_container.json", "{\"name\": \"\xff\"}", "ill-formed UTF-8 byte", "c"},
+                       "a text has no closing quote (line 1, column 14)", "c"},
+        UnreadableCase{"NotUtf8", "c/_container.json", "{\"name\": \"\xff\"}", "the file holds bytes that are not UTF-8 text (line 1, column 11)", "c"},
         UnreadableCase{"FolderNamedAsTheFile", "c/_container.json", nullptr, "Not a regular file", "c"},
         UnreadableCase{"NotAMap", "c/_container.json", "[1]", "must hold a JSON map", "c"},
-        UnreadableCase{"RootFile", "_container.json", "{", "unexpected end of input", ""},
-        UnreadableCase{"AssetCutShort", "c/a/_asset.json", "{\"file\": ", "unexpected end of input", "c"},
+        UnreadableCase{"RootFile", "_container.json", "{", "the file ends before its JSON is complete (line 1, column 2)", ""},
+        UnreadableCase{"AssetCutShort", "c/a/_asset.json", "{\"file\": ",
+                       "the file ends before its JSON is complete (line 1, column 10)", "c"},
         UnreadableCase{"AssetMetadataNotAMap", "c/a/_asset.json", "{\"metadata\": 5}", "The metadata must be a map",
                        "c"},
-        UnreadableCase{"ScriptsCutShort", "c/_scripts.json", "[{", "unexpected end of input", "c"},
+        UnreadableCase{"ScriptsCutShort", "c/_scripts.json", "[{",
+                       "the file ends before its JSON is complete (line 1, column 3)", "c"},
         UnreadableCase{"ScriptEntryNotAMap", "c/_scripts.json", "[1]", "The entry 1 must be a map", "c"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -77,10 +77,11 @@ class StatusWorkerTest : public QObject {
     QCOMPARE(snapshot.error, QString());
     const auto found = reasons(study, snapshot);
     QCOMPARE(found.size(), std::size_t(6));
-    QVERIFY2(found.at("site-a/day1").startsWith("cannot be read: site-a/day1/_container.json: parse error"),
-             qPrintable(found.at("site-a/day1")));
-    QVERIFY2(found.at("site-a/day1").endsWith("at line 1, column 10"), qPrintable(found.at("site-a/day1")));
-    QVERIFY2(found.at("site-b/day1").startsWith("cannot be read: site-b/day1/raw/_asset.json: parse error"),
+    QCOMPARE(found.at("site-a/day1"),
+             QString("cannot be read: site-a/day1/_container.json: the file ends before its JSON is complete (line 1, "
+                     "column 10)"));
+    QVERIFY2(found.at("site-b/day1").startsWith(
+                 "cannot be read: site-b/day1/raw/_asset.json: the file ends before its JSON is complete"),
              qPrintable(found.at("site-b/day1")));
     QCOMPARE(found.at("site-a"), QString("child out of date: site-a/day1"));
     QCOMPARE(found.at("site-b"), QString("child out of date: site-b/day1"));
@@ -102,12 +103,14 @@ class StatusWorkerTest : public QObject {
     QVERIFY(unreadable != nullptr);
     QCOMPARE(unreadable->statusBadge()->property("status").toString(), QString("out-of-date"));
     QVERIFY2(unreadable->statusBadge()->toolTip().startsWith(
-                 "Out of date: cannot be read: site-a/day1/_container.json: parse error"),
+                 "Out of date: cannot be read: site-a/day1/_container.json: the file ends before its JSON is "
+                 "complete"),
              qPrintable(unreadable->statusBadge()->toolTip()));
     auto* holder = qobject_cast<ContainerNode*>(widget("site-b/day1"));
     QVERIFY(holder != nullptr);
     QVERIFY2(holder->statusBadge()->toolTip().startsWith(
-                 "Out of date: cannot be read: site-b/day1/raw/_asset.json: parse error"),
+                 "Out of date: cannot be read: site-b/day1/raw/_asset.json: the file ends before its JSON is "
+                 "complete"),
              qPrintable(holder->statusBadge()->toolTip()));
     auto* sibling = qobject_cast<ContainerNode*>(widget("site-a/day2"));
     QVERIFY(sibling != nullptr);
