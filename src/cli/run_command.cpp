@@ -320,6 +320,13 @@ void Run::run() {
   conclude(before_exit.stopped() ? analysis::RunEnding::interrupted : analysis::RunEnding::succeeded);
   if (events && !events->failed().empty()) throw ExitStatus(1);
   if (keep_going_ && journal->summary().failed > 0) throw ExitStatus(1);
+  // A failure the evaluator went on after (a script ended by a signal under
+  // the concurrent back-end) is a failed run all the same; only
+  // --ignore-errors asks for status 0.
+  if (!ignore_errors_ && journal->summary().failed > 0) {
+    if (!summary) std::cerr << analysis::summary_line(journal->summary()) << std::endl;
+    throw ExitStatus(1);
+  }
 }
 
 void write_plan(const std::vector<analysis::PlannedContainer>& plan, std::ostream& out) {

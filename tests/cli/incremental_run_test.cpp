@@ -546,6 +546,15 @@ TEST_P(OnEachBackEnd, AStoppedRunRecordsWhatFinishedAndEndsItsEvents) {
   EXPECT_EQ(sorted(both), everything) << "second run: " << ::testing::PrintToString(second.ran);
 }
 
+// A script killed by a signal, silent on standard error, fails the run on
+// every back-end, and is recorded as failed.
+TEST_P(OnEachBackEnd, AScriptEndedByASignalFailsTheRun) {
+  write_script("qc_b", "if container == 'site-b/day1':\n    os.kill(os.getpid(), 9)\n");
+  const Result result = run_fixture({});
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_NE(status().out.find("site-b/day1: last run failed: "), std::string::npos) << status().out;
+}
+
 INSTANTIATE_TEST_SUITE_P(BackEnds, OnEachBackEnd,
                          ::testing::Values(std::vector<std::string>{"multithread"},
                                            std::vector<std::string>{"multithread", "--multithread", "2"},
