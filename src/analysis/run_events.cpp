@@ -1,6 +1,7 @@
 #include "analysis/run_events.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <set>
 #include <system_error>
@@ -20,6 +21,7 @@
 
 #include "analysis/run_journal.hpp"
 #include "core/errors.hpp"
+#include "core/local_time.hpp"
 #include "core/paths.hpp"
 #include "format/edit_lock.hpp"
 #include "format/names.hpp"
@@ -30,19 +32,11 @@ namespace fs = std::filesystem;
 using core::Json;
 
 std::string utc_text(std::chrono::system_clock::time_point time) {
-  const auto since = time.time_since_epoch();
-  const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000;
-  std::tm parts{};
-#ifdef _WIN32
-  gmtime_s(&parts, &seconds);
-#else
-  gmtime_r(&seconds, &parts);
-#endif
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(millis));
-  return text;
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(millis));
+  return core::utc_time_text(time, "%Y-%m-%dT%H:%M:%S") + fraction;
 }
 
 namespace {

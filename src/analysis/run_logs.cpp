@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "analysis/file_snapshot.hpp"
+#include "core/local_time.hpp"
 #include "core/paths.hpp"
 
 namespace dorv::analysis {
@@ -125,22 +126,12 @@ std::optional<std::int64_t> recorded_start(const fs::path& list) {
 }  // namespace
 
 std::string log_folder_name(std::chrono::system_clock::time_point time, int collision) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(
-      std::chrono::time_point_cast<std::chrono::seconds>(time));
-  std::tm parts{};
-#ifdef _WIN32
-  gmtime_s(&parts, &seconds);
-#else
-  gmtime_r(&seconds, &parts);
-#endif
   // No colons: a valid folder name everywhere.
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d-%02d-%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-  std::string name = text;
+  std::string name = core::utc_time_text(time, "%Y-%m-%dT%H-%M-%SZ");
   if (collision > 1) {
-    std::snprintf(text, sizeof text, "-%02d", collision);
-    name += text;
+    char counter[16];
+    std::snprintf(counter, sizeof counter, "-%02d", collision);
+    name += counter;
   }
   return name;
 }

@@ -30,4 +30,17 @@ std::string local_time_text(std::chrono::system_clock::time_point time, DateTime
   return text;
 }
 
+std::string utc_time_text(std::chrono::system_clock::time_point time, const char* layout) {
+  const auto t = static_cast<std::time_t>(
+      std::chrono::floor<std::chrono::seconds>(time.time_since_epoch()).count());
+  std::tm parts{};
+#ifdef _WIN32
+  gmtime_s(&parts, &t);
+#else
+  gmtime_r(&t, &parts);
+#endif
+  char buffer[64];
+  return std::string(buffer, std::strftime(buffer, sizeof buffer, layout, &parts));
+}
+
 }  // namespace dorv::core

@@ -1,6 +1,6 @@
 #pragma once
 // Local date-time texts: the one formatter behind `created` of records, of
-// object files the desktop writes and of notes.
+// object files the desktop writes and of notes; and UTC texts of whole seconds.
 #include <chrono>
 #include <string>
 
@@ -22,5 +22,8 @@ enum class SubSeconds {
 // "YYYY-MM-DD{separator}HH:MM:SS[.ffffff]" of `time` in the local time zone.
 std::string local_time_text(std::chrono::system_clock::time_point time, DateTimeSeparator separator,
                             SubSeconds sub_seconds);
+
+// `time` in UTC, whole seconds, laid out by strftime's `layout`.
+std::string utc_time_text(std::chrono::system_clock::time_point time, const char* layout);
 
 }  // namespace dorv::core
