@@ -26,6 +26,7 @@ QString choose_root_folder(QWidget* parent, const QString& start) {
 bool ask_make_container(QWidget* parent, const QString& folder) {
   QMessageBox box(parent);
   box.setWindowTitle(QStringLiteral("Initialize Dorv Container"));
+  box.setTextFormat(Qt::PlainText);
   box.setText(QStringLiteral("%1 is not a Dorv Container.").arg(folder));
   box.setInformativeText(QStringLiteral("Do you want to make it one?"));
   box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

@@ -196,17 +196,38 @@ std::optional<ResourceIds> search_and_select(SelectionOperation operation, const
   return matches;
 }
 
-QString match_summary(const ResourceIds& matches) {
+namespace {
+
+// "2 Containers and 1 Asset", or nothing when both are none.
+QString counts_text(const ResourceIds& ids) {
   const auto counted = [](std::size_t n, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
   };
-  const std::size_t containers = matches.containers.size();
-  const std::size_t assets = matches.asset_ids().size();
-  if (containers == 0 && assets == 0) return QStringLiteral("No Container or Asset matched.");
+  const std::size_t containers = ids.containers.size();
+  const std::size_t assets = ids.asset_ids().size();
   QStringList parts;
   if (containers > 0) parts << counted(containers, "Container", "Containers");
   if (assets > 0) parts << counted(assets, "Asset", "Assets");
-  return parts.join(QStringLiteral(" and ")) + QStringLiteral(" matched.");
+  return parts.join(QStringLiteral(" and "));
+}
+
+}  // namespace
+
+QString match_summary(const ResourceIds& matches) {
+  const QString counts = counts_text(matches);
+  if (counts.isEmpty()) return QStringLiteral("No Container or Asset matched.");
+  return counts + QStringLiteral(" matched.");
+}
+
+QString selection_summary(const ResourceIds& selection) {
+  const QString counts = counts_text(selection);
+  if (counts.isEmpty()) return QStringLiteral("Nothing is selected.");
+  return counts + QStringLiteral(" selected.");
+}
+
+QString search_summary(SelectionOperation operation, const ResourceIds& matches, const ResourceIds& selection) {
+  if (operation == SelectionOperation::select) return match_summary(matches);
+  return match_summary(matches) + QLatin1Char(' ') + selection_summary(selection);
 }
 
 }  // namespace dorv::desktop

@@ -99,4 +99,12 @@ std::optional<ResourceIds> search_and_select(SelectionOperation operation, const
 // "2 Containers and 1 Asset matched." ...
 QString match_summary(const ResourceIds& matches);
 
+// What a search left selected, in words: "Nothing is selected.", "2 Containers selected.",
+// "1 Container and 2 Assets selected." ...
+QString selection_summary(const ResourceIds& selection);
+
+// What the search panel says after a search: for Select, what matched (that is
+// the selection); otherwise what matched and what the selection now holds.
+QString search_summary(SelectionOperation operation, const ResourceIds& matches, const ResourceIds& selection);
+
 }  // namespace dorv::desktop

@@ -46,6 +46,15 @@ class MessagesTest : public QObject {
     QCOMPARE(cell(info_list, 0, 0)->property("message_type").toString(), QString("info"));
   }
 
+  // A message quotes project text, which is shown as it is, never as HTML.
+  void projectTextInAMessageIsPlain() {
+    MessageList list;
+    const QString text = R"(Could not parse <img src="/local/file.png"><h1>x</h1>/_container.json.)";
+    list.addMessage(text);
+    QCOMPARE(cell(list, 0, 1)->textFormat(), Qt::PlainText);
+    QCOMPARE(cell(list, 0, 1)->text(), text);
+  }
+
   void removeOneKeepsTheOthersInOrder() {
     MessageList list;
     list.show();

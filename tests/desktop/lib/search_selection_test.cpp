@@ -291,6 +291,34 @@ class SearchSelectionTest : public QObject {
     }
     QCOMPARE(match_summary(matches), expected);
   }
+
+  // After a search that builds on the selection, the panel also says what is selected now.
+  void searchSummary_data() {
+    QTest::addColumn<SelectionOperation>("operation");
+    QTest::addColumn<int>("selected_containers");
+    QTest::addColumn<int>("selected_assets");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("select says what matched") << SelectionOperation::select << 5 << 0 << "1 Container matched.";
+    QTest::newRow("union") << SelectionOperation::union_ << 2 << 1
+                           << "1 Container matched. 2 Containers and 1 Asset selected.";
+    QTest::newRow("intersect") << SelectionOperation::intersect << 1 << 0
+                               << "1 Container matched. 1 Container selected.";
+    QTest::newRow("subtract to nothing") << SelectionOperation::subtract << 0 << 0
+                                         << "1 Container matched. Nothing is selected.";
+  }
+  void searchSummary() {
+    QFETCH(SelectionOperation, operation);
+    QFETCH(int, selected_containers);
+    QFETCH(int, selected_assets);
+    ResourceIds matches;
+    matches.containers.push_back("m");
+    ResourceIds selection;
+    for (int i = 0; i < selected_containers; ++i) selection.containers.push_back(QString("c%1").arg(i));
+    std::vector<QString> assets;
+    for (int i = 0; i < selected_assets; ++i) assets.push_back(QString("a%1").arg(i));
+    selection.assets.emplace_back("c0", assets);
+    QTEST(search_summary(operation, matches, selection), "expected");
+  }
 };
 
 QTEST_MAIN(SearchSelectionTest)

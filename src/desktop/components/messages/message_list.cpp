@@ -8,6 +8,7 @@
 #include "desktop/components/run/log_viewer.hpp"
 #include "desktop/forms/dynamic_form_layout.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/plain_text.hpp"
 
 namespace dorv::desktop {
 
@@ -36,8 +37,7 @@ void MessageList::addMessage(const Message& message) {
   auto* bullet = new QLabel(QStringLiteral("&#8226;"));
   bullet->setTextFormat(Qt::RichText);
   bullet->setProperty("message_type", message_type_name(message.type));
-  auto* text = new QLabel(message.message);
-  text->setTextFormat(Qt::PlainText);
+  auto* text = plain_label(message.message);
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* remove = new QPushButton(QStringLiteral("X"));

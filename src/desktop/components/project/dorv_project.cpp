@@ -496,31 +496,46 @@ class ModelSelection : public SelectionTarget {
 
 }  // namespace
 
+namespace {
+
+ResourceIds current_selection(const QStringList& containers, const DorvProject::AssetSelection& assets) {
+  ResourceIds selection;
+  selection.containers.assign(containers.begin(), containers.end());
+  for (const auto& [container, ids] : assets)
+    selection.assets.emplace_back(container, std::vector<QString>(ids.begin(), ids.end()));
+  return selection;
+}
+
+}  // namespace
+
 void DorvProject::search_and_select() {
   const SelectionOperation operation = search_panel_->operation();
   SearchFormValue value;
   try {
     value = search_form_->searchValue();
   } catch (const std::exception& error) {
+    // A count left from the last search would read as this one's.
+    search_panel_->setResult(QString());
     // The panel stays open with what was typed, so it can be corrected.
     emit message(
         Message::error(QStringLiteral("Invalid search criteria. %1").arg(QString::fromUtf8(error.what())), error));
     return;
   }
-  ResourceIds selection;
-  selection.containers.assign(selectedContainers().begin(), selectedContainers().end());
-  for (const auto& [container, assets] : selectedAssets())
-    selection.assets.emplace_back(container, std::vector<QString>(assets.begin(), assets.end()));
+  const ResourceIds selection = current_selection(selectedContainers(), selectedAssets());
   const ResourceIds project = tree_->root() ? project_resources(*tree_->root()) : ResourceIds();
   ModelSelection target(*project_);
   const std::optional<ResourceIds> matches =
       desktop::search_and_select(operation, value, selection, project, target, root(),
                                  [this](const Message& reported) { emit message(reported); });
-  if (!matches) return;
+  if (!matches) {
+    search_panel_->setResult(QString());
+    return;
+  }
   // The panel stays open with its query: Union, Subtract and Intersect build
   // on the last search.
   toggle_bulk_edit_ui();
-  search_panel_->setResult(match_summary(*matches));
+  search_panel_->setResult(
+      search_summary(operation, *matches, current_selection(selectedContainers(), selectedAssets())));
   // In a large project the matches can all lie off screen: bring the first into view.
   if (operation == SelectionOperation::subtract) return;
   std::vector<QString> matched = matches->containers;

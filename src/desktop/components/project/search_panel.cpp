@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/plain_text.hpp"
 
 namespace dorv::desktop {
 
@@ -37,6 +38,7 @@ SearchPanel::SearchPanel(QWidget* parent)
   operations_->button(0)->setChecked(true);
   layout->addLayout(row);
   layout->addWidget(search_);
+  set_plain(result_);
   result_->setAlignment(Qt::AlignCenter);
   result_->setWordWrap(true);
   layout->addWidget(result_);

@@ -17,6 +17,7 @@
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/desktop_settings.hpp"
 #include "desktop/lib/icons.hpp"
+#include "desktop/lib/plain_text.hpp"
 
 namespace dorv::desktop {
 
@@ -39,15 +40,15 @@ ContainerNode::ContainerNode(std::shared_ptr<controller::Container> container, c
   setAcceptDrops(true);
 
   auto* layout = new QVBoxLayout(this);
-  name_label_ = new QLabel(this);
+  name_label_ = plain_label(QString(), this);
   setCssClass(name_label_, QStringLiteral("lbl-container-name"));
   layout->addWidget(name_label_, 0, Qt::AlignHCenter);
 
   preview_stack_ = new QStackedWidget(this);
   preview_stack_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
-  type_label_ = new QLabel;
-  tags_label_ = new QLabel;
-  description_label_ = new QLabel;
+  type_label_ = plain_label();
+  tags_label_ = plain_label();
+  description_label_ = plain_label();
   description_label_->setWordWrap(true);
   preview_stack_->addWidget(new QFrame);
   preview_stack_->addWidget(type_label_);

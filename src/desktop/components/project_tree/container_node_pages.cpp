@@ -13,19 +13,20 @@
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/desktop_settings.hpp"
 #include "desktop/lib/icons.hpp"
+#include "desktop/lib/plain_text.hpp"
 
 namespace dorv::desktop {
 
 namespace {
 
 QLabel* none_label() {
-  auto* label = new QLabel(empty_text);
+  auto* label = plain_label(empty_text);
   label->setAlignment(Qt::AlignCenter);
   return label;
 }
 
 QLabel* link_label(const QString& text) {
-  auto* label = new QLabel(text);
+  auto* label = plain_label(text);
   label->setCursor(Qt::PointingHandCursor);
   return label;
 }
@@ -41,11 +42,11 @@ QWidget* ContainerNode::metadata_page() {
   grid->setContentsMargins(0, 0, 0, 0);
   int row = 0;
   for (const auto& entry : rows) {
-    auto* key = new QLabel(metadata_key_text(entry));
+    auto* key = plain_label(metadata_key_text(entry));
     setCssClass(key, QStringLiteral("bold"));
     key->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
-    key->setToolTip(metadata_tooltip(entry));
-    auto* value = new QLabel(QString::fromStdString(controller::metadata_object_to_str(entry.value, 20)));
+    key->setToolTip(plain_tooltip(metadata_tooltip(entry)));
+    auto* value = plain_label(QString::fromStdString(controller::metadata_object_to_str(entry.value, 20)));
     value->setWordWrap(true);
     grid->addWidget(key, row, 0, Qt::AlignTop);
     grid->addWidget(value, row, 1, Qt::AlignTop);
@@ -105,7 +106,7 @@ QWidget* ContainerNode::scripts_page() {
     running->setObjectName(QStringLiteral("running"));
     if (runs_automatically(association)) running->setPixmap(icon(QStringLiteral("running")).pixmap(16, 16));
     grid->addWidget(name, row, 0);
-    grid->addWidget(new QLabel(priority_text(association)), row, 1);
+    grid->addWidget(plain_label(priority_text(association)), row, 1);
     grid->addWidget(running, row, 2);
     ++row;
   }

@@ -5,6 +5,7 @@
 #include "controller/paths.hpp"
 #include "desktop/components/run/status_badge.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/plain_text.hpp"
 
 namespace dorv::desktop {
 
@@ -15,7 +16,7 @@ UnreadableNode::UnreadableNode(std::shared_ptr<controller::Container> container,
   toggle_widget_css_class(this, QStringLiteral("unreadable"), true);
   const controller::ReadFailure& failure = *container_->read_failure();
   auto* layout = new QGridLayout(this);
-  name_label_ = new QLabel(QString::fromStdString(controller::file_name(failure.folder)), this);
+  name_label_ = plain_label(QString::fromStdString(controller::file_name(failure.folder)), this);
   setCssClass(name_label_, QStringLiteral("lbl-container-name"));
   layout->addWidget(name_label_, 0, 0, Qt::AlignHCenter);
   // The badge alone, without the menu of a Container node's logs, in the
@@ -28,13 +29,13 @@ UnreadableNode::UnreadableNode(std::shared_ptr<controller::Container> container,
   if (failure.file != failure.folder) {
     reason = QString::fromStdString(controller::file_name(failure.file)) + QStringLiteral(": ") + reason;
   }
-  reason_label_ = new QLabel(QStringLiteral("Cannot be read.\n") + reason, this);
+  reason_label_ = plain_label(QStringLiteral("Cannot be read.\n") + reason, this);
   reason_label_->setObjectName(QStringLiteral("reason"));
   reason_label_->setWordWrap(true);
   reason_label_->setAlignment(Qt::AlignCenter);
   reason_label_->setMaximumWidth(260);
   layout->addWidget(reason_label_, 1, 0, Qt::AlignHCenter);
-  setToolTip(QString::fromStdString(failure.file));
+  setToolTip(plain_tooltip(QString::fromStdString(failure.file)));
 }
 
 void UnreadableNode::setRunStatus(RunStatus* store) { badge_->setStore(store); }

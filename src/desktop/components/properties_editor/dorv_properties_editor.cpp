@@ -24,6 +24,7 @@
 #include "desktop/components/selectors/asset_file_widget.hpp"
 #include "desktop/components/selectors/scripts_widget.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/plain_text.hpp"
 
 Q_LOGGING_CATEGORY(propertiesEditorLog, "dorv.desktop.properties_editor", QtWarningMsg)
 
@@ -60,7 +61,7 @@ DorvPropertiesEditor::Page page_of(const std::optional<Resource>& kind) {
 }
 
 QLabel* heading_label(const QString& text) {
-  auto* label = new QLabel(text);
+  auto* label = plain_label(text);
   label->setAlignment(Qt::AlignCenter);
   setCssClass(label, QStringLiteral("section-title"));
   return label;

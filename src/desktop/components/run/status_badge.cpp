@@ -8,6 +8,7 @@
 
 #include "desktop/components/run/log_viewer.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/plain_text.hpp"
 #include "desktop/lib/run_status.hpp"
 
 namespace dorv::desktop {
@@ -47,7 +48,7 @@ void StatusBadge::refresh() {
   setProperty("status", look);
   setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(status_colour(look).name()));
   setText(status_symbol(*status));
-  setToolTip(status_tooltip(*status));
+  setToolTip(plain_tooltip(status_tooltip(*status)));
   show();
 }
 

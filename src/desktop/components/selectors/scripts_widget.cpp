@@ -17,6 +17,7 @@
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/display_path.hpp"
 #include "desktop/lib/open_file_chooser.hpp"
+#include "desktop/lib/plain_text.hpp"
 
 namespace dorv::desktop {
 
@@ -144,7 +145,7 @@ void ScriptsWidget::takeTyped(int index, const QString& text) {
   }
   const QString reason = missingReason(index);
   toggle_widget_css_class(row.path, invalid_class, !reason.isEmpty());
-  row.path->setToolTip(reason);
+  row.path->setToolTip(plain_tooltip(reason));
 }
 
 void ScriptsWidget::refreshPath(int index) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -140,6 +141,48 @@ class ProjectSearchTest : public QObject {
     QVERIFY(f.view.searchPanel()->isVisibleTo(&f.view));
     QCOMPARE(f.view.searchForm()->nameField()->text(), name);
     QCOMPARE(f.view.searchPanel()->operation(), dorv::desktop::SelectionOperation::intersect);
+  }
+
+  // The panel counts what the search left selected: Intersect keeps the
+  // selected matches, and a search that fails leaves no count behind.
+  void resultCountsTheSelection() {
+    Fixture f;
+    f.view.toggle_search_and_select(true);
+    QLabel* result = f.view.searchPanel()->resultLabel();
+    const auto search = [&](const QString& operation, const QString& name) {
+      f.view.searchForm()->nameField()->setText(name);
+      f.tick(f.view.searchPanel()->operations(), operation);
+      QTest::mouseClick(f.view.searchPanel()->searchButton(), Qt::LeftButton);
+    };
+    f.tick(f.view.searchForm()->resourceFilter(), "Containers");
+    search("Select", "exp_1");
+    QCOMPARE(result->text(), QString("1 Container matched."));
+    search("Union", "other");
+    QCOMPARE(result->text(), QString("1 Container matched. 2 Containers selected."));
+    QCOMPARE(f.view.selectedContainers().size(), 2);
+    // Both selected Containers carry the tag: both stay.
+    f.view.searchForm()->nameField()->clear();
+    f.view.searchForm()->tagsField()->setText("t");
+    f.tick(f.view.searchPanel()->operations(), "Intersect");
+    QTest::mouseClick(f.view.searchPanel()->searchButton(), Qt::LeftButton);
+    QCOMPARE(f.view.selectedContainers().size(), 2);
+    QCOMPARE(result->text(), QString("2 Containers matched. 2 Containers selected."));
+    f.view.searchForm()->tagsField()->clear();
+    search("Intersect", "other");
+    QCOMPARE(f.selected(Resource::container), QStringList{"other"});
+    QCOMPARE(result->text(), QString("1 Container matched. 1 Container selected."));
+    search("Subtract", "other");
+    QCOMPARE(result->text(), QString("1 Container matched. Nothing is selected."));
+
+    for (const QString& metadata : {QString(), QString("{mass: ")}) {
+      search("Select", "exp_1");
+      QVERIFY(!result->text().isEmpty());
+      f.view.searchForm()->metadataBox()->setPlainText(metadata);
+      search("Select", metadata.isEmpty() ? "exp_(" : "exp_1");
+      QVERIFY2(result->text().isEmpty(), qPrintable(result->text()));
+      f.view.searchForm()->metadataBox()->clear();
+    }
+    QCOMPARE(f.messages.count(), 2);
   }
 
   void bulkTagsFromTheBar() {

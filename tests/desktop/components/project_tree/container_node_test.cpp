@@ -142,6 +142,45 @@ class ContainerNodeTest : public QObject {
     QCOMPARE(qobject_cast<QLabel*>(node.previewStack()->currentWidget())->text(), "(none)");
   }
 
+  // Project text that reads as HTML is shown letter for letter on every page:
+  // a name like this one would otherwise show a local picture and a heading.
+  void projectTextIsShownAsTyped() {
+    const QString html = R"(<img src="/local/file.png"> <h1 style="color:red">x</h1>)";
+    const std::string raw = html.toStdString();
+    testing::TempFolder folder;
+    const Json container = {{"name", raw},        {"type", raw},
+                            {"description", raw}, {"tags", {raw}},
+                            {"metadata", {{raw, raw}}}};
+    folder.write("c/_container.json", QByteArray::fromStdString(container.dump()));
+    folder.write("c/a/_asset.json", QByteArray::fromStdString(Json{{"name", raw}, {"file", "d.csv"}}.dump()));
+    folder.write("c/_scripts.json", R"([{"script": "<i>s.py"}])");
+    auto parsed = std::make_shared<dorv::controller::Container>(folder.file("c").toStdString());
+    ContainerNode node(parsed, folder.path());
+    QCOMPARE(node.nameLabel()->textFormat(), Qt::PlainText);
+    QCOMPARE(node.nameLabel()->text(), html);
+    const std::map<ContainerFields, QStringList> shown = {
+        {ContainerFields::type, {html}},
+        {ContainerFields::tags, {html}},
+        {ContainerFields::description, {html}},
+        {ContainerFields::metadata, {html + ":", QString::fromStdString(Json(raw).dump())}},
+        {ContainerFields::assets, {html}},
+        {ContainerFields::scripts, {"<i>s.py", "(0)"}},
+    };
+    for (const auto& [field, texts] : shown) {
+      node.set_preview(field);
+      QWidget* page = node.previewStack()->currentWidget();
+      QList<QLabel*> labels = page->findChildren<QLabel*>();
+      if (auto* label = qobject_cast<QLabel*>(page)) labels.prepend(label);
+      QStringList found;
+      for (QLabel* label : labels) {
+        if (label->text().isEmpty()) continue;  // the autorun icon
+        QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
+        found << label->text();
+      }
+      QCOMPARE(found, texts);
+    }
+  }
+
   void inheritedMetadataIsStarredWithTooltips() {
     QSettings().setValue("project/show_inherited_metadata", true);
     Fixture f;

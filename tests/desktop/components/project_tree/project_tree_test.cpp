@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 #include "core/errors.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
@@ -266,6 +267,27 @@ class ProjectTreeTest : public QObject {
     QVERIFY(f.tree.states().at(f.id("B")).visible);
     QVERIFY(f.node("B/B1") && !f.node("B/B1")->isHidden());
     QVERIFY(!hasCssClass(f.node("B"), hidden));
+  }
+
+  // An error node names its folder and file as they are, even where they read as HTML.
+  void unreadableNodeShowsItsPathAsTyped() {
+    testing::TempFolder folder;
+    folder.write("_container.json", R"({"name": "root"})");
+    folder.write("<b>x<img src=y>/_container.json", "{");
+    Fixture f(folder.path());
+    f.tree.init_tree();
+    auto* broken = qobject_cast<UnreadableNode*>(f.node("<b>x<img src=y>"));
+    QVERIFY(broken);
+    QCOMPARE(broken->nameLabel()->textFormat(), Qt::PlainText);
+    QCOMPARE(broken->nameLabel()->text(), QString("<b>x<img src=y>"));
+    QCOMPARE(broken->reasonLabel()->textFormat(), Qt::PlainText);
+    // A tooltip is read as HTML when it looks like HTML: it comes escaped and
+    // reads back as the path.
+    const QString tip = broken->toolTip();
+    QVERIFY2(!tip.contains("<b>") && tip.contains("&lt;b&gt;x&lt;img src=y&gt;"), qPrintable(tip));
+    QTextDocument shown;
+    shown.setHtml(tip);
+    QCOMPARE(shown.toPlainText(), QDir(folder.path()).filePath("<b>x<img src=y>/_container.json"));
   }
 
   // A Container that cannot be read is an error node without its subtree;
