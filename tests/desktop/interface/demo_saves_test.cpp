@@ -400,12 +400,10 @@ class DemoSavesTest : public QObject {
       QTest::keyClicks(qobject_cast<QLineEdit*>(metadata->rows().back().value), text);
     }
     demo.save();
-    const QByteArray file = read(demo.path("site-north/_container.json"));
-    for (const auto& [name, text] : typed) {
-      const QByteArray line = QByteArray("\"") + name + "\": " + text;
-      QVERIFY2(file.contains(line), file.constData());
-    }
-    QCOMPARE(read_json(demo.path("site-north/_container.json"))["metadata"]["latitude"].dump(), std::string("61.2"));
+    // Dumped, each value is written as the file holds it: 7 and 7.0 differ.
+    const Json stored = read_json(demo.path("site-north/_container.json"))["metadata"];
+    for (const auto& [name, text] : typed) QCOMPARE(stored.value(name, Json()).dump(), std::string(text));
+    QCOMPARE(stored["latitude"].dump(), std::string("61.2"));
   }
 
   // A save the file system refuses names the real file and why; the dialog
