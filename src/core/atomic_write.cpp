@@ -66,8 +66,10 @@ int close_file(int fd) {
 #endif
 }
 
-[[noreturn]] void throw_write_error(int error, const fs::path& temp) {
-  throw OsError(error ? error : EIO, "Could not write " + temp.string());
+// Names the file the caller asked for, not the temporary one beside it, which
+// means nothing to the user; the system's reason follows the message.
+[[noreturn]] void throw_write_error(int error, const fs::path& target) {
+  throw OsError(error ? error : EIO, "Cannot write " + target.string());
 }
 
 }  // namespace
@@ -97,15 +99,17 @@ void write_file_atomic(const fs::path& target, std::string_view content) {
     temp = temporary_path_beside(target);
     fd = create_exclusive(temp);
     if (fd >= 0) break;
-    if (errno != EEXIST) throw_write_error(errno, temp);
+    if (errno != EEXIST) throw_write_error(errno, target);
     if (attempt > 100) throw std::runtime_error("Could not create a temporary file in " + folder.string());
   }
   try {
     const bool written = write_all(fd, content);
     const int error = errno;
-    if (close_file(fd) != 0 && written) throw_write_error(errno, temp);
-    if (!written) throw_write_error(error, temp);
-    fs::rename(temp, target);
+    if (close_file(fd) != 0 && written) throw_write_error(errno, target);
+    if (!written) throw_write_error(error, target);
+    std::error_code renamed;
+    fs::rename(temp, target, renamed);
+    if (renamed) throw_write_error(renamed.value(), target);
   } catch (...) {
     std::error_code ignored;
     fs::remove(temp, ignored);
@@ -121,7 +125,7 @@ void write_file_atomic_at(int folder_fd, const std::string& name, std::string_vi
     temp = temporary_path_beside(name).filename().string();
     fd = ::openat(folder_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) break;
-    if (errno != EEXIST) throw_write_error(errno, shown.parent_path() / temp);
+    if (errno != EEXIST) throw_write_error(errno, shown);
     if (attempt > 100) throw std::runtime_error("Could not create a temporary file in " + shown.parent_path().string());
   }
   const bool written = write_all(fd, content);
@@ -131,7 +135,7 @@ void write_file_atomic_at(int folder_fd, const std::string& name, std::string_vi
   if (written && closed && ::renameat(folder_fd, temp.c_str(), folder_fd, name.c_str()) == 0) return;
   if (written && closed) error = errno;
   ::unlinkat(folder_fd, temp.c_str(), 0);
-  throw OsError(error ? error : EIO, "Could not write " + shown.string());
+  throw_write_error(error, shown);
 }
 #endif
 

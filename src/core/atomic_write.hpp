@@ -8,6 +8,8 @@
 
 namespace dorv::core {
 
+// A failure throws core::OsError "Cannot write {target}: {reason}", naming the
+// target and never the temporary file; the target is left as it was.
 void write_file_atomic(const std::filesystem::path& target, std::string_view content);
 
 // A fresh hidden name beside `target` (".{name}.{random}.tmp") for content

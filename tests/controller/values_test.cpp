@@ -17,12 +17,33 @@ TEST(MetadataValueByKind, ReadsEachKindOfControl) {
   EXPECT_EQ(get_metadata_value_by_kind({"  text  "}, MetadataType::string), Json("text"));
   EXPECT_EQ(get_metadata_value_by_kind({"   "}, MetadataType::string), Json(nullptr));
   EXPECT_EQ(get_metadata_value_by_kind({" 2.5e1 "}, MetadataType::number), Json(25.0));
-  EXPECT_TRUE(get_metadata_value_by_kind({"3"}, MetadataType::number).is_number_float());
   EXPECT_EQ(get_metadata_value_by_kind({""}, MetadataType::number), Json(nullptr));
   EXPECT_EQ(get_metadata_value_by_kind({"", true}, MetadataType::boolean), Json(true));
   EXPECT_EQ(get_metadata_value_by_kind({"x", false}, "boolean"), Json(false));
   EXPECT_EQ(get_metadata_value_by_kind({"{\"a\": [1]}"}, MetadataType::object), (Json{{"a", {1}}}));
   EXPECT_EQ(get_metadata_value_by_kind({" "}, MetadataType::object), Json(nullptr));
+}
+
+// Compared as dumped text: the JSON library holds 3 and 3.0 equal.
+TEST(MetadataValueByKind, NumberTextKeepsIntegersAndShortestFloats) {
+  const struct {
+    const char* text;
+    const char* stored;
+  } cases[] = {
+      {"3", "3"},
+      {" -7 ", "-7"},
+      {"+12", "12"},
+      {"12345678901234", "12345678901234"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"99999999999999999999", "1e+20"},
+      {"7.5", "7.5"},
+      {"3.0", "3.0"},
+      {"0.1", "0.1"},
+      {"2.5e1", "25.0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(get_metadata_value_by_kind({c.text}, MetadataType::number).dump(), c.stored) << c.text;
+  }
 }
 
 TEST(MetadataValueByKind, RefusesBadText) {

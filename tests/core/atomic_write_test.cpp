@@ -46,6 +46,30 @@ TEST(AtomicWrite, MissingFolderIsAnError) {
   EXPECT_ANY_THROW(dorv::core::write_file_atomic(dir.path() / "nope" / "x.json", "x"));
 }
 
+// The temporary file is ours: a failure at any step names the file asked for.
+TEST(AtomicWrite, FailureNamesTheTargetAndTheReasonNotTheTemporaryFile) {
+  TempFolder dir;
+  fs::create_directory(dir.path() / "folder");
+  const struct {
+    fs::path target;
+    std::errc reason;
+  } cases[] = {
+      {dir.path() / "nope" / "x.json", std::errc::no_such_file_or_directory},  // creating the temporary file
+      {dir.path() / "folder", std::errc::is_a_directory},                      // renaming it over the target
+  };
+  for (const auto& c : cases) {
+    try {
+      dorv::core::write_file_atomic(c.target, "x");
+      ADD_FAILURE() << c.target;
+    } catch (const dorv::core::OsError& error) {
+      const std::string text = error.what();
+      EXPECT_EQ(error.code(), std::make_error_code(c.reason)) << text;
+      EXPECT_EQ(text.rfind("Cannot write " + c.target.string() + ": ", 0), 0u) << text;
+      EXPECT_EQ(text.find(".tmp"), std::string::npos) << text;
+    }
+  }
+}
+
 // Processes forked after a write (as Python's multiprocessing forks scripts)
 // must not pick the same temporary files.
 TEST(AtomicWrite, ForkedWritersOfOneFileNeverShareATemporaryFile) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "controller/text.hpp"
@@ -15,9 +16,22 @@ using core::Json;
 
 namespace {
 
-// Decimal numbers only: infinities and NaN have no JSON form.
+// Decimal numbers only: infinities and NaN have no JSON form. Text that reads
+// as an integer stays one, so a script's range(count) still works after a save.
 Json read_number(const std::string& text) {
+  static const core::Regex integer("^[+-]?[0-9]+\\z");
   static const core::Regex decimal("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\z");
+  if (integer.search(text)) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno == 0 && *end == '\0') return static_cast<std::int64_t>(value);
+    if (text[0] != '-') {
+      errno = 0;
+      const unsigned long long big = std::strtoull(text.c_str() + (text[0] == '+'), &end, 10);
+      if (errno == 0 && *end == '\0') return static_cast<std::uint64_t>(big);
+    }
+  }
   if (decimal.search(text)) {
     errno = 0;
     double value = std::strtod(text.c_str(), nullptr);

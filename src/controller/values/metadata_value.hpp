@@ -15,7 +15,8 @@ struct MetadataControlState {
   bool checked = false;  // check box
 };
 
-// string: trimmed text, null when empty; number: the trimmed text as a float,
+// string: trimmed text, null when empty; number: the trimmed text as an
+// integer when it reads as one (beyond 64 bits, a float), else as a float,
 // null when empty (core::ValueError when it is no decimal number); boolean: the
 // check state; object: the text parsed as JSON, null when empty.
 core::Json get_metadata_value_by_kind(const MetadataControlState& control, MetadataType kind);

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -54,13 +55,18 @@ void FormDialog::setFocusControl(QWidget* control) {
 QString FormDialog::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
 
 void FormDialog::submit() {
+  const QPointer<FormDialog> alive(this);
   try {
     (void)value();
+    if (action_) action_(*this);
   } catch (const std::exception& error) {
+    if (!alive) return;
     error_->setText(QString::fromStdString(error.what()));
     error_->show();
     return;
   }
+  // The action may have rebuilt what owns the dialog.
+  if (!alive) return;
   error_->hide();
   accept();
 }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 #include "core/json.hpp"
 #include "desktop/forms/form_widget.hpp"
@@ -41,12 +42,17 @@ class FormDialog : public QDialog {
 
   QPushButton* submitButton() const { return submit_; }
   QPushButton* cancelButton() const { return cancel_; }
-  // The text said when the form could not give its value; empty when none.
+  // The text said when the form could not give its value, or its save failed; empty when none.
   QString errorText() const;
+  // What Submit does once the form gives its value, before the dialog
+  // accepts. When it throws, the dialog stays open with what was typed and
+  // says why, so a refused save loses no edits.
+  void setSubmitAction(std::function<void(FormDialog&)> action) { action_ = std::move(action); }
 
  public slots:
-  // Accepts only when the form gives its value; otherwise the dialog stays
-  // open and says why, so no parse error escapes a Submit.
+  // Accepts only when the form gives its value and the submit action
+  // succeeds; otherwise the dialog stays open and says why, so no parse error
+  // escapes a Submit.
   void submit();
   void cancel();
 
@@ -59,6 +65,7 @@ class FormDialog : public QDialog {
   QLabel* error_ = nullptr;
   QPushButton* submit_ = nullptr;
   QPushButton* cancel_ = nullptr;
+  std::function<void(FormDialog&)> action_;
 };
 
 }  // namespace dorv::desktop

@@ -3,6 +3,11 @@
 // does not show and renames a folder only for a changed name, folder names
 // made from names stay in the project, and a move that cannot happen changes
 // nothing.
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -11,17 +16,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <functional>
 #include <set>
 
 #include "core/json.hpp"
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
 #include "desktop/components/messages/message_list.hpp"
+#include "desktop/components/metadata/metadata_widget.hpp"
+#include "desktop/components/metadata/type_boxes.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
@@ -135,6 +145,40 @@ struct Demo {
       out.insert(QString::fromStdString(container.at("_id").get<std::string>()));
     return out;
   }
+};
+
+// Root writes through any mode: a refused write needs another user. As root,
+// the project is handed to nobody and the effective user is nobody while
+// this lives; otherwise the modes alone refuse.
+class AsProjectOwner {
+ public:
+  explicit AsProjectOwner(const QString& scratch, const QString& project) {
+    if (::geteuid() != 0) return;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) return;
+    uid_ = nobody->pw_uid;
+    gid_ = nobody->pw_gid;
+    // The scratch folder is the user's own (0700): nobody must pass through it.
+    ::chmod(scratch.toLocal8Bit().constData(), 0755);
+    const std::function<void(const QString&)> hand_over = [&](const QString& path) {
+      ::lchown(path.toLocal8Bit().constData(), uid_, gid_);
+      if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink()) return;
+      for (const QString& name : QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        hand_over(path + "/" + name);
+    };
+    hand_over(project);
+  }
+  bool possible() const { return ::geteuid() != 0 || uid_ != 0; }
+  // Runs `action` as the project's owner.
+  void run(const std::function<void()>& action) const {
+    const bool switched = ::geteuid() == 0 && ::setegid(gid_) == 0 && ::seteuid(uid_) == 0;
+    action();
+    if (switched && (::seteuid(0) != 0 || ::setegid(0) != 0)) qFatal("cannot become root again");
+  }
+
+ private:
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
 };
 
 const QByteArray root_file_cut_short = R"({ "name": "Demo study", "type": "study", )";
@@ -303,6 +347,107 @@ class DemoSavesTest : public QObject {
     for (const QString& id : drawn) both << "drawn " + id;
     for (const QString& id : listed) both << "listed " + id;
     QVERIFY2(drawn == listed, qPrintable(both.join("\n")));
+  }
+
+  // Stored numbers come back as they were: integers stay integers, floats
+  // stay floats, through the properties editor and a node's dialog.
+  void anUntouchedSaveWritesBackWhatWasStored_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("properties editor Save") << "editor";
+    QTest::newRow("node dialog, Enter") << "dialog";
+  }
+  void anUntouchedSaveWritesBackWhatWasStored() {
+    QFETCH(QString, way);
+    QByteArray stored;
+    Demo demo([&](const QString& root) {
+      Json container = read_json(root + "/site-north/_container.json");
+      container["metadata"] =
+          Json::parse(R"({"count": 3, "ratio": 0.5, "big": 12345678901234, "whole": 2.0, "tiny": 1e-07})");
+      stored = QByteArray::fromStdString(container.dump(4));
+      write(root + "/site-north/_container.json", stored);
+    });
+    QVERIFY(stored.contains("\"count\": 3,") && stored.contains("\"whole\": 2.0,"));
+    if (way == "editor") {
+      QVERIFY(demo.show("site-north"));
+      demo.save();
+      QVERIFY2(shown_messages(*demo.interface).last().startsWith("success: "),
+               qPrintable(shown_messages(*demo.interface).last()));
+    } else {
+      ContainerNode* node = demo.node("site-north");
+      QVERIFY(node);
+      node->open_editor();
+      FormDialog* dialog = testing::find_form_dialog<DorvContainerProperties>(node);
+      QVERIFY(dialog);
+      QSignalSpy accepted(dialog, &QDialog::accepted);
+      QTest::keyClick(dialog->form<DorvContainerProperties>()->nameField(), Qt::Key_Return);
+      QCOMPARE(accepted.count(), 1);
+    }
+    QCOMPARE(read(demo.path("site-north/_container.json")), stored);
+  }
+
+  // A number typed into a new row: integer text is stored as an integer,
+  // other numbers in their shortest form.
+  void typedNumbersAreStoredAsTyped() {
+    Demo demo;
+    QVERIFY(demo.show("site-north"));
+    MetadataWidget* metadata = demo.editor()->containerPage()->metadataWidget();
+    const std::pair<const char*, const char*> typed[] = {{"seven", "7"}, {"half", "7.5"}, {"negative", "-12"}};
+    for (const auto& [name, text] : typed) {
+      QTest::mouseClick(metadata->addButton(), Qt::LeftButton);
+      const int row = static_cast<int>(metadata->rows().size()) - 1;
+      QTest::keyClicks(metadata->rows().back().name, name);
+      metadata->setRowType(row, dorv::controller::MetadataType::number);
+      QTest::keyClicks(qobject_cast<QLineEdit*>(metadata->rows().back().value), text);
+    }
+    demo.save();
+    // Dumped, each value is written as the file holds it: 7 and 7.0 differ.
+    const Json stored = read_json(demo.path("site-north/_container.json"))["metadata"];
+    for (const auto& [name, text] : typed) QCOMPARE(stored.value(name, Json()).dump(), std::string(text));
+    QCOMPARE(stored["latitude"].dump(), std::string("61.2"));
+  }
+
+  // A save the file system refuses names the real file and why; the dialog
+  // stays open with what was typed, and submits once the folder is writable.
+  void aRefusedSaveKeepsTheDialogAndNamesTheFile() {
+    Demo demo;
+    const QString folder = demo.path("site-north");
+    const QString file = folder + "/_container.json";
+    const AsProjectOwner owner(demo.scratch.path(), demo.root);
+    if (!owner.possible()) QSKIP("no user nobody to be refused as");
+    const QByteArray before = read(file);
+    ContainerNode* node = demo.node("site-north");
+    QVERIFY(node);
+    node->open_editor();
+    QPointer<FormDialog> dialog = testing::find_form_dialog<DorvContainerProperties>(node);
+    QVERIFY(dialog);
+    QTextEdit* description = dialog->form<DorvContainerProperties>()->descriptionBox();
+    description->setPlainText("Typed before the refusal");
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::ExeOther));
+    owner.run([&] { QTest::mouseClick(dialog->submitButton(), Qt::LeftButton); });
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(description->toPlainText(), QString("Typed before the refusal"));
+    const QString said = dialog->errorText();
+    QVERIFY2(said.startsWith("Cannot write " + file + ": "), qPrintable(said));
+    QVERIFY2(said.contains("permission denied", Qt::CaseInsensitive), qPrintable(said));
+    QVERIFY2(!said.contains(".tmp"), qPrintable(said));
+    QCOMPARE(read(file), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(".tmp"), QStringList());
+
+    // The properties editor names the same file.
+    QVERIFY(demo.show("site-north"));
+    demo.editor()->containerPage()->descriptionBox()->setPlainText("Typed in the editor");
+    owner.run([&] { demo.save(); });
+    const QString editor_said = shown_messages(*demo.interface).last();
+    QVERIFY2(editor_said.contains("Cannot write " + file + ": "), qPrintable(editor_said));
+    QVERIFY2(!editor_said.contains(".tmp"), qPrintable(editor_said));
+    QCOMPARE(read(file), before);
+
+    QVERIFY(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOwner));
+    owner.run([&] { QTest::mouseClick(dialog->submitButton(), Qt::LeftButton); });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!dialog || !dialog->isVisible());
+    QCOMPARE(read_json(file)["description"], Json("Typed before the refusal"));
   }
 
   // "Move Asset file" with the data file gone, on a save that would rename

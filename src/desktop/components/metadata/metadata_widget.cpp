@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "controller/values/coerce_json.hpp"
 #include "controller/values/json_text.hpp"
@@ -47,27 +46,10 @@ bool reads_as_number(const QString& text) {
   }
 }
 
-// Integral floats inside objects show without a fraction, as the stored text had them.
-Json integral_floats_as_integers(const Json& value) {
-  if (value.is_number_float()) {
-    const double number = value.get<double>();
-    if (std::trunc(number) == number && std::fabs(number) < 1e15) return static_cast<std::int64_t>(number);
-    return value;
-  }
-  if (value.is_array() || value.is_object()) {
-    Json copy = value;
-    for (auto& item : copy) item = integral_floats_as_integers(item);
-    return copy;
-  }
-  return value;
-}
-
-QString number_text(const Json& value) {
-  if (!value.is_number_float()) return QString::fromStdString(value.dump());
-  const double number = value.get<double>();
-  if (std::trunc(number) == number && std::fabs(number) < 1e15) return QString::number(number, 'f', 0);
-  return QString::number(number, 'g', QLocale::FloatingPointShortest);
-}
+// The stored form itself: an integer without a fraction, a float in its
+// shortest form that reads back as a float (3.0), so an untouched save writes
+// back what was stored.
+QString number_text(const Json& value) { return QString::fromStdString(value.dump()); }
 
 // An object box grows with its lines from its initial 50 pixels, up to a
 // height that keeps several rows in view; longer text scrolls.
@@ -318,8 +300,7 @@ void MetadataWidget::fillRow(int index, const Json& value) {
     case MetadataType::number: qobject_cast<QLineEdit*>(control)->setText(number_text(value)); break;
     case MetadataType::boolean: qobject_cast<QCheckBox*>(control)->setChecked(value.get<bool>()); break;
     case MetadataType::object: {
-      const std::string text =
-          controller::json_text(integral_floats_as_integers(value), indent_ ? std::optional<int>(4) : std::nullopt);
+      const std::string text = controller::json_text(value, indent_ ? std::optional<int>(4) : std::nullopt);
       qobject_cast<QPlainTextEdit*>(control)->setPlainText(QString::fromStdString(text));
       break;
     }

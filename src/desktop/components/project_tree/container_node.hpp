@@ -102,6 +102,10 @@ class ContainerNode : public ProjectTreeNode {
   // Runs an action; a failure becomes an `error` event with its text.
   template <class F>
   void guarded(F&& action);
+  // Runs a dialog's Submit work; a failure becomes an `error` event and is
+  // thrown on, so the dialog stays open.
+  template <class F>
+  auto reported(F&& action);
 
   std::shared_ptr<controller::Container> container_;
   QString root_path_;

@@ -2,6 +2,7 @@
 // controller, reports its outcome as a node event and never lets a failure
 // out into Qt's event loop.
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStringDecoder>
 #include <filesystem>
 #include <system_error>
@@ -27,12 +28,16 @@ std::optional<QString> optional_root(const QString& root) {
   return root.isEmpty() ? std::nullopt : std::optional<QString>(root);
 }
 
-// Shows a dialog that deletes itself when closed and runs `on_accept` on Submit.
+// Shows a dialog that deletes itself when closed and runs `on_submit` on
+// Submit, before it closes: when that throws, the dialog stays open with what
+// was typed and says why.
 template <class F>
-void open_dialog(std::unique_ptr<FormDialog> owned, QObject* context, F on_accept) {
+void open_dialog(std::unique_ptr<FormDialog> owned, QObject* context, F on_submit) {
   FormDialog* dialog = owned.release();
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(dialog, &QDialog::accepted, context, [dialog, on_accept] { on_accept(*dialog); });
+  dialog->setSubmitAction([context = QPointer<QObject>(context), on_submit](FormDialog& submitted) {
+    if (context) on_submit(submitted);
+  });
   dialog->show();
 }
 
@@ -53,14 +58,26 @@ void ContainerNode::guarded(F&& action) {
   }
 }
 
+// A failure of a dialog's Submit: reported as a node event, and thrown on so
+// that the dialog stays open with what was typed and says why.
+template <class F>
+auto ContainerNode::reported(F&& action) {
+  try {
+    return action();
+  } catch (const std::exception& error) {
+    emit_event(NodeEvent::error(id(), QString::fromUtf8(error.what()), error));
+    throw;
+  }
+}
+
 void ContainerNode::add_child() {
   guarded([this] {
-    open_dialog(container_properties_dialog(this), this, [this](FormDialog& accepted) {
-      guarded([&] {
-        const PropertiesValue value = accepted.form<DorvContainerProperties>()->propertiesValue();
-        const std::string child = controller::add_child(container_->id(), std::nullopt, value.properties);
-        emit_event(NodeEvent::tree_changed(id(), "child_added", {{"child", child}}));
+    open_dialog(container_properties_dialog(this), this, [this](FormDialog& submitted) {
+      const std::string child = reported([&] {
+        const PropertiesValue value = submitted.form<DorvContainerProperties>()->propertiesValue();
+        return controller::add_child(container_->id(), std::nullopt, value.properties);
       });
+      guarded([&] { emit_event(NodeEvent::tree_changed(id(), "child_added", {{"child", child}})); });
     });
   });
 }
@@ -70,15 +87,16 @@ void ContainerNode::open_editor() {
     auto dialog = container_properties_dialog(this);
     const core::Json filled = container_->asdict();
     dialog->setValue(filled);
-    open_dialog(std::move(dialog), this, [this, filled](FormDialog& accepted) {
-      guarded([&] {
-        const PropertiesValue value = accepted.form<DorvContainerProperties>()->propertiesValue();
-        const std::string old_id = container_->id();
+    open_dialog(std::move(dialog), this, [this, filled](FormDialog& submitted) {
+      const std::string old_id = container_->id();
+      const std::string new_id = reported([&] {
+        const PropertiesValue value = submitted.form<DorvContainerProperties>()->propertiesValue();
         controller::SaveOptions options;
         options.rename_folder = value.rename_folder;
-        const auto new_id =
-            controller::save_form(old_id, controller::Resource::container, value.properties, filled, options)
-                .value_or(old_id);
+        return controller::save_form(old_id, controller::Resource::container, value.properties, filled, options)
+            .value_or(old_id);
+      });
+      guarded([&] {
         emit_event(NodeEvent::tree_changed(id(), "properties_updated", {{"_id", old_id}, {"new_id", new_id}}));
         reload(QString::fromStdString(new_id), true);
       });
@@ -92,10 +110,13 @@ void ContainerNode::edit_scripts() {
     auto dialog = scripts_dialog(this, optional_root(root));
     dialog->form<DorvScripts>()->setBaseFolders({QString::fromStdString(container_->id())});
     dialog->setValue(container_->scripts);
-    open_dialog(std::move(dialog), this, [this, root](FormDialog& accepted) {
+    open_dialog(std::move(dialog), this, [this, root](FormDialog& submitted) {
+      const core::Json scripts = reported([&] {
+        core::Json given = submitted.value();
+        controller::set_scripts(container_->id(), given, root.toStdString());
+        return given;
+      });
       guarded([&] {
-        const core::Json scripts = accepted.value();
-        controller::set_scripts(container_->id(), scripts, root.toStdString());
         emit_event(NodeEvent::tree_changed(id(), "scripts_set", {{"scripts", scripts}}));
         reload();
       });
@@ -162,10 +183,10 @@ void ContainerNode::open_asset(const std::shared_ptr<controller::Asset>& asset) 
     const QString root = root_path_;
     auto dialog = asset_properties_dialog(this, optional_root(root), true);
     dialog->setValue(asset->asdict());
-    open_dialog(std::move(dialog), this, [this, asset, root](FormDialog& accepted) {
+    open_dialog(std::move(dialog), this, [this, asset, root](FormDialog& submitted) {
       AssetValue value;
       try {
-        value = accepted.form<DorvAssetProperties>()->assetValue();
+        value = submitted.form<DorvAssetProperties>()->assetValue();
         controller::SaveOptions options;
         options.rename_folder = value.rename_folder;
         options.move_file = value.move_file;
@@ -187,7 +208,8 @@ void ContainerNode::open_asset(const std::shared_ptr<controller::Asset>& asset) 
           }
         }
         emit_event(NodeEvent::error(id(), text, error));
-        return;
+        // The dialog stays open with what was typed and says why.
+        throw;
       }
       guarded([&] {
         emit_event(NodeEvent::tree_changed(id(), "asset_updated", {{"_id", asset->id()}}));
@@ -212,9 +234,9 @@ void ContainerNode::open_note(const controller::Note& note) {
     auto dialog = note_dialog(this);
     dialog->setValue({{"title", note.title()}, {"created", note.created_text()}, {"content", content.toStdString()}});
     const std::string path = note.id();
-    open_dialog(std::move(dialog), this, [this, path](FormDialog& accepted) {
+    open_dialog(std::move(dialog), this, [this, path](FormDialog& submitted) {
+      reported([&] { controller::save_note(path, submitted.value().value("content", std::string())); });
       guarded([&] {
-        controller::save_note(path, accepted.value().value("content", std::string()));
         NodeEvent changed{id(), QStringLiteral("note_changed"), core::Json::object(), nullptr};
         changed.data["note"] = path;
         emit_event(std::move(changed));

@@ -104,7 +104,10 @@ class MetadataWidgetTest : public QObject {
     QTest::addColumn<QString>("expected");  // JSON of the value, or the error text
     QTest::newRow("string trimmed") << MetadataType::string << "  hi there " << R"("hi there")";
     QTest::newRow("empty string is null") << MetadataType::string << "   " << "null";
-    QTest::newRow("number is a float") << MetadataType::number << " 3 " << "3.0";
+    QTest::newRow("integer text stays an integer") << MetadataType::number << " 7 " << "7";
+    QTest::newRow("fraction") << MetadataType::number << "7.5" << "7.5";
+    QTest::newRow("typed fraction zero") << MetadataType::number << "7.0" << "7.0";
+    QTest::newRow("exponent") << MetadataType::number << "2.5e1" << "25.0";
     QTest::newRow("empty number is null") << MetadataType::number << "" << "null";
     QTest::newRow("number refused") << MetadataType::number << " abc" << "Metadata 'temp': not a number: 'abc'";
     QTest::newRow("object parsed") << MetadataType::object << R"({"a": [1, "x"]})" << R"({"a":[1,"x"]})";
@@ -131,8 +134,8 @@ class MetadataWidgetTest : public QObject {
     }
     const Json value = widget.value();
     QCOMPARE(value.size(), std::size_t(1));
-    QCOMPARE(value.at("temp"), Json::parse(expected.toStdString()));
-    QCOMPARE(value.at("temp").is_number_float(), type == MetadataType::number && text.trimmed() != "");
+    // As text: the JSON library holds 7 and 7.0 equal.
+    QCOMPARE(value.at("temp").dump(), Json::parse(expected.toStdString()).dump());
   }
 
   void numberFieldIsMarkedWhileItHoldsNoNumber() {
@@ -142,7 +145,7 @@ class MetadataWidgetTest : public QObject {
     QVERIFY(hasCssClass(line(widget, 0), "invalid-input"));
     QTest::keyClick(line(widget, 0), Qt::Key_Backspace);
     QVERIFY(!hasCssClass(line(widget, 0), "invalid-input"));
-    QCOMPARE(widget.value(), Json::parse(R"({"n": 1.0})"));
+    QCOMPARE(widget.value().dump(), std::string(R"({"n":1})"));
   }
 
   void blankNamesAreLeftOutAndLaterNamesWin() {
@@ -159,14 +162,18 @@ class MetadataWidgetTest : public QObject {
     QTest::addColumn<MetadataType>("type");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("read");  // what value() gives back
-    QTest::newRow("integral float") << "3.0" << MetadataType::number << "3" << "3.0";
+    QTest::newRow("integral float") << "3.0" << MetadataType::number << "3.0" << "3.0";
     QTest::newRow("fraction") << "2.5" << MetadataType::number << "2.5" << "2.5";
-    QTest::newRow("integer") << "-7" << MetadataType::number << "-7" << "-7.0";
+    QTest::newRow("integer") << "-7" << MetadataType::number << "-7" << "-7";
+    QTest::newRow("large integer") << "12345678901234" << MetadataType::number << "12345678901234"
+                                   << "12345678901234";
+    QTest::newRow("large float") << "1e20" << MetadataType::number << "1e+20" << "1e20";
     QTest::newRow("text with escapes") << "\"say \\\"hi\\\" \\\\ now\"" << MetadataType::string << "say \"hi\" \\ now"
                                       << "\"say \\\"hi\\\" \\\\ now\"";
     QTest::newRow("boolean") << "true" << MetadataType::boolean << "" << "true";
     QTest::newRow("object") << R"({"a": 1.0, "b": [1, 2]})" << MetadataType::object
-                            << "{\n    \"a\": 1,\n    \"b\": [\n        1,\n        2\n    ]\n}" << R"({"a": 1, "b": [1, 2]})";
+                            << "{\n    \"a\": 1.0,\n    \"b\": [\n        1,\n        2\n    ]\n}"
+                            << R"({"a": 1.0, "b": [1, 2]})";
     QTest::newRow("odd keys and quotes") << "{\"a: b, c\": \"x \\\"y\\\"\"}" << MetadataType::object
                                          << "{\n    \"a: b, c\": \"x \\\"y\\\"\"\n}" << "{\"a: b, c\": \"x \\\"y\\\"\"}";
     QTest::newRow("list") << R"([])" << MetadataType::object << "[]" << "[]";
@@ -189,7 +196,7 @@ class MetadataWidgetTest : public QObject {
     if (auto* field = line(widget, 0)) QCOMPARE(field->text(), shown);
     if (auto* object = box(widget, 0)) QCOMPARE(object->toPlainText(), shown);
     if (auto* ticked = check(widget, 0)) QVERIFY(ticked->isChecked());
-    QCOMPARE(widget.value().at("k"), Json::parse(read.toStdString()));
+    QCOMPARE(widget.value().at("k").dump(), Json::parse(read.toStdString()).dump());
   }
 
   void objectsShowOnOneLineWithoutIndentPreference() {
