@@ -47,8 +47,8 @@ std::optional<fs::path> recorded_data_file(const fs::path& asset_file, const std
   const auto file = content.find("file");
   if (file == content.end() || !file->is_string() || file->get<std::string>().empty()) return std::nullopt;
   try {
-    const std::string absolute = absolute_file_path(file->get<std::string>(),
-                                                    core::utf8_from_path(asset_file.parent_path()), root);
+    const std::string absolute =
+        absolute_file_path(file->get<std::string>(), core::utf8_from_path(asset_file.parent_path()), root);
     std::error_code error;
     fs::path resolved = fs::weakly_canonical(core::path_from_utf8(absolute), error);
     if (error) return std::nullopt;
@@ -70,12 +70,12 @@ std::string asset_name(const fs::path& asset_file) {
 
 }  // namespace
 
-void refuse_moving_other_assets_file(const std::string& source, const std::string& asset_id,
-                                     const std::string& root) {
+void refuse_moving_other_assets_file(const std::string& source, const std::string& asset_id, const std::string& root) {
   std::error_code error;
   const fs::path moved = fs::weakly_canonical(core::path_from_utf8(source), error);
   if (error) return;  // a missing source fails in the move itself
-  const fs::path top = root.empty() ? format::project_root_of(core::path_from_utf8(asset_id)) : core::path_from_utf8(root);
+  const fs::path top =
+      root.empty() ? format::project_root_of(core::path_from_utf8(asset_id)) : core::path_from_utf8(root);
   const std::string root_text = core::utf8_from_path(top);
   const fs::path own = fs::weakly_canonical(core::path_from_utf8(asset_id), error);
   fs::recursive_directory_iterator walk(top, fs::directory_options::skip_permission_denied, error);
@@ -98,8 +98,8 @@ void refuse_moving_other_assets_file(const std::string& source, const std::strin
     const std::string folder = core::utf8_from_path(entry.path().parent_path());
     const std::string named = asset_name(entry.path());
     throw DorvError("Can not move " + source + ": it is the data file of the Asset " +
-                    (named.empty() ? std::string() : "\"" + named + "\" ") + "(" + folder +
-                    "). Copy it instead, or choose another file.");
+                    (named.empty() ? folder : "\"" + named + "\" (" + folder + ")") +
+                    ". Copy it instead, or choose another file.");
   }
 }
 

@@ -29,8 +29,7 @@ void move_file_by_type(const std::string& file, const std::string& to, const std
 // folder holding it: moving it would take that Asset's data away. The project
 // is the one under `root`, or the one `asset_id` belongs to when `root` is
 // empty; the Asset in `asset_id` itself does not count.
-void refuse_moving_other_assets_file(const std::string& source, const std::string& asset_id,
-                                     const std::string& root);
+void refuse_moving_other_assets_file(const std::string& source, const std::string& asset_id, const std::string& root);
 
 // move_file_by_type in two steps, so that writing the Asset file comes
 // between them: the constructor brings the data file into place (a copy
