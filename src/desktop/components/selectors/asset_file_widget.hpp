@@ -49,6 +49,10 @@ class AssetFileWidget : public QWidget {
   PathTypeComboBox* pathTypeBox() const { return path_type_; }
   QFrame* pathTypeFrame() const { return path_type_frame_; }
 
+ signals:
+  // After setFile, chosen or set.
+  void fileChanged();
+
  private:
   void refreshPath();
   void updatePathTypeFrame();
