@@ -175,6 +175,7 @@ TEST_F(DataFile, AMoveOfAnotherAssetsFileIsRefusedNamingIt) {
     MoveAssetFile how;
     bool make;  // to_asset on a plain folder rather than add_asset
     bool refused;
+    const char* first = "p/first";  // where the first Asset lies
   };
   const Case cases[] = {
       {"relative form", "../raw/day.csv", "raw/day.csv", MoveAssetFile::move, false, true},
@@ -184,6 +185,8 @@ TEST_F(DataFile, AMoveOfAnotherAssetsFileIsRefusedNamingIt) {
       {"made from a plain folder", "../raw/day.csv", "raw/day.csv", MoveAssetFile::move, true, true},
       {"copy", "../raw/day.csv", "raw/day.csv", MoveAssetFile::copy, false, false},
       {"a free file", "../raw/day.csv", "raw/free.csv", MoveAssetFile::move, false, false},
+      // Below a plain folder no Asset is read: the project holds none there.
+      {"outside the project", "../day.csv", "raw/day.csv", MoveAssetFile::move, false, false, "p/raw/old"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -192,7 +195,7 @@ TEST_F(DataFile, AMoveOfAnotherAssetsFileIsRefusedNamingIt) {
     const std::string day = write("p/raw/day.csv", "1,2\n");
     write("p/raw/free.csv", "3,4\n");
     const std::string recorded = *c.recorded ? c.recorded : day;
-    asset("p/first", {{"name", "first run"}, {"file", recorded}});
+    asset(c.first, {{"name", "first run"}, {"file", recorded}});
     const std::string plain = folder("p/second");
     const std::string source = at("p/" + std::string(c.moved));
     try {
@@ -217,7 +220,8 @@ TEST_F(DataFile, AMoveOfAnotherAssetsFileIsRefusedNamingIt) {
       EXPECT_TRUE(fs::exists(placed));
       EXPECT_EQ(fs::exists(source), c.how == MoveAssetFile::copy);
     }
-    EXPECT_EQ(read(day), "1,2\n");
+    if (c.moved != std::string("raw/day.csv") || c.how == MoveAssetFile::copy || c.refused)
+      EXPECT_EQ(read(day), "1,2\n");
   }
 }
 

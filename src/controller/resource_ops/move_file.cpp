@@ -80,23 +80,23 @@ void refuse_moving_other_assets_file(const std::string& source, const std::strin
   const fs::path own = fs::weakly_canonical(core::path_from_utf8(asset_id), error);
   fs::recursive_directory_iterator walk(top, fs::directory_options::skip_permission_denied, error);
   if (error) return;
+  // The parser's rule: a project's resources are the folders right inside
+  // its Containers, so the walk goes down through Containers only.
   for (const fs::recursive_directory_iterator end; walk != end; walk.increment(error)) {
     if (error) return;
     const fs::directory_entry& entry = *walk;
-    const std::string name = core::utf8_from_path(entry.path().filename());
     std::error_code kind_error;
-    if (entry.is_symlink(kind_error)) continue;
-    if (name == format::state_folder_name && entry.is_directory(kind_error)) {
+    if (entry.is_symlink(kind_error) || !entry.is_directory(kind_error)) continue;
+    const fs::path asset_file = entry.path() / format::asset_file_name;
+    if (!fs::is_regular_file(fs::symlink_status(entry.path() / format::container_file_name, kind_error)))
       walk.disable_recursion_pending();
-      continue;
-    }
-    if (name != format::asset_file_name || !entry.is_regular_file(kind_error)) continue;
+    if (!fs::is_regular_file(fs::symlink_status(asset_file, kind_error))) continue;
     std::error_code same_error;
-    if (!own.empty() && fs::equivalent(entry.path().parent_path(), own, same_error)) continue;
-    const auto used = recorded_data_file(entry.path(), root_text);
+    if (!own.empty() && fs::equivalent(entry.path(), own, same_error)) continue;
+    const auto used = recorded_data_file(asset_file, root_text);
     if (!used || !(within(moved, *used) || within(*used, moved))) continue;
-    const std::string folder = core::utf8_from_path(entry.path().parent_path());
-    const std::string named = asset_name(entry.path());
+    const std::string folder = core::utf8_from_path(entry.path());
+    const std::string named = asset_name(asset_file);
     throw DorvError("Can not move " + source + ": it is the data file of the Asset " +
                     (named.empty() ? folder : "\"" + named + "\" (" + folder + ")") +
                     ". Copy it instead, or choose another file.");
