@@ -50,7 +50,7 @@ class AssetFileWidget : public QWidget {
   QFrame* pathTypeFrame() const { return path_type_frame_; }
 
  signals:
-  // After setFile, chosen or set.
+  // After every setFile, from Select or from code.
   void fileChanged();
 
  private:
