@@ -163,6 +163,32 @@ TEST_F(EditCommands, AssetCommandsRefuseWithoutWritingAnything) {
   EXPECT_EQ(read(root("plain/_asset.json"))["file"], "../raw/day.csv");
 }
 
+// A file another Asset records is never moved away from it; a copy is made.
+TEST_F(EditCommands, AMoveOfAnotherAssetsDataFileIsRefusedNamingThatAsset) {
+  const std::string source = project.write("study/raw/day.csv", "t\n").string();
+  const Outcome first = dorv({"asset", "add", root("site"), "--file", source, "--name", "Readings"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const auto before = snapshot(root());
+  for (const char* command : {"add", "make"}) {
+    SCOPED_TRACE(command);
+    if (std::string(command) == "make") fs::create_directories(root("plain"));
+    const auto at_start = snapshot(root());
+    const std::string target = std::string(command) == "add" ? root("site") : root("plain");
+    const Outcome moved = dorv({"asset", command, target, "--file", source, "--move"});
+    EXPECT_EQ(moved.status, 1);
+    EXPECT_EQ(moved.err, "DorvError: Can not move " + source + ": it is the data file of the Asset \"Readings\" (" +
+                             root("site/Readings") + "). Copy it instead, or choose another file.\n");
+    EXPECT_EQ(snapshot(root()), at_start);
+  }
+  fs::remove(root("plain"));
+  EXPECT_EQ(snapshot(root()), before);
+
+  const Outcome copied = dorv({"asset", "add", root("site"), "--file", source, "--copy", "--name", "Copy"});
+  ASSERT_EQ(copied.status, 0) << copied.err;
+  EXPECT_TRUE(fs::exists(root("site/Copy/day.csv")));
+  EXPECT_EQ(dorv({"check", "-r", root()}).status, 0);
+}
+
 TEST_F(EditCommands, WhatTheLoaderWouldNeverReadIsRefusedBeforeAnythingIsMade) {
   project.write("study/raw/day.csv", "t\n");
   project.write("study/raw/.env", "t\n");

@@ -157,9 +157,11 @@ TEST_F(Create, AddAssetCopiesOrRecords) {
   EXPECT_EQ(read_json(recorded + "/_asset.json")["file"], "../../src/table.csv");
   EXPECT_FALSE(fs::exists(recorded + "/table.csv"));
 
-  const std::string moved = add_asset(p, "Moved", {{"file", source}});
-  EXPECT_EQ(read(moved + "/table.csv"), "x");
-  EXPECT_FALSE(fs::exists(source));
+  // The Asset above records `source`, so the move takes a file of its own.
+  const std::string free = write("src/free.csv", "y");
+  const std::string moved = add_asset(p, "Moved", {{"file", free}});
+  EXPECT_EQ(read(moved + "/free.csv"), "y");
+  EXPECT_FALSE(fs::exists(free));
 }
 
 TEST_F(Create, NeverReplacesAnotherFileInTheAssetFolder) {

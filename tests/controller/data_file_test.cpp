@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/dorv_error.hpp"
 #include "controller/resource_ops.hpp"
 #include "core/deferred_signals.hpp"
 #include "core/json.hpp"
@@ -162,6 +163,66 @@ TEST_F(DataFile, AMoveAcrossFileSystemsKeepsTheSourceUntilTheCopyIsComplete) {
   EXPECT_FALSE(fs::exists(source));
   EXPECT_EQ(fs::file_size(id + "/day.csv"), 1u << 20);
   EXPECT_EQ(read_json(id + "/_asset.json")["file"], "day.csv");
+}
+
+// Another Asset's data file is never moved away from it, whatever form that
+// Asset records it in; a copy, or a move of a file no Asset uses, goes ahead.
+TEST_F(DataFile, AMoveOfAnotherAssetsFileIsRefusedNamingIt) {
+  struct Case {
+    const char* what;
+    const char* recorded;  // the first Asset's "file"
+    const char* moved;     // relative to the project
+    MoveAssetFile how;
+    bool make;  // to_asset on a plain folder rather than add_asset
+    bool refused;
+    const char* first = "p/first";  // where the first Asset lies
+  };
+  const Case cases[] = {
+      {"relative form", "../raw/day.csv", "raw/day.csv", MoveAssetFile::move, false, true},
+      {"absolute form", "", "raw/day.csv", MoveAssetFile::move, false, true},
+      {"root form", "root:/raw/day.csv", "raw/day.csv", MoveAssetFile::move, false, true},
+      {"a file in its data folder", "../raw", "raw/day.csv", MoveAssetFile::move, false, true},
+      {"made from a plain folder", "../raw/day.csv", "raw/day.csv", MoveAssetFile::move, true, true},
+      {"copy", "../raw/day.csv", "raw/day.csv", MoveAssetFile::copy, false, false},
+      {"a free file", "../raw/day.csv", "raw/free.csv", MoveAssetFile::move, false, false},
+      // Below a plain folder no Asset is read: the project holds none there.
+      {"outside the project", "../day.csv", "raw/day.csv", MoveAssetFile::move, false, false, "p/raw/old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(at("p"));
+    const std::string p = container("p");
+    const std::string day = write("p/raw/day.csv", "1,2\n");
+    write("p/raw/free.csv", "3,4\n");
+    const std::string recorded = *c.recorded ? c.recorded : day;
+    asset(c.first, {{"name", "first run"}, {"file", recorded}});
+    const std::string plain = folder("p/second");
+    const std::string source = at("p/" + std::string(c.moved));
+    try {
+      if (c.make) {
+        to_asset(plain, {{"file", source}}, c.how, PathType::relative, p);
+      } else {
+        add_asset(p, "added", {{"file", source}}, c.how, PathType::relative, p);
+      }
+      EXPECT_FALSE(c.refused) << "the move went ahead";
+    } catch (const DorvError& e) {
+      EXPECT_TRUE(c.refused) << e.what();
+      const std::string text = e.what();
+      EXPECT_NE(text.find("\"first run\""), std::string::npos) << text;
+      EXPECT_NE(text.find(at("p/first")), std::string::npos) << text;
+    }
+    if (c.refused) {
+      EXPECT_EQ(read(source), c.moved == std::string("raw/day.csv") ? "1,2\n" : "3,4\n");
+      EXPECT_FALSE(fs::exists(at("p/added")));
+      EXPECT_EQ(entries(plain), std::vector<std::string>{});
+    } else {
+      const std::string placed = at("p/added/" + fs::path(source).filename().string());
+      EXPECT_TRUE(fs::exists(placed));
+      EXPECT_EQ(fs::exists(source), c.how == MoveAssetFile::copy);
+    }
+    if (c.moved != std::string("raw/day.csv") || c.how == MoveAssetFile::copy || c.refused)
+      EXPECT_EQ(read(day), "1,2\n");
+  }
 }
 
 }  // namespace

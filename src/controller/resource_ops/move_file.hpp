@@ -24,10 +24,18 @@ std::optional<std::string> calculate_asset_file_path(const std::optional<std::st
 void move_file_by_type(const std::string& file, const std::string& to, const std::string& asset_id,
                        const std::string& root, MoveChoice move = MoveAssetFile::move);
 
+// DorvError naming the Asset when another Asset of the project records
+// `source` (an absolute path) as its data file, or a file inside it, or a
+// folder holding it: moving it would take that Asset's data away. The project
+// is the one under `root`, or the one `asset_id` belongs to when `root` is
+// empty; the Asset in `asset_id` itself does not count.
+void refuse_moving_other_assets_file(const std::string& source, const std::string& asset_id, const std::string& root);
+
 // move_file_by_type in two steps, so that writing the Asset file comes
 // between them: the constructor brings the data file into place (a copy
 // complete under its own name, or a rename); until commit() the destructor
-// undoes it (a rename back, the copy removed). commit() removes the source of
+// undoes it (a rename back, the copy removed). A move of another Asset's
+// data file is refused (refuse_moving_other_assets_file). commit() removes the source of
 // a move that had to copy across file systems: the source is never touched
 // before the Asset that records the copy is written.
 class DataFilePlacement {

@@ -55,6 +55,8 @@ void FormDialog::setFocusControl(QWidget* control) {
 QString FormDialog::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
 
 void FormDialog::submit() {
+  // A form that is not complete yet keeps Submit disabled; a direct call obeys it too.
+  if (!submit_->isEnabled()) return;
   const QPointer<FormDialog> alive(this);
   try {
     (void)value();

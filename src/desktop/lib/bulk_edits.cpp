@@ -208,7 +208,16 @@ void apply_bulk_scripts(const std::vector<QString>& ids, const Json& value, cons
 
 void apply_bulk_add_asset(const std::vector<QString>& ids, const AssetValue& value, const QString& root,
                           const Reporter& report) {
-  const Json properties = map_or_empty(value.properties);
+  Json properties = map_or_empty(value.properties);
+  const Json file = properties.value("file", Json());
+  if (!file.is_string() || file.get<std::string>().empty()) {
+    // The command line refuses an Asset without a data file; so does the desktop.
+    report(Message::error(QStringLiteral("No Asset added: choose its data file.")));
+    return;
+  }
+  const Json name = properties.value("name", Json());
+  if (!name.is_string() || name.get<std::string>().empty())
+    properties["name"] = controller::default_name_from_file(file.get<std::string>());
   for (const QString& id : ids) {
     guarded_save(id, root, report, [&] {
       controller::add_asset(id.toStdString(), std::nullopt, properties, controller::MoveAssetFile::false_,

@@ -19,6 +19,7 @@
 #include "desktop/components/resource_forms/dorv_note.hpp"
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
+#include "desktop/components/selectors/asset_file_widget.hpp"
 #include "desktop/components/selectors/scripts_widget.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "support/gui_support.hpp"
@@ -146,7 +147,7 @@ class ResourceDialogsTest : public QObject {
     const auto owned = asset_properties_dialog();
     FormDialog& dialog = *owned;
     MetadataWidget* metadata = dialog.form<DorvAssetProperties>()->metadataWidget();
-    dialog.setValue(Json{{"name", "a"}, {"metadata", Json{{"depth", 2}}}});
+    dialog.setValue(Json{{"name", "a"}, {"file", "/p/a.csv"}, {"metadata", Json{{"depth", 2}}}});
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     auto* field = qobject_cast<QLineEdit*>(metadata->rows()[0].value);
@@ -163,6 +164,31 @@ class ResourceDialogsTest : public QObject {
     QTest::mouseClick(dialog.submitButton(), Qt::LeftButton);
     QCOMPARE(accepted.count(), 1);
     QCOMPARE(dialog.value()["properties"]["metadata"], Json::parse(R"({"depth": 3.0})"));
+  }
+
+  // An Asset without a data file points nowhere: neither Submit nor Enter
+  // accepts until a file is chosen.
+  void assetSubmitWaitsForADataFile() {
+    const auto owned = asset_properties_dialog(nullptr, QString("/p"));
+    FormDialog& dialog = *owned;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    QVERIFY(!dialog.submitButton()->isEnabled());
+    QLineEdit* name = dialog.form<DorvAssetProperties>()->nameField();
+    QTest::keyClicks(name, "day");
+    QTest::keyClick(name, Qt::Key_Return);
+    dialog.submit();
+    QCOMPARE(accepted.count(), 0);
+    QVERIFY(dialog.isVisible());
+    dialog.form<DorvAssetProperties>()->fileWidget()->setFile(QString("/p/day.csv"));
+    QVERIFY(dialog.submitButton()->isEnabled());
+    // A blank path is no file again.
+    dialog.form<DorvAssetProperties>()->fileWidget()->setFile(QString("  "));
+    QVERIFY(!dialog.submitButton()->isEnabled());
+    dialog.form<DorvAssetProperties>()->fileWidget()->setFile(QString("/p/day.csv"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(accepted.count(), 1);
   }
 
   void cancelGivesNothing() {

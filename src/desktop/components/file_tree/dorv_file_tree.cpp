@@ -264,6 +264,10 @@ void DorvFileTree::open_asset_dialog(bool add) {
       emit message(Message::error(text_of(error), error));
       return;
     }
+    if (!request.properties.value("file", core::Json()).is_string()) {
+      emit message(Message::error(QStringLiteral("No Asset made: choose its data file.")));
+      return;
+    }
     const std::string root = root_path.toStdString();
     for_each_path([&](const QString& path) {
       const std::string folder = path.toStdString();
@@ -283,7 +287,11 @@ void DorvFileTree::open_asset_dialog(bool add) {
                                request.rename_folder);
         }
       } catch (const core::DorvError& refusal) {
-        emit message(Message::error(QStringLiteral("%1 is already a Container.").arg(relative_to_root(path)), refusal));
+        // Only a Container in place gets the plain words; any other refusal says its own reason.
+        const bool container = !add && controller::resource_type(folder) == controller::Resource::container;
+        emit message(Message::error(
+            container ? QStringLiteral("%1 is already a Container.").arg(relative_to_root(path)) : text_of(refusal),
+            refusal));
         return false;
       }
       return true;

@@ -2,11 +2,13 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/components/resource_forms/dorv_note.hpp"
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
+#include "desktop/components/selectors/asset_file_widget.hpp"
 
 namespace dorv::desktop {
 
@@ -28,6 +30,16 @@ std::unique_ptr<FormDialog> asset_properties_dialog(QWidget* parent, const std::
   auto dialog = std::make_unique<FormDialog>(form, QStringLiteral("Asset Properties"), QRect(200, 20, 600, 600),
                                              Fit::scrolls, parent);
   dialog->setFocusControl(form->nameField());
+  // An Asset without a data file points nowhere: no Submit, by click or Enter, until one is chosen.
+  QPushButton* submit = dialog->submitButton();
+  AssetFileWidget* file = form->fileWidget();
+  const auto update = [submit, file] {
+    const bool chosen = file->file().has_value();
+    submit->setEnabled(chosen);
+    submit->setToolTip(chosen ? QString() : QStringLiteral("Choose the Asset's data file first."));
+  };
+  QObject::connect(file, &AssetFileWidget::fileChanged, submit, update);
+  update();
   return dialog;
 }
 

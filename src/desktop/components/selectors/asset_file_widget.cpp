@@ -93,6 +93,7 @@ void AssetFileWidget::setFile(const std::optional<QString>& file) {
   // A blank path is no file.
   file_ = file && !file->trimmed().isEmpty() ? file : std::nullopt;
   refreshPath();
+  emit fileChanged();
 }
 
 void AssetFileWidget::setRootPath(const std::optional<QString>& root) {

@@ -49,6 +49,10 @@ class AssetFileWidget : public QWidget {
   PathTypeComboBox* pathTypeBox() const { return path_type_; }
   QFrame* pathTypeFrame() const { return path_type_frame_; }
 
+ signals:
+  // After every setFile, from Select or from code.
+  void fileChanged();
+
  private:
   void refreshPath();
   void updatePathTypeFrame();

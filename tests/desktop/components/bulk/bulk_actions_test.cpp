@@ -22,6 +22,7 @@
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/selectors/asset_file_widget.hpp"
 #include "desktop/components/selectors/scripts_widget.hpp"
+#include "desktop/lib/bulk_edits.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -217,6 +218,40 @@ class BulkActionsTest : public QObject {
     QVERIFY(QFile::exists(f.folder.file("data/d.csv")));
     QCOMPARE(f.reloads, 1);
     QVERIFY2(f.messages.empty(), qPrintable(f.texts().join("\n")));
+  }
+
+  // Without a data file nothing is added, by Enter, by Submit or by a value
+  // that reaches the action; with one and no name, each Asset is named after it.
+  void addAssetWaitsForADataFile() {
+    Fixture f;
+    for (const char* c : {"c1", "c2", "c3"}) f.select(Resource::container, c);
+    auto* dialog = f.actions.bulk_add_asset();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(!dialog->submitButton()->isEnabled());
+    QLineEdit* name = dialog->form<DorvAssetProperties>()->nameField();
+    name->setFocus();
+    QTest::keyClicks(name, "shared");
+    QTest::keyClick(name, Qt::Key_Return);
+    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+    QVERIFY(dialog->isVisible());
+    for (const char* c : {"c1", "c2", "c3"}) QVERIFY(!QFile::exists(f.folder.file(QString("%1/shared").arg(c))));
+    QCOMPARE(f.reloads, 0);
+
+    const Reporter report = [&f](const Message& message) { f.messages.push_back(message); };
+    apply_bulk_add_asset({f.folder.file("c3")}, dialog->form<DorvAssetProperties>()->assetValue(), f.folder.path(),
+                         report);
+    QCOMPARE(f.messages.size(), std::size_t(1));
+    QCOMPARE(f.messages.front().type, MessageType::error);
+    QCOMPARE(QDir(f.folder.file("c3")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"_container.json"});
+
+    name->clear();
+    dialog->form<DorvAssetProperties>()->fileWidget()->setFile(f.folder.file("data/d.csv"));
+    QVERIFY(dialog->submitButton()->isEnabled());
+    QTest::keyClick(name, Qt::Key_Return);
+    for (const char* c : {"c1", "c2", "c3"}) QCOMPARE(f.file(QString("%1/d/_asset.json").arg(c))["name"], Json("d"));
+    QCOMPARE(f.reloads, 1);
   }
 
   // A Container and an Asset together both get the type; nothing moves or is renamed.

@@ -1,5 +1,6 @@
 // The file tree: which commands a selection enables, and what the commands
 // write to disk through their dialogs.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -206,6 +207,55 @@ class FileTreeTest : public QObject {
     QCOMPARE(asset.value("name", Json()), Json("raw"));
     QVERIFY(QFileInfo::exists(f.path("data/raw.csv")));
     QVERIFY(!QFileInfo::exists(f.path("site/raw/raw.csv")));
+  }
+
+  // Make Asset and Add Asset write nothing until a data file is chosen:
+  // Enter in the name field does not submit.
+  void assetCommandsWaitForADataFile_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("make") << "make_asset"
+                          << "plain";
+    QTest::newRow("add") << "add_assets"
+                         << "site";
+  }
+  void assetCommandsWaitForADataFile() {
+    QFETCH(QString, command);
+    QFETCH(QString, folder);
+    Fixture f;
+    f.select({folder});
+    const QStringList before = QDir(f.path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    auto* dialog = f.open<DorvAssetProperties>(command);
+    QVERIFY(dialog);
+    QVERIFY(!dialog->submitButton()->isEnabled());
+    QLineEdit* name = dialog->form<DorvAssetProperties>()->nameField();
+    QTest::keyClicks(name, "day");
+    QTest::keyClick(name, Qt::Key_Return);
+    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(QDir(f.path(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QVERIFY2(f.messages.empty(), qPrintable(f.texts().join("; ")));
+    dialog->reject();
+  }
+
+  // A move of a file another Asset records is refused with a message naming
+  // that Asset; the file stays with it.
+  void moveOfAnotherAssetsFileIsRefused() {
+    Fixture f;
+    f.select({"plain"});
+    auto* dialog = f.open<DorvAssetProperties>("make_asset");
+    QVERIFY(dialog);
+    auto* file = dialog->form<DorvAssetProperties>()->fileWidget();
+    file->setFile(f.path("site/readings/r.csv"));
+    file->setMoveFile(MoveAssetFile::move);
+    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+    QCOMPARE(f.messages.size(), std::size_t(1));
+    QCOMPARE(f.messages.front().type, MessageType::error);
+    QVERIFY2(f.texts().front().contains("\"readings\"") && f.texts().front().contains(f.path("site/readings")),
+             qPrintable(f.texts().front()));
+    QCOMPARE(f.project.read("site/readings/r.csv"), QByteArray("a,b\n"));
+    QVERIFY(!QFileInfo::exists(f.path("plain/_asset.json")));
+    QVERIFY(!QFileInfo::exists(f.path("plain/r.csv")));
   }
 
   void containerCommands() {
