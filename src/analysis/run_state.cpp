@@ -436,7 +436,6 @@ std::vector<ContainerStatus> changed_status(std::shared_ptr<const store::LocalDB
   // Reasons in order: the Container's own record, then its children (which
   // finish first, so theirs are known), then its files.
   for (auto& status : statuses) {
-    status.relative = relative_to_root(project, status.id);
     if (status.scripts.empty()) {
       status.reason = child_reason(status, statuses, index);
       continue;
