@@ -9,5 +9,6 @@
 #include "controller/resource_ops/move_file.hpp"
 #include "controller/resource_ops/properties.hpp"
 #include "controller/resource_ops/reading.hpp"
+#include "controller/resource_ops/rename.hpp"
 #include "controller/resource_ops/save.hpp"
 #include "controller/resource_ops/scripts.hpp"

@@ -175,6 +175,60 @@ std::string resolve_stored_path(const std::string& stored, const std::string& fo
   return core::normalize_lexically(join_path(folder, stored, os, Join::platform), os);
 }
 
+std::optional<std::string> renamed_stored_path(const std::string& stored, const std::string& holder,
+                                               const std::string& project_root, const std::string& folder,
+                                               const std::string& new_name, core::Os os) {
+  const bool windows = os == core::Os::windows;
+  SplitPath at;
+  std::size_t begin = 0;
+  if (auto rest = root_relative_part(stored, RootForm::first_component, os)) {
+    at = split_absolute(project_root, os);
+    begin = stored.size() - rest->size();
+  } else if (is_absolute_path(stored, os)) {
+    if (windows) {
+      std::size_t i = stored.rfind("\\\\?\\", 0) == 0 ? 4 : 0;
+      if (has_drive(stored, i)) {
+        i += 2;
+        at.prefix = stored.substr(0, i);
+      } else if (i == 0 && !(stored.size() > 1 && is_separator(stored[1], os))) {
+        at.prefix = split_absolute(holder, os).prefix;  // "\x" keeps the holder's drive
+      }
+      begin = i;
+    }
+  } else {
+    if (windows && has_drive(stored, 0)) return std::nullopt;
+    at = split_absolute(holder, os);
+  }
+  const SplitPath target = split_absolute(folder, os);
+  auto same = [&](const std::string& a, const std::string& b) {
+    return windows ? same_ignoring_ascii_case(a, b) : a == b;
+  };
+  auto at_target = [&] {
+    if (at.parts.size() != target.parts.size() || !same(at.prefix, target.prefix)) return false;
+    for (std::size_t k = 0; k < at.parts.size(); ++k) {
+      if (!same(at.parts[k], target.parts[k])) return false;
+    }
+    return true;
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> entering;  // start and length of each component
+  for (std::size_t i = begin; i <= stored.size();) {
+    std::size_t end = i;
+    while (end < stored.size() && !is_separator(stored[end], os)) ++end;
+    const std::string part = stored.substr(i, end - i);
+    if (part == "..") {
+      if (!at.parts.empty()) at.parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      at.parts.push_back(part);
+      if (at_target()) entering.emplace_back(i, end - i);
+    }
+    i = end + 1;
+  }
+  if (entering.empty()) return std::nullopt;
+  std::string out = stored;
+  for (auto it = entering.rbegin(); it != entering.rend(); ++it) out.replace(it->first, it->second, new_name);
+  return out;
+}
+
 PathForm path_type(const std::string& path, core::Os os) {
   if (starts_with_root_prefix(path)) return PathForm::root;
   if (is_absolute_path(path, os)) return PathForm::absolute;

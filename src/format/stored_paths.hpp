@@ -67,6 +67,17 @@ std::string parent_path(const std::string& path, core::Os os = core::host_os());
 std::string resolve_stored_path(const std::string& stored, const std::string& folder, const std::string& project_root,
                                 core::Os os);
 
+// `stored`, read from a file in `holder` by the loader's rule, with every
+// component that enters `folder` by its name made `new_name`: the path that
+// leads to the same place once `folder` is renamed (everything in it moving
+// along). Nothing when no component enters it by name: then the path stays
+// right as it is, whether it points inside the folder from within or
+// elsewhere. The rest of the text (its form, separators, "root:") is kept.
+// Lexical, as the loader resolves; a drive-relative "D:x" is left alone.
+std::optional<std::string> renamed_stored_path(const std::string& stored, const std::string& holder,
+                                               const std::string& project_root, const std::string& folder,
+                                               const std::string& new_name, core::Os os);
+
 // ---- The desktop's rules --------------------------------------------------------
 
 PathForm path_type(const std::string& path, core::Os os = core::host_os());

@@ -85,5 +85,60 @@ TEST(JoinPath, PlatformAndPlainJoinsOnWindows) {
   EXPECT_EQ(join_path("/p/", "/x", Os::posix, Join::plain), "/x");
 }
 
+
+// A rename of /proj/exp-b to exp-c: the stored paths that enter it by name
+// take the new name, in their own form; the others stay as they are.
+TEST(RenamedStoredPath, EntersTheFolderByName) {
+  struct Case {
+    Os os;
+    const char* holder;
+    const char* stored;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {Os::posix, "/proj/exp-a/ref", "root:/exp-b/run1/data.csv", "root:/exp-c/run1/data.csv"},
+      {Os::posix, "/proj/exp-a/ref", "ROOT:exp-b", std::nullopt},  // the loader drops "exp-b" after the colon
+      {Os::posix, "/proj/exp-a/ref", "root://exp-b//run1", "root://exp-c//run1"},
+      {Os::posix, "/proj/exp-a/ref", "../../exp-b/run1/data.csv", "../../exp-c/run1/data.csv"},
+      {Os::posix, "/proj/exp-a/ref", "/proj/exp-b/run1/data.csv", "/proj/exp-c/run1/data.csv"},
+      {Os::posix, "/proj/exp-a/ref", "/proj/./exp-b", "/proj/./exp-c"},  // the folder itself
+      {Os::posix, "/proj/exp-a/ref", "../../exp-b/../exp-b/x", "../../exp-c/../exp-c/x"},
+      {Os::posix, "/proj/exp-a/ref", "root:/exp-bb/x.csv", std::nullopt},
+      {Os::posix, "/proj/exp-a/ref", "../../exp-b-1/x.csv", std::nullopt},
+      {Os::posix, "/proj/exp-a/ref", "/elsewhere/exp-b/x.csv", std::nullopt},
+      {Os::posix, "/proj", "exp-b/clean.py", "exp-c/clean.py"},
+      // From inside the folder: relative paths move along, unless they leave and come back by name.
+      {Os::posix, "/proj/exp-b/run1", "data.csv", std::nullopt},
+      {Os::posix, "/proj/exp-b/run1", "../../exp-a/x.csv", std::nullopt},
+      {Os::posix, "/proj/exp-b/run1", "../../exp-b/run2/x.csv", "../../exp-c/run2/x.csv"},
+      {Os::posix, "/proj/exp-b/run1", "/proj/exp-b/run1/data.csv", "/proj/exp-c/run1/data.csv"},
+      {Os::windows, "C:\\proj\\exp-a\\ref", "root:\\EXP-B\\run1\\x.csv", "root:\\exp-c\\run1\\x.csv"},
+      {Os::windows, "C:\\proj\\exp-a\\ref", "..\\../exp-b\\x.csv", "..\\../exp-c\\x.csv"},
+      {Os::windows, "C:\\proj\\exp-a\\ref", "c:\\proj\\exp-b\\x.csv", "c:\\proj\\exp-c\\x.csv"},
+      {Os::windows, "C:\\proj\\exp-a\\ref", "\\proj\\exp-b\\x.csv", "\\proj\\exp-c\\x.csv"},
+      {Os::windows, "C:\\proj\\exp-a\\ref", "D:\\proj\\exp-b\\x.csv", std::nullopt},
+      {Os::windows, "C:\\proj\\exp-a\\ref", "C:exp-b\\x.csv", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const bool windows = c.os == Os::windows;
+    const std::string root = windows ? "C:\\proj" : "/proj";
+    const std::string folder = windows ? "C:\\proj\\exp-b" : "/proj/exp-b";
+    EXPECT_EQ(renamed_stored_path(c.stored, c.holder, root, folder, "exp-c", c.os), c.expected)
+        << c.stored << " from " << c.holder;
+  }
+}
+
+// Renaming the root: root-form paths follow it, absolute ones take the new name.
+TEST(RenamedStoredPath, RootFolder) {
+  EXPECT_EQ(renamed_stored_path("root:/a/x.csv", "/data/proj/a", "/data/proj", "/data/proj", "p2", Os::posix),
+            std::nullopt);
+  EXPECT_EQ(renamed_stored_path("../b/x.csv", "/data/proj/a", "/data/proj", "/data/proj", "p2", Os::posix),
+            std::nullopt);
+  EXPECT_EQ(renamed_stored_path("/data/proj/b/x.csv", "/data/proj/a", "/data/proj", "/data/proj", "p2", Os::posix),
+            "/data/p2/b/x.csv");
+  EXPECT_EQ(renamed_stored_path("root:/../proj/b", "/data/proj/a", "/data/proj", "/data/proj", "p2", Os::posix),
+            "root:/../p2/b");
+}
+
 }  // namespace
 }  // namespace dorv::format

@@ -50,23 +50,8 @@ bool is_numbered_variant(const std::string& path, const std::string& candidate) 
 
 // The folder's name after the chosen property; returns the path it ends at.
 std::string rename_after(const std::string& path, const Json& properties, const std::string& property) {
-  auto it = properties.find(property);
-  if (it == properties.end() || !it->is_string() || trim(it->get<std::string>()).empty()) return path;
-  const std::string name = it->get<std::string>();
-  const std::string parent = parent_path(path);
-  const std::string candidate = get_id(parent, name, Json::object(), /*unique=*/false);
-  if (candidate == path) return path;
-  std::error_code ignored;
-  const fs::path from = core::path_from_utf8(path);
-  const bool candidate_taken = fs::exists(fs::symlink_status(core::path_from_utf8(candidate), ignored));
-  if (candidate_taken && fs::equivalent(core::path_from_utf8(candidate), from, ignored)) {
-    // Only the letter case differs, on a file system that ignores it.
-    fs::rename(from, core::path_from_utf8(candidate));
-    return candidate;
-  }
-  if (candidate_taken && is_numbered_variant(path, candidate)) return path;
-  const std::string target = get_id(parent, name, Json::object(), /*unique=*/true);
-  fs::rename(from, core::path_from_utf8(target));
+  const std::string target = renamed_folder_target(path, properties, property);
+  if (target != path) fs::rename(core::path_from_utf8(path), core::path_from_utf8(target));
   return target;
 }
 
@@ -168,6 +153,23 @@ std::optional<std::string> text_of(const Json& value) {
 }
 
 }  // namespace
+
+std::string renamed_folder_target(const std::string& path, const Json& properties, const std::string& property) {
+  auto it = properties.is_object() ? properties.find(property) : properties.end();
+  if (!properties.is_object() || it == properties.end() || !it->is_string() || trim(it->get<std::string>()).empty())
+    return path;
+  const std::string name = it->get<std::string>();
+  const std::string parent = parent_path(path);
+  const std::string candidate = get_id(parent, name, Json::object(), /*unique=*/false);
+  if (candidate == path) return path;
+  std::error_code ignored;
+  const fs::path from = core::path_from_utf8(path);
+  const bool candidate_taken = fs::exists(fs::symlink_status(core::path_from_utf8(candidate), ignored));
+  // Only the letter case differs, on a file system that ignores it.
+  if (candidate_taken && fs::equivalent(core::path_from_utf8(candidate), from, ignored)) return candidate;
+  if (candidate_taken && is_numbered_variant(path, candidate)) return path;
+  return get_id(parent, name, Json::object(), /*unique=*/true);
+}
 
 std::string to_resource(const std::string& path, Resource kind, const Json& given, RenameChoice rename_folder,
                         KeyOrder order) {

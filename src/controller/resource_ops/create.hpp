@@ -27,6 +27,10 @@ enum class KeyOrder { defaults_first, as_given };
 std::string to_resource(const std::string& path, Resource kind, const core::Json& properties = core::Json::object(),
                         RenameChoice rename_folder = false, KeyOrder order = KeyOrder::defaults_first);
 
+// The path a save with a rename choice after `property` gives the folder
+// (see to_resource); `path` itself when it keeps its name.
+std::string renamed_folder_target(const std::string& path, const core::Json& properties, const std::string& property);
+
 std::string to_container(const std::string& path, const core::Json& properties = core::Json::object(),
                          RenameChoice rename_folder = false, KeyOrder order = KeyOrder::defaults_first);
 

@@ -18,6 +18,9 @@ struct SaveOptions {
   PathType path_type = PathType::relative;
   std::string root;
   KeyOrder order = KeyOrder::defaults_first;
+  // save_form only: a rename also rewrites the stored paths that lead into
+  // the folder, in the same operation (rename_folder_updating_paths).
+  bool update_stored_paths = false;
 };
 
 // Dispatches on the kind: the new path for a Container or Asset; absent for
