@@ -6,6 +6,7 @@
 #include "cli/container_command.hpp"
 #include "cli/log_command.hpp"
 #include "cli/new_command.hpp"
+#include "cli/rename_command.hpp"
 #include "cli/run_command.hpp"
 #include "cli/scripts_command.hpp"
 #include "cli/status_command.hpp"
@@ -32,6 +33,8 @@ std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app) {
   commands.push_back(std::make_unique<ScriptsCommand>(app.add_subcommand("scripts", "Change a Container's scripts.")));
   commands.push_back(
       std::make_unique<ExcludeCommand>(app.add_subcommand("exclude", "Take a Container out of the project.")));
+  commands.push_back(std::make_unique<RenameCommand>(app.add_subcommand(
+      "rename", "Rename a Container's or Asset's folder and the stored paths that lead into it.")));
   commands.push_back(std::make_unique<DuplicateCommand>(app.add_subcommand("duplicate", "Copy a Container tree.")));
   commands.push_back(std::make_unique<CancelCommand>(
       app.add_subcommand("cancel", "Cancel the jobs of a Slurm run that have not ended.")));

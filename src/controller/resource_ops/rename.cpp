@@ -210,11 +210,17 @@ FolderRename rename_folder_updating_paths(const std::string& folder_given, const
   const std::string folder = normalize_path(folder_given);
   refuse_invalid_folder_name(parent_path(folder), new_name);
   if (!own.is_object()) throw core::TypeError("Resource properties must be a JSON object");
+  const auto resource = [&] {
+    std::error_code ignored;
+    const auto kind = fs::is_directory(core::path_from_utf8(folder), ignored) ? resource_type(folder) : std::nullopt;
+    if (kind != Resource::container && kind != Resource::asset) {
+      throw DorvError(folder + " is not a Container or an Asset.");
+    }
+    return *kind;
+  };
+  resource();  // before the lock, which is taken in a folder
   const format::EditLock lock(core::path_from_utf8(folder));
-  const auto kind = resource_type(folder);
-  if (kind != Resource::container && kind != Resource::asset) {
-    throw DorvError(folder + " is not a Container or an Asset.");
-  }
+  const std::optional<Resource> kind = resource();
   Plan plan = make_plan(folder, new_name, options.root);
   const std::string& target = plan.rename.target;
   if (target == folder) return plan.rename;
