@@ -48,12 +48,13 @@ Json map_or_empty(const Json& map) { return map.is_object() ? map : Json::object
 // renamed only when the edit changes its naming field. An Asset's data file
 // stays where it is and keeps the form it is stored in.
 void save_as_own_kind(const QString& id, const Json& edits, const Json& loaded, const QString& root,
-                      controller::RenameChoice rename = false) {
+                      controller::RenameChoice rename = false, bool update_stored_paths = false) {
   const std::string path = id.toStdString();
   const auto kind = controller::resource_type(path);
   if (kind != Resource::container && kind != Resource::asset) throw core::DorvError("Path is not a resource.");
   controller::SaveOptions options;
   options.rename_folder = rename;
+  options.update_stored_paths = update_stored_paths;
   options.root = root.toStdString();
   options.move_file = controller::MoveAssetFile::false_;
   const Json file = controller::with_stored_keys(loaded, edits).value("file", Json());
@@ -63,10 +64,8 @@ void save_as_own_kind(const QString& id, const Json& edits, const Json& loaded, 
   controller::save_form(path, *kind, edits, loaded, options);
 }
 
-}  // namespace
-
-void apply_bulk_properties(const std::vector<QString>& ids, const PropertiesValue& value, const QString& root,
-                           const Reporter& report) {
+// The non-null properties of the bulk value, and the rename they ask for.
+std::pair<Json, controller::RenameChoice> bulk_edits(const PropertiesValue& value) {
   Json edits = Json::object();
   const Json properties = map_or_empty(value.properties);
   for (const auto& [key, entry] : properties.items()) {
@@ -74,11 +73,40 @@ void apply_bulk_properties(const std::vector<QString>& ids, const PropertiesValu
   }
   const controller::RenameChoice rename =
       edits.contains("name") ? value.rename_folder : controller::RenameChoice(false);
+  return {edits, rename};
+}
+
+}  // namespace
+
+void apply_bulk_properties(const std::vector<QString>& ids, const PropertiesValue& value, const QString& root,
+                           const Reporter& report, bool update_stored_paths) {
+  const auto [edits, rename] = bulk_edits(value);
   for (const QString& id : ids) {
     auto loaded = load_resource(id, root, report);
     if (!loaded) continue;
-    guarded_save(id, root, report, [&] { save_as_own_kind(id, edits, map_or_empty(*loaded), root, rename); });
+    guarded_save(id, root, report, [&] {
+      save_as_own_kind(id, edits, map_or_empty(*loaded), root, rename, update_stored_paths);
+    });
   }
+}
+
+std::vector<std::pair<std::string, std::string>> bulk_property_renames(const std::vector<QString>& ids,
+                                                                       const PropertiesValue& value) {
+  const auto [edits, rename] = bulk_edits(value);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const QString& id : ids) {
+    try {
+      const std::string path = id.toStdString();
+      const auto kind = controller::resource_type(path);
+      if (kind != Resource::container && kind != Resource::asset) continue;
+      const Json loaded = controller::load_resource(path);
+      if (auto target = controller::form_rename_target(path, *kind, edits, map_or_empty(loaded), rename))
+        out.emplace_back(path, *target);
+    } catch (const std::exception&) {
+      // Not readable: its save says why.
+    }
+  }
+  return out;
 }
 
 void apply_bulk_tags(const std::vector<QString>& ids, const Json& value, const QString& root, const Reporter& report) {

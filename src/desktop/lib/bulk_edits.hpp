@@ -6,6 +6,8 @@
 // No widgets: the dialogs are opened by BulkActions.
 #include <QString>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/json.hpp"
@@ -17,8 +19,16 @@ namespace dorv::desktop {
 // Properties bulk editor value: every non-null name, type and description
 // replaces the resource's, each resource saved as its own kind; the folder
 // is renamed only when a name is given. An Asset's data file never moves.
+// With `update_stored_paths` each rename rewrites the stored paths that lead
+// into the folder, in the same operation.
 void apply_bulk_properties(const std::vector<QString>& ids, const PropertiesValue& value, const QString& root,
-                           const Reporter& report);
+                           const Reporter& report, bool update_stored_paths = false);
+
+// The folders apply_bulk_properties would rename, each with the path it
+// would take were it the only one renamed; resources that cannot be read are
+// left out (their save reports them).
+std::vector<std::pair<std::string, std::string>> bulk_property_renames(const std::vector<QString>& ids,
+                                                                       const PropertiesValue& value);
 
 // Tags bulk editor value: `set` replaces the tags; `edit` appends `add`, then
 // removes every occurrence of each tag in `remove`.

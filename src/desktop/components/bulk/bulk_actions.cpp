@@ -11,6 +11,7 @@
 #include "desktop/components/bulk/tags_bulk_editor.hpp"
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
+#include "desktop/components/resource_forms/stored_paths_prompt.hpp"
 #include "desktop/lib/bulk_edits.hpp"
 
 namespace dorv::desktop {
@@ -51,8 +52,16 @@ FormDialog* BulkActions::bulk_edit_properties() {
   // Containers and Assets together share name, type and description.
   return open<PropertiesBulkEditor>(
       properties_bulk_dialog(view_.selected_class(), owner_), std::nullopt,
-      [](const auto& ids, const PropertiesBulkEditor& form, const QString& root, const Reporter& report) {
-        apply_bulk_properties(ids, form.propertiesValue(), root, report);
+      [this](const auto& ids, const PropertiesBulkEditor& form, const QString& root, const Reporter& report) {
+        const PropertiesValue value = form.propertiesValue();
+        std::vector<PendingRename> renames;
+        for (auto& [folder, target] : bulk_property_renames(ids, value)) renames.push_back({folder, target});
+        // Renames that would break stored paths go ahead only with them.
+        if (!confirm_stored_path_updates(owner_, renames)) {
+          report(Message::info(QStringLiteral("Nothing saved: the rename was cancelled.")));
+          return;
+        }
+        apply_bulk_properties(ids, value, root, report, /*update_stored_paths=*/true);
       });
 }
 

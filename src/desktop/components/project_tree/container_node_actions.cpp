@@ -17,6 +17,7 @@
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
+#include "desktop/components/resource_forms/stored_paths_prompt.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/desktop_settings.hpp"
 
@@ -39,6 +40,20 @@ void open_dialog(std::unique_ptr<FormDialog> owned, QObject* context, F on_submi
     if (context) on_submit(submitted);
   });
   dialog->show();
+}
+
+// A cancelled rename: the dialog stays open with what was typed and says so.
+class RenameCancelled : public core::DorvError {
+ public:
+  RenameCancelled() : DorvError("Nothing saved: the rename was cancelled.") {}
+};
+
+// Asks before a save whose rename would break stored paths.
+void require_rename_agreed(QWidget* parent, const std::string& id, controller::Resource kind, const core::Json& form,
+                           const core::Json& filled, const controller::RenameChoice& rename) {
+  const auto target = controller::form_rename_target(id, kind, form, filled, rename);
+  if (target && !confirm_stored_path_updates(parent, {{id, *target}}))
+    throw RenameCancelled();
 }
 
 bool is_not_found(const std::exception& error) {
@@ -89,10 +104,13 @@ void ContainerNode::open_editor() {
     dialog->setValue(filled);
     open_dialog(std::move(dialog), this, [this, filled](FormDialog& submitted) {
       const std::string old_id = container_->id();
+      const PropertiesValue value = submitted.form<DorvContainerProperties>()->propertiesValue();
+      require_rename_agreed(&submitted, old_id, controller::Resource::container, value.properties, filled,
+                            value.rename_folder);
       const std::string new_id = reported([&] {
-        const PropertiesValue value = submitted.form<DorvContainerProperties>()->propertiesValue();
         controller::SaveOptions options;
         options.rename_folder = value.rename_folder;
+        options.update_stored_paths = true;
         return controller::save_form(old_id, controller::Resource::container, value.properties, filled, options)
             .value_or(old_id);
       });
@@ -187,12 +205,17 @@ void ContainerNode::open_asset(const std::shared_ptr<controller::Asset>& asset) 
       AssetValue value;
       try {
         value = submitted.form<DorvAssetProperties>()->assetValue();
+        require_rename_agreed(&submitted, asset->id(), controller::Resource::asset, value.properties, asset->asdict(),
+                              value.rename_folder);
         controller::SaveOptions options;
         options.rename_folder = value.rename_folder;
+        options.update_stored_paths = true;
         options.move_file = value.move_file;
         options.path_type = value.path_type;
         options.root = root.toStdString();
         controller::save_form(asset->id(), controller::Resource::asset, value.properties, asset->asdict(), options);
+      } catch (const RenameCancelled&) {
+        throw;
       } catch (const std::exception& error) {
         QString text = QStringLiteral("Asset update failed.");
         if (is_not_found(error)) {

@@ -21,6 +21,7 @@
 #include "desktop/components/resource_forms/dorv_note.hpp"
 #include "desktop/components/resource_forms/dorv_notes.hpp"
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
+#include "desktop/components/resource_forms/stored_paths_prompt.hpp"
 #include "desktop/components/selectors/asset_file_widget.hpp"
 #include "desktop/components/selectors/scripts_widget.hpp"
 #include "desktop/lib/css_class.hpp"
@@ -253,13 +254,23 @@ void DorvPropertiesEditor::saveChanges() {
   }
   std::optional<std::string> saved;
   core::Json saved_properties;
+  // A rename that would break stored paths goes ahead only when the user
+  // lets the save update them too.
+  const auto rename_agreed = [&](const core::Json& form, const controller::RenameChoice& rename) {
+    const auto target = controller::form_rename_target(id, *kind_, form, *filled_, rename);
+    if (!target || confirm_stored_path_updates(this, {{id, *target}})) return true;
+    emit message(Message::info(QStringLiteral("Nothing saved: the rename of %1 was cancelled.").arg(shown)));
+    return false;
+  };
   try {
     controller::SaveOptions options;
+    options.update_stored_paths = true;
     switch (*kind_) {
       case Resource::container: {
         const PropertiesValue value = container_->propertiesValue();
         options.rename_folder = value.rename_folder;
         saved_properties = value.properties;
+        if (!rename_agreed(saved_properties, value.rename_folder)) return;
         saved = controller::save_form(controller::resource_id(path), *kind_, saved_properties, *filled_, options);
         break;
       }
@@ -270,6 +281,7 @@ void DorvPropertiesEditor::saveChanges() {
         options.path_type = value.path_type;
         options.root = root_.toStdString();
         saved_properties = value.properties;
+        if (!rename_agreed(saved_properties, value.rename_folder)) return;
         saved = controller::save_form(controller::resource_id(path), *kind_, saved_properties, *filled_, options);
         break;
       }
