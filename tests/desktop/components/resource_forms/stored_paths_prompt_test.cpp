@@ -13,10 +13,13 @@
 #include <QSettings>
 #include <QTest>
 
+#include "controller/parser/dorv_parser.hpp"
 #include "controller/resource_ops/rename.hpp"
 #include "desktop/components/bulk/bulk_actions.hpp"
 #include "desktop/components/bulk/properties_bulk_editor.hpp"
+#include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
+#include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/components/resource_forms/stored_paths_prompt.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
@@ -173,6 +176,51 @@ class StoredPathsPromptTest : public QObject {
     QFile ref(renamed + "/exp-a/ref/_asset.json");
     QVERIFY(ref.open(QIODevice::ReadOnly));
     QCOMPARE(Json::parse(ref.readAll().toStdString())["file"], Json("root:/exp-b/run1/data.csv"));
+  }
+
+  // A node's editor: Cancel keeps the dialog open with what was typed and
+  // saves nothing; Update saves with the paths rewritten.
+  void nodeEditorsAskBeforeTheirRename() {
+    Project p;
+    auto root = dorv::controller::DorvParser::parse_as_project(p.path().toStdString());
+    std::shared_ptr<dorv::controller::Container> exp_b;
+    for (const auto& child : root->children) {
+      if (child->id() == p.path("exp-b").toStdString()) exp_b = child;
+    }
+    QVERIFY(exp_b && exp_b->assets.size() == 1);
+    ContainerNode node(exp_b, p.path());
+
+    node.open_asset(exp_b->assets[0]);
+    FormDialog* dialog = testing::find_form_dialog<DorvAssetProperties>(&node);
+    QVERIFY(dialog);
+    dialog->form<DorvAssetProperties>()->nameField()->setText("run-1");
+    dialog->form<DorvAssetProperties>()->renameBox()->setChecked(true);
+    QString asked;
+    answer_next_box(QStringLiteral("Cancel"), &asked);
+    dialog->submit();
+    QVERIFY(asked.contains("exp-a/ref/_asset.json: root:/exp-b/run1/data.csv"));
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->errorText(), QStringLiteral("Nothing saved: the rename was cancelled."));
+    QCOMPARE(dialog->form<DorvAssetProperties>()->nameField()->text(), QStringLiteral("run-1"));
+    QCOMPARE(p.json("exp-b/run1/_asset.json")["name"], Json("run1"));
+    answer_next_box(QStringLiteral("Update them"), &asked);
+    dialog->submit();
+    QCOMPARE(p.json("exp-b/run-1/_asset.json")["name"], Json("run-1"));
+    QCOMPARE(p.json("exp-a/ref/_asset.json")["file"], Json("root:/exp-b/run-1/data.csv"));
+    QCOMPARE(p.json("exp-a/abs/_asset.json")["file"], Json(p.path("exp-b/run-1/data.csv").toStdString()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    node.open_editor();
+    dialog = testing::find_form_dialog<DorvContainerProperties>(&node);
+    QVERIFY(dialog);
+    dialog->form<DorvContainerProperties>()->nameField()->setText("exp-c");
+    dialog->form<DorvContainerProperties>()->renameBox()->setChecked(true);
+    answer_next_box(QStringLiteral("Update them"), &asked);
+    dialog->submit();
+    QVERIFY2(asked.startsWith("3 stored paths in 3 files"), qPrintable(asked));
+    QCOMPARE(node.id(), p.path("exp-c"));
+    QCOMPARE(p.json("exp-a/ref/_asset.json")["file"], Json("root:/exp-c/run-1/data.csv"));
+    QCOMPARE(p.json("_scripts.json")[0]["script"], Json("exp-c/clean.py"));
   }
 
   void bulkRenameUpdatesThePathsOnlyWhenAsked_data() {
