@@ -124,6 +124,17 @@ TEST_F(Rename, TheRootFolderTakesItsAbsolutePathsAlongAndTheOwnObjectFileTheGive
   EXPECT_EQ(read_json(at("study-2/_container.json")), Json({{"name", "study-2"}}));
 }
 
+// A project file that cannot be read is named, left as it is, and does not
+// hold the rename back.
+TEST_F(Rename, AnUnreadableFileIsNamedAndLeftAsItIs) {
+  make("root:/exp-b/run1/data.csv");
+  const std::string broken = write("study/exp-a/broken/_asset.json", R"({"name": "broken", "file": "root:/exp-b)");
+  const FolderRename done = rename_folder_updating_paths(at("study/exp-b"), "exp-c");
+  EXPECT_EQ(done.unreadable, std::vector<std::string>{broken});
+  EXPECT_EQ(read(broken), R"({"name": "broken", "file": "root:/exp-b)");
+  EXPECT_EQ(read_json(at("study/exp-a/ref/_asset.json"))["file"], "root:/exp-c/run1/data.csv");
+}
+
 TEST_F(Rename, RefusalsChangeNothing) {
   make("root:/exp-b/run1/data.csv");
   container("study/exp-c", {{"name", "exp-c"}});
