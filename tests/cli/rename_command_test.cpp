@@ -108,6 +108,13 @@ TEST_F(RenameCommand, AnAssetAndTheRootAreRenamedTheSameWay) {
   EXPECT_EQ(read(at("exp-a/abs/_asset.json"))["file"], at("exp-b/Run one/data.csv"));
   expect_sound();
 
+  // The folder's own name: only the name changes.
+  project.container("study/exp-a", {{"name", "Experiment A"}});
+  const Outcome same = dorv({"rename", at("exp-a"), "exp-a"});
+  ASSERT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out, "Renamed " + at("exp-a") + " to " + at("exp-a") + "\n");
+  EXPECT_EQ(read(at("exp-a/_container.json")), Json({{"name", "exp-a"}}));
+
   // The root: root-form paths follow it, absolute ones are rewritten.
   const Outcome top = dorv({"rename", at(), "study-2"});
   ASSERT_EQ(top.status, 0) << top.err;

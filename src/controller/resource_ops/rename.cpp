@@ -223,14 +223,15 @@ FolderRename rename_folder_updating_paths(const std::string& folder_given, const
   const std::optional<Resource> kind = resource();
   Plan plan = make_plan(folder, new_name, options.root);
   const std::string& target = plan.rename.target;
-  if (target == folder) return plan.rename;
+  // The same name: only the own keys change.
+  const bool moves = target != folder;
   const fs::path from = core::path_from_utf8(folder);
   const fs::path to = core::path_from_utf8(target);
   std::error_code same_error;
-  if (present(to) && !fs::equivalent(from, to, same_error)) {
+  if (moves && present(to) && !fs::equivalent(from, to, same_error)) {
     throw DorvError("Can not rename " + folder + " to " + new_name + ": " + target + " already exists.");
   }
-  refuse_unloadable_folder(target);
+  if (moves) refuse_unloadable_folder(target);
 
   if (!own.empty()) {
     // The folder's own object file, with the given keys laid over it.
@@ -254,10 +255,12 @@ FolderRename rename_folder_updating_paths(const std::string& folder_given, const
   for (const FileEdit& edit : plan.edits) texts.push_back(core::dump_project_json(edit.content));
 
   Undo undo(folder, target);
-  std::error_code error;
-  fs::rename(from, to, error);
-  if (error) throw core::OsError(error, "Cannot rename " + folder + " to " + target + ": " + error.message());
-  undo.renamed();
+  if (moves) {
+    std::error_code error;
+    fs::rename(from, to, error);
+    if (error) throw core::OsError(error, "Cannot rename " + folder + " to " + target);
+    undo.renamed();
+  }
   for (std::size_t i = 0; i < plan.edits.size(); ++i) {
     core::write_file_atomic(core::path_from_utf8(plan.edits[i].moved), texts[i]);
     undo.written(&plan.edits[i]);
