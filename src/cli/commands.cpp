@@ -4,6 +4,7 @@
 #include "cli/cancel_command.hpp"
 #include "cli/check_command.hpp"
 #include "cli/container_command.hpp"
+#include "cli/find_command.hpp"
 #include "cli/log_command.hpp"
 #include "cli/new_command.hpp"
 #include "cli/run_command.hpp"
@@ -25,6 +26,8 @@ std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app) {
   commands.push_back(std::make_unique<LogCommand>(
       app.add_subcommand("log", "Show the last logged run's summary and the logs of its failed scripts.")));
   commands.push_back(std::make_unique<TreeCommand>(app.add_subcommand("tree", "Show the Container tree of a project")));
+  commands.push_back(std::make_unique<FindCommand>(
+      app.add_subcommand("find", "Print the Assets (or Containers) that match a query, one id per line.")));
   commands.push_back(std::make_unique<CheckCommand>(app.add_subcommand("check", "Check a project before a run.")));
   commands.push_back(std::make_unique<NewCommand>(app.add_subcommand("new", "Make a folder a root Container.")));
   commands.push_back(std::make_unique<ContainerCommand>(app.add_subcommand("container", "Make or add Containers.")));
