@@ -26,8 +26,6 @@ std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app) {
   commands.push_back(std::make_unique<LogCommand>(
       app.add_subcommand("log", "Show the last logged run's summary and the logs of its failed scripts.")));
   commands.push_back(std::make_unique<TreeCommand>(app.add_subcommand("tree", "Show the Container tree of a project")));
-  commands.push_back(std::make_unique<FindCommand>(
-      app.add_subcommand("find", "Print the Assets (or Containers) that match a query, one id per line.")));
   commands.push_back(std::make_unique<CheckCommand>(app.add_subcommand("check", "Check a project before a run.")));
   commands.push_back(std::make_unique<NewCommand>(app.add_subcommand("new", "Make a folder a root Container.")));
   commands.push_back(std::make_unique<ContainerCommand>(app.add_subcommand("container", "Make or add Containers.")));
@@ -36,6 +34,8 @@ std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app) {
   commands.push_back(
       std::make_unique<ExcludeCommand>(app.add_subcommand("exclude", "Take a Container out of the project.")));
   commands.push_back(std::make_unique<DuplicateCommand>(app.add_subcommand("duplicate", "Copy a Container tree.")));
+  commands.push_back(std::make_unique<FindCommand>(
+      app.add_subcommand("find", "Print the Assets (or Containers) that match a query, one id per line.")));
   commands.push_back(std::make_unique<CancelCommand>(
       app.add_subcommand("cancel", "Cancel the jobs of a Slurm run that have not ended.")));
   return commands;

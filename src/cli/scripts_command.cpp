@@ -27,8 +27,12 @@ ScriptsChange::ScriptsChange(CLI::App* sub, Action action, std::ostream& out)
 
 void ScriptsChange::report_changed(const std::string& container, const std::vector<std::string>& scripts) const {
   if (!json_) return;
+  // Absolute, whatever form each was given or is stored in.
+  core::Json paths = core::Json::array();
+  const std::string root = project_root_of(container);
+  for (const std::string& script : scripts) paths.push_back(format::absolute_file_path(script, container, root));
   EditReport report;
-  report.changed.push_back(resource_entry("container", container, {{"scripts", scripts}}));
+  report.changed.push_back(resource_entry("container", container, {{"scripts", paths}}));
   write_edit_report(out_, *parser(), report);
 }
 

@@ -22,7 +22,7 @@ class ScriptsChange final : public Command {
   void run() override;
 
  private:
-  // With --json: the report of the Container and the scripts given (in stored form).
+  // With --json: the report of the Container and the scripts given.
   void report_changed(const std::string& container, const std::vector<std::string>& scripts) const;
   Action action_;
   std::string container_;
