@@ -113,7 +113,7 @@ TEST_F(JsonReports, EachCommandPrintsOneDocumentWithItsDocumentedFields) {
          EXPECT_EQ(d["run"], run_id);
          EXPECT_EQ(d["counts"], Json({{"completed", 1}, {"running", 1}, {"pending", 0}, {"failed_or_cancelled", 0}}));
          EXPECT_EQ(keys_of(d["jobs"][0]), (std::vector<std::string>{"id", "name", "kind", "containers", "scripts",
-                                                                     "after", "state", "reason"}));
+                                                                    "after", "state", "reason"}));
          EXPECT_EQ(d["jobs"][0]["state"], "RUNNING");
          EXPECT_EQ(d["jobs"][1]["after"], Json::array({"11"}));
        }},
@@ -139,7 +139,9 @@ TEST_F(JsonReports, EachCommandPrintsOneDocumentWithItsDocumentedFields) {
       {{"new", project.str("other"), "--json"},
        0,
        edit_fields,
-       [&](const Json& d) { EXPECT_EQ(d["made"][0], Json({{"kind", "container"}, {"id", project.str("other")}})); }},
+       [&](const Json& d) {
+         EXPECT_EQ(d["made"][0], Json({{"kind", "container"}, {"id", project.str("other")}}));
+       }},
       {{"asset", "add", root("site"), "--file", project.str("data.csv"), "--copy", "--json"},
        0,
        edit_fields,
@@ -177,7 +179,8 @@ TEST_F(JsonReports, EachCommandPrintsOneDocumentWithItsDocumentedFields) {
        0,
        edit_fields,
        [&](const Json& d) {
-         EXPECT_EQ(d["changed"], Json::array({{{"kind", "container"}, {"id", root("north")}, {"excluded", "renamed"}}}));
+         EXPECT_EQ(d["changed"],
+                   Json::array({{{"kind", "container"}, {"id", root("north")}, {"excluded", "renamed"}}}));
        }},
       // Problems keep the exit status of the plain report.
       {{"check", "-r", root(), "--json", "--scripts", root("gone.py")},
