@@ -24,6 +24,7 @@ class FindMatchesTheStore(ProjectTestCase):
                                 "metadata": {"depth": [1, 2]}},
             "S/south/raw": {"name": "Raw 2", "type": "raw", "file": "r.csv", "tags": ["checked"]},
             "S/overview": {"name": "Overview", "type": "summary", "file": "o.json"},
+            "S/south/odd\tfolder": {"name": "Odd", "type": "raw", "file": "r.csv"},
         }.items():
             self.asset(folder, content)
         self.open_in_this_process()
@@ -67,6 +68,11 @@ class FindMatchesTheStore(ProjectTestCase):
         self.assertEqual(self.find(query).stdout.splitlines(),
                          [r["_id"] for r in self.project.find_assets({"metadata.site": "north"})])
 
+    def test_ids_keep_one_per_line_and_are_whole_after_nul(self):
+        query = json.dumps({"name": "Odd"})
+        self.assertEqual(self.find(query).stdout, self.path("S/south/odd\\tfolder") + "\n")
+        self.assertEqual(self.find(query, "-0").stdout, self.path("S/south/odd\tfolder") + "\0")
+
     def test_json_holds_the_records_as_tree_json_does(self):
         completed = self.find(json.dumps({"type": "raw"}), "--json")
         self.assertSucceeded(completed)
@@ -106,9 +112,10 @@ class FindMatchesTheStore(ProjectTestCase):
                     self.assertEqual(json.loads(as_json.stderr)["error"], "UsageError")
 
     def test_the_project_of_the_current_folder(self):
-        completed = self.run_process([DORV_EXE, "find", json.dumps({"type": "raw"})], cwd=self.path("S"))
+        completed = self.run_process([DORV_EXE, "find", json.dumps({"type": "raw"}), "-0"], cwd=self.path("S"))
         self.assertSucceeded(completed)
-        self.assertEqual(completed.stdout.splitlines(), [r["_id"] for r in self.project.find_assets({"type": "raw"})])
+        self.assertEqual(completed.stdout.split("\0")[:-1],
+                         [r["_id"] for r in self.project.find_assets({"type": "raw"})])
 
 
 if __name__ == "__main__":
