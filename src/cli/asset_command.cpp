@@ -7,6 +7,7 @@
 #include "controller/resource_ops/create.hpp"
 #include "core/deferred_signals.hpp"
 #include "core/paths.hpp"
+#include "format/names.hpp"
 
 namespace dorv::cli {
 
@@ -41,11 +42,22 @@ controller::MoveAssetFile DataFileOptions::move_choice() const {
   return controller::MoveAssetFile::false_;
 }
 
+namespace {
+
+// The data file as the new Asset's `_asset.json` records it (only read for --json).
+core::Json recorded_file(const std::string& id) {
+  const core::Json object = core::read_json_file(core::path_from_utf8(id) / format::asset_file_name);
+  return object.is_object() && object.contains("file") ? object["file"] : core::Json(nullptr);
+}
+
+}  // namespace
+
 AssetMake::AssetMake(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
   sub->add_option("PATH", path_, "Folder to make an Asset.")->required();
   properties_.declare(sub);
   data_.declare(sub);
   wait_.declare(sub);
+  json_.declare(sub, "Print what was made as one JSON document instead of its id.");
 }
 
 void AssetMake::run() {
@@ -55,9 +67,10 @@ void AssetMake::run() {
   const core::Json properties = data_.properties(properties_);
   // A stop during the copy undoes it, then ends the program as the signal would.
   const core::DeferredSignals deferred;
-  out_ << controller::to_asset(path, properties, data_.move_choice(), path_type_named(data_.path_type),
-                               project_root_of(path))
-       << std::endl;
+  const std::string id = controller::to_asset(path, properties, data_.move_choice(), path_type_named(data_.path_type),
+                                              project_root_of(path));
+  report_made(out_, json_, *parser(), "asset", id,
+              json_ ? core::Json{{"file", recorded_file(id)}} : core::Json::object());
 }
 
 AssetAdd::AssetAdd(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
@@ -65,6 +78,7 @@ AssetAdd::AssetAdd(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
   properties_.declare(sub);
   data_.declare(sub);
   wait_.declare(sub);
+  json_.declare(sub, "Print what was made as one JSON document instead of its id.");
 }
 
 void AssetAdd::run() {
@@ -75,9 +89,10 @@ void AssetAdd::run() {
   const std::string name = properties["name"].get<std::string>();
   refuse_folder_name(container, name);
   const core::DeferredSignals deferred;
-  out_ << controller::add_asset(container, name, properties, data_.move_choice(), path_type_named(data_.path_type),
-                                project_root_of(container))
-       << std::endl;
+  const std::string id = controller::add_asset(container, name, properties, data_.move_choice(),
+                                               path_type_named(data_.path_type), project_root_of(container));
+  report_made(out_, json_, *parser(), "asset", id,
+              json_ ? core::Json{{"file", recorded_file(id)}} : core::Json::object());
 }
 
 AssetCommand::AssetCommand(CLI::App* sub, std::ostream& out)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/command.hpp"
+#include "cli/json_report.hpp"
 #include "cli/resource_options.hpp"
 #include "controller/enums.hpp"
 #include "core/json.hpp"
@@ -41,6 +42,7 @@ class AssetMake final : public Command {
   PropertyOptions properties_;
   DataFileOptions data_;
   EditWaitOption wait_;
+  JsonOption json_;
 };
 
 class AssetAdd final : public Command {
@@ -54,6 +56,7 @@ class AssetAdd final : public Command {
   PropertyOptions properties_;
   DataFileOptions data_;
   EditWaitOption wait_;
+  JsonOption json_;
 };
 
 class AssetCommand final : public Command {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/command.hpp"
+#include "cli/json_report.hpp"
 
 namespace dorv::cli {
 
@@ -17,6 +18,7 @@ class CancelCommand final : public Command {
  private:
   std::string root_ = ".";
   std::string run_;
+  JsonOption json_;
   std::ostream& out_;
 };
 

@@ -9,11 +9,15 @@
 
 #include "analysis/project_check.hpp"
 #include "cli/command.hpp"
+#include "cli/json_report.hpp"
 
 namespace dorv::cli {
 
 // "{path}: {message}" per problem.
 void write_problems(const std::vector<analysis::Problem>& problems, std::ostream& out);
+
+// {"version", "problems": [{"path", "message"}], "containers", "assets", "scripts"}.
+core::Json check_json(const analysis::CheckReport& report);
 
 class CheckCommand final : public Command {
  public:
@@ -24,6 +28,7 @@ class CheckCommand final : public Command {
   std::ostream& out_;
   std::string root_ = ".";
   std::string scripts_;
+  JsonOption json_;
 };
 
 }  // namespace dorv::cli

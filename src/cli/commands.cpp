@@ -4,6 +4,7 @@
 #include "cli/cancel_command.hpp"
 #include "cli/check_command.hpp"
 #include "cli/container_command.hpp"
+#include "cli/find_command.hpp"
 #include "cli/log_command.hpp"
 #include "cli/new_command.hpp"
 #include "cli/rename_command.hpp"
@@ -36,6 +37,8 @@ std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app) {
   commands.push_back(std::make_unique<RenameCommand>(app.add_subcommand(
       "rename", "Rename a Container's or Asset's folder and the stored paths that lead into it.")));
   commands.push_back(std::make_unique<DuplicateCommand>(app.add_subcommand("duplicate", "Copy a Container tree.")));
+  commands.push_back(std::make_unique<FindCommand>(
+      app.add_subcommand("find", "Print the Assets (or Containers) that match a query, one id per line.")));
   commands.push_back(std::make_unique<CancelCommand>(
       app.add_subcommand("cancel", "Cancel the jobs of a Slurm run that have not ended.")));
   return commands;

@@ -9,6 +9,7 @@ ContainerMake::ContainerMake(CLI::App* sub, std::ostream& out) : Command(sub), o
   sub->add_option("PATH", path_, "Folder to make a Container.")->required();
   properties_.declare(sub);
   wait_.declare(sub);
+  json_.declare(sub, "Print what was made as one JSON document instead of its id.");
 }
 
 void ContainerMake::run() {
@@ -16,7 +17,7 @@ void ContainerMake::run() {
   const std::string path = command_line_path(path_);
   // As the file tree offers it: only for a folder that is no resource yet.
   controller::is_available_resource_path(path);
-  out_ << controller::to_container(path, properties_.properties()) << std::endl;
+  report_made(out_, json_, *parser(), "container", controller::to_container(path, properties_.properties()));
 }
 
 ContainerAdd::ContainerAdd(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
@@ -24,6 +25,7 @@ ContainerAdd::ContainerAdd(CLI::App* sub, std::ostream& out) : Command(sub), out
   sub->add_option("NAME", name_, "Name of the new Container; its folder is named after it.")->required();
   properties_.declare(sub, false);
   wait_.declare(sub);
+  json_.declare(sub, "Print what was made as one JSON document instead of its id.");
 }
 
 void ContainerAdd::run() {
@@ -33,7 +35,7 @@ void ContainerAdd::run() {
   refuse_folder_name(parent, name_);
   core::Json properties = properties_.properties();
   properties["name"] = name_;
-  out_ << controller::add_child(parent, name_, properties) << std::endl;
+  report_made(out_, json_, *parser(), "container", controller::add_child(parent, name_, properties));
 }
 
 ContainerCommand::ContainerCommand(CLI::App* sub, std::ostream& out)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/command.hpp"
+#include "cli/json_report.hpp"
 #include "cli/resource_options.hpp"
 
 namespace dorv::cli {
@@ -21,6 +22,7 @@ class ContainerMake final : public Command {
   std::string path_;
   PropertyOptions properties_;
   EditWaitOption wait_;
+  JsonOption json_;
 };
 
 class ContainerAdd final : public Command {
@@ -34,6 +36,7 @@ class ContainerAdd final : public Command {
   std::string name_;
   PropertyOptions properties_;
   EditWaitOption wait_;
+  JsonOption json_;
 };
 
 // The `container` command with its two sub-commands.

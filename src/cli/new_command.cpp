@@ -12,6 +12,7 @@ NewCommand::NewCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(ou
   sub->add_option("PATH", path_, "Folder of the project (created when missing).")->required();
   properties_.declare(sub);
   wait_.declare(sub);
+  json_.declare(sub, "Print what was made as one JSON document instead of its id.");
 }
 
 void NewCommand::run() {
@@ -20,7 +21,8 @@ void NewCommand::run() {
   const core::Json properties = properties_.properties();
   std::filesystem::create_directories(core::path_from_utf8(path));
   controller::is_available_resource_path(path);
-  out_ << controller::to_container(path, properties) << std::endl;
+  const std::string id = controller::to_container(path, properties);
+  report_made(out_, json_, *parser(), "container", id);
 }
 
 }  // namespace dorv::cli

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/command.hpp"
+#include "cli/json_report.hpp"
 #include "cli/resource_options.hpp"
 
 namespace dorv::cli {
@@ -20,6 +21,7 @@ class NewCommand final : public Command {
   std::string path_;
   PropertyOptions properties_;
   EditWaitOption wait_;
+  JsonOption json_;
 };
 
 }  // namespace dorv::cli

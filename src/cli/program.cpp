@@ -5,6 +5,7 @@
 
 #include "cli/command.hpp"
 #include "cli/failure_report.hpp"
+#include "cli/json_report.hpp"
 #include "cli/usage_error.hpp"
 #include "runners/stop_policy.hpp"
 
@@ -50,8 +51,13 @@ std::string command_names(CLI::App& app) {
   return names;
 }
 
-int usage_error(CLI::App& app, CLI::App& command, const std::string& message) {
+int usage_error(CLI::App& app, CLI::App& command, const std::exception& error, bool json) {
   std::cout.flush();
+  if (json) {
+    write_json_error(std::cerr, error);
+    return 2;
+  }
+  const std::string message = error.what();
   std::cerr << path_of(command) << ": " << message << "\n" << usage_line(command) << "\n";
   if (&command == &app || !command.get_subcommands([](const CLI::App*) { return true; }).empty()) {
     std::cerr << "Commands: " << command_names(command) << "\n";
@@ -66,12 +72,14 @@ int usage_error(CLI::App& app, CLI::App& command, const std::string& message) {
 int run_program(CLI::App& app, int argc, char** argv) {
   // The program ends itself on a stop: "Wrapping up", then status 0, 130 or by the signal.
   runners::set_stop_policy(runners::wrap_up_and_exit());
+  // With --json anywhere, errors are said as one JSON object.
+  const bool json = json_requested(argc, argv);
   // A first word that names no command: say so rather than "not expected".
   if (argc > 1 && argv[1][0] != '-') {
     const std::string word = argv[1];
     bool known = false;
     for (const CLI::App* command : all_commands(app)) known = known || command->check_name(word);
-    if (!known) return usage_error(app, app, "unknown command '" + word + "'");
+    if (!known) return usage_error(app, app, UsageError("unknown command '" + word + "'"), json);
   }
   try {
     app.parse(argc, argv);
@@ -82,15 +90,19 @@ int run_program(CLI::App& app, int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    return usage_error(app, *chosen_command(app), e.what());
+    return usage_error(app, *chosen_command(app), e, json);
   } catch (const UsageError& e) {
-    return usage_error(app, *chosen_command(app), e.what());
+    return usage_error(app, *chosen_command(app), e, json);
   } catch (const ExitStatus& e) {
     std::cout.flush();
     return e.status();
   } catch (const std::exception& e) {
     std::cout.flush();
-    write_failure_report(std::cerr, e);
+    if (json) {
+      write_json_error(std::cerr, e);
+    } else {
+      write_failure_report(std::cerr, e);
+    }
     return 1;
   }
   std::cout.flush();

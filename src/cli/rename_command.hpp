@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/command.hpp"
+#include "cli/json_report.hpp"
 #include "cli/resource_options.hpp"
 
 namespace dorv::cli {
@@ -24,6 +25,7 @@ class RenameCommand final : public Command {
   std::string name_;
   bool dry_run_ = false;
   EditWaitOption wait_;
+  JsonOption json_;
 };
 
 }  // namespace dorv::cli

@@ -30,7 +30,8 @@ Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command
   sub->add_option("--scripts", scripts_, "List of scripts to run. Exclude for all.");
   sub->add_flag("--ignore-errors", ignore_errors_, "Ignore exceptions, continuing evaluation.");
   sub->add_flag("--verbose", verbose_, "Print evaluation information.");
-  sub->add_flag("--dry-run", dry_run_, "Print the evaluation plan and run no script.");
+  auto* dry_run = sub->add_flag("--dry-run", dry_run_, "Print the evaluation plan and run no script.");
+  json_.declare(sub, "With --dry-run: print the plan as one JSON document.")->needs(dry_run);
   auto* changed = sub->add_flag("--changed", changed_,
                                 "Run only Containers whose scripts or files changed since their last successful run "
                                 "(or that failed), and the Containers above them. Without it every script runs.");
@@ -179,6 +180,7 @@ void Run::dry_run(const std::string& root_id, const core::Json& scripts) const {
     }
     std::erase_if(plan, [&](const analysis::PlannedContainer& c) { return !out_of_date.count(c.id); });
   }
+  if (json_) return write_json_report(out_, plan_json(plan));
   write_plan(plan, out_);
 }
 
@@ -327,6 +329,29 @@ void Run::run() {
     if (!summary) std::cerr << analysis::summary_line(journal->summary()) << std::endl;
     throw ExitStatus(1);
   }
+}
+
+namespace {
+
+bool is_file(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(core::path_from_utf8(path), error);
+}
+
+}  // namespace
+
+core::Json plan_json(const std::vector<analysis::PlannedContainer>& plan) {
+  core::Json containers = core::Json::array();
+  for (const auto& container : plan) {
+    core::Json groups = core::Json::array();
+    for (const auto& group : container.groups) {
+      core::Json scripts = core::Json::array();
+      for (const auto& script : group.script_ids) scripts.push_back({{"script", script}, {"exists", is_file(script)}});
+      groups.push_back({{"priority", group.priority}, {"scripts", std::move(scripts)}});
+    }
+    containers.push_back({{"id", container.id}, {"groups", std::move(groups)}});
+  }
+  return {{"containers", std::move(containers)}, {"scripts", analysis::planned_script_count(plan)}};
 }
 
 void write_plan(const std::vector<analysis::PlannedContainer>& plan, std::ostream& out) {

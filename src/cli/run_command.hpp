@@ -16,6 +16,7 @@
 #include "analysis/run_function.hpp"
 #include "analysis/run_lock.hpp"
 #include "cli/command.hpp"
+#include "cli/json_report.hpp"
 #include "core/json.hpp"
 
 namespace dorv::cli {
@@ -56,6 +57,7 @@ class Run final : public Command {
   bool ignore_errors_ = false;
   bool verbose_ = false;
   bool dry_run_ = false;
+  JsonOption json_;  // with --dry-run
   bool this_container_only_ = false;
   bool warm_ = false;
   std::string preload_;
@@ -69,7 +71,7 @@ class Run final : public Command {
   bool wait_lock_ = false;
   bool no_record_ = false;
   bool record_at_end_ = false;  // a batch job of a run planned elsewhere
-  std::string events_;  // --events PATH
+  std::string events_;          // --events PATH
   std::vector<std::string> log_dir_;
   CLI::Option* log_dir_option_ = nullptr;
 
@@ -90,5 +92,8 @@ std::filesystem::path default_log_dir(const std::string& root_id);
 
 // The plan as text: each Container in finishing order, its groups beneath.
 void write_plan(const std::vector<analysis::PlannedContainer>& plan, std::ostream& out);
+
+// {"version", "containers": [{"id", "groups": [{"priority", "scripts": [{"script", "exists"}]}]}], "scripts"}.
+core::Json plan_json(const std::vector<analysis::PlannedContainer>& plan);
 
 }  // namespace dorv::cli

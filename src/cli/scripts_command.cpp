@@ -11,16 +11,29 @@
 
 namespace dorv::cli {
 
-ScriptsChange::ScriptsChange(CLI::App* sub, Action action) : Command(sub), action_(action) {
+ScriptsChange::ScriptsChange(CLI::App* sub, Action action, std::ostream& out)
+    : Command(sub), action_(action), out_(out) {
   sub->add_option("CONTAINER", container_, "The Container.")->required();
   sub->add_option("SCRIPT", scripts_, "Script paths (relative to the working directory, or root:/...).")->required();
   wait_.declare(sub);
+  json_.declare(sub, "Print the Container and the scripts changed as one JSON document.");
   if (action == Action::remove) return;
   sub->add_option("--priority", priority_, "Priority of the scripts: lower priorities run first (default 0).");
   sub->add_flag("--no-autorun", no_autorun_, "Record the scripts without running them in evaluations.");
   declare_path_type(sub, path_type_,
                     "How the scripts are recorded: root (root:/ and the path from the project root, the "
                     "default), relative (to the Container's folder) or absolute.");
+}
+
+void ScriptsChange::report_changed(const std::string& container, const std::vector<std::string>& scripts) const {
+  if (!json_) return;
+  // Absolute, whatever form each was given or is stored in.
+  core::Json paths = core::Json::array();
+  const std::string root = project_root_of(container);
+  for (const std::string& script : scripts) paths.push_back(format::absolute_file_path(script, container, root));
+  EditReport report;
+  report.changed.push_back(resource_entry("container", container, {{"scripts", paths}}));
+  write_edit_report(out_, *parser(), report);
 }
 
 void ScriptsChange::run() {
@@ -30,7 +43,10 @@ void ScriptsChange::run() {
   const std::string root = project_root_of(container);
   std::vector<std::string> paths;
   for (const std::string& script : scripts_) paths.push_back(command_line_stored_path(script));
-  if (action_ == Action::remove) return controller::remove_scripts(container, paths, root);
+  if (action_ == Action::remove) {
+    controller::remove_scripts(container, paths, root);
+    return report_changed(container, paths);
+  }
 
   core::Json priority;
   try {
@@ -54,13 +70,14 @@ void ScriptsChange::run() {
   } else {
     controller::add_scripts(container, associations, root);
   }
+  report_changed(container, paths);
 }
 
-ScriptsCommand::ScriptsCommand(CLI::App* sub)
-    : Command(sub), set_(sub->add_subcommand("set", "Replace a Container's scripts."), ScriptsChange::Action::set),
+ScriptsCommand::ScriptsCommand(CLI::App* sub, std::ostream& out)
+    : Command(sub), set_(sub->add_subcommand("set", "Replace a Container's scripts."), ScriptsChange::Action::set, out),
       add_(sub->add_subcommand("add", "Add scripts to a Container (a listed script is updated)."),
-           ScriptsChange::Action::add),
-      remove_(sub->add_subcommand("remove", "Remove scripts from a Container."), ScriptsChange::Action::remove) {
+           ScriptsChange::Action::add, out),
+      remove_(sub->add_subcommand("remove", "Remove scripts from a Container."), ScriptsChange::Action::remove, out) {
   sub->require_subcommand(1);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json.hpp"
 #include "runners/slurm_client.hpp"
 #include "runners/slurm_record.hpp"
 
@@ -24,8 +25,13 @@ SlurmRunStatus slurm_run_status(const std::string& root, const std::string& run,
 // and one line per job: id, state (and why, when it did not complete), name.
 void write_slurm_run_status(const SlurmRunStatus& status, std::ostream& out);
 
-// Cancels the jobs of the run that have not ended; returns how many.
-std::size_t cancel_slurm_run(const std::string& root, const std::string& run, runners::slurm::Client& client,
-                             std::string* run_id = nullptr);
+// {"run", "root", "created", "counts": {"completed", "running", "pending", "failed_or_cancelled"},
+//  "jobs": [{"id", "name", "kind", "containers", "scripts", "after", "state", "reason"}]}
+// (without "version": the caller's report adds it).
+core::Json slurm_run_status_json(const SlurmRunStatus& status);
+
+// Cancels the jobs of the run that have not ended; returns their ids.
+std::vector<std::string> cancel_slurm_run(const std::string& root, const std::string& run,
+                                          runners::slurm::Client& client, std::string* run_id = nullptr);
 
 }  // namespace dorv::cli

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "analysis/unreadable_status.hpp"
+#include "cli/json_report.hpp"
 #include "cli/scripts_option.hpp"
 #include "cli/slurm_status.hpp"
 #include "core/errors.hpp"
@@ -15,7 +16,7 @@ namespace dorv::cli {
 StatusCommand::StatusCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
   sub->add_option("-r,--root", root_, "Path or ID of the root Container.");
   sub->add_option("--scripts", scripts_, "List of scripts to consider, as for run. Exclude for all.");
-  sub->add_flag("--json", json_, "Print the list as one JSON document.");
+  sub->add_flag("--json", json_, "Print the list as one JSON document (with --run, the jobs).");
   run_option_ = sub->add_option("--run", run_, "Show the jobs of a Slurm run instead (the latest without an id).")
                     ->expected(0, 1)
                     ->type_name("[ID]");
@@ -51,7 +52,9 @@ std::vector<analysis::ContainerStatus> StatusCommand::out_of_date() const {
 
 void StatusCommand::run() {
   if (run_option_->count() > 0) {
-    write_slurm_run_status(slurm_run_status(root_, run_, *runners::slurm::default_client()), out_);
+    const SlurmRunStatus status = slurm_run_status(root_, run_, *runners::slurm::default_client());
+    if (json_) return write_json_report(out_, slurm_run_status_json(status));
+    write_slurm_run_status(status, out_);
     out_.flush();
     return;
   }

@@ -7,19 +7,22 @@
 #include <string>
 
 #include "cli/command.hpp"
+#include "cli/json_report.hpp"
 #include "cli/resource_options.hpp"
 
 namespace dorv::cli {
 
 class ExcludeCommand final : public Command {
  public:
-  explicit ExcludeCommand(CLI::App* sub);
+  explicit ExcludeCommand(CLI::App* sub, std::ostream& out = std::cout);
   void run() override;
 
  private:
   std::string path_;
   bool trash_ = false;
   EditWaitOption wait_;
+  JsonOption json_;
+  std::ostream& out_;
 };
 
 class DuplicateCommand final : public Command {
@@ -32,6 +35,7 @@ class DuplicateCommand final : public Command {
   std::string path_;
   bool keep_assets_ = false;
   EditWaitOption wait_;
+  JsonOption json_;
 };
 
 }  // namespace dorv::cli
