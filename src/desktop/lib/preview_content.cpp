@@ -14,6 +14,8 @@
 #include <QSvgRenderer>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
@@ -228,13 +230,36 @@ void set_text(PreviewContent& content, QString text, const PreviewLimits& limits
   content.kind = PreviewContent::Kind::text;
 }
 
-// Markdown formatted when it is short and no paragraph is too long to lay
-// out at once; otherwise as text.
+// A document that fetches no image it names: one may be a pipe, a device or
+// huge, and it would be read on the window's thread while laid out.
+class UnlinkedDocument : public QTextDocument {
+ protected:
+  QVariant loadResource(int, const QUrl&) override {
+    QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    return blank;
+  }
+};
+
+// The cells of the tables in `frame`: a table is laid out whole, at once.
+qsizetype table_cells(const QTextFrame* frame) {
+  qsizetype cells = 0;
+  for (const QTextFrame* child : frame->childFrames()) {
+    if (const auto* table = qobject_cast<const QTextTable*>(child))
+      cells += qsizetype(table->rows()) * table->columns();
+    cells += table_cells(child);
+  }
+  return cells;
+}
+
+// Markdown formatted when it is short, its tables small and no paragraph
+// too long to lay out at once; otherwise as text. Reading many table rows
+// takes long already, so lines that may be rows are counted first.
 void set_markdown(PreviewContent& content, const QString& text, const PreviewLimits& limits) {
-  if (text.size() <= limits.markdown_cap) {
-    auto document = std::make_shared<QTextDocument>();
+  if (text.size() <= limits.markdown_cap && text.count(u'|') <= 4 * limits.markdown_cells) {
+    auto document = std::make_shared<UnlinkedDocument>();
     document->setMarkdown(text);
-    if (longest_block(*document) <= limits.max_line) {
+    if (longest_block(*document) <= limits.max_line && table_cells(document->rootFrame()) <= limits.markdown_cells) {
       content.text = text;
       hand_to_window(*document);
       content.document = std::move(document);

@@ -79,6 +79,7 @@ struct PreviewLimits {
   int json_children = 200;              // rows under one object or array
   int max_line = 4000;                  // characters of a text line, a cell, a JSON value
   qint64 markdown_cap = 256 * 1024;     // Markdown shown formatted; a longer one shows as text
+  int markdown_cells = 600;             // cells of its tables, formatted
   int max_columns = 200;                // columns of a table
   int max_lines = 20000;                // lines of a text
 };

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QUrl>
 
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
@@ -334,6 +335,26 @@ class DataPreviewTest : public QObject {
         QCOMPARE(last->text(1), QString("\u2026 and %1 more").arg(300 - top->childCount() + 1));
       }
       QVERIFY(preview.header()->text().contains("values shown"));
+    }
+
+    // Markdown: a table too large to lay out at once shows as text, a small one
+    // formatted; an image it names is never fetched (this one is a pipe).
+    const QByteArray row = "| 1 | two | 3.5 |\n";
+    folder.write("big-table.md", "| a | b | c |\n|---|---|---|\n" + row.repeated(limits.markdown_cells));
+    folder.write("small-table.md", "| a | b | c |\n|---|---|---|\n" + row.repeated(limits.markdown_cells / 6));
+    QVERIFY(::mkfifo(QFile::encodeName(folder.file("picture.png")).constData(), 0600) == 0);
+    const QByteArray picture = QUrl::fromLocalFile(folder.file("picture.png")).toEncoded();
+    folder.write("picture.md", "# Picture\n\n![a picture](" + picture + ")\n\n<img src=\"" + picture + "\">\n");
+    show(preview, folder.file("big-table.md"));
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::text_page));
+    QVERIFY(preview.text()->toPlainText().startsWith("| a | b | c |\n"));
+    for (const char* name : {"small-table.md", "picture.md"}) {
+      show(preview, folder.file(name));
+      QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::markdown_page));
+      preview.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&preview));
+      QVERIFY(!preview.grab().isNull());
+      preview.hide();
     }
 
     // An SVG rendered off the window's thread, no larger than the bound.
