@@ -267,6 +267,7 @@ void set_markdown(PreviewContent& content, const QString& text, const PreviewLim
       return;
     }
   }
+  content.remark = QStringLiteral("shown as text: too large to format");
   set_text(content, text, limits);
 }
 
@@ -429,6 +430,7 @@ PreviewContent read_preview(const QString& path, const PreviewLimits& limits) {
       return content;
     }
     // Shown as text, so the user sees where it breaks; as any text, its first part only.
+    content.remark = QStringLiteral("shown as text: %1 at character %2").arg(error.errorString()).arg(error.offset);
     if (bytes.size() > limits.byte_cap) {
       bytes.truncate(limits.byte_cap);
       text_cut = true;

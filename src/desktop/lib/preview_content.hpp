@@ -67,6 +67,7 @@ struct PreviewContent {
   // thread once handed over.
   std::shared_ptr<QTextDocument> document;
   bool truncated = false;  // text or table cut at the byte cap
+  QString remark;          // why a JSON or Markdown file shows as text
 };
 
 struct PreviewLimits {

@@ -243,8 +243,7 @@ void DataPreview::show_content(const PreviewContent& content) {
       add_json_items(top, content.json);
       top->setExpanded(true);
       json_->resizeColumnToContents(0);
-      if (content.json.left_out > 0)
-        header += QStringLiteral(", the first %1 values shown").arg(content.json.nodes.size());
+      if (content.json.left_out > 0) header += QStringLiteral(", %1 values not shown").arg(content.json.left_out);
       pages_->setCurrentIndex(json_page);
       break;
     }
@@ -261,6 +260,7 @@ void DataPreview::show_content(const PreviewContent& content) {
       break;
   }
   if (content.truncated && content.kind != PreviewContent::Kind::table) header += QStringLiteral(", first part shown");
+  if (!content.remark.isEmpty()) header += QStringLiteral(", ") + content.remark;
   header_->setText(header);
   emit shown(content.path);
 }

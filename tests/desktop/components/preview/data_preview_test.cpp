@@ -302,7 +302,11 @@ class DataPreviewTest : public QObject {
       QVERIFY2(preview.text()->toPlainText().contains(" more characters on this line)"), name);
       QVERIFY2(preview.header()->text().contains("1 long line cut"), qPrintable(preview.header()->text()));
     }
-    QVERIFY(preview.header()->text().contains("first part shown") || preview.content().size <= limits.byte_cap);
+    QVERIFY2(preview.header()->text().contains("shown as text: too large to format"),
+             qPrintable(preview.header()->text()));
+    show(preview, folder.file("deep.json"));
+    QVERIFY2(preview.header()->text().contains("first part shown, shown as text: "),
+             qPrintable(preview.header()->text()));
 
     show(preview, folder.file("lines.txt"));
     QCOMPARE(preview.text()->document()->blockCount(), limits.max_lines + 1);
@@ -334,7 +338,8 @@ class DataPreviewTest : public QObject {
         QCOMPARE(top->child(0)->child(limits.json_children)->text(1), c.first_summary);
         QCOMPARE(last->text(1), QString("\u2026 and %1 more").arg(300 - top->childCount() + 1));
       }
-      QVERIFY(preview.header()->text().contains("values shown"));
+      QVERIFY2(preview.header()->text().contains(QString(", %1 values not shown").arg(json.left_out)),
+               qPrintable(preview.header()->text()));
     }
 
     // Markdown: a table too large to lay out at once shows as text, a small one
