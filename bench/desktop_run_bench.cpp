@@ -171,6 +171,14 @@ int hostile_bench(const QString& folder) {
          for (int i = 1; i < 4000 * 1000; ++i) zeros += ",0";
          return zeros + "]";
        }},
+      {"objects.json",
+       [] {
+         QByteArray json = "{";
+         for (int i = 0; i < 300; ++i)
+           json += "\"key " + QByteArray::number(i) + "\": [" + QByteArray("1.5,").repeated(299) + "1],";
+         json.chop(1);
+         return json + "}";
+       }},
       {"rects.svg",
        [] {
          QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000">)";
