@@ -6,22 +6,30 @@
 //                         on screen: ms until its first rows are painted, and
 //                         the longest stall of the event loop meanwhile (a
 //                         1 ms timer's largest gap); then once more.
+//   hostile FOLDER        writes small hostile files into FOLDER (a 1 MB line,
+//                         a million nested JSON brackets, 1 MB of Markdown
+//                         brackets, a JSON array of 4 million zeros, an SVG
+//                         of a million <rect>s) and shows each as `preview`
+//                         does, then repaints it once.
 //   progress DORV ROOT    runs `DORV run -r ROOT --events F` where each script
 //                         writes time.time() to $DORV_CONTAINER_ID/started
 //                         first; prints, per Container, ms from the script's
 //                         start to its node's status saying running.
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -49,7 +57,7 @@ int status_bench(const QString& root, int runs) {
   std::vector<std::unique_ptr<QWidget>> nodes;
   for (const auto& entry : first.containers) {
     auto node = std::make_unique<QWidget>(&holder);
-    new StatusBadge(entry.id, node.get(), node.get());
+    new StatusBadge(entry.id, node.get(), &store);
     nodes.push_back(std::move(node));
   }
   double best = 1e18;
@@ -85,7 +93,8 @@ double thread_cpu_ms() {
   return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-PreviewFigures time_preview(DataPreview& preview, const QString& file) {
+// `after_ms`: how long the event loop is watched once the preview is shown.
+PreviewFigures time_preview(DataPreview& preview, const QString& file, int after_ms = 50) {
   PreviewFigures figures;
   double cpu_start = 0;
   QElapsedTimer clock, gap;
@@ -105,7 +114,7 @@ PreviewFigures time_preview(DataPreview& preview, const QString& file) {
     preview.repaint();
     figures.shown_ms = clock.elapsed();
     figures.gui_cpu_ms = thread_cpu_ms() - cpu_start;
-    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    QTimer::singleShot(after_ms, &loop, &QEventLoop::quit);
   });
   cpu_start = thread_cpu_ms();
   clock.start();
@@ -141,6 +150,114 @@ int preview_bench(const QString& file) {
       qPrintable(file), QFileInfo(file).size(), content.table.rows.size(), qsizetype(content.table.header.size()),
       first.shown_ms, first.stall_ms, first.stall_at_ms, first.gui_cpu_ms, again.shown_ms, again.stall_ms,
       again.gui_cpu_ms, read_ms);
+  return 0;
+}
+
+// Small hostile files, as a user may have them: each is written into
+// `folder` (when not there yet) and shown as in preview_bench.
+int hostile_bench(const QString& folder) {
+  struct Hostile {
+    const char* name;
+    std::function<QByteArray()> make;
+  };
+  const std::vector<Hostile> files = {
+      {"line.txt", [] { return QByteArray(1024 * 1024, 'x'); }},
+      {"brackets.json", [] { return QByteArray(1000 * 1000, '[') + QByteArray(1000 * 1000, ']'); }},
+      {"brackets.md", [] { return QByteArray(1024 * 1024, '['); }},
+      {"zeros.json",
+       [] {
+         QByteArray zeros = "[0";
+         zeros.reserve(8 * 1000 * 1000);
+         for (int i = 1; i < 4000 * 1000; ++i) zeros += ",0";
+         return zeros + "]";
+       }},
+      {"objects.json",
+       [] {
+         QByteArray json = "{";
+         for (int i = 0; i < 300; ++i)
+           json += "\"key " + QByteArray::number(i) + "\": [" + QByteArray("1.5,").repeated(299) + "1],";
+         json.chop(1);
+         return json + "}";
+       }},
+      {"rects.svg",
+       [] {
+         QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000">)";
+         for (int i = 0; i < 1000 * 1000; ++i) {
+           svg += "<rect x=\"" + QByteArray::number(i % 1000) + "\" y=\"" + QByteArray::number(i / 1000) +
+                  "\" width=\"1\" height=\"1\"/>";
+         }
+         return svg + "</svg>";
+       }},
+      {"big.png",
+       [] {
+         QImage image(6000, 6000, QImage::Format_RGB32);
+         image.fill(Qt::darkCyan);
+         QByteArray png;
+         QBuffer buffer(&png);
+         buffer.open(QIODevice::WriteOnly);
+         image.save(&buffer, "PNG");
+         return png;
+       }},
+      // Large but ordinary: many short lines, long Markdown, empty lines, a wide table.
+      {"lines.txt", [] { return QByteArray(79, 'a').append('\n').repeated(13000); }},
+      {"notes.md",
+       [] {
+         return QByteArray("## A heading\n\nSome *words* in a paragraph, with `code` and a [link](x).\n\n")
+             .repeated(3000);
+       }},
+      {"table.md", [] { return "| a | b | c |\n|---|---|---|\n" + QByteArray("| 1 | two | 3.5 |\n").repeated(12000); }},
+      {"quotes.md", [] { return QByteArray(200 * 1024, '>') + " x\n"; }},
+      {"lists.md",
+       [] {
+         QByteArray lists;
+         for (int i = 0; i < 400; ++i) lists += QByteArray(2 * i, ' ') + "- item\n";
+         return lists;
+       }},
+      {"emphasis.md", [] { return QByteArray("*a **b ").repeated(30000); }},
+      {"small-table.md",
+       [] { return "| a | b | c |\n|---|---|---|\n" + QByteArray("| 1 | two | 3.5 |\n").repeated(190); }},
+      {"newlines.txt", [] { return QByteArray(1024 * 1024, '\n'); }},
+      {"wide.csv",
+       [] {
+         QByteArray row = QByteArray("12.5,").repeated(9999) + "1\n";
+         return row.repeated(100);
+       }},
+  };
+  QDir().mkpath(folder);
+  DataPreview preview;
+  preview.resize(800, 600);
+  preview.show();
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  for (const Hostile& hostile : files) {
+    const QString file = QDir(folder).filePath(hostile.name);
+    if (!QFileInfo::exists(file)) {
+      QFile out(file);
+      if (!out.open(QIODevice::WriteOnly) || out.write(hostile.make()) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return 1;
+      }
+    }
+    QElapsedTimer read_clock;
+    read_clock.start();
+    read_preview(file);
+    const qint64 read_ms = read_clock.elapsed();
+    // Watched a while after: a long document may go on being laid out.
+    const PreviewFigures first = time_preview(preview, file, 1000);
+    const PreviewContent& content = preview.content();
+    // A repaint alone, as a window moved over it asks for.
+    QElapsedTimer paint;
+    paint.start();
+    preview.repaint();
+    const qint64 repaint_ms = paint.elapsed();
+    std::printf(
+        "hostile: %-14s %9lld bytes: shown in %6lld ms, longest event-loop stall %4lld ms, window thread busy %6.1f "
+        "ms, a repaint %3lld ms; reading alone %6lld ms (%zu tree rows, %lld characters of text, %d x %d image)\n",
+        hostile.name, QFileInfo(file).size(), first.shown_ms, first.stall_ms, first.gui_cpu_ms, repaint_ms, read_ms,
+        content.json.nodes.size(), qint64(content.text.size()), content.image.width(), content.image.height());
+    preview.setFile({});
+  }
   return 0;
 }
 
@@ -192,6 +309,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == "status") return status_bench(args[2], runs);
   if (args.size() == 3 && args[1] == "preview") return preview_bench(args[2]);
   if (args.size() == 4 && args[1] == "progress") return progress_bench(args[2], args[3]);
-  std::fprintf(stderr, "usage: desktop_run_bench status ROOT | preview FILE | progress DORV ROOT\n");
+  if (args.size() == 3 && args[1] == "hostile") return hostile_bench(args[2]);
+  std::fprintf(stderr, "usage: desktop_run_bench status ROOT | preview FILE | hostile FOLDER | progress DORV ROOT\n");
   return 2;
 }

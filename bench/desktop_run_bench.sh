@@ -6,7 +6,10 @@
 #       `dorv status` on the same project; goal: a ratio of 1.5 or less;
 #   (b) preview of a 200 MB CSV: first rows on screen under 200 ms, no
 #       event-loop stall over 50 ms;
-#   (c) progress: a node says "running" within 100 ms of its script starting.
+#   (c) progress: a node says "running" within 100 ms of its script starting;
+#   (d) hostile files (a 1 MB line, a million nested JSON brackets, a JSON
+#       array of 4 million zeros, an SVG of a million <rect>s, Markdown
+#       brackets and tables, ...): no event-loop stall over 50 ms.
 #
 #   bench/desktop_run_bench.sh [BUILD] [FOLDER] [CONTAINERS]
 #   BUILD       build folder (default build/Release)
@@ -76,3 +79,6 @@ PY
 fi
 echo -n "(c) "
 "$bench" progress "$dorv" "$small"
+
+echo "(d)"
+"$bench" hostile "$folder/hostile"

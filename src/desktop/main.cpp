@@ -6,8 +6,12 @@
 
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/lib/app_resources.hpp"
+#include "desktop/lib/background_pool.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+// The window and the application, gone when it returns.
+int run(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Dorv Data"));
   QCoreApplication::setOrganizationDomain(QStringLiteral("dorv.org"));
   QCoreApplication::setApplicationName(QStringLiteral("Dorv Desktop"));
@@ -33,3 +37,8 @@ int main(int argc, char** argv) {
   window.show();
   return QApplication::exec();
 }
+
+}  // namespace
+
+// A quit ends the process even when a background read is stuck on a file.
+int main(int argc, char** argv) { dorv::desktop::exit_leaving_background_work(run(argc, argv)); }

@@ -13,6 +13,7 @@
 #include "controller/parser/asset.hpp"
 #include "controller/parser/container.hpp"
 #include "core/paths.hpp"
+#include "desktop/lib/background_pool.hpp"
 #include "format/names.hpp"
 #include "format/stored_paths.hpp"
 
@@ -274,7 +275,7 @@ void ProjectWatcher::list(const controller::Container& top, const QString& subtr
   const auto on_worker = [this, folders, generation, subtree](bool data) {
     ++pending_lists_;
     std::weak_ptr<bool> alive = alive_;
-    QThreadPool::globalInstance()->start([this, alive, folders, generation, subtree, data] {
+    background_pool(Background::project).start([this, alive, folders, generation, subtree, data] {
       auto listed = std::make_shared<Listed>(
           Listed{generation, subtree, data ? list_data(*folders, max_data_files) : list_paths(*folders), data});
       QMetaObject::invokeMethod(

@@ -18,6 +18,7 @@
 #include "analysis/run_state.hpp"
 #include "core/errors.hpp"
 #include "core/paths.hpp"
+#include "desktop/lib/background_pool.hpp"
 #include "store/local.hpp"
 
 namespace dorv::desktop {
@@ -99,7 +100,7 @@ void StatusWorker::refresh(const QString& root) {
   ++shared_->running;
   QPointer<StatusWorker> self(this);
   std::shared_ptr<Shared> shared = shared_;
-  QThreadPool::globalInstance()->start([self, shared, generation, root] {
+  background_pool(Background::project).start([self, shared, generation, root] {
     StatusSnapshot snapshot = compute_status(root);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),

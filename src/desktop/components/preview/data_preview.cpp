@@ -6,16 +6,16 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QPainter>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QSvgRenderer>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QThreadPool>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -27,6 +27,7 @@
 #include "desktop/components/preview/plot_widget.hpp"
 #include "desktop/components/preview/preview_table_model.hpp"
 #include "desktop/components/run/log_viewer.hpp"
+#include "desktop/lib/background_pool.hpp"
 #include "format/names.hpp"
 #include "format/object_file.hpp"
 
@@ -36,37 +37,26 @@ FittedImage::FittedImage(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void FittedImage::setImage(const QImage& image) {
-  image_ = image;
-  svg_.clear();
+void FittedImage::setImage(const QImage& image, QSize size) {
+  picture_ = QPixmap::fromImage(image);
+  scaled_ = QPixmap();
+  natural_ = size.isValid() ? size : image.size();
   update();
-}
-
-void FittedImage::setSvg(const QByteArray& data) {
-  svg_ = data;
-  image_ = QImage();
-  update();
-}
-
-QSize FittedImage::imageSize() const {
-  if (!svg_.isEmpty()) return QSvgRenderer(svg_).defaultSize();
-  return image_.size();
 }
 
 void FittedImage::paintEvent(QPaintEvent*) {
+  if (picture_.isNull() || natural_.isEmpty()) return;
   QPainter painter(this);
-  const QSize natural = imageSize();
-  if (natural.isEmpty()) return;
   // Scaled down to fit, never up past its own size.
-  QSize fitted = natural.scaled(size(), Qt::KeepAspectRatio);
-  if (fitted.width() > natural.width()) fitted = natural;
+  QSize fitted = natural_.scaled(size(), Qt::KeepAspectRatio);
+  if (fitted.width() > natural_.width()) fitted = natural_;
   const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-  if (!svg_.isEmpty()) {
-    QSvgRenderer(svg_).render(&painter, target);
-  } else {
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, image_);
+  // Scaled once per size, not on every repaint.
+  if (scaled_.size() != fitted) {
+    scaled_ =
+        picture_.size() == fitted ? picture_ : picture_.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
+  painter.drawPixmap(target.topLeft(), scaled_);
 }
 
 struct DataPreview::Shared {
@@ -79,7 +69,8 @@ DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
       pages_(new QStackedWidget(this)), notice_(new QLabel), table_page_(new QSplitter(Qt::Vertical)),
       table_(new QTableView), table_model_(new PreviewTableModel(this)), x_(new QComboBox), y_(new QComboBox),
       style_(new QComboBox), plot_(new PlotWidget), image_(new FittedImage), json_(new QTreeWidget),
-      text_(new QTextBrowser) {
+      text_(new QPlainTextEdit), markdown_(new QTextBrowser), empty_text_(new QTextDocument(this)),
+      empty_markdown_(new QTextDocument(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   header_->setTextFormat(Qt::PlainText);
@@ -119,9 +110,14 @@ DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
   pages_->insertWidget(image_page, image_);
   json_->setHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
   pages_->insertWidget(json_page, json_);
-  text_->setOpenExternalLinks(false);
-  text_->setOpenLinks(false);
+  empty_text_->setDocumentLayout(new QPlainTextDocumentLayout(empty_text_));
+  text_->setDocument(empty_text_);
+  text_->setReadOnly(true);
   pages_->insertWidget(text_page, text_);
+  markdown_->setDocument(empty_markdown_);
+  markdown_->setOpenExternalLinks(false);
+  markdown_->setOpenLinks(false);
+  pages_->insertWidget(markdown_page, markdown_);
 
   connect(x_, &QComboBox::currentIndexChanged, this, &DataPreview::update_plot);
   connect(y_, &QComboBox::currentIndexChanged, this, &DataPreview::update_plot);
@@ -165,6 +161,11 @@ void DataPreview::setResource(const std::optional<QString>& resource, const QStr
 void DataPreview::setFile(const QString& path) {
   file_ = path;
   const int generation = ++shared_->generation;
+  // The views let go of the documents before `content_` does.
+  text_->setDocument(empty_text_);
+  markdown_->setDocument(empty_markdown_);
+  json_->clear();
+  image_->setImage({});
   content_ = PreviewContent();
   table_model_->set_table(nullptr);
   pages_->setCurrentIndex(notice_page);
@@ -179,7 +180,13 @@ void DataPreview::setFile(const QString& path) {
   QPointer<DataPreview> self(this);
   std::shared_ptr<Shared> shared = shared_;
   const PreviewLimits limits = limits_;
-  QThreadPool::globalInstance()->start([self, shared, generation, path, limits] {
+  background_pool(Background::preview).start([self, shared, generation, path, limits] {
+    // Another file was chosen before this one's turn came.
+    if (generation != shared->generation) {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [shared] { --shared->running; }, Qt::QueuedConnection);
+      return;
+    }
     PreviewContent content = read_preview(path, limits);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -194,24 +201,13 @@ void DataPreview::setFile(const QString& path) {
 
 namespace {
 
-void add_json(QTreeWidgetItem* parent, const QString& key, const QJsonValue& value) {
-  auto* item = new QTreeWidgetItem(parent, {key});
-  if (value.isObject()) {
-    const QJsonObject object = value.toObject();
-    item->setText(1, QStringLiteral("{%1}").arg(object.size()));
-    for (auto it = object.begin(); it != object.end(); ++it) add_json(item, it.key(), it.value());
-  } else if (value.isArray()) {
-    const QJsonArray array = value.toArray();
-    item->setText(1, QStringLiteral("[%1]").arg(array.size()));
-    for (qsizetype i = 0; i < array.size(); ++i) add_json(item, QString::number(i), array[i]);
-  } else if (value.isString()) {
-    item->setText(1, '"' + value.toString() + '"');
-  } else if (value.isBool()) {
-    item->setText(1, value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
-  } else if (value.isNull()) {
-    item->setText(1, QStringLiteral("null"));
-  } else {
-    item->setText(1, QString::number(value.toDouble(), 'g', 15));
+// The tree's items from rows made on the worker: one item per row, no more.
+void add_json_items(QTreeWidgetItem* top, const PreviewJson& json) {
+  std::vector<QTreeWidgetItem*> items;
+  items.reserve(json.nodes.size());
+  for (const PreviewJson::Node& node : json.nodes) {
+    QTreeWidgetItem* parent = node.parent < 0 ? top : items[std::size_t(node.parent)];
+    items.push_back(new QTreeWidgetItem(parent, {node.key, node.value}));
   }
 }
 
@@ -232,43 +228,39 @@ void DataPreview::show_content(const PreviewContent& content) {
                     .arg(content.table.header.size() == 1 ? "" : "s")
                     .arg(content.table.rows.size())
                     .arg(content.table.truncated ? QString() : QStringLiteral(" (all)"));
+      if (content.table.columns > 0) header += QStringLiteral(" (of %1 columns)").arg(content.table.columns);
       pages_->setCurrentIndex(table_page);
       break;
     case PreviewContent::Kind::image:
-      image_->setImage(content.image);
-      header += QStringLiteral(": %1 x %2").arg(content.image.width()).arg(content.image.height());
-      pages_->setCurrentIndex(image_page);
-      break;
     case PreviewContent::Kind::svg:
-      image_->setSvg(content.data);
+      image_->setImage(content.image, content.natural_size);
+      header += QStringLiteral(": %1 x %2").arg(content.natural_size.width()).arg(content.natural_size.height());
       pages_->setCurrentIndex(image_page);
       break;
     case PreviewContent::Kind::json: {
       json_->clear();
-      auto* top = new QTreeWidgetItem(json_, {QStringLiteral("(document)")});
-      const QJsonValue value =
-          content.json.isArray() ? QJsonValue(content.json.array()) : QJsonValue(content.json.object());
-      // Its children under the document's item, opened one level.
-      add_json(top, QString(), value);
-      QTreeWidgetItem* root = top->takeChild(0);
-      top->addChildren(root->takeChildren());
-      top->setText(1, root->text(1));
-      delete root;
+      auto* top = new QTreeWidgetItem(json_, {QStringLiteral("(document)"), content.json.top});
+      add_json_items(top, content.json);
       top->setExpanded(true);
       json_->resizeColumnToContents(0);
+      if (content.json.left_out > 0) header += QStringLiteral(", %1 values not shown").arg(content.json.left_out);
       pages_->setCurrentIndex(json_page);
       break;
     }
     case PreviewContent::Kind::markdown:
-      text_->setMarkdown(content.text);
-      pages_->setCurrentIndex(text_page);
+      if (content.document) markdown_->setDocument(content.document.get());
+      pages_->setCurrentIndex(markdown_page);
       break;
     case PreviewContent::Kind::text:
-      text_->setPlainText(content.text);
+      if (content.document) text_->setDocument(content.document.get());
+      if (content.cut_lines > 0) {
+        header += QStringLiteral(", %1 long line%2 cut").arg(content.cut_lines).arg(content.cut_lines == 1 ? "" : "s");
+      }
       pages_->setCurrentIndex(text_page);
       break;
   }
   if (content.truncated && content.kind != PreviewContent::Kind::table) header += QStringLiteral(", first part shown");
+  if (!content.remark.isEmpty()) header += QStringLiteral(", ") + content.remark;
   header_->setText(header);
   emit shown(content.path);
 }

@@ -3,9 +3,11 @@
 // of a CSV/TSV file's first rows with their guessed column types and a plot
 // of two numeric columns the user picks, an image scaled to fit, a JSON
 // document as a tree, text or Markdown; or why there is nothing to show.
-// The file is read on a worker thread with a byte cap, so the window never
-// waits for a large file.
+// The file is read and made ready to show on a worker thread of the
+// previews' own pool, each part bounded (preview_content.hpp), so the
+// window never waits for a large or hostile file.
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -14,6 +16,8 @@
 #include "desktop/lib/preview_content.hpp"
 
 class QComboBox;
+class QPlainTextEdit;
+class QTextDocument;
 class QStackedWidget;
 class QSplitter;
 class QTableView;
@@ -25,29 +29,33 @@ namespace dorv::desktop {
 class PlotWidget;
 class PreviewTableModel;
 
-// An image that keeps its proportions and fits the room it is given.
+// An image that keeps its proportions and fits the room it is given. It is
+// given a picture already decoded (an SVG rendered) and at most so large;
+// `size` is the image's own size, which the picture may be scaled from.
 class FittedImage : public QWidget {
   Q_OBJECT
 
  public:
   explicit FittedImage(QWidget* parent = nullptr);
-  void setImage(const QImage& image);
-  void setSvg(const QByteArray& data);
-  QSize imageSize() const;
+  void setImage(const QImage& image, QSize size = {});
+  QSize imageSize() const { return natural_; }
+  // What is drawn: the picture, at most PreviewLimits::max_image_side on a side.
+  QSize pictureSize() const { return picture_.size(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QImage image_;
-  QByteArray svg_;
+  QPixmap picture_;
+  QPixmap scaled_;  // the picture at the size it was last drawn
+  QSize natural_;
 };
 
 class DataPreview : public QWidget {
   Q_OBJECT
 
  public:
-  enum Page { notice_page = 0, table_page, image_page, json_page, text_page };
+  enum Page { notice_page = 0, table_page, image_page, json_page, text_page, markdown_page };
 
   explicit DataPreview(QWidget* parent = nullptr, PreviewLimits limits = {});
   ~DataPreview() override;
@@ -72,7 +80,8 @@ class DataPreview : public QWidget {
   PlotWidget* plot() const { return plot_; }
   FittedImage* image() const { return image_; }
   QTreeWidget* json() const { return json_; }
-  QTextBrowser* text() const { return text_; }
+  QPlainTextEdit* text() const { return text_; }
+  QTextBrowser* markdown() const { return markdown_; }
 
  signals:
   // The file's preview is on screen.
@@ -103,7 +112,11 @@ class DataPreview : public QWidget {
   PlotWidget* plot_;
   FittedImage* image_;
   QTreeWidget* json_;
-  QTextBrowser* text_;
+  QPlainTextEdit* text_;
+  QTextBrowser* markdown_;
+  // What the text views show between files: the shown documents belong to `content_`.
+  QTextDocument* empty_text_;
+  QTextDocument* empty_markdown_;
 };
 
 }  // namespace dorv::desktop

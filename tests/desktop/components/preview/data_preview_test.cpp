@@ -1,8 +1,12 @@
 // The data preview beside the properties editor: a CSV table with its column
 // types and a plot of two numeric columns, images, JSON as a tree, Markdown,
 // a binary file, a missing file, a huge file read only up to the byte cap,
+// named pipes and devices never opened, hostile files (a long line, deep or
+// huge JSON, long Markdown, many SVG elements, a wide table) bounded,
 // an Asset selected in the File Tree tab or in the Project tab, and where the
 // preview goes so that the properties editor keeps its fields whole.
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -20,8 +25,11 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QUrl>
 
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
@@ -160,9 +168,9 @@ class DataPreviewTest : public QObject {
     QCOMPARE(preview.text()->toPlainText(), QString(R"({"name": )"));
 
     show(preview, folder.file("n.md"));
-    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::text_page));
-    QVERIFY(preview.text()->toHtml().contains("<h1"));
-    QCOMPARE(preview.text()->toPlainText().section('\n', 0, 0), QString("Notes"));
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::markdown_page));
+    QVERIFY(preview.markdown()->toHtml().contains("<h1"));
+    QCOMPARE(preview.markdown()->toPlainText().section('\n', 0, 0), QString("Notes"));
 
     show(preview, folder.file("plain.txt"));
     QCOMPARE(preview.text()->toPlainText(), QString("just text\n"));
@@ -219,6 +227,155 @@ class DataPreviewTest : public QObject {
     QCOMPARE(rows(preview.table()), 50);
     QVERIFY2(preview.header()->text().contains("first 50 rows") && !preview.header()->text().contains("(all)"),
              qPrintable(preview.header()->text()));
+  }
+
+  void namedPipesAndDevicesAreNeverOpened() {
+    testing::TempFolder folder;
+    QVERIFY(::mkfifo(QFile::encodeName(folder.file("pipe.csv")).constData(), 0600) == 0);
+    QVERIFY(QFile::link(folder.file("pipe.csv"), folder.file("link.txt")));
+    QDir().mkpath(folder.file("folder.txt"));
+    struct Case {
+      QString path;
+      QString what;
+    };
+    const std::vector<Case> cases = {
+        {folder.file("pipe.csv"), "a named pipe"},
+        {folder.file("link.txt"), "a named pipe"},  // followed to what it names
+        {folder.file("folder.txt"), "a folder"},
+        {"/dev/null", "a character device"},
+    };
+    DataPreview preview;
+    // More reads than the previews' threads: none waits on a pipe.
+    for (int round = 0; round < 3; ++round) {
+      for (const Case& c : cases) {
+        if (!QFileInfo::exists(c.path)) continue;
+        const QString expected = "The data file " + c.path + " is " + c.what + ", not a regular file: not shown.";
+        QCOMPARE(read_preview(c.path).notice, expected);
+        show(preview, c.path);
+        QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::notice_page));
+        QCOMPARE(preview.notice()->text(), expected);
+      }
+    }
+  }
+
+  void hostileFilesGiveTheWindowBoundedContent() {
+    testing::TempFolder folder;
+    const PreviewLimits limits;
+    // One line of 1 MB and more: its first megabyte, the line cut and marked.
+    folder.write("line.txt", QByteArray(limits.byte_cap + 1000, 'x'));
+    // Nested past the JSON reader's depth: text, cut as any text.
+    folder.write("deep.json", QByteArray(limits.byte_cap, '[') + QByteArray(limits.byte_cap, ']'));
+    // Half a million values: a tree of a few thousand rows at most.
+    QByteArray zeros = "[0";
+    for (int i = 1; i < 500000; ++i) zeros += ",0";
+    folder.write("zeros.json", zeros + "]");
+    QByteArray nested = "{";
+    for (int i = 0; i < 300; ++i)
+      nested += "\"k" + QByteArray::number(i) + "\": [" + QByteArray("1,").repeated(299) + "1],";
+    nested.chop(1);
+    folder.write("nested.json", nested + "}");
+    // A paragraph too long to lay out at once, and many lines.
+    folder.write("brackets.md", QByteArray(200 * 1024, '['));
+    folder.write("lines.txt", QByteArray("a\n").repeated(limits.max_lines * 2));
+    QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8000" height="4000">)";
+    for (int i = 0; i < 20000; ++i)
+      svg += "<rect x=\"" + QByteArray::number(i % 8000) + "\" y=\"0\" width=\"1\" height=\"9\"/>";
+    folder.write("rects.svg", svg + "</svg>");
+    folder.write("wide.csv", QByteArray("c,").repeated(1000) + "c\n" + QByteArray(limits.byte_cap / 2, 'v') + "\n");
+
+    // The longest line the text view is given.
+    const auto longest_line = [](const QString& text) {
+      qsizetype longest = 0;
+      for (const QStringView line : QStringView(text).split(u'\n')) longest = std::max(longest, line.size());
+      return longest;
+    };
+    const qsizetype line_bound = limits.max_line + 64;  // the line and its marker
+
+    DataPreview preview;
+    preview.resize(600, 500);
+    for (const char* name : {"line.txt", "deep.json", "brackets.md"}) {
+      show(preview, folder.file(name));
+      const PreviewContent& content = preview.content();
+      QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::text_page));
+      QVERIFY2(content.text.size() <= limits.byte_cap, name);
+      QVERIFY2(longest_line(preview.text()->toPlainText()) <= line_bound, name);
+      QVERIFY2(preview.text()->toPlainText().contains(" more characters on this line)"), name);
+      QVERIFY2(preview.header()->text().contains("1 long line cut"), qPrintable(preview.header()->text()));
+    }
+    QVERIFY2(preview.header()->text().contains("shown as text: too large to format"),
+             qPrintable(preview.header()->text()));
+    show(preview, folder.file("deep.json"));
+    QVERIFY2(preview.header()->text().contains("first part shown, shown as text: "),
+             qPrintable(preview.header()->text()));
+
+    show(preview, folder.file("lines.txt"));
+    QCOMPARE(preview.text()->document()->blockCount(), limits.max_lines + 1);
+    QVERIFY(preview.header()->text().contains("first part shown"));
+
+    // Tree rows: at most the budget, the rest said in a row of its own.
+    struct JsonCase {
+      const char* name;
+      QString first_summary;
+    };
+    for (const JsonCase& c :
+         {JsonCase{"zeros.json", "\u2026 and 499800 more"}, JsonCase{"nested.json", "\u2026 and 100 more"}}) {
+      show(preview, folder.file(c.name));
+      QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::json_page));
+      const PreviewJson& json = preview.content().json;
+      QVERIFY2(json.nodes.size() <= std::size_t(limits.json_nodes + 16), c.name);
+      QTreeWidgetItem* top = preview.json()->topLevelItem(0);
+      qsizetype items = 0;
+      for (QTreeWidgetItemIterator it(preview.json()); *it; ++it) ++items;
+      QCOMPARE(items, qsizetype(json.nodes.size()) + 1);
+      QTreeWidgetItem* last = top->child(top->childCount() - 1);
+      if (QByteArray(c.name) == "zeros.json") {
+        QCOMPARE(top->text(1), QString("[500000]"));
+        QCOMPARE(top->childCount(), limits.json_children + 1);
+        QCOMPARE(last->text(1), c.first_summary);
+      } else {
+        // Each array shows its first rows; the budget ends inside the tenth.
+        QCOMPARE(top->child(0)->text(1), QString("[300]"));
+        QCOMPARE(top->child(0)->child(limits.json_children)->text(1), c.first_summary);
+        QCOMPARE(last->text(1), QString("\u2026 and %1 more").arg(300 - top->childCount() + 1));
+      }
+      QVERIFY2(preview.header()->text().contains(QString(", %1 values not shown").arg(json.left_out)),
+               qPrintable(preview.header()->text()));
+    }
+
+    // Markdown: a table too large to lay out at once shows as text, a small one
+    // formatted; an image it names is never fetched (this one is a pipe).
+    const QByteArray row = "| 1 | two | 3.5 |\n";
+    folder.write("big-table.md", "| a | b | c |\n|---|---|---|\n" + row.repeated(limits.markdown_cells));
+    folder.write("small-table.md", "| a | b | c |\n|---|---|---|\n" + row.repeated(limits.markdown_cells / 6));
+    QVERIFY(::mkfifo(QFile::encodeName(folder.file("picture.png")).constData(), 0600) == 0);
+    const QByteArray picture = QUrl::fromLocalFile(folder.file("picture.png")).toEncoded();
+    folder.write("picture.md", "# Picture\n\n![a picture](" + picture + ")\n\n<img src=\"" + picture + "\">\n");
+    show(preview, folder.file("big-table.md"));
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::text_page));
+    QVERIFY(preview.text()->toPlainText().startsWith("| a | b | c |\n"));
+    for (const char* name : {"small-table.md", "picture.md"}) {
+      show(preview, folder.file(name));
+      QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::markdown_page));
+      preview.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&preview));
+      QVERIFY(!preview.grab().isNull());
+      preview.hide();
+    }
+
+    // An SVG rendered off the window's thread, no larger than the bound.
+    show(preview, folder.file("rects.svg"));
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::image_page));
+    QCOMPARE(preview.image()->imageSize(), QSize(8000, 4000));
+    QCOMPARE(preview.image()->pictureSize(), QSize(limits.max_image_side, limits.max_image_side / 2));
+    QVERIFY(preview.header()->text().contains("8000 x 4000"));
+    QVERIFY(!preview.grab().isNull());
+
+    // A table keeps its first columns and cuts a long cell.
+    show(preview, folder.file("wide.csv"));
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::table_page));
+    QCOMPARE(preview.table()->model()->columnCount(), limits.max_columns);
+    QCOMPARE(cell(preview.table(), 0, 0).size(), limits.max_line + 1);
+    QVERIFY2(preview.header()->text().contains("(of 1001 columns)"), qPrintable(preview.header()->text()));
   }
 
   void splittingAndTypeGuesses() {
