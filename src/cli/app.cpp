@@ -6,6 +6,7 @@
 
 #include "cli/command.hpp"
 #include "cli/commands.hpp"
+#include "cli/default_root.hpp"
 #include "cli/failure_report.hpp"
 #include "cli/program.hpp"
 #include "core/version.hpp"
@@ -20,6 +21,7 @@ int dorv_main(const std::vector<std::string>& args) {
   try {
     // A build whose default back-end is not registered stops here, saying so.
     commands = make_commands(app);
+    apply_default_roots(app);
   } catch (const std::exception& e) {
     write_failure_report(std::cerr, e);
     return 1;

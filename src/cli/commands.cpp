@@ -3,8 +3,10 @@
 #include "cli/asset_command.hpp"
 #include "cli/cancel_command.hpp"
 #include "cli/check_command.hpp"
+#include "cli/completion.hpp"
 #include "cli/container_command.hpp"
 #include "cli/log_command.hpp"
+#include "cli/manual.hpp"
 #include "cli/new_command.hpp"
 #include "cli/run_command.hpp"
 #include "cli/scripts_command.hpp"
@@ -35,6 +37,10 @@ std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app) {
   commands.push_back(std::make_unique<DuplicateCommand>(app.add_subcommand("duplicate", "Copy a Container tree.")));
   commands.push_back(std::make_unique<CancelCommand>(
       app.add_subcommand("cancel", "Cancel the jobs of a Slurm run that have not ended.")));
+  commands.push_back(std::make_unique<CompletionCommand>(
+      app.add_subcommand("completion", "Print a shell completion script for bash, zsh or fish.")));
+  commands.push_back(
+      std::make_unique<HelpCommand>(app.add_subcommand("help", "Show the manual page of a command.")));
   return commands;
 }
 

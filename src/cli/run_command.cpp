@@ -76,10 +76,16 @@ Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command
                 "Run only the root Container's own scripts, none of its subtrees.");
   executor_ = backend_;
   std::string executors = backend_;
+  std::vector<std::string> choices = {backend_};
   for (const auto& name : analysis::registered_backends()) {
-    if (name != backend_ && analysis::evaluator(name).per_run()) executors += ", " + name;
+    if (name != backend_ && analysis::evaluator(name).per_run()) {
+      executors += ", " + name;
+      choices.push_back(name);
+    }
   }
-  sub->add_option("--executor", executor_, "Where the scripts run: " + executors + " (default " + backend_ + ").");
+  // The set is what completion offers; any other name is a usage error.
+  sub->add_option("--executor", executor_, "Where the scripts run: " + executors + " (default " + backend_ + ").")
+      ->check(CLI::IsMember(choices));
   // The back-end's own options, as its registry entry declares them, and
   // those of the back-ends any run may choose.
   for (const auto& name : analysis::registered_backends()) {
@@ -223,11 +229,14 @@ void Run::run() {
   settings.backend = executor_;
   settings.this_container_only = this_container_only_;
   if (warm_) settings.warm = runners::WarmStart{runners::preload_modules(preload_)};
-  // Never drawn when standard error is captured (the desktop reads it) or holds log lines.
+  // Redrawn on a terminal; elsewhere a plain line a minute, but not beside
+  // an --events stream, whose reader (the desktop) takes standard error for
+  // errors alone, nor among --verbose's log lines.
   std::unique_ptr<ProgressDisplay> progress;
-  if (!verbose_ && is_terminal(stderr)) {
+  const ProgressStyle style = progress_style(stderr);
+  if (!verbose_ && (style == ProgressStyle::redrawn || events_.empty())) {
     const std::string unit(analysis::evaluator(executor_).progress_unit());
-    progress = std::make_unique<ProgressDisplay>(stderr, unit, unit != "Scripts");
+    progress = std::make_unique<ProgressDisplay>(stderr, unit, unit != "Scripts", style);
     settings.events = progress->events();
     settings.planned_scripts = [&progress](std::size_t total) { progress->set_total(total); };
   }
