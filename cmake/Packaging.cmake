@@ -19,12 +19,16 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_DORV_PACKAGE_NAME dorv)
-# The extension modules are built for this one Python version.
+# The extension modules are built for this one Python version, and scripts
+# run as `python SCRIPT`: python-is-python3 makes that Debian's python3.
 if(DORV_BUILD_PYTHON)
   math(EXPR dorv_python_next "${Python_VERSION_MINOR} + 1")
   set(CPACK_DEBIAN_DORV_PACKAGE_DEPENDS
-      "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}), python3 (<< ${Python_VERSION_MAJOR}.${dorv_python_next})")
+      "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}), python3 (<< ${Python_VERSION_MAJOR}.${dorv_python_next}), python-is-python3")
 endif()
+# Byte-compiled on installation and cleaned before removal, as dh_python3 does.
+set(CPACK_DEBIAN_DORV_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/dorv/postinst;${PROJECT_SOURCE_DIR}/packaging/dorv/prerm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_DORV_DESCRIPTION "organise a local data project and run its analysis
 Dorv keeps a data project as an ordinary folder tree of Containers and
 Assets described by small JSON files, and runs Python analysis scripts

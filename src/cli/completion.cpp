@@ -272,7 +272,7 @@ std::string fish_script(const CommandSpec& program) {
       }
       if (takes_value(option)) {
         switch (option.completion) {
-          case ValueCompletion::folders: out << " -r -a '(__fish_complete_directories (commandline -ct))'"; break;
+          case ValueCompletion::folders: out << " -x -a '(__fish_complete_directories (commandline -ct))'"; break;
           case ValueCompletion::files: out << " -r -F"; break;
           case ValueCompletion::choices: out << " -x -a '" << joined(option.choices) << "'"; break;
           default: out << " -x"; break;

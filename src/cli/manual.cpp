@@ -111,7 +111,8 @@ Page page_of(const CommandSpec& program, const CommandSpec& command) {
   if (top) {
     Section commands{"COMMANDS", {}, {}, false};
     for (const auto& sub : command.commands) {
-      commands.items.push_back({sub.name, sub.help + " See " + program.name + "-" + sub.name + "(1)."});
+      const std::string help = sub.help.empty() || sub.help.back() == '.' ? sub.help : sub.help + ".";
+      commands.items.push_back({sub.name, help + " See " + program.name + "-" + sub.name + "(1)."});
     }
     page.sections.push_back(commands);
     page.sections.push_back({"OPTIONS", {}, option_items(command), false});
