@@ -41,8 +41,7 @@ std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app) {
       app.add_subcommand("cancel", "Cancel the jobs of a Slurm run that have not ended.")));
   commands.push_back(std::make_unique<CompletionCommand>(
       app.add_subcommand("completion", "Print a shell completion script for bash, zsh or fish.")));
-  commands.push_back(
-      std::make_unique<HelpCommand>(app.add_subcommand("help", "Show the manual page of a command.")));
+  commands.push_back(std::make_unique<HelpCommand>(app.add_subcommand("help", "Show the manual page of a command.")));
   return commands;
 }
 

@@ -86,12 +86,8 @@ std::string bash_script(const CommandSpec& program) {
       for (const auto& name : option.names) patterns.push_back("\"" + command.path + "|" + name + "\"");
       out << "    " << joined(patterns, "|") << ")\n      ";
       switch (option.completion) {
-        case ValueCompletion::folders:
-          out << "_" << program.name << "_paths -d";
-          break;
-        case ValueCompletion::files:
-          out << "_" << program.name << "_paths -f";
-          break;
+        case ValueCompletion::folders: out << "_" << program.name << "_paths -d"; break;
+        case ValueCompletion::files: out << "_" << program.name << "_paths -f"; break;
         case ValueCompletion::choices:
           out << "_" << program.name << "_words '" << single_quoted(joined(option.choices)) << "'";
           break;
@@ -99,8 +95,7 @@ std::string bash_script(const CommandSpec& program) {
       }
       // An optional value may also be left out for the next option.
       if (option.value_optional) {
-        out << (option.completion == ValueCompletion::nothing ? "" : "\n      ")
-            << "[[ $cur == -* ]] || return 0 ;;\n";
+        out << (option.completion == ValueCompletion::nothing ? "" : "\n      ") << "[[ $cur == -* ]] || return 0 ;;\n";
       } else {
         out << (option.completion == ValueCompletion::nothing ? "" : "; ") << "return 0 ;;\n";
       }

@@ -20,12 +20,14 @@ const std::vector<ManualText>& manual_texts() {
         {"dorv tree -r study --json | jq .", "The whole project as JSON."},
         {"source <(dorv completion bash)", "Complete dorv's commands with Tab in this shell."}},
        {{"DORV_ROOT", "The project of a command given no -r when the current folder lies in no Container."},
-        {"NO_COLOR", "When set (to anything), no colour and no redrawn progress line, as when standard error is no "
-                     "terminal."},
+        {"NO_COLOR",
+         "When set (to anything), no colour and no redrawn progress line, as when standard error is no "
+         "terminal."},
         {"DORV_CONTAINER_ID, DORV_SCRIPT_ID", "Set by dorv run for each script it starts."}},
        {{"0", "Success."},
-        {"1", "A failure: a script failed, a file could not be read, or the command found what it reports (status, "
-              "check)."},
+        {"1",
+         "A failure: a script failed, a file could not be read, or the command found what it reports (status, "
+         "check)."},
         {"2", "A usage error."},
         {"130", "Stopped by a second Ctrl-C or SIGTERM."}}},
       {"run",
@@ -104,7 +106,8 @@ const std::vector<ManualText>& manual_texts() {
        {},
        {}},
       {"duplicate",
-       "Copies a Container tree beside itself and prints the copy's id; Asset folders are left out unless --keep-assets.",
+       "Copies a Container tree beside itself and prints the copy's id; Asset folders are left out unless "
+       "--keep-assets.",
        {{"dorv duplicate field-study/north --keep-assets", "Copy a site with its Assets."}},
        {},
        {}},

@@ -33,11 +33,7 @@ ProgressStyle progress_style(std::FILE* stream) {
 
 ProgressDisplay::ProgressDisplay(std::FILE* stream, std::string unit, bool show_pending, ProgressStyle style,
                                  Clock::duration interval)
-    : stream_(stream),
-      unit_(std::move(unit)),
-      show_pending_(show_pending),
-      style_(style),
-      interval_(interval),
+    : stream_(stream), unit_(std::move(unit)), show_pending_(show_pending), style_(style), interval_(interval),
       ticker_([this] { tick(); }) {}
 
 ProgressDisplay::~ProgressDisplay() { stop(); }

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Dorv Data"));
   QCoreApplication::setOrganizationDomain(QStringLiteral("dorv.org"));
   QCoreApplication::setApplicationName(QStringLiteral("Dorv Desktop"));
-  QCoreApplication::setApplicationVersion(QString::fromUtf8(dorv::core::version.data(), static_cast<qsizetype>(dorv::core::version.size())));
+  QCoreApplication::setApplicationVersion(
+      QString::fromUtf8(dorv::core::version.data(), static_cast<qsizetype>(dorv::core::version.size())));
   QApplication app(argc, argv);
 
   QCommandLineParser parser;

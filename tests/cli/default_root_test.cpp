@@ -51,12 +51,12 @@ TEST(DefaultRoot, CurrentFolderBeforeDorvRoot) {
     const char* dorv_root;
     std::string root;
   } cases[] = {
-      {"study/site", other.c_str(), "."},                            // a Container itself
+      {"study/site", other.c_str(), "."},                               // a Container itself
       {"study/site/scripts", other.c_str(), folder.str("study/site")},  // a plain folder in one
       {"study/site/readings", nullptr, folder.str("study/site")},       // an Asset's folder
       {"elsewhere", other.c_str(), other},                              // in no project
-      {"elsewhere", "", "."},                                          // set but empty
-      {"elsewhere", nullptr, "."},                                     // the command then refuses "."
+      {"elsewhere", "", "."},                                           // set but empty
+      {"elsewhere", nullptr, "."},                                      // the command then refuses "."
   };
   for (const auto& c : cases) {
     EXPECT_EQ(default_root(folder.path() / c.current, c.dorv_root), c.root) << c.current;

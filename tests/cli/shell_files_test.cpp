@@ -81,13 +81,15 @@ class Completion : public ::testing::Test {
   // last is the one being completed), one line per list.
   std::vector<std::set<std::string>> bash_replies(const std::string& script_command,
                                                   const std::vector<std::vector<std::string>>& cases) {
-    std::string driver = "source <(" + script_command + ") || exit 3\n"
+    std::string driver = "source <(" + script_command +
+                         ") || exit 3\n"
                          "function=$(complete -p dorv | sed -n 's/.*-F \\([^ ]*\\) dorv$/\\1/p')\n"
                          "[ -n \"$function\" ] || exit 4\n";
     for (const auto& words : cases) {
       driver += "COMP_WORDS=(";
       for (const auto& word : words) driver += quoted(word) + " ";
-      driver += "); COMP_CWORD=" + std::to_string(words.size() - 1) + "; COMPREPLY=(); $function; echo \"${COMPREPLY[*]}\"\n";
+      driver +=
+          "); COMP_CWORD=" + std::to_string(words.size() - 1) + "; COMPREPLY=(); $function; echo \"${COMPREPLY[*]}\"\n";
     }
     const std::filesystem::path file = project.write("driver.sh", driver);
     const Shell result = shell("bash " + quoted(file.string()));
@@ -135,8 +137,9 @@ TEST_F(Completion, ACommandAddedToTheProgramIsCompleted) {
   std::string root, to;
   const CommandSpec program = program_with_rename(app, root, to);
   const std::filesystem::path script = project.write("dorv.bash", completion_script(program, "bash"));
-  const auto replies = bash_replies("cat " + quoted(script.string()),
-                                    {{"dorv", "ren"}, {"dorv", "rename", "--"}, {"dorv", "rename", "-r", project.str() + "/stu"}});
+  const auto replies =
+      bash_replies("cat " + quoted(script.string()),
+                   {{"dorv", "ren"}, {"dorv", "rename", "--"}, {"dorv", "rename", "-r", project.str() + "/stu"}});
   EXPECT_EQ(replies[0], std::set<std::string>{"rename"});
   EXPECT_EQ(replies[1], (std::set<std::string>{"--help", "--root", "--to"}));
   EXPECT_EQ(replies[2], std::set<std::string>{project.str() + "/study"});
@@ -165,8 +168,9 @@ TEST_F(Completion, FishCompletesTheSame) {
 
 TEST_F(Completion, ZshLoadsAndRegistersIt) {
   if (!installed("zsh")) GTEST_SKIP() << "zsh is not installed";
-  const Shell result = shell("zsh -f -c " + quoted("autoload -U compinit && compinit -u -D && source <(" +
-                                                   quoted(DORV_EXE) + " completion zsh) && print -r -- $_comps[dorv]") +
+  const Shell result = shell("zsh -f -c " +
+                             quoted("autoload -U compinit && compinit -u -D && source <(" + quoted(DORV_EXE) +
+                                    " completion zsh) && print -r -- $_comps[dorv]") +
                              " 2>&1");
   EXPECT_EQ(result.status, 0) << result.out;
   EXPECT_EQ(result.out, "_dorv\n");

@@ -53,7 +53,7 @@ for file in /usr/bin/dorv /usr/bin/dorv-desktop /usr/share/man/man1/dorv.1.gz /u
             /usr/share/applications/dorv-desktop.desktop; do
   grep -qx "$file" "$work/contents.txt" || fail "$file is not in the packages"
 done
-if grep -v -e '^/usr' -e '^/$' "$work/contents.txt"; then fail "files outside /usr"; fi
+if grep -v -e '^/usr' -e '^$' "$work/contents.txt"; then fail "files outside /usr"; fi
 if grep -q '^/usr/local' "$work/contents.txt"; then fail "files under /usr/local"; fi
 
 # Debian's python3 imports both packages from the package's folder, nowhere else.
