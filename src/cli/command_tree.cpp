@@ -83,6 +83,13 @@ CommandSpec describe(const CLI::App& app, const std::string& parent_path) {
 
 }  // namespace
 
+CLI::Validator offered_choices(const std::vector<std::string>& choices) {
+  std::string set;
+  for (const auto& choice : choices) set += (set.empty() ? "" : ",") + choice;
+  // The same form as CLI::IsMember's, which choices_of reads.
+  return CLI::Validator([](std::string&) { return std::string(); }, "{" + set + "}");
+}
+
 CommandSpec describe_commands(const CLI::App& app) {
   CommandSpec program = describe(app, "");
   // A COMMAND argument (help's) names one of the program's commands.

@@ -36,6 +36,11 @@ struct CommandSpec {
   std::vector<CommandSpec> commands;
 };
 
+// A check that lets every value through and names `choices` for completion
+// and the manual pages, for an option whose value is refused later with a
+// message of its own (--executor names the registered back-ends).
+CLI::Validator offered_choices(const std::vector<std::string>& choices);
+
 // The shown commands and options below `app` (hidden ones, in the group "",
 // are left out).
 CommandSpec describe_commands(const CLI::App& app);

@@ -13,6 +13,7 @@
 #include "analysis/run_journal.hpp"
 #include "analysis/run_lock.hpp"
 #include "analysis/run_logs.hpp"
+#include "cli/command_tree.hpp"
 #include "cli/optional_int_arg.hpp"
 #include "cli/progress_display.hpp"
 #include "cli/scripts_option.hpp"
@@ -83,9 +84,9 @@ Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command
       choices.push_back(name);
     }
   }
-  // The set is what completion offers; any other name is a usage error.
+  // What completion offers; the registry refuses any other name, naming those it has.
   sub->add_option("--executor", executor_, "Where the scripts run: " + executors + " (default " + backend_ + ").")
-      ->check(CLI::IsMember(choices));
+      ->check(offered_choices(choices));
   // The back-end's own options, as its registry entry declares them, and
   // those of the back-ends any run may choose.
   for (const auto& name : analysis::registered_backends()) {

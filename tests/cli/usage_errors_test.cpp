@@ -26,7 +26,6 @@ TEST(UsageErrors, EndWithStatusTwoAndTheUsageLine) {
       {{"run", "-r"}, {"dorv run: ", "Usage: dorv run [OPTIONS]\n"}},
       {{"tree", "--bogus"}, {"dorv tree: ", "Usage: dorv tree [OPTIONS]\n"}},
       {{"container", "remove", "x"}, {"dorv container: ", "Commands: make, add\n"}},
-      {{"run", "--executor", "nosuch"}, {"dorv run: ", "--executor", "nosuch", "Usage: dorv run [OPTIONS]\n"}},
       {{"help", "nosuch"}, {"dorv help: no command is named 'nosuch'\n", "Usage: dorv help"}},
       {{"completion"}, {"dorv completion: ", "SHELL", "Usage: dorv completion"}},
       {{"run", "--scripts", "[\"a.py\",", "-r", "."},
