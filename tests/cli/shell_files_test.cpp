@@ -166,14 +166,35 @@ TEST_F(Completion, FishCompletesTheSame) {
   }
 }
 
-TEST_F(Completion, ZshLoadsAndRegistersIt) {
+TEST_F(Completion, ZshCompletesTheSame) {
   if (!installed("zsh")) GTEST_SKIP() << "zsh is not installed";
-  const Shell result = shell("zsh -f -c " +
-                             quoted("autoload -U compinit && compinit -u -D && source <(" + quoted(DORV_EXE) +
-                                    " completion zsh) && print -r -- $_comps[dorv]") +
-                             " 2>&1");
-  EXPECT_EQ(result.status, 0) << result.out;
-  EXPECT_EQ(result.out, "_dorv\n");
+  const Shell registered = shell("zsh -f -c " +
+                                 quoted("autoload -U compinit && compinit -u -D && source <(" + quoted(DORV_EXE) +
+                                        " completion zsh) && print -r -- $_comps[dorv]") +
+                                 " 2>&1");
+  EXPECT_EQ(registered.status, 0) << registered.out;
+  EXPECT_EQ(registered.out, "_dorv\n");
+  const std::filesystem::path script = project.write("_dorv", dorv({"completion", "zsh"}).out);
+  const std::string dir = project.str();
+  const struct {
+    std::string line;
+    std::set<std::string> replies;
+  } cases[] = {
+      {"dorv ru", {"run"}},
+      {"dorv run --exe", {"--executor"}},
+      {"dorv run --executor ", executor_choices()},
+      {"dorv run --preload ", {}},
+      {"dorv container ", {"make", "add"}},
+      {"dorv run -r " + dir + "/stu", {"study"}},  // a folder, not study-notes.txt
+  };
+  for (const auto& c : cases) {
+    // The timeout only ends a shell that hangs; nothing waits for a time.
+    const Shell result =
+        shell("timeout 60 zsh -f " + quoted(std::string(DORV_SOURCE_DIR) + "/tests/cli/zsh_complete.zsh") + " " +
+              quoted(script.string()) + " " + quoted(c.line));
+    EXPECT_EQ(result.status, 0) << c.line;
+    EXPECT_EQ(words_of(result.out), c.replies) << c.line << "\n" << result.out;
+  }
 }
 
 TEST(CompletionCommand, UnknownShellIsAUsageError) {
