@@ -99,7 +99,8 @@ std::string ProgressDisplay::line_at(Clock::time_point now) const {
 }
 
 void ProgressDisplay::draw() {
-  if (style_ == ProgressStyle::lines) return;  // the ticker writes the lines
+  // A line when one is due: at most one per interval.
+  if (style_ == ProgressStyle::lines) return tick_at(Clock::now());
   const std::string text = "\r\x1b[K" + line();
   std::lock_guard<std::mutex> lock(mutex_);
   if (stopping_) return;
@@ -109,14 +110,14 @@ void ProgressDisplay::draw() {
 
 void ProgressDisplay::tick_at(Clock::time_point now) {
   if (style_ != ProgressStyle::lines) return draw();
+  // One writer at a time, so lines come out whole and in their order.
+  std::lock_guard<std::mutex> writing(write_mutex_);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_ || now - last_line_ < interval_) return;
     last_line_ = now;
   }
   const std::string text = line_at(now) + "\n";
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (stopping_) return;
   std::fputs(text.c_str(), stream_);
   std::fflush(stream_);
 }

@@ -66,7 +66,8 @@ class ProgressDisplay {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
-  std::mutex stop_mutex_;  // one stop() at a time
+  std::mutex stop_mutex_;   // one stop() at a time
+  std::mutex write_mutex_;  // one plain line at a time
   bool cleared_ = false;
   std::size_t total_ = 0;
   std::size_t done_ = 0;

@@ -73,6 +73,10 @@ Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command
                   "With --warm: modules the script server imports once for every script (\"numpy,pandas\").")
       ->type_name("MODULES")
       ->needs(warm);
+  // For tests: how often a plain progress line comes (0: at every script's start and end).
+  sub->add_option("--progress-interval", progress_interval_, "Seconds between plain progress lines.")
+      ->group("")
+      ->check(CLI::NonNegativeNumber);
   sub->add_flag("--this-container-only", this_container_only_,
                 "Run only the root Container's own scripts, none of its subtrees.");
   executor_ = backend_;
@@ -237,7 +241,9 @@ void Run::run() {
   const ProgressStyle style = progress_style(stderr);
   if (!verbose_ && (style == ProgressStyle::redrawn || events_.empty())) {
     const std::string unit(analysis::evaluator(executor_).progress_unit());
-    progress = std::make_unique<ProgressDisplay>(stderr, unit, unit != "Scripts", style);
+    const auto interval = std::chrono::duration_cast<ProgressDisplay::Clock::duration>(
+        std::chrono::duration<double>(progress_interval_));
+    progress = std::make_unique<ProgressDisplay>(stderr, unit, unit != "Scripts", style, interval);
     settings.events = progress->events();
     settings.planned_scripts = [&progress](std::size_t total) { progress->set_total(total); };
   }
