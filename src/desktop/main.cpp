@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Dorv Desktop"));
+  parser.setApplicationDescription(QStringLiteral("Dorv Desktop: a window over a Dorv project folder."));
   parser.addHelpOption();
   parser.addVersionOption();
   QCommandLineOption debug(QStringLiteral("debug"), QStringLiteral("Print the details of every message."));

@@ -70,6 +70,8 @@ rm -rf "$work/demo/.dorv"
 env -i HOME="$work" PATH=/usr/bin:/bin /usr/bin/dorv run -r "$work/demo" >"$work/run.txt" 2>&1 || { cat "$work/run.txt"; fail "dorv run on the demo"; }
 env -i HOME="$work" PATH=/usr/bin:/bin /usr/bin/dorv status -r "$work/demo" >/dev/null || fail "the demo is out of date after its run"
 env -i HOME="$work" PATH=/usr/bin:/bin /usr/bin/dorv tree -r "$work/demo" >/dev/null || fail "dorv tree on the demo"
+# Warm starts import the script server from the installed package.
+env -i HOME="$work" PATH=/usr/bin:/bin /usr/bin/dorv run -r "$work/demo" --warm --no-record >"$work/warm.txt" 2>&1 || { cat "$work/warm.txt"; fail "dorv run --warm on the demo"; }
 # python -m dorv_cli is the same program.
 (cd "$work/demo" && env -i HOME="$work" PATH=/usr/bin:/bin python -m dorv_cli status >/dev/null) || fail "python -m dorv_cli status"
 
