@@ -41,6 +41,8 @@ OptionSpec describe_option(const CLI::Option& option) {
     for (const auto& name : option.get_lnames()) spec.names.push_back("--" + name);
   }
   spec.help = option.get_description();
+  spec.required = option.get_required();
+  spec.repeated = option.get_expected_max() > 1;
   if (option.get_type_size_max() == 0) return spec;  // a flag
   const std::string type_name = option.get_type_name();
   spec.value_name = spec.positional ? option.get_name() : plain_type(type_name);
@@ -107,15 +109,12 @@ CommandSpec describe_commands(const CLI::App& app) {
 
 std::string usage_arguments(const CommandSpec& command) {
   std::string text;
-  bool options = false;
+  const auto named = [](const OptionSpec& option) { return !option.positional; };
+  if (std::any_of(command.options.begin(), command.options.end(), named)) text += "[OPTIONS]";
   for (const auto& option : command.options) {
-    if (!option.positional) {
-      options = true;
-    }
-  }
-  if (options) text += "[OPTIONS]";
-  for (const auto& option : command.options) {
-    if (option.positional) text += (text.empty() ? "" : " ") + option.names.front();
+    if (!option.positional) continue;
+    const std::string word = option.names.front() + (option.repeated ? "..." : "");
+    text += (text.empty() ? "" : " ") + (option.required ? word : "[" + word + "]");
   }
   if (!command.commands.empty()) text += (text.empty() ? "" : " ") + std::string("SUBCOMMAND");
   return text;

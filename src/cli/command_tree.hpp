@@ -22,6 +22,8 @@ struct OptionSpec {
   bool positional = false;
   std::string value_name;  // "TEXT", "[DIR]"; empty for a flag
   bool value_optional = false;
+  bool required = false;  // a positional that must be given
+  bool repeated = false;  // a positional that takes several values
   std::string help;
   ValueCompletion completion = ValueCompletion::none;
   std::vector<std::string> choices;
@@ -45,7 +47,8 @@ CLI::Validator offered_choices(const std::vector<std::string>& choices);
 // are left out).
 CommandSpec describe_commands(const CLI::App& app);
 
-// The "Usage:" line's part after the path: "[OPTIONS] PATH", "[OPTIONS] SUBCOMMAND".
+// The "Usage:" line's part after the path: "[OPTIONS] PATH", "[OPTIONS] SUBCOMMAND",
+// "[OPTIONS] CONTAINER SCRIPT...", "[OPTIONS] [COMMAND...]".
 std::string usage_arguments(const CommandSpec& command);
 
 // The names in the form a help text shows them: "-r, --root TEXT".

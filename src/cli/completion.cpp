@@ -175,7 +175,7 @@ std::string zsh_script(const CommandSpec& program) {
         const std::string exclusive = option.names.size() > 1 ? "'(" + joined(option.names) + ")'" : "";
         const std::string names =
             option.names.size() > 1 ? "{" + joined(option.names, ",") + "}" : option.names.front();
-        spec = exclusive + names + "'[" + zsh_text(option.help).substr(0) + "]";
+        spec = exclusive + names + "'[" + zsh_text(option.help) + "]";
         if (takes_value(option)) {
           spec += (option.value_optional ? "::" : ":") + single_quoted(option.value_name) + ":" + zsh_action(option);
         }
