@@ -8,6 +8,11 @@ packages=(ninja-build cmake g++ pkg-config qt6-base-dev qt6-svg-dev nlohmann-jso
 command -v python >/dev/null 2>&1 || packages+=(python-is-python3)
 # A one-node Slurm cluster that the tests start and stop (tests/slurm).
 packages+=(slurmctld slurmd slurm-client munge)
+# The Debian packages (scripts/package.sh) and their test: dependencies from
+# the shared libraries, the desktop's manual page, lintian, reading manual pages.
+packages+=(dpkg-dev file help2man lintian man-db)
+# The completion scripts are tried in each of their shells.
+packages+=(zsh fish)
 
 missing=()
 for p in "${packages[@]}"; do

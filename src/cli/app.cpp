@@ -8,18 +8,15 @@
 #include "cli/commands.hpp"
 #include "cli/failure_report.hpp"
 #include "cli/program.hpp"
-#include "core/version.hpp"
 
 namespace dorv::cli {
 
 int dorv_main(const std::vector<std::string>& args) {
-  CLI::App app{"Dorv: organise a local data project and run its analysis.", "dorv"};
-  app.set_version_flag("--version", "dorv " + std::string(core::version));
-  app.require_subcommand(1);
+  CLI::App app;
   std::vector<std::unique_ptr<Command>> commands;
   try {
     // A build whose default back-end is not registered stops here, saying so.
-    commands = make_commands(app);
+    commands = make_program(app);
   } catch (const std::exception& e) {
     write_failure_report(std::cerr, e);
     return 1;

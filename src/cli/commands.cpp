@@ -3,9 +3,12 @@
 #include "cli/asset_command.hpp"
 #include "cli/cancel_command.hpp"
 #include "cli/check_command.hpp"
+#include "cli/completion.hpp"
 #include "cli/container_command.hpp"
+#include "cli/default_root.hpp"
 #include "cli/find_command.hpp"
 #include "cli/log_command.hpp"
+#include "cli/manual.hpp"
 #include "cli/new_command.hpp"
 #include "cli/rename_command.hpp"
 #include "cli/run_command.hpp"
@@ -13,6 +16,7 @@
 #include "cli/status_command.hpp"
 #include "cli/subtree_commands.hpp"
 #include "cli/tree_command.hpp"
+#include "core/version.hpp"
 
 namespace dorv::cli {
 
@@ -41,6 +45,19 @@ std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app) {
       app.add_subcommand("find", "Print the Assets (or Containers) that match a query, one id per line.")));
   commands.push_back(std::make_unique<CancelCommand>(
       app.add_subcommand("cancel", "Cancel the jobs of a Slurm run that have not ended.")));
+  commands.push_back(std::make_unique<CompletionCommand>(
+      app.add_subcommand("completion", "Print a shell completion script for bash, zsh or fish.")));
+  commands.push_back(std::make_unique<HelpCommand>(app.add_subcommand("help", "Show the manual page of a command.")));
+  return commands;
+}
+
+std::vector<std::unique_ptr<Command>> make_program(CLI::App& app) {
+  app.name("dorv");
+  app.description("Dorv: organise a local data project and run its analysis.");
+  app.set_version_flag("--version", "dorv " + std::string(core::version));
+  app.require_subcommand(1);
+  auto commands = make_commands(app);
+  apply_default_roots(app);
   return commands;
 }
 

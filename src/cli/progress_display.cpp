@@ -1,6 +1,9 @@
 #include "cli/progress_display.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -18,8 +21,20 @@ namespace dorv::cli {
 
 bool is_terminal(std::FILE* stream) { return DORV_ISATTY(DORV_FILENO(stream)) != 0; }
 
-ProgressDisplay::ProgressDisplay(std::FILE* stream, std::string unit, bool show_pending)
-    : stream_(stream), unit_(std::move(unit)), show_pending_(show_pending), ticker_([this] { tick(); }) {}
+ProgressStyle progress_style(bool terminal, const char* no_color, const char* term) {
+  const bool colourless = no_color != nullptr && *no_color != '\0';
+  const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
+  return terminal && !colourless && !dumb ? ProgressStyle::redrawn : ProgressStyle::lines;
+}
+
+ProgressStyle progress_style(std::FILE* stream) {
+  return progress_style(is_terminal(stream), std::getenv("NO_COLOR"), std::getenv("TERM"));
+}
+
+ProgressDisplay::ProgressDisplay(std::FILE* stream, std::string unit, bool show_pending, ProgressStyle style,
+                                 Clock::duration interval)
+    : stream_(stream), unit_(std::move(unit)), show_pending_(show_pending), style_(style), interval_(interval),
+      ticker_([this] { tick(); }) {}
 
 ProgressDisplay::~ProgressDisplay() { stop(); }
 
@@ -33,6 +48,7 @@ void ProgressDisplay::stop() {
   if (ticker_.joinable()) ticker_.join();
   if (cleared_) return;
   cleared_ = true;
+  if (style_ == ProgressStyle::lines) return;  // nothing on the stream to clear
   std::fputs("\r\x1b[K", stream_);
   std::fflush(stream_);
 }
@@ -66,9 +82,11 @@ runners::ScriptEvents ProgressDisplay::events() {
   return events;
 }
 
-std::string ProgressDisplay::line() const {
+std::string ProgressDisplay::line() const { return line_at(Clock::now()); }
+
+std::string ProgressDisplay::line_at(Clock::time_point now) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  const double seconds = std::chrono::duration<double>(now - start_).count();
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, "%.1f s", seconds);
   std::string text = unit_ + " " + std::to_string(done_) + "/" + std::to_string(total_) + " done, " +
@@ -81,6 +99,8 @@ std::string ProgressDisplay::line() const {
 }
 
 void ProgressDisplay::draw() {
+  // A line when one is due: at most one per interval.
+  if (style_ == ProgressStyle::lines) return tick_at(Clock::now());
   const std::string text = "\r\x1b[K" + line();
   std::lock_guard<std::mutex> lock(mutex_);
   if (stopping_) return;
@@ -88,12 +108,31 @@ void ProgressDisplay::draw() {
   std::fflush(stream_);
 }
 
+void ProgressDisplay::tick_at(Clock::time_point now) {
+  if (style_ != ProgressStyle::lines) return draw();
+  // One writer at a time, so lines come out whole and in their order.
+  std::lock_guard<std::mutex> writing(write_mutex_);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_ || now - last_line_ < interval_) return;
+    last_line_ = now;
+  }
+  const std::string text = line_at(now) + "\n";
+  std::fputs(text.c_str(), stream_);
+  std::fflush(stream_);
+}
+
 void ProgressDisplay::tick() {
+  // Lines are due once per interval; a second is close enough to it.
+  const Clock::duration period =
+      style_ == ProgressStyle::redrawn
+          ? Clock::duration(std::chrono::milliseconds(250))
+          : std::clamp<Clock::duration>(interval_, std::chrono::milliseconds(10), std::chrono::seconds(1));
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
-    if (wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) break;
+    if (wake_.wait_for(lock, period, [this] { return stopping_; })) break;
     lock.unlock();
-    draw();
+    tick_at(Clock::now());
     lock.lock();
   }
 }

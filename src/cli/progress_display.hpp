@@ -2,7 +2,9 @@
 // One line of progress on a terminal's standard error while scripts run:
 // "Scripts 3/10 done, 2 running, 0 failed, 4.2 s", or for jobs on a cluster
 // "Jobs 3/10 done, 2 running, 5 pending, 0 failed, 4.2 s". Redrawn on every script
-// event and a few times a second; cleared at the end.
+// event and a few times a second; cleared at the end. Where no line may be
+// redrawn (no terminal, NO_COLOR), the same text as a plain line once per
+// interval (a minute), so a long run in a log or a batch job still shows it goes on.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -14,11 +16,19 @@
 
 namespace dorv::cli {
 
+enum class ProgressStyle {
+  redrawn,  // one line kept up to date with terminal escapes
+  lines,    // a plain line per interval, nothing else
+};
+
 class ProgressDisplay {
  public:
+  using Clock = std::chrono::steady_clock;
   // `unit` names what is counted ("Jobs" for a run on a cluster, whose
   // waiting ones are shown as pending).
-  explicit ProgressDisplay(std::FILE* stream, std::string unit = "Scripts", bool show_pending = false);
+  explicit ProgressDisplay(std::FILE* stream, std::string unit = "Scripts", bool show_pending = false,
+                           ProgressStyle style = ProgressStyle::redrawn,
+                           Clock::duration interval = std::chrono::minutes(1));
   // Stops and clears the line (stop()).
   ~ProgressDisplay();
   ProgressDisplay(const ProgressDisplay&) = delete;
@@ -32,8 +42,15 @@ class ProgressDisplay {
   // thread, once or more (a stop may end the program while scripts run).
   void stop();
 
-  // The line as drawn now.
+  // The line as drawn now, or at `now`.
   std::string line() const;
+  std::string line_at(Clock::time_point now) const;
+
+  // What the ticker does at `now` (public for a test with its own clock):
+  // the lines style writes a line when an interval has passed since the
+  // start or the last line.
+  void tick_at(Clock::time_point now);
+  Clock::time_point started() const { return start_; }
 
  private:
   void draw();
@@ -42,11 +59,15 @@ class ProgressDisplay {
   std::FILE* stream_;
   const std::string unit_;
   const bool show_pending_;
-  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  const ProgressStyle style_;
+  const Clock::duration interval_;
+  const Clock::time_point start_ = Clock::now();
+  Clock::time_point last_line_ = start_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
-  std::mutex stop_mutex_;  // one stop() at a time
+  std::mutex stop_mutex_;   // one stop() at a time
+  std::mutex write_mutex_;  // one plain line at a time
   bool cleared_ = false;
   std::size_t total_ = 0;
   std::size_t done_ = 0;
@@ -57,5 +78,11 @@ class ProgressDisplay {
 
 // True when the stream is a terminal (never for a captured stream).
 bool is_terminal(std::FILE* stream);
+
+// How progress shows on a stream: redrawn only on a terminal whose user has
+// not set NO_COLOR (to anything) and that is not TERM=dumb; plain lines otherwise.
+ProgressStyle progress_style(bool terminal, const char* no_color, const char* term);
+// The same for a stream, from the environment.
+ProgressStyle progress_style(std::FILE* stream);
 
 }  // namespace dorv::cli

@@ -13,6 +13,7 @@
 #include "analysis/run_journal.hpp"
 #include "analysis/run_lock.hpp"
 #include "analysis/run_logs.hpp"
+#include "cli/command_tree.hpp"
 #include "cli/optional_int_arg.hpp"
 #include "cli/progress_display.hpp"
 #include "cli/scripts_option.hpp"
@@ -73,14 +74,24 @@ Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command
                   "With --warm: modules the script server imports once for every script (\"numpy,pandas\").")
       ->type_name("MODULES")
       ->needs(warm);
+  // For tests: how often a plain progress line comes (0: at every script's start and end).
+  sub->add_option("--progress-interval", progress_interval_, "Seconds between plain progress lines.")
+      ->group("")
+      ->check(CLI::NonNegativeNumber);
   sub->add_flag("--this-container-only", this_container_only_,
                 "Run only the root Container's own scripts, none of its subtrees.");
   executor_ = backend_;
   std::string executors = backend_;
+  std::vector<std::string> choices = {backend_};
   for (const auto& name : analysis::registered_backends()) {
-    if (name != backend_ && analysis::evaluator(name).per_run()) executors += ", " + name;
+    if (name != backend_ && analysis::evaluator(name).per_run()) {
+      executors += ", " + name;
+      choices.push_back(name);
+    }
   }
-  sub->add_option("--executor", executor_, "Where the scripts run: " + executors + " (default " + backend_ + ").");
+  // What completion offers; the registry refuses any other name, naming those it has.
+  sub->add_option("--executor", executor_, "Where the scripts run: " + executors + " (default " + backend_ + ").")
+      ->check(offered_choices(choices));
   // The back-end's own options, as its registry entry declares them, and
   // those of the back-ends any run may choose.
   for (const auto& name : analysis::registered_backends()) {
@@ -225,11 +236,16 @@ void Run::run() {
   settings.backend = executor_;
   settings.this_container_only = this_container_only_;
   if (warm_) settings.warm = runners::WarmStart{runners::preload_modules(preload_)};
-  // Never drawn when standard error is captured (the desktop reads it) or holds log lines.
+  // Redrawn on a terminal; elsewhere a plain line a minute, but not beside
+  // an --events stream, whose reader (the desktop) takes standard error for
+  // errors alone, nor among --verbose's log lines.
   std::unique_ptr<ProgressDisplay> progress;
-  if (!verbose_ && is_terminal(stderr)) {
+  const ProgressStyle style = progress_style(stderr);
+  if (!verbose_ && (style == ProgressStyle::redrawn || events_.empty())) {
     const std::string unit(analysis::evaluator(executor_).progress_unit());
-    progress = std::make_unique<ProgressDisplay>(stderr, unit, unit != "Scripts");
+    const auto interval = std::chrono::duration_cast<ProgressDisplay::Clock::duration>(
+        std::chrono::duration<double>(progress_interval_));
+    progress = std::make_unique<ProgressDisplay>(stderr, unit, unit != "Scripts", style, interval);
     settings.events = progress->events();
     settings.planned_scripts = [&progress](std::size_t total) { progress->set_total(total); };
   }

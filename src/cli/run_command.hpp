@@ -71,7 +71,8 @@ class Run final : public Command {
   bool wait_lock_ = false;
   bool no_record_ = false;
   bool record_at_end_ = false;  // a batch job of a run planned elsewhere
-  std::string events_;          // --events PATH
+  std::string events_;             // --events PATH
+  double progress_interval_ = 60;  // seconds between plain progress lines
   std::vector<std::string> log_dir_;
   CLI::Option* log_dir_option_ = nullptr;
 

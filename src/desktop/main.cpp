@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <optional>
 
+#include "core/version.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/lib/app_resources.hpp"
 #include "desktop/lib/background_pool.hpp"
@@ -15,11 +16,14 @@ int run(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Dorv Data"));
   QCoreApplication::setOrganizationDomain(QStringLiteral("dorv.org"));
   QCoreApplication::setApplicationName(QStringLiteral("Dorv Desktop"));
+  QCoreApplication::setApplicationVersion(
+      QString::fromUtf8(dorv::core::version.data(), static_cast<qsizetype>(dorv::core::version.size())));
   QApplication app(argc, argv);
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Dorv Desktop"));
+  parser.setApplicationDescription(QStringLiteral("Dorv Desktop: a window over a Dorv project folder."));
   parser.addHelpOption();
+  parser.addVersionOption();
   QCommandLineOption debug(QStringLiteral("debug"), QStringLiteral("Print the details of every message."));
   parser.addOption(debug);
   parser.addPositionalArgument(QStringLiteral("root"), QStringLiteral("Project folder to open (optional)."),

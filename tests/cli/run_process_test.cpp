@@ -168,6 +168,33 @@ TEST_P(RunProcess, SuccessWritesNothingOnStandardError) {
   EXPECT_TRUE(project.logged("end ok"));
 }
 
+TEST_P(RunProcess, OffATerminalProgressIsPlainLinesAndNoneBesideEvents) {
+  project.container("");
+  project.container("site");
+  project.script("a");
+  project.script("b");
+  project.associate("site", {{"a", 0}});
+  project.associate("", {{"b", 0}});
+  // Interval 0: a line at every script's start and end, so the test waits for no time.
+  ChildRun child = start({"--progress-interval", "0"});
+  EXPECT_EQ(child.wait(), 0);
+  const std::string err = child.err();
+  EXPECT_NE(err.find("Scripts 0/2 done, 1 running, 0 failed, "), std::string::npos) << err;
+  EXPECT_NE(err.find("Scripts 2/2 done, 0 running, 0 failed, "), std::string::npos) << err;
+  EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+  EXPECT_EQ(err.find('\r'), std::string::npos) << err;
+  std::istringstream lines(err);
+  // The fixture keeps standard error in the project, whose change the run then notes.
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("stderr.txt changed while the scripts") == std::string::npos) {
+      EXPECT_EQ(line.rfind("Scripts ", 0), 0u) << line;
+    }
+  }
+  ChildRun followed = start({"--progress-interval", "0", "--events", project.str(".dorv/events.jsonl")});
+  EXPECT_EQ(followed.wait(), 0);
+  EXPECT_EQ(followed.err(), "");
+}
+
 TEST_P(RunProcess, OtherFailuresEndWithTheirNameAndMessage) {
   project.container("");
   project.script("ok");

@@ -26,6 +26,8 @@ TEST(UsageErrors, EndWithStatusTwoAndTheUsageLine) {
       {{"run", "-r"}, {"dorv run: ", "Usage: dorv run [OPTIONS]\n"}},
       {{"tree", "--bogus"}, {"dorv tree: ", "Usage: dorv tree [OPTIONS]\n"}},
       {{"container", "remove", "x"}, {"dorv container: ", "Commands: make, add\n"}},
+      {{"help", "nosuch"}, {"dorv help: no command is named 'nosuch'\n", "Usage: dorv help"}},
+      {{"completion"}, {"dorv completion: ", "SHELL", "Usage: dorv completion"}},
       {{"run", "--scripts", "[\"a.py\",", "-r", "."},
        {"dorv run: --scripts takes a JSON list of script paths, for example '[\"root:/scripts/a.py\"]'\n",
         "Usage: dorv run [OPTIONS]\n"}},

@@ -37,6 +37,11 @@ QString without_shell_notices(const QString& text) {
   static const QRegularExpression final_exit(QStringLiteral(R"re((?:^|\n)exit\n?$)re"));
   QString kept = text;
   kept.remove(notices);
+  // The run's plain progress lines (a run without an events file, off a terminal).
+  static const QRegularExpression progress(
+      QStringLiteral(R"re(^(?:Scripts|Jobs) \d+/\d+ done, [^\n]* failed, [\d.]+ s\n?)re"),
+      QRegularExpression::MultilineOption);
+  kept.remove(progress);
   const QRegularExpressionMatch exit = final_exit.match(kept);
   if (exit.hasMatch()) kept.truncate(exit.capturedStart() + (kept.at(exit.capturedStart()) == '\n' ? 1 : 0));
   return kept;

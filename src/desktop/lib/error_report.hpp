@@ -14,7 +14,8 @@ std::optional<QString> reduce_error_output(const QString& text);
 // The text without what the interactive shell itself writes: the notices
 // when it has no terminal ("bash: no job control in this shell" and the line
 // before it), which come with every run started from a desktop session, and
-// its final "exit" line. Neither comes from the analysis.
+// its final "exit" line, and the run's plain progress lines. None comes from
+// the analysis.
 QString without_shell_notices(const QString& text);
 
 }  // namespace dorv::desktop

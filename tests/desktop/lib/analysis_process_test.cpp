@@ -218,6 +218,9 @@ class AnalysisProcessTest : public QObject {
              QString("real\n"));
     QCOMPARE(without_shell_notices("exit"), QString());
     QCOMPARE(without_shell_notices("exit code 3\n"), QString("exit code 3\n"));
+    QCOMPARE(without_shell_notices("Scripts 3/10 done, 2 running, 0 failed, 60.0 s\nJobs 1/4 done, 1 running, 2 pending, "
+                                   "0 failed, 120.5 s\nreal\n"),
+             QString("real\n"));
   }
 
   // The run command's own report, from this build, for a script that fails.
