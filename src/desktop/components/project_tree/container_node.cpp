@@ -1,11 +1,13 @@
 #include "desktop/components/project_tree/container_node.hpp"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
@@ -100,7 +102,6 @@ ContainerNode::ContainerNode(std::shared_ptr<controller::Container> container, c
     connect(action, &QAction::triggered, this, run);
     addAction(action);
   }
-  setContextMenuPolicy(Qt::ActionsContextMenu);
   badge_ = add_run_status(this, id());
 
   update_texts();
@@ -224,7 +225,23 @@ void ContainerNode::build_page(int index) {
   replace_page(index, (this->*builders[page])());
 }
 
-void ContainerNode::emit_event(NodeEvent event) { emit nodeEvent(event); }
+void ContainerNode::emit_event(NodeEvent event) {
+  // A handler may open a dialog or a message box: the node stays meanwhile.
+  Busy busy(*this);
+  emit nodeEvent(event);
+}
+
+void ContainerNode::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu's actions are the node's. The menu is owned by no widget: the
+  // one Qt makes for a widget's actions is its child, and a node deleted
+  // while the menu ran would take that stack object with it. Busy, the node
+  // is not deleted meanwhile; the chosen action runs on it within the loop.
+  Busy busy(*this);
+  QMenu menu;
+  menu.addActions(actions());
+  menu.exec(event->globalPos());
+  event->accept();
+}
 
 void ContainerNode::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) {

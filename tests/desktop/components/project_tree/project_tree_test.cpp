@@ -2,9 +2,11 @@
 // and expanding with nested states, unreadable Containers, node events and the
 // lifetime of replaced nodes.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -12,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "core/errors.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
@@ -398,6 +401,92 @@ class ProjectTreeTest : public QObject {
     QCOMPARE(f.tree.root(), root_object);
     QVERIFY(f.drawn("B/B3"));
     QCOMPARE(f.tree.states().size(), std::size_t(5));
+  }
+
+  // A node's menu runs a nested event loop. The tree changing meanwhile (read
+  // again, another node's action, the node's parent collapsed) neither
+  // deletes the node under its menu nor loses the action chosen after it;
+  // both changes are shown once the menu has closed.
+  void treeChangesWhileANodesMenuRuns_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("reload, then duplicate") << "reload"
+                                            << "Duplicate Tree";
+    QTest::newRow("another excluded, then exclude") << "exclude A"
+                                                    << "Exclude Tree";
+    QTest::newRow("another duplicated, then duplicate") << "duplicate A"
+                                                        << "Duplicate Tree";
+    QTest::newRow("a child added above, then exclude") << "child of B"
+                                                       << "Exclude Tree";
+    QTest::newRow("parent collapsed, then duplicate") << "collapse B"
+                                                      << "Duplicate Tree";
+  }
+  void treeChangesWhileANodesMenuRuns() {
+    QFETCH(QString, change);
+    QFETCH(QString, action);
+    testing::TempFolder folder;
+    write_example(folder);
+    Fixture f(folder.path());
+    f.tree.resize(1000, 800);
+    f.tree.show();
+    QApplication::processEvents();
+    QPointer<ProjectTreeNode> b1 = f.node("B/B1");
+    QVERIFY(b1);
+    QString chosen;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) return;
+      if (change == "reload") {
+        f.tree.init_tree(f.tree.collapsedIds());
+      } else if (change == "exclude A") {
+        static_cast<ContainerNode*>(f.node("A"))->exclude_tree();
+      } else if (change == "duplicate A") {
+        static_cast<ContainerNode*>(f.node("A"))->duplicate_tree();
+      } else if (change == "child of B") {
+        folder.write("B/B3/_container.json", container("B3"));
+        f.tree.on_tree_changed(NodeEvent::tree_changed(f.id("B"), "child_added", {{"child", "B3"}}));
+      } else {
+        f.tree.toggle_visible(f.id("B"), false);
+      }
+      // The menu goes on for a while: what the change deleted later goes now.
+      QTimer::singleShot(20, menu, [&, menu] {
+        for (QAction* item : menu->actions()) {
+          if (item->text() != action) continue;
+          chosen = item->text();
+          menu->setActiveAction(item);
+          QTest::keyClick(menu, Qt::Key_Return);
+          return;
+        }
+        menu->close();
+      });
+    });
+    const QPoint at(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, b1->mapToGlobal(at));
+    QApplication::sendEvent(b1, &event);
+    QCOMPARE(chosen, action);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // What the menu did, on disk and in the tree.
+    const QStringList b_children = QDir(f.id("B")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const auto contains = [&](const QString& relative) { return f.tree.states().count(f.id(relative)) > 0; };
+    if (action == "Exclude Tree") {
+      QVERIFY(!QFile::exists(f.id("B/B1/_container.json")));
+      QVERIFY(!contains("B/B1"));
+    } else {
+      QCOMPARE(b_children.size(), change == "child of B" ? 4 : 3);
+      for (const QString& child : b_children) QVERIFY2(contains("B/" + child), qPrintable(child));
+    }
+    // And the change made while it ran.
+    if (change == "exclude A") QVERIFY(!contains("A"));
+    if (change == "duplicate A") QCOMPARE(f.tree.root()->children.size(), std::size_t(3));
+    if (change == "child of B") QVERIFY(contains("B/B3"));
+    if (change == "collapse B") QVERIFY(!f.tree.states().at(f.id("B")).visible);
+    QVERIFY(!f.tree.busy());
+    // The widgets drawn are the tree's, and each shows its own Container.
+    for (const auto& [id, state] : f.tree.states()) {
+      auto* node = qobject_cast<ContainerNode*>(state.widget.data());
+      if (node != nullptr) QCOMPARE(node->id(), id);
+    }
   }
 
   // A failing action arrives as one error message with the failure's text.
