@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -487,6 +488,92 @@ class ProjectTreeTest : public QObject {
       auto* node = qobject_cast<ContainerNode*>(state.widget.data());
       if (node != nullptr) QCOMPARE(node->id(), id);
     }
+  }
+
+  // Boxes take the room their preview needs, and the layout follows them:
+  // after the preview changes and after a Refresh, no box overlaps another,
+  // each child is below its parent's bottom, every connector ends on the
+  // edges of its two boxes, and no text in a box runs into other text.
+  void layoutFollowsThePreviewsBoxSizes_data() {
+    QTest::addColumn<dorv::controller::ContainerFields>("preview");
+    QTest::newRow("metadata") << dorv::controller::ContainerFields::metadata;
+    QTest::newRow("assets") << dorv::controller::ContainerFields::assets;
+    QTest::newRow("scripts") << dorv::controller::ContainerFields::scripts;
+    QTest::newRow("description") << dorv::controller::ContainerFields::description;
+  }
+  void layoutFollowsThePreviewsBoxSizes() {
+    QFETCH(dorv::controller::ContainerFields, preview);
+    testing::TempFolder folder;
+    write_example(folder);
+    // Much to show in the root and in B, little in the others.
+    folder.write("_container.json",
+                 "{\"name\": \"root\", \"description\": \"A study of rivers, lakes and the weather over them, "
+                 "measured every day of three years by four teams.\", \"metadata\": {\"lab\": \"Dorv Data\", "
+                 "\"instrument\": \"thermo-1\", \"unit\": \"C\", \"site\": \"north\", \"latitude\": 61.2, "
+                 "\"calibrated\": true, \"operator\": \"Ana\", \"remark\": \"a longer text that wraps\"}}");
+    folder.write("A/_container.json", "{\"name\": \"A\", \"metadata\": {\"date\": \"2026-11-03\"}}");
+    for (int i = 0; i < 6; ++i)
+      folder.write(QString("B/asset-%1/_asset.json").arg(i),
+                   "{\"name\": \"readings " + QByteArray::number(i) + "\", \"file\": \"data.csv\"}");
+    QByteArray scripts = "[";
+    for (const char* name : {"a", "b", "c", "d", "e"})
+      scripts += QByteArray(scripts.size() > 1 ? ", " : "") + "{\"script\": \"" + name + ".py\"}";
+    folder.write("B/_scripts.json", scripts + "]");
+    Fixture f(folder.path());
+    f.tree.resize(1200, 1400);
+    f.tree.show();
+    QApplication::processEvents();
+
+    const auto check = [&](const char* when) {
+      QApplication::processEvents();
+      std::map<QString, QRect> boxes;
+      for (const auto& [id, state] : f.tree.states()) {
+        QVERIFY2(state.widget, qPrintable(id));
+        boxes[id] = state.widget->geometry();
+      }
+      for (auto a = boxes.begin(); a != boxes.end(); ++a)
+        for (auto b = std::next(a); b != boxes.end(); ++b)
+          QVERIFY2(!a->second.intersects(b->second), qPrintable(QString("%1: %2 and %3").arg(when, a->first, b->first)));
+      std::size_t joined = 0;
+      for (const auto& [id, box] : boxes) {
+        const auto parent = f.tree.projectModel()->parent_id(id);
+        if (!parent) continue;
+        const QRect above = boxes.at(*parent);
+        QVERIFY2(box.top() > above.bottom(), qPrintable(QString("%1: %2 under its parent").arg(when, id)));
+        // Its connector: from the parent's bottom edge to the child's top edge.
+        const QPoint from(above.x() + above.width() / 2, above.y() + above.height());
+        const QPoint to(box.x() + box.width() / 2, box.y());
+        bool found = false;
+        for (const QPolygon& line : f.tree.connectors()) found = found || (line.first() == from && line.last() == to);
+        QVERIFY2(found, qPrintable(QString("%1: connector to %2").arg(when, id)));
+        ++joined;
+      }
+      QCOMPARE(joined, f.tree.connectors().size());
+      // The labels shown in each box, within it and apart from each other.
+      for (const auto& [id, state] : f.tree.states()) {
+        const QRect inside = state.widget->contentsRect();
+        std::vector<QRect> texts;
+        for (QLabel* label : state.widget->findChildren<QLabel*>()) {
+          if (!label->isVisibleTo(state.widget) || label->text().isEmpty()) continue;
+          const QRect at(label->mapTo(state.widget.data(), QPoint(0, 0)), label->size());
+          QVERIFY2(inside.contains(at), qPrintable(QString("%1: %2 of %3 outside").arg(when, label->text(), id)));
+          QVERIFY2(at.height() >= label->minimumSizeHint().height(),
+                   qPrintable(QString("%1: %2 of %3 squeezed").arg(when, label->text(), id)));
+          for (const QRect& other : texts)
+            QVERIFY2(!other.intersects(at), qPrintable(QString("%1: %2 of %3 overlaps").arg(when, label->text(), id)));
+          texts.push_back(at);
+        }
+      }
+    };
+    f.tree.set_preview(preview);
+    check("preview set");
+    if (QTest::currentTestFailed()) return;
+    f.tree.init_tree(f.tree.collapsedIds());
+    check("after a refresh");
+    if (QTest::currentTestFailed()) return;
+    f.tree.set_preview(dorv::controller::ContainerFields::type);
+    f.tree.set_preview(preview);
+    check("preview set again");
   }
 
   // A failing action arrives as one error message with the failure's text.
