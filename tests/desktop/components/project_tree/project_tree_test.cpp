@@ -574,6 +574,9 @@ class ProjectTreeTest : public QObject {
     f.tree.set_preview(dorv::controller::ContainerFields::type);
     f.tree.set_preview(preview);
     check("preview set again");
+    // With DORV_TREE_PNG set, the picture is written there to be looked at.
+    const QString png = qEnvironmentVariable("DORV_TREE_PNG");
+    if (!png.isEmpty()) QVERIFY(f.tree.grab().save(png + "-" + QTest::currentDataTag() + ".png"));
   }
 
   // A failing action arrives as one error message with the failure's text.
