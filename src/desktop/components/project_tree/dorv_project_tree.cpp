@@ -70,7 +70,7 @@ DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent, Proje
       if (state == nullptr || below) gone.push_back(live_id);
     }
     for (const QString& dropped : gone) drop_node(dropped);
-    measured_.clear();
+    heights_.clear();
     relayout();
   });
   connect(project_, &ProjectModel::previewChanged, this, [this] {
@@ -83,7 +83,7 @@ DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent, Proje
       for (const QString& asset : assets) mark_asset(container, asset, true);
     }
     // The boxes took the preview's size: the layout follows them.
-    measured_.clear();
+    heights_.clear();
     relayout();
   });
   connect(project_, &ProjectModel::containerSelectionChanged, this, [this](const QString& id, bool selected) {
@@ -252,7 +252,7 @@ void DorvProjectTree::toggle_visible(const QString& id, std::optional<bool> visi
 
 void DorvProjectTree::create_tree() {
   clear();
-  measured_.clear();
+  heights_.clear();
   relayout();
 }
 
@@ -295,19 +295,19 @@ void DorvProjectTree::relayout() {
         return status != nullptr && wanted_when_out_of_date_only(*status);
       };
     }
-    // Each box as tall as its preview needs: estimated from the font, or as
-    // its widget measured it once drawn.
+    // Each box as tall as its preview needs: estimated from the font once,
+    // or as its widget measured it once drawn.
     const auto preview = project_->preview();
     const bool inherited = DesktopSettings::load().show_inherited_metadata;
     const QFontMetrics text(font());
     // Within the box's frame and margins.
     const int width = metrics_.node_size.width() - 24;
     const NodeHeight height = [&](const controller::Container& container) {
-      int box =
-          node_box_height(preview_lines(container, preview, inherited, text, width), text, metrics_.node_size.height());
-      if (auto found = measured_.find(qid(container.id())); found != measured_.end())
-        box = std::max(box, found->second);
-      return box;
+      auto [found, added] = heights_.try_emplace(qid(container.id()), 0);
+      if (added)
+        found->second = node_box_height(preview_lines(container, preview, inherited, text, width), text,
+                                        metrics_.node_size.height());
+      return found->second;
     };
     layout_ = layout_tree(*root(), states(), metrics_, keep, height);
   } else {
@@ -388,7 +388,7 @@ void DorvProjectTree::realize() {
     const int width = laid.box.width();
     const int needed = (widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height()) + 4;
     if (needed > laid.box.height()) {
-      measured_[laid.id] = needed;
+      heights_[laid.id] = needed;
       taller = true;
     }
   }
@@ -534,7 +534,7 @@ void DorvProjectTree::on_tree_changed(const NodeEvent& event) {
     QMetaObject::invokeMethod(
         this,
         [this, id = event.id] {
-          measured_.erase(id);
+          heights_.erase(id);
           relayout();
         },
         Qt::QueuedConnection);

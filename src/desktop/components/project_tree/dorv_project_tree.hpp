@@ -204,9 +204,9 @@ class DorvProjectTree : public QAbstractScrollArea {
   std::vector<ProjectTreeNode*> spare_;
   static constexpr std::size_t max_spare_nodes = 64;
   static constexpr const char* bound_id_property = "dorv_container_id";
-  // Box heights the drawn widgets needed beyond the estimate, by Container;
-  // forgotten when the preview or the Containers change.
-  std::map<QString, int> measured_;
+  // Each Container's box height: estimated, or what its widget needed when
+  // drawn; forgotten when the preview or the Containers change.
+  std::map<QString, int> heights_;
   // While relayout runs for heights measured just now.
   bool remeasuring_ = false;
   // The overview's colours, by layout index; stale after a change of the

@@ -13,6 +13,8 @@ namespace {
 
 int wrapped_lines(const QString& text, const QFontMetrics& metrics, int width) {
   if (text.isEmpty()) return 1;
+  // Most texts fit on one line, and measuring that is cheap.
+  if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width) return 1;
   const QRect bounds = metrics.boundingRect(QRect(0, 0, std::max(1, width), INT_MAX), Qt::TextWordWrap, text);
   return std::max(1, (bounds.height() + metrics.lineSpacing() - 1) / metrics.lineSpacing());
 }

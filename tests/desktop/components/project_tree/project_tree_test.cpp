@@ -533,7 +533,8 @@ class ProjectTreeTest : public QObject {
       }
       for (auto a = boxes.begin(); a != boxes.end(); ++a)
         for (auto b = std::next(a); b != boxes.end(); ++b)
-          QVERIFY2(!a->second.intersects(b->second), qPrintable(QString("%1: %2 and %3").arg(when, a->first, b->first)));
+          QVERIFY2(!a->second.intersects(b->second),
+                   qPrintable(QString("%1: %2 and %3").arg(when, a->first, b->first)));
       std::size_t joined = 0;
       for (const auto& [id, box] : boxes) {
         const auto parent = f.tree.projectModel()->parent_id(id);
