@@ -19,6 +19,20 @@ int wrapped_lines(const QString& text, const QFontMetrics& metrics, int width) {
   return std::max(1, (bounds.height() + metrics.lineSpacing() - 1) / metrics.lineSpacing());
 }
 
+// Lines of a text by its characters: a metadata preview holds many short
+// values, and a large tree has many of them to measure at each change.
+int counted_lines(const std::string& text, int chars_per_line) {
+  int lines = 0;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    const auto length = static_cast<int>((end == std::string::npos ? text.size() : end) - start);
+    lines += std::max(1, (length + chars_per_line - 1) / chars_per_line);
+    if (end == std::string::npos) return lines;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 int preview_lines(const controller::Container& container, std::optional<controller::ContainerFields> preview,
@@ -32,14 +46,16 @@ int preview_lines(const controller::Container& container, std::optional<controll
     case ContainerFields::metadata: {
       const auto rows = shown_metadata(container, inherited_metadata);
       if (rows.empty()) return 1;
-      // Keys in one column as wide as the widest (bold, so a little wider);
-      // each value wraps in what is left.
-      int keys = 0;
-      for (const auto& row : rows) keys = std::max(keys, text.horizontalAdvance(metadata_key_text(row)) * 11 / 10);
-      const int values = std::max(width / 3, width - keys - 8);
+      // Keys in one column as wide as the widest (bold: a little wider);
+      // each value wraps in what is left. Counted by characters, on the
+      // wide side (UTF-8 bytes count as characters).
+      const int average = std::max(1, text.averageCharWidth() * 6 / 5);
+      std::size_t keys = 0;
+      for (const auto& row : rows) keys = std::max(keys, row.key.size() + (row.level > 0 ? 2 : 1));
+      const int values = std::max(width / 3, width - static_cast<int>(keys) * average - 8);
       int lines = 0;
       for (const auto& row : rows)
-        lines += wrapped_lines(QString::fromStdString(controller::metadata_object_to_str(row.value, 20)), text, values);
+        lines += counted_lines(controller::metadata_object_to_str(row.value, 20), std::max(1, values / average));
       return lines;
     }
     // The Assets page keeps room for two to ten names and scrolls beyond.
