@@ -52,6 +52,8 @@ ContainerNode::ContainerNode(std::shared_ptr<controller::Container> container, c
   tags_label_ = plain_label();
   description_label_ = plain_label();
   description_label_->setWordWrap(true);
+  // Under the name however much room the stack gets.
+  description_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   preview_stack_->addWidget(new QFrame);
   preview_stack_->addWidget(type_label_);
   preview_stack_->addWidget(tags_label_);
@@ -145,7 +147,15 @@ void ContainerNode::show_preview() {
       if (scroll != nullptr) scroll->setMinimumSize(0, 0);
       continue;
     }
-    page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // A wrapped text keeps its height for its width, and the stack may grow
+    // to it: otherwise the layout gives it the height of a wider guess and
+    // its lines are cut.
+    const auto* label = qobject_cast<QLabel*>(page);
+    const bool wraps = label != nullptr && label->wordWrap();
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(wraps);
+    page->setSizePolicy(policy);
+    preview_stack_->setSizePolicy(QSizePolicy::Maximum, wraps ? QSizePolicy::Preferred : QSizePolicy::Maximum);
     if (i == assets && scroll != nullptr && scroll->widget() != nullptr) {
       const auto labels = scroll->widget()->findChildren<QLabel*>();
       if (!labels.isEmpty()) {

@@ -558,8 +558,10 @@ class ProjectTreeTest : public QObject {
           if (!label->isVisibleTo(state.widget) || label->text().isEmpty()) continue;
           const QRect at(label->mapTo(state.widget.data(), QPoint(0, 0)), label->size());
           QVERIFY2(inside.contains(at), qPrintable(QString("%1: %2 of %3 outside").arg(when, label->text(), id)));
-          QVERIFY2(at.height() >= label->minimumSizeHint().height(),
-                   qPrintable(QString("%1: %2 of %3 squeezed").arg(when, label->text(), id)));
+          // A wrapped text as tall as its lines at the width it has.
+          const int least =
+              label->wordWrap() ? label->heightForWidth(label->width()) : label->minimumSizeHint().height();
+          QVERIFY2(at.height() >= least, qPrintable(QString("%1: %2 of %3 squeezed").arg(when, label->text(), id)));
           for (const QRect& other : texts)
             QVERIFY2(!other.intersects(at), qPrintable(QString("%1: %2 of %3 overlaps").arg(when, label->text(), id)));
           texts.push_back(at);
