@@ -490,7 +490,8 @@ class ProjectTreeTest : public QObject {
     }
   }
 
-  // Boxes take the room their preview needs, and the layout follows them:
+  // Boxes take the room their preview needs (an unreadable one its reason),
+  // and the layout follows them:
   // after the preview changes and after a Refresh, no box overlaps another,
   // each child is below its parent's bottom, every connector ends on the
   // edges of its two boxes, and no text in a box runs into other text.
@@ -519,6 +520,8 @@ class ProjectTreeTest : public QObject {
     for (const char* name : {"a", "b", "c", "d", "e"})
       scripts += QByteArray(scripts.size() > 1 ? ", " : "") + "{\"script\": \"" + name + ".py\"}";
     folder.write("B/_scripts.json", scripts + "]");
+    // And a Container that cannot be read, its reason wrapped over lines.
+    folder.write("B/B2/_container.json", "{\"name\": \"B2\", \"type\": ");
     Fixture f(folder.path());
     f.tree.resize(1200, 1400);
     f.tree.show();
