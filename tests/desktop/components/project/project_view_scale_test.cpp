@@ -282,7 +282,7 @@ class ProjectViewScaleTest : public QObject {
 
   // In the overview a drag pans the view (the content follows the pointer)
   // and zooms nowhere; Ctrl+wheel zooms with the point under the pointer
-  // kept in place, in and out.
+  // kept in place, out of 100% and in again.
   void overviewDragPansAndWheelZoomKeepsThePointerPoint() {
     Fixture f;
     f.tree()->setScale(0.4);
@@ -310,20 +310,26 @@ class ProjectViewScaleTest : public QObject {
     f.settle();
     QCOMPARE(f.tree()->scale(), 1.0);
 
-    f.tree()->setScale(0.3);
-    f.settle();
+    // From 100% out into the overview and back in part of the way.
     for (const QPoint& at : {QPoint(820, 450), QPoint(150, 100), QPoint(500, 300)}) {
-      for (const int delta : {120, 120, -120, 240, -360}) {
+      for (const int delta : {-120, -240, 120, -360, 240}) {
         const double before_scale = f.tree()->scale();
         const QPoint before = f.tree()->contentPoint(at);
         QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &wheel);
         QVERIFY(f.tree()->scale() != before_scale);
-        // Within a pixel of the view at the coarser of the two zooms.
+        // Within a pixel of the view at the coarser of the two zooms; only
+        // where the tree's edge would come into the view is it held there
+        // (the generations fill the height once zoomed out, a tree narrower
+        // than the view is centred).
         const double tolerance = 1.0 / std::min(before_scale, f.tree()->scale()) + 1;
         const QPoint after = f.tree()->contentPoint(at);
-        QVERIFY2(qAbs(after.x() - before.x()) <= tolerance && qAbs(after.y() - before.y()) <= tolerance,
+        const auto held = [](const QScrollBar* bar) {
+          return bar->value() == bar->minimum() || bar->value() == bar->maximum();
+        };
+        QVERIFY2((qAbs(after.x() - before.x()) <= tolerance || held(f.tree()->horizontalScrollBar())) &&
+                     (qAbs(after.y() - before.y()) <= tolerance || held(f.tree()->verticalScrollBar())),
                  qPrintable(QString("(%1, %2) to (%3, %4) at %5 -> %6")
                                 .arg(before.x())
                                 .arg(before.y())
