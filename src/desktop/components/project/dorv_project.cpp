@@ -314,6 +314,11 @@ void DorvProject::reinitialize_tree() {
 }
 
 void DorvProject::reload_from_disk(const QStringList& containers) {
+  // A node's menu is open (or its Submit asks something): after it.
+  if (tree_->busy()) {
+    watcher_->defer(containers);
+    return;
+  }
   for (const QDialog* dialog : tree_->findChildren<QDialog*>()) {
     if (dialog->isVisible()) {
       watcher_->defer(containers);

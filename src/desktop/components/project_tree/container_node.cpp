@@ -1,11 +1,13 @@
 #include "desktop/components/project_tree/container_node.hpp"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
@@ -50,6 +52,8 @@ ContainerNode::ContainerNode(std::shared_ptr<controller::Container> container, c
   tags_label_ = plain_label();
   description_label_ = plain_label();
   description_label_->setWordWrap(true);
+  // Under the name however much room the stack gets.
+  description_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   preview_stack_->addWidget(new QFrame);
   preview_stack_->addWidget(type_label_);
   preview_stack_->addWidget(tags_label_);
@@ -100,7 +104,6 @@ ContainerNode::ContainerNode(std::shared_ptr<controller::Container> container, c
     connect(action, &QAction::triggered, this, run);
     addAction(action);
   }
-  setContextMenuPolicy(Qt::ActionsContextMenu);
   badge_ = add_run_status(this, id());
 
   update_texts();
@@ -144,7 +147,15 @@ void ContainerNode::show_preview() {
       if (scroll != nullptr) scroll->setMinimumSize(0, 0);
       continue;
     }
-    page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // A wrapped text keeps its height for its width, and the stack may grow
+    // to it: otherwise the layout gives it the height of a wider guess and
+    // its lines are cut.
+    const auto* label = qobject_cast<QLabel*>(page);
+    const bool wraps = label != nullptr && label->wordWrap();
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(wraps);
+    page->setSizePolicy(policy);
+    preview_stack_->setSizePolicy(QSizePolicy::Maximum, wraps ? QSizePolicy::Preferred : QSizePolicy::Maximum);
     if (i == assets && scroll != nullptr && scroll->widget() != nullptr) {
       const auto labels = scroll->widget()->findChildren<QLabel*>();
       if (!labels.isEmpty()) {
@@ -224,7 +235,23 @@ void ContainerNode::build_page(int index) {
   replace_page(index, (this->*builders[page])());
 }
 
-void ContainerNode::emit_event(NodeEvent event) { emit nodeEvent(event); }
+void ContainerNode::emit_event(NodeEvent event) {
+  // A handler may open a dialog or a message box: the node stays meanwhile.
+  Busy busy(*this);
+  emit nodeEvent(event);
+}
+
+void ContainerNode::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu's actions are the node's. The menu is owned by no widget: the
+  // one Qt makes for a widget's actions is its child, and a node deleted
+  // while the menu ran would take that stack object with it. Busy, the node
+  // is not deleted meanwhile; the chosen action runs on it within the loop.
+  Busy busy(*this);
+  QMenu menu;
+  menu.addActions(actions());
+  menu.exec(event->globalPos());
+  event->accept();
+}
 
 void ContainerNode::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) {

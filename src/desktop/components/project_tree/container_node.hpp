@@ -17,6 +17,7 @@
 #include "controller/parser/container.hpp"
 #include "desktop/components/project_tree/project_tree_node.hpp"
 
+class QContextMenuEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -79,6 +80,7 @@ class ContainerNode : public ProjectTreeNode {
   void openScript(QMouseEvent& event, const QString& script, const QString& root);
 
  protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;

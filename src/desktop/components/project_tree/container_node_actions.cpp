@@ -33,11 +33,15 @@ std::optional<QString> optional_root(const QString& root) {
 // Submit, before it closes: when that throws, the dialog stays open with what
 // was typed and says why.
 template <class F>
-void open_dialog(std::unique_ptr<FormDialog> owned, QObject* context, F on_submit) {
+void open_dialog(std::unique_ptr<FormDialog> owned, ProjectTreeNode* node, F on_submit) {
   FormDialog* dialog = owned.release();
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setSubmitAction([context = QPointer<QObject>(context), on_submit](FormDialog& submitted) {
-    if (context) on_submit(submitted);
+  dialog->setSubmitAction([node = QPointer<ProjectTreeNode>(node), on_submit](FormDialog& submitted) {
+    if (!node) return;
+    // The node (and the dialog, its child) stays while Submit runs, even
+    // when Submit asks something in a message box of its own.
+    ProjectTreeNode::Busy busy(*node);
+    on_submit(submitted);
   });
   dialog->show();
 }

@@ -1,5 +1,7 @@
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,11 +16,13 @@
 #include "controller/paths.hpp"
 #include "core/errors.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
+#include "desktop/components/project_tree/node_size.hpp"
 #include "desktop/components/project_tree/node_texts.hpp"
 #include "desktop/components/project_tree/overview_painter.hpp"
 #include "desktop/components/project_tree/unreadable_node.hpp"
 #include "desktop/lib/click_handler.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/desktop_settings.hpp"
 #include "desktop/lib/resource_loading.hpp"
 #include "desktop/lib/run_status.hpp"
 
@@ -66,6 +70,7 @@ DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent, Proje
       if (state == nullptr || below) gone.push_back(live_id);
     }
     for (const QString& dropped : gone) drop_node(dropped);
+    heights_.clear();
     relayout();
   });
   connect(project_, &ProjectModel::previewChanged, this, [this] {
@@ -77,6 +82,9 @@ DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent, Proje
     for (const auto& [container, assets] : project_->selection().assets) {
       for (const QString& asset : assets) mark_asset(container, asset, true);
     }
+    // The boxes took the preview's size: the layout follows them.
+    heights_.clear();
+    relayout();
   });
   connect(project_, &ProjectModel::containerSelectionChanged, this, [this](const QString& id, bool selected) {
     if (auto found = live_.find(id); found != live_.end())
@@ -135,7 +143,39 @@ void DorvProjectTree::remove_node_event_handler(const QString& name, const NodeE
   throw core::ValueError("No such handler for the node event " + name.toStdString() + ".");
 }
 
+bool DorvProjectTree::busy() const {
+  return std::any_of(live_.begin(), live_.end(), [](const auto& entry) { return entry.second->busy(); });
+}
+
+void DorvProjectTree::after_busy() {
+  if (busy() || (!pending_init_ && pending_subtrees_.empty())) return;
+  const auto whole = std::exchange(pending_init_, std::nullopt);
+  const auto subtrees = std::exchange(pending_subtrees_, {});
+  // Called from a node's destructor of its busy guard: nothing may leave.
+  try {
+    if (whole) {
+      init_tree(*whole);
+      return;
+    }
+    for (const QString& id : subtrees) reload_subtree(id);
+  } catch (const std::exception& error) {
+    emit message(Message::error(QString::fromUtf8(error.what()), error));
+  }
+}
+
+void DorvProjectTree::dispose(ProjectTreeNode* widget) {
+  if (widget->busy()) {
+    connect(widget, &ProjectTreeNode::idle, widget, &QObject::deleteLater, Qt::SingleShotConnection);
+  } else {
+    widget->deleteLater();
+  }
+}
+
 void DorvProjectTree::init_tree(const std::set<QString>& collapsed) {
+  if (busy()) {
+    pending_init_ = collapsed;
+    return;
+  }
   std::shared_ptr<controller::Container> parsed;
   const QString path = root_path();
   try {
@@ -152,6 +192,10 @@ void DorvProjectTree::init_tree(const std::set<QString>& collapsed) {
 }
 
 void DorvProjectTree::reload_subtree(const QString& id) {
+  if (busy()) {
+    pending_subtrees_.push_back(id);
+    return;
+  }
   const controller::Container* node = project_->container(id);
   if (node == nullptr || node->read_failure() || node == root().get()) {
     init_tree(collapsedIds());
@@ -208,6 +252,7 @@ void DorvProjectTree::toggle_visible(const QString& id, std::optional<bool> visi
 
 void DorvProjectTree::create_tree() {
   clear();
+  heights_.clear();
   relayout();
 }
 
@@ -218,7 +263,7 @@ void DorvProjectTree::clear() {
   for (ProjectTreeNode* widget : spare_) {
     widget->hide();
     disconnect(widget, nullptr, this, nullptr);
-    widget->deleteLater();
+    dispose(widget);
   }
   spare_.clear();
 }
@@ -231,8 +276,10 @@ void DorvProjectTree::drop_node(const QString& id) {
   // The node may be inside its own signal (a button of it was clicked).
   widget->hide();
   disconnect(this, nullptr, widget, nullptr);
-  disconnect(widget, nullptr, this, nullptr);
-  widget->deleteLater();
+  // A busy node (its menu open when its parent collapsed) still finishes
+  // what it runs, and the tree hears of that; deleted once it is idle.
+  if (!widget->busy()) disconnect(widget, nullptr, this, nullptr);
+  dispose(widget);
   const NodeState* state = project_->state(id);
   if (state != nullptr && state->widget == widget) project_->set_widget(id, nullptr);
 }
@@ -248,7 +295,21 @@ void DorvProjectTree::relayout() {
         return status != nullptr && wanted_when_out_of_date_only(*status);
       };
     }
-    layout_ = layout_tree(*root(), states(), metrics_, keep);
+    // Each box as tall as its preview needs: estimated from the font once,
+    // or as its widget measured it once drawn.
+    const auto preview = project_->preview();
+    const bool inherited = DesktopSettings::load().show_inherited_metadata;
+    const QFontMetrics text(font());
+    // Within the box's frame and margins.
+    const int width = metrics_.node_size.width() - 24;
+    const NodeHeight height = [&](const controller::Container& container) {
+      auto [found, added] = heights_.try_emplace(qid(container.id()), 0);
+      if (added)
+        found->second = node_box_height(preview_lines(container, preview, inherited, text, width), text,
+                                        metrics_.node_size.height());
+      return found->second;
+    };
+    layout_ = layout_tree(*root(), states(), metrics_, keep, height);
   } else {
     layout_ = TreeLayout{};
   }
@@ -315,11 +376,27 @@ void DorvProjectTree::realize() {
   // Nodes that left the area show those that come into it: moving a widget
   // to another Container costs far less than making one.
   for (const QString& id : gone) release_node(id);
+  bool taller = false;
   for (int index : wanted) {
     const LaidOutNode& laid = layout_.nodes[static_cast<std::size_t>(index)];
     auto found = live_.find(laid.id);
     ProjectTreeNode* widget = found != live_.end() ? found->second : make_node(laid);
     widget->setGeometry(scaled(laid.box));
+    // A widget that needs more than its estimate gets it: its generation
+    // moves apart rather than the text squeezing into itself. Room for the
+    // wider border of a selected box too.
+    const int width = laid.box.width();
+    const int needed = (widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height()) + 4;
+    if (needed > laid.box.height()) {
+      heights_[laid.id] = needed;
+      taller = true;
+    }
+  }
+  if (taller && !remeasuring_) {
+    remeasuring_ = true;
+    relayout();
+    remeasuring_ = false;
+    return;
   }
   for (ProjectTreeNode* spare : spare_) {
     if (!spare->isHidden()) spare->hide();
@@ -328,7 +405,7 @@ void DorvProjectTree::realize() {
   while (spare_.size() > max_spare_nodes) {
     ProjectTreeNode* widget = spare_.back();
     spare_.pop_back();
-    widget->deleteLater();
+    dispose(widget);
   }
 }
 
@@ -336,7 +413,8 @@ void DorvProjectTree::release_node(const QString& id) {
   auto found = live_.find(id);
   if (found == live_.end()) return;
   ProjectTreeNode* widget = found->second;
-  if (qobject_cast<UnreadableNode*>(widget) != nullptr) {
+  // A busy node shows no other Container until it is done.
+  if (qobject_cast<UnreadableNode*>(widget) != nullptr || widget->busy()) {
     drop_node(id);
     return;
   }
@@ -372,13 +450,14 @@ ProjectTreeNode* DorvProjectTree::make_node(const LaidOutNode& laid) {
       } else {
         disconnect(spare, nullptr, this, nullptr);
         spare->hide();
-        spare->deleteLater();
+        dispose(spare);
       }
     }
     if (widget == nullptr) {
       widget = node_template_(container, root_path());
       widget->setParent(viewport());
       connect(widget, &ProjectTreeNode::nodeEvent, this, &DorvProjectTree::on_node_event);
+      connect(widget, &ProjectTreeNode::idle, this, &DorvProjectTree::after_busy);
       auto* clicks = new ClickHandler(widget);
       // The Container the widget shows when clicked: widgets move between them.
       clicks->on_click([this, widget](QMouseEvent& event, QWidget*) { on_click(event, bound_id(widget)); });
@@ -449,8 +528,18 @@ void DorvProjectTree::on_node_event(const NodeEvent& event) {
 
 void DorvProjectTree::on_tree_changed(const NodeEvent& event) {
   const std::string action = event.data.value("event", std::string());
-  // The node has reloaded itself already.
-  if (action == "scripts_set" || action == "assets_added" || action == "asset_updated") return;
+  // The node reloads itself, and its box may need another height: laid out
+  // again once it has.
+  if (action == "scripts_set" || action == "assets_added" || action == "asset_updated") {
+    QMetaObject::invokeMethod(
+        this,
+        [this, id = event.id] {
+          heights_.erase(id);
+          relayout();
+        },
+        Qt::QueuedConnection);
+    return;
+  }
   if (action == "properties_updated" && root() && event.data.value("_id", std::string()) == root()->id()) {
     // A renamed root folder is a new project root: the model's signal
     // re-initialises the tree.
@@ -604,17 +693,51 @@ void DorvProjectTree::wheelEvent(QWheelEvent* event) {
 }
 
 void DorvProjectTree::mousePressEvent(QMouseEvent* event) {
-  // In the overview a click zooms in on that place.
+  // In the overview a drag pans; a click zooms in on that place (on release).
   if (scale_ < 1.0 && event->button() == Qt::LeftButton) {
-    const QPoint point = contentPoint(event->position().toPoint());
-    zoomTo(point);
-    // At 100% the place clicked may hold only lines: the Container drawn
-    // nearest it comes to the middle.
-    if (const auto index = layout_.nearest(point)) centerOn(layout_.nodes[static_cast<std::size_t>(*index)].id);
+    pressed_at_ = event->position().toPoint();
+    dragged_to_.reset();
     event->accept();
     return;
   }
   QAbstractScrollArea::mousePressEvent(event);
+}
+
+void DorvProjectTree::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressed_at_ || !(event->buttons() & Qt::LeftButton)) {
+    QAbstractScrollArea::mouseMoveEvent(event);
+    return;
+  }
+  const QPoint at = event->position().toPoint();
+  if (!dragged_to_) {
+    if ((at - *pressed_at_).manhattanLength() < QApplication::startDragDistance()) return;
+    dragged_to_ = *pressed_at_;
+    viewport()->setCursor(Qt::ClosedHandCursor);
+  }
+  // The content follows the pointer.
+  const QPoint moved = at - *dragged_to_;
+  dragged_to_ = at;
+  horizontalScrollBar()->setValue(horizontalScrollBar()->value() - moved.x());
+  verticalScrollBar()->setValue(verticalScrollBar()->value() - moved.y());
+  event->accept();
+}
+
+void DorvProjectTree::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressed_at_ || event->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mouseReleaseEvent(event);
+    return;
+  }
+  const bool dragged = dragged_to_.has_value();
+  pressed_at_.reset();
+  dragged_to_.reset();
+  viewport()->unsetCursor();
+  event->accept();
+  if (dragged || scale_ >= 1.0) return;
+  const QPoint point = contentPoint(event->position().toPoint());
+  zoomTo(point);
+  // At 100% the place clicked may hold only lines: the Container drawn
+  // nearest it comes to the middle.
+  if (const auto index = layout_.nearest(point)) centerOn(layout_.nodes[static_cast<std::size_t>(*index)].id);
 }
 
 std::optional<QString> DorvProjectTree::neighbour(const QString& from, int key) const {

@@ -103,6 +103,11 @@ class DorvProjectTree : public QAbstractScrollArea {
   // stored state. Only with `set_state` is the state stored.
   void toggle_visible(const QString& id, std::optional<bool> visible = std::nullopt, bool set_state = true);
 
+  // Whether a node's code runs around a nested event loop (its menu, a
+  // dialog's Submit): init_tree and reload_subtree then wait until it
+  // returns, so the node and the tree it acts on stay as they are.
+  bool busy() const;
+
   // Drops every node widget and draws what is in view again.
   void create_tree();
   // Drops every node widget: disconnected and deleted, they never see
@@ -160,10 +165,16 @@ class DorvProjectTree : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void report_unreadable();
+  // The re-reads held back while a node was busy, once none is.
+  void after_busy();
+  // Deletes a widget the tree no longer shows; a busy one once it is idle.
+  static void dispose(ProjectTreeNode* widget);
   // The layout from the model's states, then the widgets for it.
   void relayout();
   void update_scroll_bars();
@@ -193,6 +204,11 @@ class DorvProjectTree : public QAbstractScrollArea {
   std::vector<ProjectTreeNode*> spare_;
   static constexpr std::size_t max_spare_nodes = 64;
   static constexpr const char* bound_id_property = "dorv_container_id";
+  // Each Container's box height: estimated, or what its widget needed when
+  // drawn; forgotten when the preview or the Containers change.
+  std::map<QString, int> heights_;
+  // While relayout runs for heights measured just now.
+  bool remeasuring_ = false;
   // The overview's colours, by layout index; stale after a change of the
   // layout or the status.
   OverviewLooks looks_;
@@ -203,6 +219,14 @@ class DorvProjectTree : public QAbstractScrollArea {
   std::optional<QString> centred_;
   // While the tree moves its own scroll bars.
   bool adjusting_ = false;
+  // In the overview, where the left button went down (a drag pans, a click
+  // zooms in), and the last point of a drag.
+  std::optional<QPoint> pressed_at_;
+  std::optional<QPoint> dragged_to_;
+  // Re-reads asked for while a node was busy: the whole tree (with the
+  // collapsed ids asked for) or these subtrees.
+  std::optional<std::set<QString>> pending_init_;
+  std::vector<QString> pending_subtrees_;
   // The files reported unreadable at the last load, with their reasons.
   std::set<std::pair<std::string, std::string>> reported_;
 };

@@ -72,7 +72,6 @@ void paint_overview(QPainter& painter, const OverviewScene& scene) {
   const QPoint at = scene.offset;
   auto x_of = [&](double x) { return static_cast<int>(std::floor(x * scene.scale_x)) - at.x(); };
   auto y_of = [&](double y) { return static_cast<int>(std::floor(y * scene.scale_y)) - at.y(); };
-  const int box_height = std::max(3, static_cast<int>(std::lround(metrics.node_size.height() * scene.scale_y)));
 
   // What is drawn: nodes whose subtree is wide enough, or one box for it.
   struct Drawn {
@@ -93,6 +92,7 @@ void paint_overview(QPainter& painter, const OverviewScene& scene) {
     const int span_left = x_of(left);
     const int span_right = x_of(right);
     const int top = y_of(node.box.top());
+    const int box_height = std::max(3, static_cast<int>(std::lround(node.box.height() * scene.scale_y)));
     // Children too narrow to tell apart: the node stands for its subtree.
     // Boxes are no taller than wide, so that far out they stay boxes.
     if (node.drawn_children > 0 && (span_right - span_left) / node.drawn_children < min_subtree_width) {
@@ -195,6 +195,7 @@ void paint_overview(QPainter& painter, const OverviewScene& scene) {
     {
       const LaidOutNode& node = layout.nodes[static_cast<std::size_t>(*found)];
       const int width = std::max(static_cast<int>(std::lround(node.box.width() * scene.scale_x)), min_box_width);
+      const int box_height = std::max(3, static_cast<int>(std::lround(node.box.height() * scene.scale_y)));
       const int height = std::min(box_height, std::max(6, width));
       const QPoint centre(x_of(node.box.center().x()), y_of(node.box.top()) + height / 2);
       const int half_w = width / 2 + 5;

@@ -3,6 +3,7 @@
 // built from the parsed Container and the project root, it takes the tree's
 // events and reports its own.
 #include <QFrame>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -30,8 +31,32 @@ class ProjectTreeNode : public QFrame {
   // The project's analysis status, for the node to show its Container's.
   virtual void setRunStatus(RunStatus* /*store*/) {}
 
+  // While the node's own code is on the stack around a nested event loop
+  // (its menu, a dialog's Submit, a handler of its event): deleting it then
+  // would pull the widget and its menu out from under that code, so the tree
+  // neither deletes nor rebinds a busy node and holds its re-reads back.
+  bool busy() const { return busy_ > 0; }
+  class Busy {
+   public:
+    explicit Busy(ProjectTreeNode& node) : node_(&node) { ++node.busy_; }
+    // Guarded: a node can still go with its parent (the whole tree deleted).
+    ~Busy() {
+      if (node_ && --node_->busy_ == 0) emit node_->idle();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+   private:
+    QPointer<ProjectTreeNode> node_;
+  };
+
  signals:
   void nodeEvent(const dorv::desktop::NodeEvent& event);
+  // No longer busy.
+  void idle();
+
+ private:
+  int busy_ = 0;
 };
 
 // Makes the node widget of one Container; the tree owns what it returns.

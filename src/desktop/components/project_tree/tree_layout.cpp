@@ -1,5 +1,6 @@
 #include "desktop/components/project_tree/tree_layout.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "controller/parser/container.hpp"
@@ -13,7 +14,10 @@ struct Builder {
   const std::map<QString, NodeState>& states;
   const LayoutMetrics& metrics;
   const LayoutFilter& keep;
+  const NodeHeight& height;
   TreeLayout& layout;
+  // The tallest box of each generation.
+  std::vector<int> generation_heights;
   // Under a filter: the Containers it keeps, with their ancestors.
   std::set<const controller::Container*> kept;
 
@@ -68,11 +72,14 @@ struct Builder {
     for (const auto& child : node.children) {
       if (!laid.expanded || !drawn(*child)) laid.hidden += count(*child);
     }
-    // The box is centred in its two columns, on top of its generation's row.
+    // The box is centred in its two columns; its generation's top is known
+    // once every box above is measured.
     const int centre = metrics.margin + (laid.col + 1) * metrics.column_width;
-    const int top = metrics.margin + row / 2 * metrics.row_pitch;
-    laid.box =
-        QRect(centre - metrics.node_size.width() / 2, top, metrics.node_size.width(), metrics.node_size.height());
+    const int box_height = height ? height(node) : metrics.node_size.height();
+    laid.box = QRect(centre - metrics.node_size.width() / 2, 0, metrics.node_size.width(), box_height);
+    const auto generation = static_cast<std::size_t>(row / 2);
+    if (generation_heights.size() <= generation) generation_heights.resize(generation + 1, 0);
+    generation_heights[generation] = std::max(generation_heights[generation], box_height);
     const int self = static_cast<int>(layout.nodes.size());
     layout.index.emplace(laid.id, self);
     layout.nodes.push_back(std::move(laid));
@@ -141,9 +148,9 @@ QPolygon TreeLayout::connector(int child) const {
 }
 
 TreeLayout layout_tree(const controller::Container& root, const std::map<QString, NodeState>& states,
-                       const LayoutMetrics& metrics, const LayoutFilter& keep) {
+                       const LayoutMetrics& metrics, const LayoutFilter& keep, const NodeHeight& height) {
   TreeLayout layout;
-  Builder builder{states, metrics, keep, layout, {}};
+  Builder builder{states, metrics, keep, height, layout, {}, {}};
   if (keep) {
     builder.mark(root);
     // The root stays, to hold the tree even when nothing is kept.
@@ -151,10 +158,16 @@ TreeLayout layout_tree(const controller::Container& root, const std::map<QString
   }
   const TreeWidths widths = builder.widths(root);
   builder.place(root, widths, 0, 0, -1);
-  int rows = 0;
-  for (const auto& node : layout.nodes) rows = std::max(rows, node.row / 2 + 1);
-  layout.size = QSize(2 * metrics.margin + 2 * widths.leaves * metrics.column_width,
-                      2 * metrics.margin + (rows - 1) * metrics.row_pitch + metrics.node_size.height());
+  // Each generation starts the same gap below the bottom of the tallest box above.
+  const int gap = metrics.row_pitch - metrics.node_size.height();
+  std::vector<int> tops;
+  int top = metrics.margin;
+  for (const int tallest : builder.generation_heights) {
+    tops.push_back(top);
+    top += tallest + gap;
+  }
+  for (auto& node : layout.nodes) node.box.moveTop(tops[static_cast<std::size_t>(node.row / 2)]);
+  layout.size = QSize(2 * metrics.margin + 2 * widths.leaves * metrics.column_width, top - gap + metrics.margin);
   return layout;
 }
 

@@ -24,8 +24,10 @@ namespace dorv::desktop {
 struct LayoutMetrics {
   // One grid column; a leaf's slot is two.
   int column_width = 115;
-  // From one generation's top to the next one's.
+  // From one generation's top to the next one's when every box is as tall
+  // as `node_size`; taller boxes push the generations below down.
   int row_pitch = 210;
+  // A box's width, and its height unless a NodeHeight says otherwise.
   QSize node_size{210, 150};
   // Around the whole tree.
   int margin = 20;
@@ -79,7 +81,13 @@ struct TreeLayout {
 // while a Container below them is kept. Empty: all.
 using LayoutFilter = std::function<bool(const controller::Container& container)>;
 
+// A Container's box height at 100% (what its preview needs). Empty: the
+// height of LayoutMetrics::node_size for every box.
+using NodeHeight = std::function<int(const controller::Container& container)>;
+
+// Boxes are as tall as `height` says, each generation below the tallest box
+// of the one above by the same gap.
 TreeLayout layout_tree(const controller::Container& root, const std::map<QString, NodeState>& states,
-                       const LayoutMetrics& metrics = {}, const LayoutFilter& keep = {});
+                       const LayoutMetrics& metrics = {}, const LayoutFilter& keep = {}, const NodeHeight& height = {});
 
 }  // namespace dorv::desktop

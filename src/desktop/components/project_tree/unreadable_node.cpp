@@ -34,7 +34,9 @@ UnreadableNode::UnreadableNode(std::shared_ptr<controller::Container> container,
   reason_label_->setWordWrap(true);
   reason_label_->setAlignment(Qt::AlignCenter);
   reason_label_->setMaximumWidth(260);
-  layout->addWidget(reason_label_, 1, 0, Qt::AlignHCenter);
+  // The whole row, its lines centred: laid narrower than the width its
+  // height was measured for, the text would be cut.
+  layout->addWidget(reason_label_, 1, 0);
   setToolTip(plain_tooltip(QString::fromStdString(failure.file)));
 }
 

@@ -2,9 +2,9 @@
 // the view is, made and dropped as it scrolls and working the moment they
 // appear; the zoomed-out overview; arrow keys and "Go to root".
 #include <QApplication>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QFileSystemModel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -16,11 +16,11 @@
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project/search_panel.hpp"
-#include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/project_tree/overview_painter.hpp"
 #include "desktop/components/run/status_badge.hpp"
+#include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/run_status.hpp"
 #include "desktop/lib/status_worker.hpp"
@@ -278,6 +278,67 @@ class ProjectViewScaleTest : public QObject {
     QCOMPARE(f.view.selectedContainers(), QStringList{f.id("g1")});
     f.view.center(f.id("g1"));
     QVERIFY(hasCssClass(f.node("g1"), "selected"));
+  }
+
+  // In the overview a drag pans the view (the content follows the pointer)
+  // and zooms nowhere; Ctrl+wheel zooms with the point under the pointer
+  // kept in place, out of 100% and in again.
+  void overviewDragPansAndWheelZoomKeepsThePointerPoint() {
+    Fixture f;
+    f.tree()->setScale(0.4);
+    f.settle();
+    QVERIFY(f.tree()->horizontalScrollBar()->maximum() > 600);
+    f.tree()->horizontalScrollBar()->setValue(f.tree()->horizontalScrollBar()->maximum() / 2);
+    QWidget* viewport = f.tree()->viewport();
+    const QPoint from(600, 300);
+    const QPoint grabbed = f.tree()->contentPoint(from);
+    const int across = f.tree()->horizontalScrollBar()->value();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    QPoint to = from;
+    for (int step = 0; step < 10; ++step) {
+      to -= QPoint(30, 0);
+      QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+    f.settle();
+    QCOMPARE(f.tree()->scale(), 0.4);
+    QCOMPARE(f.tree()->horizontalScrollBar()->value(), across + 300);
+    QCOMPARE(f.tree()->contentPoint(to).x(), grabbed.x());
+    // A click without moving still zooms in.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    f.settle();
+    QCOMPARE(f.tree()->scale(), 1.0);
+
+    // From 100% out into the overview and back in part of the way.
+    for (const QPoint& at : {QPoint(820, 450), QPoint(150, 100), QPoint(500, 300)}) {
+      for (const int delta : {-120, -240, 120, -360, 240}) {
+        const double before_scale = f.tree()->scale();
+        const QPoint before = f.tree()->contentPoint(at);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        QVERIFY(f.tree()->scale() != before_scale);
+        // Within a pixel of the view at the coarser of the two zooms; only
+        // where the tree's edge would come into the view is it held there
+        // (the generations fill the height once zoomed out, a tree narrower
+        // than the view is centred).
+        const double tolerance = 1.0 / std::min(before_scale, f.tree()->scale()) + 1;
+        const QPoint after = f.tree()->contentPoint(at);
+        const auto held = [](const QScrollBar* bar) {
+          return bar->value() == bar->minimum() || bar->value() == bar->maximum();
+        };
+        QVERIFY2((qAbs(after.x() - before.x()) <= tolerance || held(f.tree()->horizontalScrollBar())) &&
+                     (qAbs(after.y() - before.y()) <= tolerance || held(f.tree()->verticalScrollBar())),
+                 qPrintable(QString("(%1, %2) to (%3, %4) at %5 -> %6")
+                                .arg(before.x())
+                                .arg(before.y())
+                                .arg(after.x())
+                                .arg(after.y())
+                                .arg(before_scale)
+                                .arg(f.tree()->scale())));
+      }
+    }
   }
 
   // Arrow keys walk the tree selecting as they go; "Go to root" comes back.

@@ -2,9 +2,12 @@
 // and expanding with nested states, unreadable Containers, node events and the
 // lifetime of replaced nodes.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -12,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "core/errors.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
@@ -398,6 +402,187 @@ class ProjectTreeTest : public QObject {
     QCOMPARE(f.tree.root(), root_object);
     QVERIFY(f.drawn("B/B3"));
     QCOMPARE(f.tree.states().size(), std::size_t(5));
+  }
+
+  // A node's menu runs a nested event loop. The tree changing meanwhile (read
+  // again, another node's action, the node's parent collapsed) neither
+  // deletes the node under its menu nor loses the action chosen after it;
+  // both changes are shown once the menu has closed.
+  void treeChangesWhileANodesMenuRuns_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("reload, then duplicate") << "reload"
+                                            << "Duplicate Tree";
+    QTest::newRow("another excluded, then exclude") << "exclude A"
+                                                    << "Exclude Tree";
+    QTest::newRow("another duplicated, then duplicate") << "duplicate A"
+                                                        << "Duplicate Tree";
+    QTest::newRow("a child added above, then exclude") << "child of B"
+                                                       << "Exclude Tree";
+    QTest::newRow("parent collapsed, then duplicate") << "collapse B"
+                                                      << "Duplicate Tree";
+  }
+  void treeChangesWhileANodesMenuRuns() {
+    QFETCH(QString, change);
+    QFETCH(QString, action);
+    testing::TempFolder folder;
+    write_example(folder);
+    Fixture f(folder.path());
+    f.tree.resize(1000, 800);
+    f.tree.show();
+    QApplication::processEvents();
+    QPointer<ProjectTreeNode> b1 = f.node("B/B1");
+    QVERIFY(b1);
+    QString chosen;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) return;
+      if (change == "reload") {
+        f.tree.init_tree(f.tree.collapsedIds());
+      } else if (change == "exclude A") {
+        static_cast<ContainerNode*>(f.node("A"))->exclude_tree();
+      } else if (change == "duplicate A") {
+        static_cast<ContainerNode*>(f.node("A"))->duplicate_tree();
+      } else if (change == "child of B") {
+        folder.write("B/B3/_container.json", container("B3"));
+        f.tree.on_tree_changed(NodeEvent::tree_changed(f.id("B"), "child_added", {{"child", "B3"}}));
+      } else {
+        f.tree.toggle_visible(f.id("B"), false);
+      }
+      // The menu goes on for a while: what the change deleted later goes now.
+      QTimer::singleShot(20, menu, [&, menu] {
+        for (QAction* item : menu->actions()) {
+          if (item->text() != action) continue;
+          chosen = item->text();
+          menu->setActiveAction(item);
+          QTest::keyClick(menu, Qt::Key_Return);
+          return;
+        }
+        menu->close();
+      });
+    });
+    const QPoint at(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, b1->mapToGlobal(at));
+    QApplication::sendEvent(b1, &event);
+    QCOMPARE(chosen, action);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // What the menu did, on disk and in the tree.
+    const QStringList b_children = QDir(f.id("B")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const auto contains = [&](const QString& relative) { return f.tree.states().count(f.id(relative)) > 0; };
+    if (action == "Exclude Tree") {
+      QVERIFY(!QFile::exists(f.id("B/B1/_container.json")));
+      QVERIFY(!contains("B/B1"));
+    } else {
+      QCOMPARE(b_children.size(), change == "child of B" ? 4 : 3);
+      for (const QString& child : b_children) QVERIFY2(contains("B/" + child), qPrintable(child));
+    }
+    // And the change made while it ran.
+    if (change == "exclude A") QVERIFY(!contains("A"));
+    if (change == "duplicate A") QCOMPARE(f.tree.root()->children.size(), std::size_t(3));
+    if (change == "child of B") QVERIFY(contains("B/B3"));
+    if (change == "collapse B") QVERIFY(!f.tree.states().at(f.id("B")).visible);
+    QVERIFY(!f.tree.busy());
+    // The widgets drawn are the tree's, and each shows its own Container.
+    for (const auto& [id, state] : f.tree.states()) {
+      auto* node = qobject_cast<ContainerNode*>(state.widget.data());
+      if (node != nullptr) QCOMPARE(node->id(), id);
+    }
+  }
+
+  // Boxes take the room their preview needs (an unreadable one its reason),
+  // and the layout follows them:
+  // after the preview changes and after a Refresh, no box overlaps another,
+  // each child is below its parent's bottom, every connector ends on the
+  // edges of its two boxes, and no text in a box runs into other text.
+  void layoutFollowsThePreviewsBoxSizes_data() {
+    QTest::addColumn<dorv::controller::ContainerFields>("preview");
+    QTest::newRow("metadata") << dorv::controller::ContainerFields::metadata;
+    QTest::newRow("assets") << dorv::controller::ContainerFields::assets;
+    QTest::newRow("scripts") << dorv::controller::ContainerFields::scripts;
+    QTest::newRow("description") << dorv::controller::ContainerFields::description;
+  }
+  void layoutFollowsThePreviewsBoxSizes() {
+    QFETCH(dorv::controller::ContainerFields, preview);
+    testing::TempFolder folder;
+    write_example(folder);
+    // Much to show in the root and in B, little in the others.
+    folder.write("_container.json",
+                 "{\"name\": \"root\", \"description\": \"A study of rivers, lakes and the weather over them, "
+                 "measured every day of three years by four teams.\", \"metadata\": {\"lab\": \"Dorv Data\", "
+                 "\"instrument\": \"thermo-1\", \"unit\": \"C\", \"site\": \"north\", \"latitude\": 61.2, "
+                 "\"calibrated\": true, \"operator\": \"Ana\", \"remark\": \"a longer text that wraps\"}}");
+    folder.write("A/_container.json", "{\"name\": \"A\", \"metadata\": {\"date\": \"2026-11-03\"}}");
+    for (int i = 0; i < 6; ++i)
+      folder.write(QString("B/asset-%1/_asset.json").arg(i),
+                   "{\"name\": \"readings " + QByteArray::number(i) + "\", \"file\": \"data.csv\"}");
+    QByteArray scripts = "[";
+    for (const char* name : {"a", "b", "c", "d", "e"})
+      scripts += QByteArray(scripts.size() > 1 ? ", " : "") + "{\"script\": \"" + name + ".py\"}";
+    folder.write("B/_scripts.json", scripts + "]");
+    // And a Container that cannot be read, its reason wrapped over lines.
+    folder.write("B/B2/_container.json", "{\"name\": \"B2\", \"type\": ");
+    Fixture f(folder.path());
+    f.tree.resize(1200, 1400);
+    f.tree.show();
+    QApplication::processEvents();
+
+    const auto check = [&](const char* when) {
+      QApplication::processEvents();
+      std::map<QString, QRect> boxes;
+      for (const auto& [id, state] : f.tree.states()) {
+        QVERIFY2(state.widget, qPrintable(id));
+        boxes[id] = state.widget->geometry();
+      }
+      for (auto a = boxes.begin(); a != boxes.end(); ++a)
+        for (auto b = std::next(a); b != boxes.end(); ++b)
+          QVERIFY2(!a->second.intersects(b->second),
+                   qPrintable(QString("%1: %2 and %3").arg(when, a->first, b->first)));
+      std::size_t joined = 0;
+      for (const auto& [id, box] : boxes) {
+        const auto parent = f.tree.projectModel()->parent_id(id);
+        if (!parent) continue;
+        const QRect above = boxes.at(*parent);
+        QVERIFY2(box.top() > above.bottom(), qPrintable(QString("%1: %2 under its parent").arg(when, id)));
+        // Its connector: from the parent's bottom edge to the child's top edge.
+        const QPoint from(above.x() + above.width() / 2, above.y() + above.height());
+        const QPoint to(box.x() + box.width() / 2, box.y());
+        bool found = false;
+        for (const QPolygon& line : f.tree.connectors()) found = found || (line.first() == from && line.last() == to);
+        QVERIFY2(found, qPrintable(QString("%1: connector to %2").arg(when, id)));
+        ++joined;
+      }
+      QCOMPARE(joined, f.tree.connectors().size());
+      // The labels shown in each box, within it and apart from each other.
+      for (const auto& [id, state] : f.tree.states()) {
+        const QRect inside = state.widget->contentsRect();
+        std::vector<QRect> texts;
+        for (QLabel* label : state.widget->findChildren<QLabel*>()) {
+          if (!label->isVisibleTo(state.widget) || label->text().isEmpty()) continue;
+          const QRect at(label->mapTo(state.widget.data(), QPoint(0, 0)), label->size());
+          QVERIFY2(inside.contains(at), qPrintable(QString("%1: %2 of %3 outside").arg(when, label->text(), id)));
+          // A wrapped text as tall as its lines at the width it has.
+          const int least =
+              label->wordWrap() ? label->heightForWidth(label->width()) : label->minimumSizeHint().height();
+          QVERIFY2(at.height() >= least, qPrintable(QString("%1: %2 of %3 squeezed").arg(when, label->text(), id)));
+          for (const QRect& other : texts)
+            QVERIFY2(!other.intersects(at), qPrintable(QString("%1: %2 of %3 overlaps").arg(when, label->text(), id)));
+          texts.push_back(at);
+        }
+      }
+    };
+    f.tree.set_preview(preview);
+    check("preview set");
+    if (QTest::currentTestFailed()) return;
+    f.tree.init_tree(f.tree.collapsedIds());
+    check("after a refresh");
+    if (QTest::currentTestFailed()) return;
+    f.tree.set_preview(dorv::controller::ContainerFields::type);
+    f.tree.set_preview(preview);
+    check("preview set again");
+    // With DORV_TREE_PNG set, the picture is written there to be looked at.
+    const QString png = qEnvironmentVariable("DORV_TREE_PNG");
+    if (!png.isEmpty()) QVERIFY(f.tree.grab().save(png + "-" + QTest::currentDataTag() + ".png"));
   }
 
   // A failing action arrives as one error message with the failure's text.
