@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -482,7 +483,7 @@ TEST_P(OnEachBackEnd, ChangedSkipsWhatIsUpToDate) {
 // Ctrl-C while site-b/day1's script runs: Containers whose scripts all
 // finished (site-a's before the stop, and on a pool what finished while
 // wrapping up) are recorded, the stopped one is not, and the events file ends
-// with the run's end.
+// with the run's end; the run's list counts every script that started.
 TEST_P(OnEachBackEnd, AStoppedRunRecordsWhatFinishedAndEndsItsEvents) {
   const std::string release = folder.str("release");
   write_script("qc_b",
@@ -515,7 +516,8 @@ TEST_P(OnEachBackEnd, AStoppedRunRecordsWhatFinishedAndEndsItsEvents) {
   const bool pooled = GetParam().size() > 1;
   std::vector<std::string> args = {DORV_RUN_FIXTURE, GetParam()[0], "run", "-r", root()};
   args.insert(args.end(), GetParam().begin() + 1, GetParam().end());
-  args.insert(args.end(), {"--changed", "--events", events});
+  const std::string logs = folder.str("logs");
+  args.insert(args.end(), {"--changed", "--events", events, "--log-dir", logs});
   ChildRun child(args, folder.path());
   ASSERT_TRUE(dorv::test::eventually([&] {
     const auto done = finished();
@@ -537,6 +539,22 @@ TEST_P(OnEachBackEnd, AStoppedRunRecordsWhatFinishedAndEndsItsEvents) {
   EXPECT_EQ(lines.back()["status"], "interrupted");
   const std::vector<std::string> first = finished();
   EXPECT_EQ(std::count(first.begin(), first.end(), "qc_b site-b/day1"), pooled ? 1 : 0) << child.err();
+  std::set<std::string> started_in;
+  std::size_t started = 0;
+  for (const Json& line : lines) {
+    if (line["event"] != "script-started") continue;
+    ++started;
+    started_in.insert(line["container"].get<std::string>());
+  }
+  const auto last = analysis::last_run_folder(logs);
+  ASSERT_TRUE(last);
+  const Json list = Json::parse(read_text(*last / ".dorv-run.json"));
+  EXPECT_EQ(list["ran"], started) << list.dump();
+  EXPECT_EQ(list["containers"], started_in.size()) << list.dump();
+  EXPECT_EQ(list["summary"].get<std::string>().rfind(std::to_string(started) + " scripts ran, 0 failed", 0), 0u)
+      << list.dump();
+  EXPECT_NE(dorv({"log", "-r", root(), "--log-dir", logs}).out.find(list["summary"].get<std::string>()),
+            std::string::npos);
 
   // What finished does not run again; everything else does.
   Result second = run_fixture({"--changed"});

@@ -124,6 +124,8 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   connect(runner_, &AnalysisRunner::analysisStateChanged, analysis_controls_, &AnalysisControls::setState);
   connect(runner_, &AnalysisRunner::analysisStateChanged, this, &DorvProject::update_project_open);
   connect(model_, &QFileSystemModel::rootPathChanged, this, &DorvProject::update_project_open);
+  // A run that was stopped or killed may never say it ended: its end is the runner's.
+  connect(runner_, &AnalysisRunner::runnerFinished, run_status_, &RunStatus::end_progress);
   connect(runner_, &AnalysisRunner::runnerFinished, this, &DorvProject::reinitialize_tree);
   connect(analysis_controls_, &AnalysisControls::analyzeScope, this, &DorvProject::analyzeScope);
   connect(analysis_controls_, &AnalysisControls::onlyOutOfDate, run_status_, &RunStatus::set_only_out_of_date);
