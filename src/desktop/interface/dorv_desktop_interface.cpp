@@ -72,6 +72,7 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
 
   connect(file_model_, &QFileSystemModel::rootPathChanged, this, [this](const QString& path) { set_root(path); });
   connect(project_, &DorvProject::message, this, &DorvDesktopInterface::add_message);
+  connect(project_, &DorvProject::makeRootContainer, this, &DorvDesktopInterface::make_root_container);
   // The editor shows what the project tree was just read from.
   connect(project_->tree(), &DorvProjectTree::treeInitialized, this, [this] {
     if (!reloading_) set_properties_resource();
@@ -205,6 +206,10 @@ std::optional<QString> DorvDesktopInterface::accept_folder(const QString& folder
 
   const auto offer = prompts_.offer_container ? prompts_.offer_container : ask_make_container;
   if (!offer(this, folder)) return std::nullopt;
+  return make_container_of(folder);
+}
+
+std::optional<QString> DorvDesktopInterface::make_container_of(const QString& folder) {
   ContainerDialogResult chosen;
   if (prompts_.container_dialog) {
     auto result = prompts_.container_dialog(this, folder);
@@ -229,10 +234,21 @@ bool DorvDesktopInterface::set_root_from_prompt() {
     if (folder.isEmpty()) return false;
     start = QString::fromStdString(controller::parent_path(folder.toStdString()));
     if (auto accepted = accept_folder(folder)) {
-      set_root(*accepted);
+      open_root(*accepted);
       return true;
     }
   }
+}
+
+void DorvDesktopInterface::open_root(const QString& root) {
+  const QString before = this->root();
+  set_root(root);
+  // The same folder, now a Container: no change of root tells the tabs.
+  if (this->root() == before) reloadProjectViews();
+}
+
+void DorvDesktopInterface::make_root_container() {
+  if (auto made = make_container_of(root())) open_root(*made);
 }
 
 QStringList DorvDesktopInterface::selected_paths() const { return file_tree_->selected_paths(); }

@@ -38,6 +38,9 @@ class DorvDesktopInterface : public QWidget {
   // Asks for a project root until one is accepted or the chooser is
   // cancelled; true when a root was set.
   bool set_root_from_prompt();
+  // Makes the root folder a Container through the Container dialog (as Set
+  // root does) and shows it in both tabs.
+  void make_root_container();
 
   QFileSystemModel* fileModel() const { return file_model_; }
   MessageDialog* messages() const { return messages_; }
@@ -81,6 +84,11 @@ class DorvDesktopInterface : public QWidget {
   // The file tree's selected paths; the root when nothing is selected.
   QStringList selected_paths() const;
   std::optional<QString> accept_folder(const QString& folder);
+  // The folder made a Container with the dialog's properties: its path
+  // (renamed when the dialog asked so), or nothing when cancelled or refused.
+  std::optional<QString> make_container_of(const QString& folder);
+  // Sets the root; the same folder is read again into both tabs.
+  void open_root(const QString& root);
 
   bool debug_;
   QMainWindow* window_;

@@ -8,14 +8,17 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QStackedLayout>
 #include <QTest>
 #include <sstream>
 
+#include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
 #include "desktop/components/messages/message_list.hpp"
+#include "desktop/components/project/analysis_controls.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/project_tree/unreadable_node.hpp"
@@ -197,6 +200,73 @@ class MainWindowTest : public QObject {
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
     QVERIFY(script.offered.isEmpty());
     QCOMPARE(interface.root(), folder.path());
+  }
+
+  // Opened on a plain folder, the Project tab offers to make it a Container;
+  // once made (through the Container dialog), both tabs show it at once.
+  void aPlainRootOffersToBecomeAContainerAndBothTabsFollow() {
+    testing::TempFolder folder;
+    folder.write("notes.txt", "x");
+    QSettings().setValue("root", folder.path());
+    Script script;
+    script.dialogs_submitted = {false, true};
+    script.dialog_properties = Json{{"name", "Field study"}};
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    DorvProject* project = interface.project();
+    QCOMPARE(project->treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
+    QCOMPARE(project->notFoundLabel()->text(), folder.path() + " is not a Dorv Container.");
+    QVERIFY(project->makeContainerButton()->isVisibleTo(project));
+    QVERIFY(!interface.fileTree()->command("add_children")->isEnabled());
+
+    // Cancelled: nothing is written and the offer stays.
+    project->makeContainerButton()->click();
+    QCOMPARE(script.dialogs, 1);
+    QVERIFY(!QFile::exists(folder.file("_container.json")));
+    QCOMPARE(project->treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
+
+    project->makeContainerButton()->click();
+    QCOMPARE(script.dialogs, 2);
+    QCOMPARE(read_json(folder.file("_container.json")).value("name", ""), std::string("Field study"));
+    QVERIFY(script.offered.isEmpty());
+    QCOMPARE(interface.root(), folder.path());
+    QCOMPARE(project->treeStack()->currentIndex(), int(DorvProject::tree_page));
+    QVERIFY(project->tree()->root() != nullptr);
+    QCOMPARE(project->tree()->root()->name, Json("Field study"));
+    QVERIFY(project->projectOpen());
+    QVERIFY(interface.fileTree()->command("add_children")->isEnabled());
+    QCOMPARE(interface.propertiesResource(), std::optional<QString>(folder.path()));
+  }
+
+  // Edit > Set root on the open plain folder, Yes: the same root, now a
+  // Container, is shown without Refresh.
+  void settingTheSamePlainRootAsAContainerShowsItAtOnce() {
+    testing::TempFolder folder;
+    QSettings().setValue("root", folder.path());
+    Script script;
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    QCOMPARE(interface.project()->treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
+    script.folders = {folder.path()};
+    script.offers = {true};
+    script.dialogs_submitted = {true};
+    QVERIFY(interface.set_root_from_prompt());
+    QVERIFY(QFile::exists(folder.file("_container.json")));
+    QCOMPARE(interface.project()->treeStack()->currentIndex(), int(DorvProject::tree_page));
+    QVERIFY(interface.fileTree()->command("add_children")->isEnabled());
+    QVERIFY(interface.project()->analysisControls()->isEnabled());
+  }
+
+  // An Asset given as the root is no project, and cannot become one.
+  void anAssetRootSaysSoWithoutAnOffer() {
+    testing::TempFolder folder;
+    folder.write("_asset.json", "{\"name\": \"a\", \"file\": \"a.csv\"}");
+    Script script;
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts(), folder.path());
+    QCOMPARE(interface.project()->treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
+    QCOMPARE(interface.project()->notFoundLabel()->text(), QString("Root not found"));
+    QVERIFY(!interface.project()->makeContainerButton()->isVisibleTo(interface.project()));
   }
 
   void bothObjectFilesGiveAnErrorAndAskAgain() {
