@@ -19,6 +19,7 @@
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/desktop_settings.hpp"
+#include "desktop/lib/message.hpp"
 
 namespace dorv::desktop {
 
@@ -54,7 +55,7 @@ void ContainerNode::guarded(F&& action) {
   try {
     action();
   } catch (const std::exception& error) {
-    emit_event(NodeEvent::error(id(), QString::fromUtf8(error.what()), error));
+    emit_event(NodeEvent::error(id(), error_text(error), error));
   }
 }
 
@@ -65,7 +66,7 @@ auto ContainerNode::reported(F&& action) {
   try {
     return action();
   } catch (const std::exception& error) {
-    emit_event(NodeEvent::error(id(), QString::fromUtf8(error.what()), error));
+    emit_event(NodeEvent::error(id(), error_text(error), error));
     throw;
   }
 }
