@@ -89,6 +89,11 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
   messages_button_->setFocusPolicy(Qt::NoFocus);
   window_->statusBar()->addPermanentWidget(messages_button_);
   connect(messages_button_, &QPushButton::clicked, this, &DorvDesktopInterface::show_messages);
+  // However it comes on screen, what it holds has been seen.
+  connect(messages_, &MessageDialog::shown, this, [this] {
+    unread_ = 0;
+    update_messages_button();
+  });
   update_messages_button();
 
   build_tabs();
@@ -313,12 +318,13 @@ void DorvDesktopInterface::show_messages() {
   messages_->show();
   messages_->raise();
   messages_->activateWindow();
-  unread_ = 0;
-  update_messages_button();
 }
 
 void DorvDesktopInterface::update_messages_button() {
   messages_button_->setText(unread_ > 0 ? QStringLiteral("Messages (%1)").arg(unread_) : QStringLiteral("Messages"));
+  QFont font = messages_button_->font();
+  font.setBold(unread_ > 0);
+  messages_button_->setFont(font);
   messages_button_->setToolTip(unread_ > 0
                                    ? QStringLiteral("%1 new message%2").arg(unread_).arg(unread_ == 1 ? "" : "s")
                                    : QStringLiteral("Show the messages window"));
