@@ -48,7 +48,6 @@ class DorvDesktopInterface : public QWidget {
   // On the status bar: opens the messages window, and counts the messages
   // that came while it was closed ("Messages (3)").
   QPushButton* messagesButton() const { return messages_button_; }
-  int unreadMessages() const { return unread_; }
   QTabWidget* tabs() const { return tabs_; }
   DorvFileTree* fileTree() const { return file_tree_; }
   DorvPropertiesEditor* propertiesEditor() const { return properties_editor_; }
