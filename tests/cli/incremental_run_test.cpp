@@ -2,6 +2,7 @@
 // `dorv log` end to end on a small field study: two sites, three days of
 // readings, a QC script per day and an aggregate per site and for the study.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,9 +15,8 @@
 #include <sstream>
 #include <thread>
 
-#include <sys/stat.h>
-
 #include "../analysis/run_project.hpp"
+#include "analysis/run_journal.hpp"
 #include "analysis/run_lock.hpp"
 #include "analysis/run_logs.hpp"
 #include "analysis/run_state.hpp"
@@ -562,6 +562,32 @@ TEST_P(OnEachBackEnd, AStoppedRunRecordsWhatFinishedAndEndsItsEvents) {
   std::vector<std::string> both = second.ran;
   both.insert(both.end(), first.begin(), first.end());
   EXPECT_EQ(sorted(both), everything) << "second run: " << ::testing::PrintToString(second.ran);
+}
+
+// A run killed outright (no stop procedure runs): its list, written at its
+// start, does not pass it off as a run of no scripts.
+TEST_F(FieldStudy, ARunKilledOutrightDoesNotReadAsOneThatRanNothing) {
+  const std::string release = folder.str("release");
+  write_script("qc_b",
+               "import time\n"
+               "deadline = time.time() + 30\n"
+               "while not os.path.exists(" +
+                   dorv::test::python_text(release) +
+                   ") and time.time() < deadline:\n"
+                   "    time.sleep(0.02)\n");
+  const std::string logs = folder.str("logs");
+  ChildRun child({DORV_RUN_FIXTURE, "multithread", "run", "-r", root(), "--log-dir", logs}, folder.path());
+  ASSERT_TRUE(dorv::test::eventually([&] {
+    const auto started = dorv::test::read_log(folder.path() / "log.txt");
+    return std::count(started.begin(), started.end(), "qc_b site-b/day1") == 1;
+  }));
+  child.signal(SIGKILL);
+  child.wait();
+  std::ofstream(release) << "go";
+  const Result shown = dorv({"log", "-r", root(), "--log-dir", logs});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find(analysis::unfinished_run_summary), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find("0 scripts ran"), std::string::npos) << shown.out;
 }
 
 // A script killed by a signal, silent on standard error, fails the run on
