@@ -370,10 +370,13 @@ void RunJournal::write_run_list() const {
   }
   RunSummary summary = counts_;
   summary.seconds = seconds_.value_or(0);
+  // Written at the start too: a run killed before finish() must not read as
+  // one that ran nothing.
+  const std::string said = seconds_ ? summary_line(summary) : std::string(unfinished_run_summary);
   const Json document{{"root", root_},
                       {"start", utc_text(start_)},
                       {"end", utc_text(std::chrono::system_clock::now())},
-                      {"summary", summary_line(summary)},
+                      {"summary", said},
                       {"ran", summary.ran},
                       {"failed", summary.failed},
                       {"skipped", summary.skipped},

@@ -59,6 +59,10 @@ struct RunSummary {
 // 997 up to date, 1.2 s".
 std::string summary_line(const RunSummary& summary);
 
+// The summary a run's list holds until the run has ended and counted what ran.
+inline constexpr const char* unfinished_run_summary =
+    "The run has not ended, or it ended before it could count what ran.";
+
 class RunJournal final : public RunControl {
  public:
   explicit RunJournal(JournalOptions options);

@@ -2,6 +2,7 @@
 // `dorv log` end to end on a small field study: two sites, three days of
 // readings, a QC script per day and an aggregate per site and for the study.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,12 +11,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
-#include <sys/stat.h>
-
 #include "../analysis/run_project.hpp"
+#include "analysis/run_journal.hpp"
 #include "analysis/run_lock.hpp"
 #include "analysis/run_logs.hpp"
 #include "analysis/run_state.hpp"
@@ -482,7 +483,7 @@ TEST_P(OnEachBackEnd, ChangedSkipsWhatIsUpToDate) {
 // Ctrl-C while site-b/day1's script runs: Containers whose scripts all
 // finished (site-a's before the stop, and on a pool what finished while
 // wrapping up) are recorded, the stopped one is not, and the events file ends
-// with the run's end.
+// with the run's end; the run's list counts every script that started.
 TEST_P(OnEachBackEnd, AStoppedRunRecordsWhatFinishedAndEndsItsEvents) {
   const std::string release = folder.str("release");
   write_script("qc_b",
@@ -515,7 +516,8 @@ TEST_P(OnEachBackEnd, AStoppedRunRecordsWhatFinishedAndEndsItsEvents) {
   const bool pooled = GetParam().size() > 1;
   std::vector<std::string> args = {DORV_RUN_FIXTURE, GetParam()[0], "run", "-r", root()};
   args.insert(args.end(), GetParam().begin() + 1, GetParam().end());
-  args.insert(args.end(), {"--changed", "--events", events});
+  const std::string logs = folder.str("logs");
+  args.insert(args.end(), {"--changed", "--events", events, "--log-dir", logs});
   ChildRun child(args, folder.path());
   ASSERT_TRUE(dorv::test::eventually([&] {
     const auto done = finished();
@@ -537,6 +539,22 @@ TEST_P(OnEachBackEnd, AStoppedRunRecordsWhatFinishedAndEndsItsEvents) {
   EXPECT_EQ(lines.back()["status"], "interrupted");
   const std::vector<std::string> first = finished();
   EXPECT_EQ(std::count(first.begin(), first.end(), "qc_b site-b/day1"), pooled ? 1 : 0) << child.err();
+  std::set<std::string> started_in;
+  std::size_t started = 0;
+  for (const Json& line : lines) {
+    if (line["event"] != "script-started") continue;
+    ++started;
+    started_in.insert(line["container"].get<std::string>());
+  }
+  const auto last = analysis::last_run_folder(logs);
+  ASSERT_TRUE(last);
+  const Json list = Json::parse(read_text(*last / ".dorv-run.json"));
+  EXPECT_EQ(list["ran"], started) << list.dump();
+  EXPECT_EQ(list["containers"], started_in.size()) << list.dump();
+  EXPECT_EQ(list["summary"].get<std::string>().rfind(std::to_string(started) + " scripts ran, 0 failed", 0), 0u)
+      << list.dump();
+  EXPECT_NE(dorv({"log", "-r", root(), "--log-dir", logs}).out.find(list["summary"].get<std::string>()),
+            std::string::npos);
 
   // What finished does not run again; everything else does.
   Result second = run_fixture({"--changed"});
@@ -544,6 +562,32 @@ TEST_P(OnEachBackEnd, AStoppedRunRecordsWhatFinishedAndEndsItsEvents) {
   std::vector<std::string> both = second.ran;
   both.insert(both.end(), first.begin(), first.end());
   EXPECT_EQ(sorted(both), everything) << "second run: " << ::testing::PrintToString(second.ran);
+}
+
+// A run killed outright (no stop procedure runs): its list, written at its
+// start, does not pass it off as a run of no scripts.
+TEST_F(FieldStudy, ARunKilledOutrightDoesNotReadAsOneThatRanNothing) {
+  const std::string release = folder.str("release");
+  write_script("qc_b",
+               "import time\n"
+               "deadline = time.time() + 30\n"
+               "while not os.path.exists(" +
+                   dorv::test::python_text(release) +
+                   ") and time.time() < deadline:\n"
+                   "    time.sleep(0.02)\n");
+  const std::string logs = folder.str("logs");
+  ChildRun child({DORV_RUN_FIXTURE, "multithread", "run", "-r", root(), "--log-dir", logs}, folder.path());
+  ASSERT_TRUE(dorv::test::eventually([&] {
+    const auto started = dorv::test::read_log(folder.path() / "log.txt");
+    return std::count(started.begin(), started.end(), "qc_b site-b/day1") == 1;
+  }));
+  child.signal(SIGKILL);
+  child.wait();
+  std::ofstream(release) << "go";
+  const Result shown = dorv({"log", "-r", root(), "--log-dir", logs});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find(analysis::unfinished_run_summary), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find("0 scripts ran"), std::string::npos) << shown.out;
 }
 
 // A script killed by a signal, silent on standard error, fails the run on

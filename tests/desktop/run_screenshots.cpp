@@ -1,12 +1,13 @@
 // Renders the analysis views to PNG files for a look by eye:
 //   desktop_run_screenshots OUT_FOLDER
-// status badges after a file changed, a run in progress, a CSV preview with
-// its plot, and a failed script's log. Runs the build's `dorv`.
+// status badges after a file changed, a run in progress, a cancelled run, a
+// CSV preview with its plot, and a failed script's log. Runs the build's `dorv`.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <cmath>
@@ -121,6 +122,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no log of the failed script\n");
     ok = false;
   }
+
+  // A run cancelled while a script sleeps: no node keeps a progress look, and
+  // the end is a warning.
+  interface->messages()->close();
+  qputenv("SHOT_SLEEP", "3");
+  project->analysisControls()->keepGoingAction()->setChecked(false);
+  project->analysisControls()->wholeAction()->trigger();
+  QTest::qWait(2000);
+  project->analysisControls()->button()->click();
+  wait_ready(project);
+  qunsetenv("SHOT_SLEEP");
+  interface->messages()->resize(420, 200);
+  ok = testing::save_side_by_side(&window, interface->messages(), out, QStringLiteral("run_cancelled")) && ok;
+  interface->messages()->close();
 
   // A CSV preview with its plot.
   QByteArray csv = "time,temperature,humidity,site\n";

@@ -163,6 +163,21 @@ int main(int argc, char** argv) {
 
   QTemporaryDir scratch;
   {
+    // Successes counted on the status bar's button, the messages window closed.
+    interface->add_message(Message::success(QStringLiteral("Demo study saved.")));
+    interface->add_message(Message::success(QStringLiteral("Day 1 saved.")));
+    ok = save(&window, out, QStringLiteral("messages_badge")) && ok;
+    interface->show_messages();
+    interface->messages()->close();
+
+    // Opened on a plain folder: the offer to make it a Container.
+    const QString plain = scratch.filePath(QStringLiteral("plain folder"));
+    QDir().mkpath(plain);
+    interface->set_root(plain);
+    QTest::qWait(300);
+    ok = save(&window, out, QStringLiteral("plain_folder")) && ok;
+  }
+  {
     // A copy of the demo with one Container file cut short: the error node
     // and its one message, the rest of the project as usual.
     const QString broken = scratch.filePath(QStringLiteral("broken"));

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/message.hpp"
 
 namespace dorv::desktop {
 
@@ -63,7 +64,7 @@ void FormDialog::submit() {
     if (action_) action_(*this);
   } catch (const std::exception& error) {
     if (!alive) return;
-    error_->setText(QString::fromStdString(error.what()));
+    error_->setText(error_text(error));
     error_->show();
     return;
   }

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <iostream>
@@ -41,6 +43,22 @@ template <class Dialog>
 void show_new(Dialog* dialog) {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->show();
+  // It takes the keyboard at once, so Escape closes it.
+  dialog->raise();
+  dialog->activateWindow();
+}
+
+// Whether the editor's resource is an Asset (its folder or its object file).
+bool shows_asset(const std::optional<QString>& resource) {
+  if (!resource) return false;
+  try {
+    const std::string path = resource->toStdString();
+    std::optional<controller::Resource> kind = controller::type_of_resource_file(path);
+    if (!kind) kind = controller::resource_type(path);
+    return kind == controller::Resource::asset;
+  } catch (const std::exception&) {
+    return false;  // both object files: the editor says so, there is nothing to preview
+  }
 }
 
 }  // namespace
@@ -65,6 +83,18 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
   messages_->setWindowFlag(Qt::Window);
   messages_->setWindowTitle(QStringLiteral("Messages | Dorv Desktop"));
   messages_->setStyleSheet(messages_style_sheet());
+  messages_button_ = new QPushButton(QStringLiteral("Messages"), this);
+  messages_button_->setObjectName(QStringLiteral("messages_button"));
+  messages_button_->setFlat(true);
+  messages_button_->setFocusPolicy(Qt::NoFocus);
+  window_->statusBar()->addPermanentWidget(messages_button_);
+  connect(messages_button_, &QPushButton::clicked, this, &DorvDesktopInterface::show_messages);
+  // However it comes on screen, what it holds has been seen.
+  connect(messages_, &MessageDialog::shown, this, [this] {
+    unread_ = 0;
+    update_messages_button();
+  });
+  update_messages_button();
 
   build_tabs();
   setStyleSheet(main_style_sheet());
@@ -72,6 +102,7 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
 
   connect(file_model_, &QFileSystemModel::rootPathChanged, this, [this](const QString& path) { set_root(path); });
   connect(project_, &DorvProject::message, this, &DorvDesktopInterface::add_message);
+  connect(project_, &DorvProject::makeRootContainer, this, &DorvDesktopInterface::make_root_container);
   // The editor shows what the project tree was just read from.
   connect(project_->tree(), &DorvProjectTree::treeInitialized, this, [this] {
     if (!reloading_) set_properties_resource();
@@ -153,9 +184,11 @@ void DorvDesktopInterface::build_tabs() {
   connect(file_tree_, &DorvFileTree::message, this, &DorvDesktopInterface::add_message);
   connect(properties_editor_, &DorvPropertiesEditor::message, this, &DorvDesktopInterface::add_message);
   connect(this, &DorvDesktopInterface::propertiesResourceChanged, properties_editor_,
-          [this](const std::optional<QString>& resource) {
+          [this, editor_preview](const std::optional<QString>& resource) {
             properties_editor_->setResource(resource);
             data_preview_->setResource(resource, root());
+            // Only an Asset has data (or a reason why not) to show: else the editor takes the room.
+            editor_preview->setPreviewVisible(shows_asset(resource));
           });
   // A new root is what an empty selection stands for.
   connect(file_model_, &QFileSystemModel::rootPathChanged, this, &DorvDesktopInterface::set_properties_resource);
@@ -205,6 +238,10 @@ std::optional<QString> DorvDesktopInterface::accept_folder(const QString& folder
 
   const auto offer = prompts_.offer_container ? prompts_.offer_container : ask_make_container;
   if (!offer(this, folder)) return std::nullopt;
+  return make_container_of(folder);
+}
+
+std::optional<QString> DorvDesktopInterface::make_container_of(const QString& folder) {
   ContainerDialogResult chosen;
   if (prompts_.container_dialog) {
     auto result = prompts_.container_dialog(this, folder);
@@ -229,10 +266,21 @@ bool DorvDesktopInterface::set_root_from_prompt() {
     if (folder.isEmpty()) return false;
     start = QString::fromStdString(controller::parent_path(folder.toStdString()));
     if (auto accepted = accept_folder(folder)) {
-      set_root(*accepted);
+      open_root(*accepted);
       return true;
     }
   }
+}
+
+void DorvDesktopInterface::open_root(const QString& root) {
+  const QString before = this->root();
+  set_root(root);
+  // The same folder, now a Container: no change of root tells the tabs.
+  if (this->root() == before) reloadProjectViews();
+}
+
+void DorvDesktopInterface::make_root_container() {
+  if (auto made = make_container_of(root())) open_root(*made);
 }
 
 QStringList DorvDesktopInterface::selected_paths() const { return file_tree_->selected_paths(); }
@@ -256,9 +304,30 @@ void DorvDesktopInterface::add_message(const Message& message) {
     *debug_out_ << debug_text(message).toStdString() << std::endl;
   }
   messages_->addMessage(message);
+  // Only what needs the user's attention comes forward; the rest is counted
+  // on the status bar's button until the window is opened.
+  if (message.type == MessageType::error || message.type == MessageType::warning) {
+    show_messages();
+    return;
+  }
+  if (!messages_->isVisible()) ++unread_;
+  update_messages_button();
+}
+
+void DorvDesktopInterface::show_messages() {
   messages_->show();
   messages_->raise();
   messages_->activateWindow();
+}
+
+void DorvDesktopInterface::update_messages_button() {
+  messages_button_->setText(unread_ > 0 ? QStringLiteral("Messages (%1)").arg(unread_) : QStringLiteral("Messages"));
+  QFont font = messages_button_->font();
+  font.setBold(unread_ > 0);
+  messages_button_->setFont(font);
+  messages_button_->setToolTip(unread_ > 0
+                                   ? QStringLiteral("%1 new message%2").arg(unread_).arg(unread_ == 1 ? "" : "s")
+                                   : QStringLiteral("Show the messages window"));
 }
 
 void DorvDesktopInterface::update_settings() { show_new(settings_dialog(this, root()).release()); }

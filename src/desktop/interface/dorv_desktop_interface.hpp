@@ -12,6 +12,7 @@
 
 class QFileSystemModel;
 class QMainWindow;
+class QPushButton;
 class QTabWidget;
 
 namespace dorv::desktop {
@@ -38,9 +39,15 @@ class DorvDesktopInterface : public QWidget {
   // Asks for a project root until one is accepted or the chooser is
   // cancelled; true when a root was set.
   bool set_root_from_prompt();
+  // Makes the root folder a Container through the Container dialog (as Set
+  // root does) and shows it in both tabs.
+  void make_root_container();
 
   QFileSystemModel* fileModel() const { return file_model_; }
   MessageDialog* messages() const { return messages_; }
+  // On the status bar: opens the messages window, and counts the messages
+  // that came while it was closed ("Messages (3)").
+  QPushButton* messagesButton() const { return messages_button_; }
   QTabWidget* tabs() const { return tabs_; }
   DorvFileTree* fileTree() const { return file_tree_; }
   DorvPropertiesEditor* propertiesEditor() const { return properties_editor_; }
@@ -59,7 +66,10 @@ class DorvDesktopInterface : public QWidget {
   std::optional<QString> propertiesResource() const { return properties_resource_; }
 
  public slots:
+  // Errors and warnings bring the messages window forward; other messages
+  // are counted on the messages button.
   void add_message(const dorv::desktop::Message& message);
+  void show_messages();
   // Re-reads the project into both tabs after a change on disk: the Project
   // tab's tree (keeping its selection), the File Tree's commands and the
   // properties editor. Every change made through the desktop ends here.
@@ -81,6 +91,12 @@ class DorvDesktopInterface : public QWidget {
   // The file tree's selected paths; the root when nothing is selected.
   QStringList selected_paths() const;
   std::optional<QString> accept_folder(const QString& folder);
+  void update_messages_button();
+  // The folder made a Container with the dialog's properties: its path
+  // (renamed when the dialog asked so), or nothing when cancelled or refused.
+  std::optional<QString> make_container_of(const QString& folder);
+  // Sets the root; the same folder is read again into both tabs.
+  void open_root(const QString& root);
 
   bool debug_;
   QMainWindow* window_;
@@ -88,6 +104,8 @@ class DorvDesktopInterface : public QWidget {
   RootPrompts prompts_;
   QFileSystemModel* file_model_;
   MessageDialog* messages_;
+  QPushButton* messages_button_ = nullptr;
+  int unread_ = 0;
   QTabWidget* tabs_ = nullptr;
   DorvFileTree* file_tree_ = nullptr;
   DorvPropertiesEditor* properties_editor_ = nullptr;

@@ -83,7 +83,8 @@ void AnalysisRunner::runner_error(const QString& text) {
 }
 
 void AnalysisRunner::runner_terminated() {
-  emit message(Message::success(QStringLiteral("Analysis terminated.")));
+  // Stopped before its end: what did not run is still to do.
+  emit message(Message::warning(QStringLiteral("Analysis terminated.")));
   runner_finished();
 }
 

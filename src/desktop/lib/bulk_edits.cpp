@@ -8,6 +8,7 @@
 #include "controller/paths.hpp"
 #include "controller/resource_ops.hpp"
 #include "core/errors.hpp"
+#include "desktop/lib/message.hpp"
 
 namespace dorv::desktop {
 
@@ -199,7 +200,7 @@ std::optional<Json> common_scripts(const std::vector<QString>& ids, const QStrin
   try {
     return controller::common_associations(lists, root.toStdString(), /*script_only=*/true);
   } catch (const std::exception& error) {
-    report(Message::error(QString::fromUtf8(error.what()), error));
+    report(Message::error(error_text(error), error));
     return std::nullopt;
   }
 }

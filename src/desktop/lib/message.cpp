@@ -1,6 +1,8 @@
 #include "desktop/lib/message.hpp"
 
+#include "controller/values/json_error.hpp"
 #include "core/errors.hpp"
+#include "core/json_error.hpp"
 
 namespace dorv::desktop {
 
@@ -12,6 +14,18 @@ QString message_type_name(MessageType type) {
     case MessageType::success: return QStringLiteral("success");
   }
   return QStringLiteral("error");
+}
+
+QString error_text(const std::exception& error) {
+  if (const auto* file = dynamic_cast<const controller::JsonFileError*>(&error)) {
+    return QString::fromStdString(file->file() + ": " +
+                                  core::json_problem_at(file->problem(), file->line(), file->column()));
+  }
+  if (const auto* json = dynamic_cast<const core::JsonParseError*>(&error)) {
+    return QString::fromStdString(json->source() + ": " +
+                                  core::json_problem_at(json->problem(), json->line(), json->column()));
+  }
+  return QString::fromUtf8(error.what());
 }
 
 Message Message::error(const QString& text, const std::exception& cause) {

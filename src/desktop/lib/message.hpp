@@ -11,6 +11,11 @@ enum class MessageType { error = 0, warning = 1, info = 2, success = 3 };
 // "error", "warning", "info", "success".
 QString message_type_name(MessageType type);
 
+// What went wrong, in words for the messages window: a JSON file that does
+// not read says which file, why and where (core::json_problem's wording), not
+// the JSON reader's own text; any other error its text.
+QString error_text(const std::exception& error);
+
 struct Message {
   QString message;
   MessageType type = MessageType::error;

@@ -72,6 +72,21 @@ void RunStatus::clear_progress() {
   emit reset();
 }
 
+void RunStatus::end_progress() {
+  // Still waiting or running: left behind by a failure elsewhere or a stop.
+  bool ended = false;
+  for (auto& status : containers_) {
+    if (status.progress == RunProgress::waiting || status.progress == RunProgress::running) {
+      status.progress = RunProgress::none;
+      ended = true;
+    }
+    ended = ended || status.running != 0;
+    status.running = 0;
+  }
+  update_ticker();
+  if (ended) emit reset();
+}
+
 void RunStatus::apply_event(const QJsonObject& event) {
   const QString kind = event.value(QStringLiteral("event")).toString();
   if (kind == QStringLiteral("run-started")) {
@@ -86,15 +101,7 @@ void RunStatus::apply_event(const QJsonObject& event) {
     return;
   }
   if (kind == QStringLiteral("run-ended")) {
-    // A script still counted as running was left behind by a failure elsewhere.
-    for (auto& status : containers_) {
-      if (status.progress == RunProgress::waiting || status.progress == RunProgress::running) {
-        status.progress = RunProgress::none;
-      }
-      status.running = 0;
-    }
-    update_ticker();
-    emit reset();
+    end_progress();
     return;
   }
   const QString id = event.value(QStringLiteral("container")).toString();

@@ -79,6 +79,10 @@ class RunStatus : public QObject {
   void apply_event(const QJsonObject& event);
   // Progress is forgotten (a new run starts, or the last one ended).
   void clear_progress();
+  // The run is over, whether or not its stream said so (a stopped or killed
+  // run): what still waits or runs goes back to its status; what was done,
+  // failed or skipped in it stays until the next run.
+  void end_progress();
 
  signals:
   void changed(const QString& id);

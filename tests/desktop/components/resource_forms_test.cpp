@@ -1,5 +1,6 @@
 // The resource forms: what they read from their controls and what a stored
 // resource fills them with; the rename and move choices from the preferences.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -8,9 +9,11 @@
 #include <QSettings>
 #include <QTest>
 #include <QTextEdit>
+#include <memory>
 
 #include "controller/enums.hpp"
 #include "core/errors.hpp"
+#include "desktop/components/bulk/properties_bulk_editor.hpp"
 #include "desktop/components/metadata/metadata_type_combo_box.hpp"
 #include "desktop/components/metadata/metadata_widget.hpp"
 #include "desktop/components/metadata/path_type_combo_box.hpp"
@@ -140,6 +143,40 @@ class ResourceFormsTest : public QObject {
     std::vector<std::string> keys;
     for (const auto& item : value["properties"].items()) keys.push_back(item.key());
     QCOMPARE(keys, (std::vector<std::string>{"name", "type", "description", "tags", "metadata"}));
+  }
+
+  // Tab in a Description box moves on to the next field and types nothing.
+  void tabLeavesTheDescription_data() {
+    QTest::addColumn<QString>("form");
+    QTest::newRow("Container properties") << "container";
+    QTest::newRow("Asset properties") << "asset";
+    QTest::newRow("bulk properties") << "bulk";
+  }
+  void tabLeavesTheDescription() {
+    QFETCH(QString, form);
+    std::unique_ptr<QWidget> widget;
+    QTextEdit* description = nullptr;
+    if (form == "container") {
+      auto* container = new DorvContainerProperties;
+      description = container->descriptionBox();
+      widget.reset(container);
+    } else if (form == "asset") {
+      auto* asset = new DorvAssetProperties;
+      description = asset->descriptionBox();
+      widget.reset(asset);
+    } else {
+      auto* bulk = new PropertiesBulkEditor;
+      description = bulk->descriptionBox();
+      widget.reset(bulk);
+    }
+    widget->show();
+    QApplication::setActiveWindow(widget.get());
+    QVERIFY(QTest::qWaitForWindowActive(widget.get()));
+    description->setFocus();
+    QTest::keyClicks(description, "two words");
+    QTest::keyClick(description, Qt::Key_Tab);
+    QCOMPARE(description->toPlainText(), QString("two words"));
+    QVERIFY(QApplication::focusWidget() != description);
   }
 
   void missingKeysLeaveControlsAsTheyAre() {

@@ -10,11 +10,14 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
 #include "desktop/components/messages/message_list.hpp"
+#include "desktop/components/preview/data_preview.hpp"
+#include "desktop/components/preview/preview_splitter.hpp"
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
@@ -84,6 +87,43 @@ class FileTreeTabTest : public QObject {
     QCOMPARE(interface->root(), renamed);
     QCOMPARE(tree->root(), renamed);
     QCOMPARE(editor->resource(), std::optional<QString>(renamed));
+  }
+
+  // At the window's first size, the data preview takes room only for an
+  // Asset: with a Container (nothing to preview) the editor has it all.
+  void thePreviewTakesRoomOnlyForAnAsset() {
+    testing::SettingsScope settings;
+    testing::TempFolder folder;
+    folder.write("project/_container.json", R"({"name": "root"})");
+    folder.write("project/readings/_asset.json", R"({"name": "readings", "file": "readings.csv"})");
+    folder.write("project/readings/readings.csv", "t,v\n1,2\n");
+    const QDir project(folder.file("project"));
+    QMainWindow window;
+    auto* interface = new DorvDesktopInterface(&window, "resources/base", false, {}, project.path());
+    window.setCentralWidget(interface);
+    interface->tabs()->setCurrentIndex(1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), QSize(1000, 600));
+    auto* splitter = interface->findChild<PreviewSplitter*>("editor_preview");
+    QVERIFY(splitter != nullptr);
+    DorvPropertiesEditor* editor = interface->propertiesEditor();
+    const auto editor_room = [&] { return splitter->previewBelow() ? editor->height() : editor->width(); };
+    const auto whole_room = [&] { return splitter->previewBelow() ? splitter->height() : splitter->width(); };
+
+    QCOMPARE(editor->heading(), QString("Container"));
+    QTRY_VERIFY(!interface->dataPreview()->isVisibleTo(&window));
+    QCOMPARE(editor_room(), whole_room());
+
+    interface->fileTree()->selectPath(project.filePath("readings"));
+    QCOMPARE(editor->heading(), QString("Asset"));
+    QTRY_VERIFY(interface->dataPreview()->isVisibleTo(&window));
+    QTRY_VERIFY(interface->dataPreview()->height() > 100);
+    QVERIFY2(editor_room() >= whole_room() / 2, qPrintable(QString::number(editor_room())));
+
+    interface->fileTree()->selectPath(project.path());
+    QTRY_VERIFY(!interface->dataPreview()->isVisibleTo(&window));
+    QTRY_COMPARE(editor_room(), whole_room());
   }
 };
 

@@ -1,6 +1,7 @@
 // The main window: the title of a root, the start-up prompt with its
 // Container offer, debug printing, the messages window, the help keys, the
 // File menu, an unreadable root and where file choosers open.
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -8,17 +9,22 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QStackedLayout>
 #include <QTest>
 #include <sstream>
 
+#include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
 #include "desktop/components/messages/message_list.hpp"
+#include "desktop/components/project/analysis_controls.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/project_tree/unreadable_node.hpp"
+#include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/interface/window_title.hpp"
@@ -199,6 +205,73 @@ class MainWindowTest : public QObject {
     QCOMPARE(interface.root(), folder.path());
   }
 
+  // Opened on a plain folder, the Project tab offers to make it a Container;
+  // once made (through the Container dialog), both tabs show it at once.
+  void aPlainRootOffersToBecomeAContainerAndBothTabsFollow() {
+    testing::TempFolder folder;
+    folder.write("notes.txt", "x");
+    QSettings().setValue("root", folder.path());
+    Script script;
+    script.dialogs_submitted = {false, true};
+    script.dialog_properties = Json{{"name", "Field study"}};
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    DorvProject* project = interface.project();
+    QCOMPARE(project->treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
+    QCOMPARE(project->notFoundLabel()->text(), folder.path() + " is not a Dorv Container.");
+    QVERIFY(project->makeContainerButton()->isVisibleTo(project));
+    QVERIFY(!interface.fileTree()->command("add_children")->isEnabled());
+
+    // Cancelled: nothing is written and the offer stays.
+    project->makeContainerButton()->click();
+    QCOMPARE(script.dialogs, 1);
+    QVERIFY(!QFile::exists(folder.file("_container.json")));
+    QCOMPARE(project->treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
+
+    project->makeContainerButton()->click();
+    QCOMPARE(script.dialogs, 2);
+    QCOMPARE(read_json(folder.file("_container.json")).value("name", ""), std::string("Field study"));
+    QVERIFY(script.offered.isEmpty());
+    QCOMPARE(interface.root(), folder.path());
+    QCOMPARE(project->treeStack()->currentIndex(), int(DorvProject::tree_page));
+    QVERIFY(project->tree()->root() != nullptr);
+    QCOMPARE(project->tree()->root()->name, Json("Field study"));
+    QVERIFY(project->projectOpen());
+    QVERIFY(interface.fileTree()->command("add_children")->isEnabled());
+    QCOMPARE(interface.propertiesResource(), std::optional<QString>(folder.path()));
+  }
+
+  // Edit > Set root on the open plain folder, Yes: the same root, now a
+  // Container, is shown without Refresh.
+  void settingTheSamePlainRootAsAContainerShowsItAtOnce() {
+    testing::TempFolder folder;
+    QSettings().setValue("root", folder.path());
+    Script script;
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    QCOMPARE(interface.project()->treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
+    script.folders = {folder.path()};
+    script.offers = {true};
+    script.dialogs_submitted = {true};
+    QVERIFY(interface.set_root_from_prompt());
+    QVERIFY(QFile::exists(folder.file("_container.json")));
+    QCOMPARE(interface.project()->treeStack()->currentIndex(), int(DorvProject::tree_page));
+    QVERIFY(interface.fileTree()->command("add_children")->isEnabled());
+    QVERIFY(interface.project()->analysisControls()->isEnabled());
+  }
+
+  // An Asset given as the root is no project, and cannot become one.
+  void anAssetRootSaysSoWithoutAnOffer() {
+    testing::TempFolder folder;
+    folder.write("_asset.json", "{\"name\": \"a\", \"file\": \"a.csv\"}");
+    Script script;
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts(), folder.path());
+    QCOMPARE(interface.project()->treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
+    QCOMPARE(interface.project()->notFoundLabel()->text(), QString("Root not found"));
+    QVERIFY(!interface.project()->makeContainerButton()->isVisibleTo(interface.project()));
+  }
+
   void bothObjectFilesGiveAnErrorAndAskAgain() {
     testing::TempFolder folder;
     folder.write("_container.json", "{}");
@@ -285,14 +358,56 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
-    interface.add_message(Message::info(QStringLiteral("first")));
+    interface.add_message(Message::warning(QStringLiteral("first")));
     QVERIFY(interface.messages()->isVisible());
     QCOMPARE(interface.messages()->windowTitle(), QStringLiteral("Messages | Dorv Desktop"));
     interface.messages()->close();
-    interface.add_message(Message::info(QStringLiteral("second")));
+    interface.add_message(Message::error(QStringLiteral("second")));
     QVERIFY(interface.messages()->isVisible());
     QCOMPARE(interface.messages()->list()->count(), 1);
     QCOMPARE(shown_messages(interface), QStringList{"second"});
+  }
+
+  // A save's "... saved." waits in the list, counted on the status bar's
+  // button; errors and warnings come forward, and so does the window when
+  // the button is clicked, which clears the count.
+  void onlyErrorsAndWarningsBringTheMessagesForward() {
+    testing::TempFolder folder;
+    folder.write("_container.json", "{\"name\": \"Study\"}");
+    QSettings().setValue("root", folder.path());
+    Script script;
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    window.show();
+    QPushButton* button = interface.messagesButton();
+    QVERIFY(button->isVisibleTo(&window));
+    QCOMPARE(button->text(), QString("Messages"));
+    // A real save through the properties editor reports its success.
+    interface.tabs()->setCurrentIndex(1);
+    QTRY_COMPARE(interface.propertiesResource(), std::optional<QString>(folder.path()));
+    QPushButton* save = nullptr;
+    for (QPushButton* candidate : interface.propertiesEditor()->findChildren<QPushButton*>()) {
+      if (candidate->text() == "Save" && candidate->isVisibleTo(interface.propertiesEditor())) save = candidate;
+    }
+    QVERIFY(save != nullptr);
+    save->click();
+    interface.add_message(Message::info(QStringLiteral("Root set.")));
+    QVERIFY(!interface.messages()->isVisible());
+    QCOMPARE(interface.messages()->list()->count(), 2);
+    QVERIFY2(shown_messages(interface).front().endsWith("saved."), qPrintable(shown_messages(interface).join('|')));
+    QCOMPARE(button->text(), QString("Messages (2)"));
+    button->click();
+    QVERIFY(interface.messages()->isVisible());
+    QCOMPARE(button->text(), QString("Messages"));
+    // Open already: nothing more to count.
+    interface.add_message(Message::success(QStringLiteral("Analysis complete.")));
+    QCOMPARE(button->text(), QString("Messages"));
+    interface.messages()->close();
+    interface.add_message(Message::success(QStringLiteral("Analysis complete.")));
+    QCOMPARE(button->text(), QString("Messages (1)"));
+    interface.add_message(Message::warning(QStringLiteral("Analysis terminated.")));
+    QVERIFY(interface.messages()->isVisible());
+    QCOMPARE(button->text(), QString("Messages"));
   }
 
   void pressingF1TwiceOpensTwoHelpWindows() {
@@ -305,6 +420,53 @@ class MainWindowTest : public QObject {
     QTest::keyClick(&window, Qt::Key_F1);
     QTest::keyClick(&window, Qt::Key_F1);
     QCOMPARE(window.findChildren<HelpDialog*>().size(), 2);
+  }
+
+  // The help opened with F1 (and the actions with F2) takes the keyboard:
+  // Escape, where the keys go, closes it.
+  void escapeClosesTheHelpOpenedWithItsKey_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("menu");
+    QTest::newRow("F1 help") << int(Qt::Key_F1) << false;
+    QTest::newRow("F2 actions") << int(Qt::Key_F2) << false;
+    QTest::newRow("Help menu") << int(Qt::Key_F1) << true;
+    QTest::newRow("Actions menu") << int(Qt::Key_F2) << true;
+  }
+  void escapeClosesTheHelpOpenedWithItsKey() {
+    QFETCH(int, key);
+    QFETCH(bool, menu);
+    Script script;
+    QMainWindow window;
+    window.setCentralWidget(new DorvDesktopInterface(&window, {}, false, script.prompts()));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (menu) {
+      QMenu* help = window.menuBar()->actions().back()->menu();
+      QAction* item = nullptr;
+      for (QAction* action : help->actions()) {
+        if (action->shortcut() == QKeySequence(key)) item = action;
+      }
+      QVERIFY(item != nullptr);
+      window.menuBar()->setActiveAction(window.menuBar()->actions().back());
+      QTRY_VERIFY(help->isVisible());
+      help->setActiveAction(item);
+      QTest::keyClick(help, Qt::Key_Return);
+      QTRY_VERIFY(!help->isVisible());
+      QTest::qWait(50);
+    } else {
+      QTest::keyClick(&window, Qt::Key(key));
+    }
+    QList<QDialog*> opened;
+    for (QDialog* dialog : window.findChildren<QDialog*>()) {
+      if (dialog->isVisible() && dialog->windowTitle().startsWith("Dorv Desktop |")) opened << dialog;
+    }
+    QCOMPARE(opened.size(), qsizetype(1));
+    QPointer<QDialog> help(opened.front());
+    QTRY_COMPARE(QApplication::activeWindow(), help.data());
+    QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QTest::keyClick(keys, Qt::Key_Escape);
+    QTRY_VERIFY(help.isNull() || !help->isVisible());
   }
 
   void fileMenuQuitsWithCtrlQ() {

@@ -413,7 +413,7 @@ class AnalysisProcessTest : public QObject {
     QCOMPARE(messages.count(), 1);
     const auto message = messages.at(0).at(0).value<Message>();
     QCOMPARE(message.message, QString("Analysis terminated."));
-    QCOMPARE(message.type, MessageType::success);
+    QCOMPARE(message.type, MessageType::warning);
     QCOMPARE(runner.analysis_state(), AnalysisState::ready);
     QCOMPARE(runner.process()->done_status(), DoneStatus::terminated);
     QVERIFY(clock.elapsed() < 50000);

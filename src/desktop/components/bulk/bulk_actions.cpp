@@ -13,6 +13,7 @@
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/components/resource_forms/stored_paths_prompt.hpp"
 #include "desktop/lib/bulk_edits.hpp"
+#include "desktop/lib/message.hpp"
 
 namespace dorv::desktop {
 
@@ -40,7 +41,7 @@ FormDialog* BulkActions::open(std::unique_ptr<FormDialog> owned, std::optional<R
       apply(view_.get_selected(kind), *dialog->form<Form>(), view_.root(), reporter);
     } catch (const std::exception& error) {
       // The actions catch per resource; this is a dialog value they could not read.
-      report(Message::error(QString::fromUtf8(error.what()), error));
+      report(Message::error(error_text(error), error));
     }
     view_.reinitialize_tree();
   });
@@ -79,7 +80,7 @@ FormDialog* BulkActions::bulk_edit_metadata() {
   try {
     dialog->setValue(core::Json{{"add", *common}});
   } catch (const std::exception& error) {
-    report(Message::error(QString::fromUtf8(error.what()), error));
+    report(Message::error(error_text(error), error));
     return nullptr;
   }
   return open<MetadataBulkEditor>(std::move(dialog), std::nullopt,
@@ -96,7 +97,7 @@ FormDialog* BulkActions::bulk_edit_scripts() {
   try {
     dialog->setValue(core::Json{{"add", *common}});
   } catch (const std::exception& error) {
-    report(Message::error(QString::fromUtf8(error.what()), error));
+    report(Message::error(error_text(error), error));
     return nullptr;
   }
   return open<ScriptsBulkEditor>(std::move(dialog), Resource::container,

@@ -18,7 +18,11 @@ namespace {
 
 class DescriptionBox : public QTextEdit {
  public:
-  DescriptionBox() { setAcceptRichText(false); }
+  DescriptionBox() {
+    setAcceptRichText(false);
+    // Tab goes on to the next field, as in every other field of the form.
+    setTabChangesFocus(true);
+  }
   QSize sizeHint() const override { return {400, 150}; }
 };
 

@@ -21,6 +21,7 @@
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/message.hpp"
 
 namespace dorv::desktop {
 
@@ -38,7 +39,7 @@ void open_dialog(std::unique_ptr<FormDialog> owned, bool modal, QObject* context
   dialog->show();
 }
 
-QString text_of(const std::exception& error) { return QString::fromUtf8(error.what()); }
+QString text_of(const std::exception& error) { return error_text(error); }
 
 // The submitted form's value; Submit has already checked that there is one.
 std::optional<PropertiesValue> read_value(const FormDialog& dialog, DorvFileTree& tree) {

@@ -1,6 +1,7 @@
 #include "desktop/components/messages/message_dialog.hpp"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "desktop/components/messages/message_list.hpp"
@@ -15,6 +16,11 @@ MessageDialog::MessageDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void MessageDialog::addMessage(const Message& message) { list_->addMessage(message); }
+
+void MessageDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  emit shown();
+}
 
 void MessageDialog::closeEvent(QCloseEvent* event) {
   list_->clear();

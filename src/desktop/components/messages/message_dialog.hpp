@@ -18,8 +18,13 @@ class MessageDialog : public QDialog {
  public slots:
   void addMessage(const dorv::desktop::Message& message);
 
+ signals:
+  // On screen again: what it holds has been seen.
+  void shown();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   MessageList* list_ = nullptr;

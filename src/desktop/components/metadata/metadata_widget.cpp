@@ -14,6 +14,7 @@
 #include "controller/values/json_text.hpp"
 #include "controller/values/metadata_value.hpp"
 #include "core/errors.hpp"
+#include "core/json_error.hpp"
 #include "desktop/components/metadata/metadata_type_combo_box.hpp"
 #include "desktop/forms/dynamic_form_layout.hpp"
 #include "desktop/lib/css_class.hpp"
@@ -258,7 +259,10 @@ Json MetadataWidget::value() const {
       const std::string shown = QString::fromStdString(state.text).trimmed().toStdString();
       if (row.kind == MetadataType::number)
         throw core::ValueError("Metadata '" + key + "': not a number: '" + shown + "'");
-      throw core::ValueError("Metadata '" + key + "': not JSON: " + error.what());
+      // The reader's own text ("[json.exception...]") said in words.
+      const bool json = dynamic_cast<const core::Json::exception*>(&error) != nullptr;
+      throw core::ValueError("Metadata '" + key + "': not JSON: " +
+                             (json ? core::json_problem(error.what(), state.text) : std::string(error.what())));
     }
   }
   return out;

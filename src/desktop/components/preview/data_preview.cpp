@@ -28,6 +28,7 @@
 #include "desktop/components/preview/preview_table_model.hpp"
 #include "desktop/components/run/log_viewer.hpp"
 #include "desktop/lib/background_pool.hpp"
+#include "desktop/lib/message.hpp"
 #include "format/names.hpp"
 #include "format/object_file.hpp"
 
@@ -154,7 +155,7 @@ void DataPreview::setResource(const std::optional<QString>& resource, const QStr
         controller::absolute_file_path(file.get<std::string>(), folder.toStdString(), root.toStdString())));
   } catch (const std::exception& error) {
     setFile({});
-    notice_->setText(QStringLiteral("Cannot read the Asset %1: %2").arg(object, QString::fromUtf8(error.what())));
+    notice_->setText(QStringLiteral("Cannot read the Asset %1: %2").arg(object, error_text(error)));
   }
 }
 

@@ -80,6 +80,12 @@ void PreviewSplitter::arrange() {
   }
 }
 
+void PreviewSplitter::setPreviewVisible(bool visible) {
+  if (preview_->isVisibleTo(this) == visible) return;
+  preview_->setVisible(visible);
+  if (visible) restore_sizes();
+}
+
 void PreviewSplitter::restore_sizes() {
   const int total = (previewBelow() ? height() : width()) - handleWidth();
   if (total <= 0) return;

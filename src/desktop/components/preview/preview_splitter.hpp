@@ -28,6 +28,9 @@ class PreviewSplitter : public QSplitter {
   // Chooses the arrangement for the present width (after the panel's content
   // changed its needs).
   void arrange();
+  // Hidden, the preview takes no room (it has nothing to show); shown again,
+  // it takes its kept size.
+  void setPreviewVisible(bool visible);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -25,6 +25,7 @@
 #include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/icons.hpp"
+#include "desktop/lib/plain_text.hpp"
 #include "desktop/lib/project_watcher.hpp"
 #include "desktop/lib/run_status.hpp"
 #include "desktop/lib/search_selection.hpp"
@@ -70,10 +71,20 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   tree_column->addWidget(bulk_bar_);
 
   tree_stack_ = new QStackedLayout;
-  auto* not_found = new QLabel(QStringLiteral("Root not found"), this);
-  not_found->setAlignment(Qt::AlignCenter);
-  setCssClass(not_found, QStringLiteral("bold"));
-  tree_stack_->insertWidget(root_not_found_page, not_found);
+  auto* not_found_page = new QWidget(this);
+  auto* not_found_layout = new QVBoxLayout(not_found_page);
+  not_found_layout->addStretch(1);
+  not_found_ = plain_label(QStringLiteral("Root not found"), not_found_page);
+  not_found_->setAlignment(Qt::AlignCenter);
+  not_found_->setWordWrap(true);
+  setCssClass(not_found_, QStringLiteral("bold"));
+  not_found_layout->addWidget(not_found_);
+  make_container_ = new QPushButton(QStringLiteral("Make this folder a Container"), not_found_page);
+  make_container_->hide();
+  not_found_layout->addWidget(make_container_, 0, Qt::AlignHCenter);
+  not_found_layout->addStretch(1);
+  connect(make_container_, &QPushButton::clicked, this, &DorvProject::makeRootContainer);
+  tree_stack_->insertWidget(root_not_found_page, not_found_page);
   tree_ = new DorvProjectTree(model_, this, project_);
   tree_->setMinimumHeight(300);
   tree_stack_->insertWidget(tree_page, tree_);
@@ -124,6 +135,8 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   connect(runner_, &AnalysisRunner::analysisStateChanged, analysis_controls_, &AnalysisControls::setState);
   connect(runner_, &AnalysisRunner::analysisStateChanged, this, &DorvProject::update_project_open);
   connect(model_, &QFileSystemModel::rootPathChanged, this, &DorvProject::update_project_open);
+  // A run that was stopped or killed may never say it ended: its end is the runner's.
+  connect(runner_, &AnalysisRunner::runnerFinished, run_status_, &RunStatus::end_progress);
   connect(runner_, &AnalysisRunner::runnerFinished, this, &DorvProject::reinitialize_tree);
   connect(analysis_controls_, &AnalysisControls::analyzeScope, this, &DorvProject::analyzeScope);
   connect(analysis_controls_, &AnalysisControls::onlyOutOfDate, run_status_, &RunStatus::set_only_out_of_date);
@@ -408,8 +421,22 @@ void DorvProject::root_change() {
       center();
     }
   } else {
+    update_not_found();
     tree_stack_->setCurrentIndex(root_not_found_page);
   }
+}
+
+void DorvProject::update_not_found() {
+  const QString path = root();
+  bool plain = false;
+  try {
+    plain = !path.isEmpty() && QFileInfo(path).isDir() && !controller::resource_type(path.toStdString());
+  } catch (const std::exception&) {
+    // Both object files: no offer fits.
+  }
+  not_found_->setText(plain ? QStringLiteral("%1 is not a Dorv Container.").arg(path)
+                            : QStringLiteral("Root not found"));
+  make_container_->setVisible(plain);
 }
 
 void DorvProject::toggle_search_and_select(std::optional<bool> visible) {

@@ -22,6 +22,7 @@
 #include "desktop/lib/run_choices.hpp"
 #include "desktop/lib/shell_enums.hpp"
 
+class QLabel;
 class QMouseEvent;
 
 namespace dorv::desktop {
@@ -125,6 +126,10 @@ class DorvProject : public QWidget {
   QPushButton* refreshButton() const { return refresh_; }
   BulkEditBar* bulkBar() const { return bulk_bar_; }
   QStackedLayout* treeStack() const { return tree_stack_; }
+  // The page shown without a root Container: what is wrong, and for a plain
+  // folder the offer to make it one.
+  QLabel* notFoundLabel() const { return not_found_; }
+  QPushButton* makeContainerButton() const { return make_container_; }
   // The tree is its own scroll area.
   QAbstractScrollArea* scrollArea() const;
   QPushButton* fitButton() const { return fit_; }
@@ -150,12 +155,16 @@ class DorvProject : public QWidget {
 
  signals:
   void message(const dorv::desktop::Message& message);
+  // "Make this folder a Container" was clicked for the root folder.
+  void makeRootContainer();
 
  private:
   // Drops from the selection what the tree no longer holds.
   void reselect();
   void on_node_event(const NodeEvent& event);
   void update_project_open();
+  // The not-found page's words for the root as it is now.
+  void update_not_found();
   void start_analysis(const QString& root, RunScope scope);
 
   QFileSystemModel* model_;
@@ -171,6 +180,8 @@ class DorvProject : public QWidget {
   QPushButton* refresh_;
   BulkEditBar* bulk_bar_;
   QStackedLayout* tree_stack_;
+  QLabel* not_found_;
+  QPushButton* make_container_;
   QPushButton* fit_;
   QPushButton* go_to_root_;
   QPushButton* search_toggle_;

@@ -20,6 +20,7 @@
 #include "desktop/components/resource_forms/stored_paths_prompt.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/desktop_settings.hpp"
+#include "desktop/lib/message.hpp"
 
 namespace dorv::desktop {
 
@@ -73,7 +74,7 @@ void ContainerNode::guarded(F&& action) {
   try {
     action();
   } catch (const std::exception& error) {
-    emit_event(NodeEvent::error(id(), QString::fromUtf8(error.what()), error));
+    emit_event(NodeEvent::error(id(), error_text(error), error));
   }
 }
 
@@ -84,7 +85,7 @@ auto ContainerNode::reported(F&& action) {
   try {
     return action();
   } catch (const std::exception& error) {
-    emit_event(NodeEvent::error(id(), QString::fromUtf8(error.what()), error));
+    emit_event(NodeEvent::error(id(), error_text(error), error));
     throw;
   }
 }

@@ -23,6 +23,7 @@
 #include "desktop/lib/click_handler.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/desktop_settings.hpp"
+#include "desktop/lib/message.hpp"
 #include "desktop/lib/resource_loading.hpp"
 #include "desktop/lib/run_status.hpp"
 
@@ -182,7 +183,7 @@ void DorvProjectTree::init_tree(const std::set<QString>& collapsed) {
     if (!path.isEmpty()) parsed = controller::DorvParser::parse_as_project(path.toStdString());
   } catch (const std::exception& error) {
     // The tree on screen stays as it was: better an old picture than none.
-    emit message(Message::error(QString::fromUtf8(error.what()), error));
+    emit message(Message::error(error_text(error), error));
     return;
   }
   project_->set_root_path(path);
@@ -521,7 +522,7 @@ void DorvProjectTree::on_node_event(const NodeEvent& event) {
       handler(event, *this);
     } catch (const std::exception& error) {
       // A failing handler is reported, never let out into Qt's event loop.
-      emit message(Message::error(QString::fromUtf8(error.what()), error));
+      emit message(Message::error(error_text(error), error));
     }
   }
 }

@@ -25,6 +25,7 @@
 #include "desktop/components/selectors/asset_file_widget.hpp"
 #include "desktop/components/selectors/scripts_widget.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/message.hpp"
 #include "desktop/lib/plain_text.hpp"
 
 Q_LOGGING_CATEGORY(propertiesEditorLog, "dorv.desktop.properties_editor", QtWarningMsg)
@@ -142,8 +143,7 @@ void DorvPropertiesEditor::setResource(const std::optional<QString>& resource) {
       if (!kind_) kind_ = controller::resource_type(path);
     } catch (const std::exception& error) {
       // Both resource files in one folder: neither page fits.
-      emit message(
-          Message::error(QStringLiteral("%1: %2").arg(display_path(), QString::fromUtf8(error.what())), error));
+      emit message(Message::error(QStringLiteral("%1: %2").arg(display_path(), error_text(error)), error));
     }
   }
   show_page(page_of(kind_));
@@ -202,8 +202,7 @@ void DorvPropertiesEditor::fill(const QString& file) {
   } catch (const std::exception& error) {
     // A file the forms cannot show (not JSON, metadata that is no object):
     // the page keeps what it could take and the user learns why.
-    emit message(Message::error(
-        QStringLiteral("Can not show %1: %2").arg(display_path(), QString::fromUtf8(error.what())), error));
+    emit message(Message::error(QStringLiteral("Can not show %1: %2").arg(display_path(), error_text(error)), error));
   }
 }
 
@@ -305,8 +304,7 @@ void DorvPropertiesEditor::saveChanges() {
     qCWarning(propertiesEditorLog).noquote()
         << "[properties_editor#save_changes]" << (ours ? QString::fromLatin1(ours->kind()) : QStringLiteral("error"))
         << QString::fromUtf8(error.what());
-    emit message(
-        Message::error(QStringLiteral("Error when saving %1: %2").arg(shown, QString::fromUtf8(error.what())), error));
+    emit message(Message::error(QStringLiteral("Error when saving %1: %2").arg(shown, error_text(error)), error));
     return;
   }
   // The form now holds what the file holds: the next save compares with it.

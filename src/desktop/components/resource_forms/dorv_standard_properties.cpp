@@ -21,6 +21,8 @@ class DescriptionBox : public QTextEdit {
  public:
   DescriptionBox() {
     setAcceptRichText(false);
+    // Tab goes on to the next field, as in every other field of the form.
+    setTabChangesFocus(true);
     // Squeezed by many metadata rows, it still shows a few lines.
     setMinimumHeight(100);
   }

@@ -13,6 +13,7 @@
 #include "controller/values/json_error.hpp"
 #include "controller/values/metadata_value.hpp"
 #include "core/errors.hpp"
+#include "core/json_error.hpp"
 #include "desktop/lib/css_class.hpp"
 
 namespace dorv::desktop {
@@ -112,6 +113,9 @@ SearchFields ResourceSearchWidget::searchFields() const {
     Json parsed;
     try {
       parsed = core::parse_json(text, "Metadata");
+    } catch (const core::JsonParseError& error) {
+      throw controller::JsonError("Metadata is not valid JSON: " +
+                                  core::json_problem_at(error.problem(), error.line(), error.column()));
     } catch (const std::exception& error) {
       throw controller::JsonError(std::string("Metadata is not valid JSON: ") + error.what());
     }

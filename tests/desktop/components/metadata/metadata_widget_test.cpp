@@ -128,6 +128,8 @@ class MetadataWidgetTest : public QObject {
         QFAIL("value accepted");
       } catch (const dorv::core::ValueError& error) {
         QVERIFY2(QString(error.what()).startsWith(expected), error.what());
+        // In words, not the JSON reader's own text.
+        QVERIFY2(!QString(error.what()).contains("json.exception"), error.what());
       }
       QVERIFY(hasCssClass(widget.rows()[0].value, "invalid-input"));
       return;

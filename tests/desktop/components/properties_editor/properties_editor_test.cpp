@@ -220,6 +220,23 @@ class PropertiesEditorTest : public QObject {
     QCOMPARE(QDir(f.path("site/_notes")).entryList(QDir::Files), QStringList{"day.md"});
   }
 
+  // The file was broken on disk after the editor read it: the save re-reads
+  // it, refuses, says why in words naming the file, and leaves it as it is.
+  void aFileBrokenSinceItWasReadIsSaidInWords() {
+    Fixture f;
+    f.editor.setResource(f.path("site"));
+    f.editor.containerPage()->typeField()->setText("field");
+    f.project.write("site/_container.json", R"({"name": x)");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[properties_editor#save_changes\\]"));
+    QTest::mouseClick(f.editor.saveButton(), Qt::LeftButton);
+    QCOMPARE(f.messages.size(), std::size_t(1));
+    const QString text = f.texts().front();
+    QVERIFY2(!text.contains("json.exception") && !text.contains("parse error"), qPrintable(text));
+    QVERIFY2(text.startsWith("Error when saving site: "), qPrintable(text));
+    QVERIFY2(text.contains("_container.json: ") && text.contains("(line 1, column 10)"), qPrintable(text));
+    QCOMPARE(f.project.read("site/_container.json"), QByteArray(R"({"name": x)"));
+  }
+
   void renamingSaveFollowsTheFolder() {
     Fixture f;
     QStringList renamed;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -399,6 +401,63 @@ class RunStatusTest : public QObject {
       QCOMPARE(reasons(relative), reasons(compute_status(study.root())));
       QVERIFY(reasons(relative).contains(study.id("site-b/day1") + ": last run failed"));
     }
+  }
+
+  // Cancel while the root's script sleeps: no node keeps a progress look,
+  // the Containers that finished are recorded as done, the end is a warning,
+  // and the run's list counts the scripts that ran before the stop.
+  void cancelEndsTheProgressAndRecordsWhatRan() {
+    RealDorvOnPath dorv;
+    Study study(script + "import time\ntime.sleep(60 if name == '.' else 0)\n");
+    study.controls()->keepLogsAction()->setChecked(true);
+    study.settle();
+    QFile::remove(study.folder.file("ran.txt"));
+    study.controls()->wholeAction()->trigger();
+    QCOMPARE(study.view.analysis_state(), AnalysisState::running);
+    QTRY_COMPARE_WITH_TIMEOUT(study.look(""), QString("running"), generous_ms);
+    QTRY_COMPARE_WITH_TIMEOUT(study.ran(), everything, generous_ms);
+    study.controls()->button()->click();
+    QCOMPARE(study.view.analysis_state(), AnalysisState::cancelling);
+    QTRY_COMPARE_WITH_TIMEOUT(study.view.analysis_state(), AnalysisState::ready, generous_ms);
+    study.settle();
+    for (const QString& container : everything) {
+      const QString relative = container == "." ? "" : container;
+      QCOMPARE(study.look(relative), QString(relative.isEmpty() ? "out-of-date" : "up-to-date"));
+    }
+    QCOMPARE(study.view.runStatus()->get(study.root())->progress, RunProgress::none);
+    const Message ended = study.messages.last().at(0).value<Message>();
+    QCOMPARE(ended.message, QString("Analysis terminated."));
+    QCOMPARE(ended.type, MessageType::warning);
+    const QStringList runs = QDir(study.folder.file("study/.dorv/logs")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(runs.size(), 1);
+    QFile list(study.folder.file("study/.dorv/logs/" + runs.front() + "/.dorv-run.json"));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    const QJsonObject run = QJsonDocument::fromJson(list.readAll()).object();
+    QCOMPARE(run.value("summary").toString().section(',', 0, 0), QString("6 scripts ran"));
+    QCOMPARE(run.value("ran").toInt(), 6);
+    QCOMPARE(run.value("containers").toInt(), 6);
+  }
+
+  // A run killed before its stream says it ended (here a stand-in that never
+  // writes "run-ended"): its end still takes every node back to its status.
+  void aRunThatNeverSaysItEndedEndsItsProgressOnCancel() {
+    RealDorvOnPath dorv;
+    Study study;
+    study.settle();
+    const QByteArray site = study.id("site-a").toUtf8(), root = study.root().toUtf8();
+    dorv.fake(
+        "while [ $# -gt 0 ]; do [ \"$1\" = --events ] && events=$2; shift; done\n"
+        "printf '%s\\n' '{\"event\": \"run-started\", \"containers\": [\"" +
+        site + "\", \"" + root + "\"]}' '{\"event\": \"script-started\", \"container\": \"" + site +
+        "\", \"script\": \"s.py\"}' > \"$events\"\nexec sleep 60");
+    study.controls()->wholeAction()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(study.look("site-a"), QString("running"), generous_ms);
+    QCOMPARE(study.look(""), QString("waiting"));
+    study.controls()->button()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(study.view.analysis_state(), AnalysisState::ready, generous_ms);
+    QCOMPARE(study.look("site-a"), QString("out-of-date"));
+    QCOMPARE(study.look(""), QString("out-of-date"));
+    QVERIFY(!study.badge("site-a")->toolTip().contains("This run"));
   }
 
   void selectedContainerAloneAndItsChoiceNeedsOneSelected() {

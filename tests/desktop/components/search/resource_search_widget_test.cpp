@@ -140,6 +140,7 @@ class ResourceSearchWidgetTest : public QObject {
       QFAIL("no error");
     } catch (const std::exception& error) {
       QVERIFY2(QString(error.what()).startsWith("Metadata is not valid JSON"), error.what());
+      QVERIFY2(!QString(error.what()).contains("json.exception"), error.what());
     }
   }
 
