@@ -129,7 +129,7 @@ void apply_bulk_tags(const std::vector<QString>& ids, const Json& value, const Q
       }
       edit["tags"] = std::move(kept);
     } else {
-      report({saving_text(id, root), MessageType::error, QStringLiteral("Invalid EditModes.")});
+      report({saving_text(id, root), MessageType::error, QStringLiteral("Invalid EditModes."), std::nullopt});
       continue;
     }
     guarded_save(id, root, report, [&] { save_as_own_kind(id, edit, properties, root); });

@@ -31,7 +31,7 @@ QString error_text(const std::exception& error) {
 Message Message::error(const QString& text, const std::exception& cause) {
   const QString detail =
       QString::fromStdString(core::error_name(cause)) + QStringLiteral(": ") + QString::fromUtf8(cause.what());
-  return {text, MessageType::error, detail};
+  return {text, MessageType::error, detail, std::nullopt};
 }
 
 }  // namespace dorv::desktop

@@ -35,7 +35,7 @@ class MessagesTest : public QObject {
     MessageList list;
     list.addMessage(QString("plain"));
     list.addMessage(QString("told"), MessageType::warning);
-    list.addMessage(Message{"done", MessageType::success, std::nullopt});
+    list.addMessage(Message{"done", MessageType::success, std::nullopt, std::nullopt});
     QCOMPARE(cell(list, 0, 0)->property("message_type").toString(), QString("error"));
     QCOMPARE(cell(list, 0, 0)->text(), QString("&#8226;"));
     QCOMPARE(cell(list, 1, 0)->property("message_type").toString(), QString("warning"));

@@ -113,7 +113,7 @@ DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent, Proje
   add_node_event_handler(QStringLiteral("tree_changed"),
                          [](const NodeEvent& event, DorvProjectTree& tree) { tree.on_tree_changed(event); });
   add_node_event_handler(QStringLiteral("error"), [](const NodeEvent& event, DorvProjectTree& tree) {
-    Message message{QString::fromStdString(event.data.value("error", std::string())), MessageType::error, std::nullopt};
+    Message message{QString::fromStdString(event.data.value("error", std::string())), MessageType::error, std::nullopt, std::nullopt};
     if (event.data.contains("raw")) message.raw = QString::fromStdString(event.data["raw"].get<std::string>());
     emit tree.message(message);
   });
@@ -236,7 +236,7 @@ void DorvProjectTree::report_unreadable() {
     if (reported_.count(key)) continue;
     const QString file = path_from_root(QString::fromStdString(failure.file), root_path());
     emit message(Message{QStringLiteral("Could not read %1: %2.").arg(file, QString::fromStdString(failure.reason)),
-                         MessageType::error, QString::fromStdString(failure.raw)});
+                         MessageType::error, QString::fromStdString(failure.raw), std::nullopt});
   }
   reported_ = std::move(now);
 }
