@@ -96,7 +96,12 @@ MetadataWidget::MetadataWidget(QWidget* parent) : ValidatedWidget(true, parent) 
     const auto index = static_cast<std::size_t>(grid_row - 1);
     if (grid_row >= 1 && index < rows_.size()) rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
   });
-  connect(add_, &QPushButton::clicked, this, [this] { addRow(); });
+  // Only the user's own new row takes the keyboard: a form filled from a
+  // selection must not pull it away from where the user is.
+  connect(add_, &QPushButton::clicked, this, [this] {
+    addRow();
+    rows_.back().name->setFocus();
+  });
 }
 
 int MetadataWidget::rowOf(const QObject* control) const {
@@ -129,7 +134,6 @@ QString MetadataWidget::addRow() {
     const int index = rowOf(type);
     if (index >= 0) switchValueControl(index, type->currentType());
   });
-  row.name->setFocus();
   return row.id;
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "core/errors.hpp"
 #include "desktop/components/metadata/metadata_widget.hpp"
@@ -222,6 +223,30 @@ class MetadataWidgetTest : public QObject {
     QCOMPARE(widget.rows().size(), std::size_t(0));
     QCOMPARE(widget.grid()->activeRowCount(), 1);
     QVERIFY_THROWS_EXCEPTION(dorv::core::TypeError, widget.setValue(Json::array()));
+  }
+
+  void fillingTakesNoFocusAndAddingARowGivesItTheFocus() {
+    // A selection elsewhere fills the form; the keyboard stays where it was.
+    QWidget window;
+    auto* elsewhere = new QLineEdit(&window);
+    auto* widget = new MetadataWidget(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(elsewhere);
+    layout->addWidget(widget);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    elsewhere->setFocus();
+    QTRY_VERIFY(elsewhere->hasFocus());
+    widget->setValue(Json::parse(R"({"a": "1", "b": 2})"));
+    QApplication::processEvents();
+    QVERIFY(elsewhere->hasFocus());
+    // The user's own new row is where typing goes.
+    QPushButton* add = nullptr;
+    for (auto* button : widget->findChildren<QPushButton*>())
+      if (button->text() == "Add Metadata") add = button;
+    QVERIFY(add);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTRY_VERIFY(widget->rows().back().name->hasFocus());
   }
 
   void removingTheMiddleRowKeepsTheOthers() {
