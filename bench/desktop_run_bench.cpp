@@ -49,7 +49,7 @@ int status_bench(const QString& root, int runs) {
   std::vector<std::unique_ptr<QWidget>> nodes;
   for (const auto& entry : first.containers) {
     auto node = std::make_unique<QWidget>(&holder);
-    new StatusBadge(entry.id, node.get(), node.get());
+    new StatusBadge(entry.id, node.get(), &store);
     nodes.push_back(std::move(node));
   }
   double best = 1e18;
