@@ -216,7 +216,6 @@ struct Loader {
     object.parent_ = parent;
     object.parent_id_ = parent ? Json(parent->path()) : Json(nullptr);
 
-    const fs::path file = format::object_file_path(core::path_from_utf8(path), kind);
     object.meta_ = std::move(content);
     Json& meta = object.meta_;
     if (!meta.contains("metadata")) meta["metadata"] = Json::object();
@@ -226,7 +225,8 @@ struct Loader {
     }
 
     // Taken after the last insertion into `meta`, which may move its values.
-    const Json& own = *metadata_of(meta, file);
+    // (A `metadata` that is no map was refused when the file was read.)
+    const Json& own = *meta.find("metadata");
     object.own_metadata_keys_.clear();
     for (const auto& [key, value] : own.items()) object.own_metadata_keys_.push_back(key);
     Json merged = inherited;
