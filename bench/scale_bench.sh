@@ -3,8 +3,9 @@
 # Container), side by side for one or more `dorv` programs: `tree --json`
 # and `check` against the read floor (read_floor.cpp), the peak memory of
 # `tree --json` and `status`, and, when the desktop's project view benchmark
-# is built beside the first program, its first paint and peak memory against
-# `tree --json`. Best wall time of RUNS runs each, after one warm-up run.
+# is built beside one of the programs (in its build folder), its first paint
+# and peak memory against that program's `tree --json`. Best wall time of
+# RUNS runs each, after one warm-up run.
 #
 #   bench/scale_bench.sh N [DORV...]
 #   N        Containers to generate (the project is $TMPDIR/dorv-scale-N, kept)
@@ -59,16 +60,24 @@ for program in "${programs[@]}"; do
   echo "  status:       ${status_s} s  peak $((status_kb / 1024)) MB"
 done
 
-# The desktop, when its benchmark is built beside the first program.
-view="$(dirname "${programs[0]}")/../../bench/project_view_bench"
-if [ -x "$view" ]; then
-  figures="$(QT_QPA_PLATFORM=offscreen "$view" "$project" 1)"
+# The desktop, when its benchmark is built beside one of the programs.
+view=""
+for program in "${programs[@]}"; do
+  candidate="$(dirname "$program")/../../bench/project_view_bench"
+  if [ -x "$candidate" ]; then
+    view="$candidate"
+    beside="$program"
+    break
+  fi
+done
+if [ -n "$view" ]; then
+  figures="$(QT_QPA_PLATFORM=offscreen "$view" "$project" 1 2>/dev/null)"
   paint_s="$(awk -F: '/and the first paint/ { print $2 + 0 }' <<<"$figures")"
   view_kb="$(awk -F: '/peak resident/ { print $2 + 0 }' <<<"$figures")"
-  read -r tree_s tree_kb <<<"$(measure "${programs[0]}" tree -r "$project" --json)"
-  echo "desktop (project_view_bench):"
+  read -r tree_s tree_kb <<<"$(measure "$beside" tree -r "$project" --json)"
+  echo "desktop (project_view_bench, against the tree --json of $beside):"
   echo "  first paint:  ${paint_s} s  $(ratio "$paint_s" "$tree_s") x tree --json (goal <= 1.0)"
   echo "  peak memory:  $((view_kb / 1024)) MB  $(ratio "$view_kb" "$tree_kb") x tree --json (goal <= 1.3)"
 else
-  echo "desktop: skipped ($view not built: configure with -DDORV_BUILD_BENCH=ON)"
+  echo "desktop: skipped (no project_view_bench beside the programs: configure with -DDORV_BUILD_BENCH=ON)"
 fi
