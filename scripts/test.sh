@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/check-includes.sh
 scripts/install-deps.sh
-scripts/build.sh RelWithDebInfo
+scripts/build.sh RelWithDebInfo -DDORV_BUILD_BENCH=ON
 cd build/RelWithDebInfo
 ctest --output-on-failure -j "$(nproc)"

@@ -1,8 +1,8 @@
 #include "analysis/project_check.hpp"
 
 #include <filesystem>
+#include <map>
 #include <optional>
-#include <set>
 #include <system_error>
 #include <unordered_set>
 
@@ -16,6 +16,7 @@
 #include "format/probe.hpp"
 #include "format/stored_paths.hpp"
 #include "store/folder_listing.hpp"
+#include "store/open_folder.hpp"
 
 namespace dorv::analysis {
 namespace fs = std::filesystem;
@@ -52,59 +53,76 @@ class Checker {
  public:
   Checker(CheckReport& report, std::string project_root) : report_(report), project_root_(std::move(project_root)) {}
 
-  void container(const fs::path& folder) {
+  // `listed`: the listing the probe of a sub-folder gave already.
+  void container(store::OpenFolder& open, std::optional<store::FolderListing> listed = std::nullopt, int depth = 0) {
     ++report_.containers;
+    const fs::path folder = core::path_from_utf8(open.path());
     // One listing gives the notes, the scripts file and the sub-folders, as the loader reads them.
-    std::optional<store::FolderListing> listing;
+    std::optional<store::FolderListing> listing = std::move(listed);
     std::optional<fs::filesystem_error> unlisted;
-    try {
-      listing = store::list_folder(folder);
-    } catch (const fs::filesystem_error& e) {
-      unlisted = e;
+    if (!listing) {
+      try {
+        listing = open.list();
+      } catch (const fs::filesystem_error& e) {
+        unlisted = e;
+      }
     }
-    object_file(folder, format::Kind::container);
+    object_file(open, format::Kind::container);
     // Without a listing the notes and scripts file may still be read by name.
     if (!listing || listing->has_notes_folder) notes(folder);
-    if (!listing || listing->has_scripts_file) script_associations(folder);
+    if (!listing || listing->has_scripts_file) script_associations(open, !listing);
     if (unlisted) {
       // An entry that cannot be told a folder or not stops the loader there too.
       const bool entry = unlisted->path1() != folder;
       return problem(unlisted->path1(),
                      (entry ? "cannot be looked into: " : "cannot be listed: ") + unlisted->code().message());
     }
+    // Folders held open at once along a deep tree, as the loader holds them.
+    if (depth >= held_open_depth) open.release();
     for (const std::string& name : listing->folders) {
       if (name.empty() || name[0] == '.') continue;
-      child(folder / core::path_from_utf8(name));
+      child(open, name, depth + 1);
     }
   }
 
-  void add_chain(const fs::path& folder) { chain_.push_back(store::folder_identity(folder)); }
+  void add_chain(const store::OpenFolder& folder) { chain_.push_back(folder.identity()); }
 
-  const std::set<std::string>& scripts() const { return scripts_; }
+  // The scripts named, each with whether it is a regular file.
+  const std::map<std::string, bool>& scripts() const { return scripts_; }
 
   void problem(const fs::path& path, const std::string& message) {
     report_.problems.push_back({text_of(path), message});
   }
 
  private:
-  void child(const fs::path& folder) {
-    format::ObjectFiles files;
+  static constexpr int held_open_depth = 128;
+
+  // Sub-folder `name` of `parent`, reached relative to it as the loader reaches it.
+  void child(const store::OpenFolder& parent, const std::string& name, int depth) {
+    const fs::path folder = core::path_from_utf8(parent.child(name));
+    std::optional<std::string> unreadable;
+    std::optional<store::OpenFolder> open = [&]() -> std::optional<store::OpenFolder> {
+      try {
+        return parent.sub(name);
+      } catch (const fs::filesystem_error& e) {
+        unreadable = e.code().message();
+        return std::nullopt;
+      }
+    }();
+    if (unreadable) return problem(folder, "cannot be looked into: " + *unreadable);
+    if (!open) return;  // gone, a file, or a link that leads nowhere
+    store::FolderListing probe;
     try {
-      files = store::object_files_in(folder);
+      probe = open->probe();
     } catch (const fs::filesystem_error& e) {
       return problem(folder, "cannot be looked into: " + e.code().message());
     }
-    if (files.kind() == format::FolderKind::none) return;
-    if (files.kind() == format::FolderKind::both) {
+    if (probe.object_file_count() == 0) return;
+    if (probe.object_file_count() == 2) {
       return problem(folder, std::string("holds both ") + format::container_file_name + " and " +
                                  format::asset_file_name + "; it is left out of the project with everything below it");
     }
-    store::FolderIdentity identity;
-    try {
-      identity = store::folder_identity(folder);
-    } catch (const std::exception& e) {
-      return problem(folder, e.what());
-    }
+    const store::FolderIdentity identity = open->identity();
     std::error_code ignored;
     for (const auto& outer : chain_) {
       if (outer == identity) {
@@ -115,16 +133,17 @@ class Checker {
     if (!seen_.insert(identity).second) {
       return problem(folder, "is a folder already in the project under another path (symbolic link); it is read once");
     }
-    if (files.kind() == format::FolderKind::asset) return asset(folder);
+    if (probe.has_asset_file) return asset(*open, probe.has_notes_folder);
     chain_.push_back(identity);
-    container(folder);
+    container(*open, std::move(probe), depth);
     chain_.pop_back();
   }
 
-  void asset(const fs::path& folder) {
+  void asset(const store::OpenFolder& open, bool has_notes_folder) {
     ++report_.assets;
-    const core::Json content = object_file(folder, format::Kind::asset);
-    notes(folder);
+    const fs::path folder = core::path_from_utf8(open.path());
+    const core::Json content = object_file(open, format::Kind::asset);
+    if (has_notes_folder) notes(folder);
     if (!content.is_object()) return;
     const fs::path file = format::object_file_path(folder, format::Kind::asset);
     const auto found = content.find("file");
@@ -144,11 +163,15 @@ class Checker {
   }
 
   // The object file's content when it is a JSON map, else null.
-  core::Json object_file(const fs::path& folder, format::Kind kind) {
-    const fs::path file = format::object_file_path(folder, kind);
+  core::Json object_file(const store::OpenFolder& folder, format::Kind kind) {
+    const fs::path file = core::path_from_utf8(folder.child(format::object_file_name(kind)));
     core::Json content;
     try {
-      content = format::read_object_file(file);
+      // As format::read_object_file reads it, relative to the open folder.
+      content = core::parse_json(folder.read(format::object_file_name(kind)), file.string());
+      if (!content.is_object()) {
+        throw core::TypeError("The object file " + core::utf8_from_path(file) + " must hold a JSON map");
+      }
     } catch (const std::exception& e) {
       problem(file, e.what());
       return nullptr;
@@ -202,13 +225,15 @@ class Checker {
     }
   }
 
-  void script_associations(const fs::path& folder) {
+  // `unlisted`: the folder could not be listed, so whether it holds the file is not known yet.
+  void script_associations(const store::OpenFolder& open, bool unlisted) {
+    const fs::path folder = core::path_from_utf8(open.path());
     const fs::path file = folder / format::scripts_file_name;
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(file, error))) return;
+    if (unlisted && !fs::exists(fs::symlink_status(file, error))) return;
     core::Json entries;
     try {
-      entries = core::read_json_file(file);
+      entries = core::parse_json(open.read(format::scripts_file_name), file.string());
     } catch (const std::exception& e) {
       return problem(file, e.what());
     }
@@ -233,11 +258,13 @@ class Checker {
       ++report_.scripts;
       const std::string script = format::resolve_stored_path(entry["script"].get<std::string>(), text_of(folder),
                                                              project_root_, core::host_os());
-      scripts_.insert(script);
-      std::error_code script_error;
-      if (!fs::is_regular_file(core::path_from_utf8(script), script_error)) {
-        problem(file, where + "script " + script + " does not exist");
+      // Many Containers name the same script: each is looked at once.
+      auto [known, added] = scripts_.emplace(script, false);
+      if (added) {
+        std::error_code script_error;
+        known->second = fs::is_regular_file(core::path_from_utf8(script), script_error);
       }
+      if (!known->second) problem(file, where + "script " + script + " does not exist");
     }
   }
 
@@ -245,7 +272,7 @@ class Checker {
   std::string project_root_;
   std::vector<store::FolderIdentity> chain_;
   std::unordered_set<store::FolderIdentity, store::FolderIdentityHash> seen_;
-  std::set<std::string> scripts_;
+  std::map<std::string, bool> scripts_;
 };
 
 }  // namespace
@@ -268,8 +295,16 @@ CheckReport check_project(const std::string& root, const core::Json& scripts) {
   } else if (files.kind() == format::FolderKind::asset) {
     checker.problem(folder, "is an Asset, not a Container");
   } else {
-    checker.add_chain(folder);
-    checker.container(folder);
+    std::optional<store::OpenFolder> open;
+    try {
+      open.emplace(root);
+    } catch (const fs::filesystem_error& e) {
+      checker.problem(folder, std::string("cannot be listed: ") + e.code().message());
+    }
+    if (open) {
+      checker.add_chain(*open);
+      checker.container(*open);
+    }
   }
   if (!scripts.is_null()) {
     const std::string project_root = project_root_of(root);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/terminal_text.hpp"
@@ -116,10 +117,13 @@ TreeCommand::TreeCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(
 void TreeCommand::run() {
   // Ids are absolute paths whatever form the root was given in.
   const std::string root_id = store::absolute_root(root_);
-  const auto db = std::make_shared<const store::LocalDB>(root_id);
   if (json_ || format_ == "json") {
-    write_tree_json(*db, out_);
-  } else if (format_ == "dot") {
+    stream_tree_json(root_id, out_);
+    out_.flush();
+    return;
+  }
+  const auto db = std::make_shared<const store::LocalDB>(root_id);
+  if (format_ == "dot") {
     if (!changed_info_) {
       write_tree_dot(*db->root_container(), out_, sort_);
     } else {
@@ -212,6 +216,163 @@ void write_tree_json(const store::LocalDB& db, std::ostream& out) {
   append_objects(db.assets().objects(), buffer, out);
   buffer += "\n}\n";
   out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
+namespace {
+
+// A key that JSON text holds as it is (printable ASCII, no quote or backslash).
+bool plain_key(const std::string& key) {
+  for (const char c : key) {
+    if (c < 0x20 || c == '"' || c == '\\' || static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The mapping view as compact JSON text, keys in view order, through one
+// serializer (one per value would make a string and look up the locale each).
+void append_compact_text(const store::LocalObject& object, std::string& text) {
+  const std::size_t start = text.size();
+  text += '{';
+  nlohmann::detail::serializer<core::Json> serializer(nlohmann::detail::output_adapter<char>(text), ' ',
+                                                      core::Json::error_handler_t::replace);
+  for (const std::string& key : object.keys()) {
+    if (text.size() > start + 1) text += ',';
+    if (plain_key(key)) {
+      text += '"';
+      text += key;
+      text += '"';
+    } else {
+      serializer.dump(core::Json(key), false, false, 0);
+    }
+    text += ':';
+    serializer.dump(object.at(key), false, false, 0);
+  }
+  text += '}';
+}
+
+// Compact JSON text written as `dump(4)` writes it, `depth` levels deep: a
+// line per member, empty objects and lists kept on one line.
+void append_indented(std::string_view compact, std::size_t depth, std::string& out) {
+  const auto new_line = [&] {
+    out += '\n';
+    out.append(4 * depth, ' ');
+  };
+  bool in_string = false;
+  const std::size_t size = compact.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = compact[i];
+    if (in_string) {
+      // Copy up to the next quote or backslash at once.
+      std::size_t end = compact.find_first_of("\"\\", i);
+      if (end == std::string_view::npos) end = size;
+      out.append(compact.substr(i, end - i));
+      i = end;
+      if (i >= size) break;
+      if (compact[i] == '\\') {
+        out.append(compact.substr(i, 2));
+        ++i;
+      } else {
+        out += '"';
+        in_string = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        out += c;
+        in_string = true;
+        break;
+      case '{':
+      case '[':
+        out += c;
+        if (i + 1 < size && (compact[i + 1] == '}' || compact[i + 1] == ']')) {
+          out += compact[++i];
+        } else {
+          ++depth;
+          new_line();
+        }
+        break;
+      case '}':
+      case ']':
+        --depth;
+        new_line();
+        out += c;
+        break;
+      case ',':
+        out += c;
+        new_line();
+        break;
+      case ':': out += ": "; break;
+      default: out += c;
+    }
+  }
+}
+
+// Keeps each object's text in pre-order of its Container: Containers in the
+// order reached, each Container's Assets beside it.
+class TreeTextSink final : public store::LoadSink {
+ public:
+  void container_reached(const store::LocalContainer&) override {
+    open_.push_back(containers_.size());
+    containers_.emplace_back();
+    assets_.emplace_back();
+  }
+  void asset_loaded(const store::LocalAsset& asset) override {
+    std::string& text = assets_[open_.back()];
+    append_compact_text(asset, text);
+    text += '\n';  // never inside compact JSON text
+  }
+  // Texts are kept at their size: grown by doubling, they would hold up to twice it.
+  void container_loaded(const store::LocalContainer& container) override {
+    scratch_.clear();
+    append_compact_text(container, scratch_);
+    containers_[open_.back()] = scratch_;
+    assets_[open_.back()].shrink_to_fit();
+    open_.pop_back();
+  }
+
+  void write(std::ostream& out) {
+    std::string buffer = "{\n    \"containers\": [";
+    const char* separator = "\n";
+    for (std::string& text : containers_) {
+      buffer += separator;
+      buffer += "        ";
+      append_indented(text, 2, buffer);
+      std::string().swap(text);
+      separator = ",\n";
+      flush_if_large(buffer, out);
+    }
+    buffer += containers_.empty() ? "]" : "\n    ]";
+    buffer += ",\n    \"assets\": [";
+    separator = "\n";
+    for (std::string& texts : assets_) {
+      for (std::size_t start = 0, end; (end = texts.find('\n', start)) != std::string::npos; start = end + 1) {
+        buffer += separator;
+        buffer += "        ";
+        append_indented(std::string_view(texts).substr(start, end - start), 2, buffer);
+        separator = ",\n";
+        flush_if_large(buffer, out);
+      }
+      std::string().swap(texts);
+    }
+    buffer += *separator == '\n' ? "]" : "\n    ]";
+    buffer += "\n}\n";
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  }
+
+ private:
+  std::vector<std::string> containers_;
+  std::vector<std::string> assets_;
+  std::vector<std::size_t> open_;  // slots of the Containers reached and not complete
+  std::string scratch_;
+};
+
+}  // namespace
+
+void stream_tree_json(const std::string& root, std::ostream& out) {
+  TreeTextSink sink;
+  store::LocalContainer::stream(root, sink);
+  sink.write(out);
 }
 
 core::Json tree_json(const store::LocalDB& db) {

@@ -51,5 +51,9 @@ void write_tree_dot(const store::LocalContainer& root, std::ostream& out, bool s
 core::Json tree_json(const store::LocalDB& db);
 // The same document, indent 4, written as it is produced.
 void write_tree_json(const store::LocalDB& db, std::ostream& out);
+// The same text for the project at `root`, loaded as a stream: each object is
+// kept only as its compact JSON text until the load ends (nothing is written
+// when it fails), then written out indented.
+void stream_tree_json(const std::string& root, std::ostream& out);
 
 }  // namespace dorv::cli

@@ -21,6 +21,22 @@
 namespace dorv::store {
 
 class LocalContainer;
+class LocalAsset;
+
+// What a streamed load (LocalContainer::stream) hands on as it goes. Each
+// object is released once handed over, so the load holds only the folders
+// from the root to the one being read.
+class LoadSink {
+ public:
+  virtual ~LoadSink() = default;
+  // A Container is reached, before anything below it (pre-order); its
+  // Assets, children and scripts are not known yet.
+  virtual void container_reached(const LocalContainer& container) = 0;
+  // One of the Container last reached and not yet complete: loaded in full.
+  virtual void asset_loaded(const LocalAsset& asset) = 0;
+  // The Container's whole subtree is loaded: it is complete.
+  virtual void container_loaded(const LocalContainer& container) = 0;
+};
 
 // One folder of an ancestor list, pointing outward to the next.
 struct AncestorLink {
@@ -162,6 +178,10 @@ class LocalContainer final : public LocalObject {
   // cannot read is appended to `unreadable`, in load order.
   static std::shared_ptr<LocalContainer> open_reporting(const std::string& folder,
                                                         std::vector<UnreadableFile>& unreadable);
+  // Loads the tree at `folder` as `open` does (a file it cannot read throws),
+  // handing each object to `sink` instead of keeping it: the loaded
+  // Containers' children() and assets() stay empty.
+  static void stream(const std::string& folder, LoadSink& sink);
   void reload() override;
 
   const std::vector<std::shared_ptr<LocalContainer>>& children() const { return children_; }

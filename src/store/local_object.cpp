@@ -92,9 +92,8 @@ auto read_or_report(std::vector<UnreadableFile>* unreadable, const fs::path& fil
     throw;
   } catch (const core::JsonParseError& error) {
     // In the words the command line and the desktop use for it.
-    unreadable->push_back(UnreadableFile{core::utf8_from_path(file),
-                                         core::json_problem_at(error.problem(), error.line(), error.column()),
-                                         container});
+    unreadable->push_back(UnreadableFile{
+        core::utf8_from_path(file), core::json_problem_at(error.problem(), error.line(), error.column()), container});
   } catch (const std::exception& error) {
     const std::string path = core::utf8_from_path(file);
     unreadable->push_back(UnreadableFile{path, reason_without_file(error.what(), path), container});
@@ -158,6 +157,8 @@ struct Loader {
   std::unordered_set<FolderIdentity, FolderIdentityHash> loaded;
   // Where a reporting load lists the files it cannot read; null: it fails on them.
   std::vector<UnreadableFile>* unreadable = nullptr;
+  // A streamed load's receiver; null: objects are kept in the tree.
+  LoadSink* sink = nullptr;
 
   // Folders held open at once along a deep tree; below, sub-folders are opened by path.
   static constexpr int held_open_depth = 128;
@@ -215,7 +216,6 @@ struct Loader {
     object.parent_ = parent;
     object.parent_id_ = parent ? Json(parent->path()) : Json(nullptr);
 
-    const fs::path file = format::object_file_path(core::path_from_utf8(path), kind);
     object.meta_ = std::move(content);
     Json& meta = object.meta_;
     if (!meta.contains("metadata")) meta["metadata"] = Json::object();
@@ -225,7 +225,8 @@ struct Loader {
     }
 
     // Taken after the last insertion into `meta`, which may move its values.
-    const Json& own = *metadata_of(meta, file);
+    // (A `metadata` that is no map was refused when the file was read.)
+    const Json& own = *meta.find("metadata");
     object.own_metadata_keys_.clear();
     for (const auto& [key, value] : own.items()) object.own_metadata_keys_.push_back(key);
     Json merged = inherited;
@@ -264,6 +265,8 @@ struct Loader {
     container.assets_.clear();
     container.children_ids_ = Json::array();
     container.asset_ids_ = Json::array();
+    container.scripts_ = Json::array();
+    if (sink) sink->container_reached(container);
     if (depth >= held_open_depth) folder.release();
 
     // The loader of a subtree needs this object as a shared parent.
@@ -288,24 +291,25 @@ struct Loader {
         auto child = std::shared_ptr<LocalContainer>(new LocalContainer());
         load_container(*child, *sub, self, sub_listing, std::move(content), above, metadata, depth + 1);
         container.children_ids_.push_back(child_path);
-        container.children_.push_back(std::move(child));
+        if (!sink) container.children_.push_back(std::move(child));
       } else {
         std::optional<Json> content = read_object(*sub, format::Kind::asset, path);
         if (!content) continue;
         auto asset = std::shared_ptr<LocalAsset>(new LocalAsset());
         load_asset(*asset, *sub, self, sub_listing, std::move(*content), above, metadata);
         container.asset_ids_.push_back(child_path);
-        container.assets_.push_back(std::move(asset));
+        if (sink) sink->asset_loaded(*asset);
+        else container.assets_.push_back(std::move(asset));
       }
     }
 
-    container.scripts_ = Json::array();
     if (listing.has_scripts_file) {
       const fs::path file = core::path_from_utf8(path) / format::scripts_file_name;
       container.scripts_ = read_or_report(unreadable, file, path, [&] {
                              return load_scripts(folder, container.get_project_root());
                            }).value_or(Json::array());
     }
+    if (sink) sink->container_loaded(container);
   }
 
   Json load_scripts(const OpenFolder& folder, const std::string& project_root) const {
@@ -411,6 +415,13 @@ std::shared_ptr<LocalContainer> LocalContainer::open_reporting(const std::string
   loader.unreadable = &unreadable;
   loader.open(*container, folder, nullptr);
   return container;
+}
+
+void LocalContainer::stream(const std::string& folder, LoadSink& sink) {
+  auto container = std::shared_ptr<LocalContainer>(new LocalContainer());
+  Loader loader;
+  loader.sink = &sink;
+  loader.open(*container, folder, nullptr);
 }
 
 void LocalContainer::reload() {

@@ -42,6 +42,13 @@ TEST(ProjectCheck, CountsWhatLoadingFinds) {
          fs::create_directory_symlink(p.path() / "elsewhere/shared", p.path() / "first");
          fs::create_directory_symlink(p.path() / "elsewhere/shared", p.path() / "second");
        }},
+      {"deeper than the folders held open at once",
+       [](const ProjectFolder& p) {
+         std::string folder;
+         for (int level = 0; level < 130; ++level) p.container(folder += (level ? "/d" : "d"));
+         p.asset(folder + "/x", {{"file", "x.csv"}});
+         p.write(folder + "/x/x.csv", "1");
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -426,7 +426,9 @@ TEST_F(FieldStudy, EventsPathOverWhatTheProjectUsesIsRefusedBeforeAnythingRuns) 
     EXPECT_NE(result.err.find(folder.str(refused.path)), std::string::npos) << refused.path << ": " << result.err;
     EXPECT_TRUE(result.ran.empty()) << refused.path;
     EXPECT_EQ(fs::exists(target), existed) << refused.path;
-    if (existed && fs::is_regular_file(target)) EXPECT_EQ(read_text(target), before) << refused.path;
+    if (existed && fs::is_regular_file(target)) {
+      EXPECT_EQ(read_text(target), before) << refused.path;
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "../store/project_fixture.hpp"
@@ -98,8 +100,9 @@ TEST_F(TreeCommandTest, ChangedInfoColoursContainersThatNeverRan) {
   // Nothing has run yet: every Container would run under --changed.
   const std::string dot = run_tree({"--format", "dot", "--changed-info"});
   const std::string site = "\"" + project.str("site") + "\"";
-  EXPECT_NE(dot.find(site + " [shape=box, label=\"Site\\nnever run: site/a.py\", style=filled, fillcolor=\"#ffe0b2\"];"),
-            std::string::npos)
+  EXPECT_NE(
+      dot.find(site + " [shape=box, label=\"Site\\nnever run: site/a.py\", style=filled, fillcolor=\"#ffe0b2\"];"),
+      std::string::npos)
       << dot;
   const std::string study = "\"" + project.str() + "\"";
   EXPECT_NE(dot.find(study + " [shape=box, label=\"Study\\nnever run: s.py\", style=filled"), std::string::npos) << dot;
@@ -126,6 +129,115 @@ TEST_F(TreeCommandTest, JsonHoldsEveryContainerAndAssetInPreOrder) {
   EXPECT_EQ(assets[1]["parent"], project.str("site/day"));
 }
 
+// The streamed JSON is the document a full load gives, dumped with indent 4
+// (invalid UTF-8 in names replaced), byte for byte, on odd projects; where the
+// full load fails the stream fails alike and writes nothing.
+TEST(TreeJsonStream, SameBytesAsTheLoadedDocumentOnOddProjects) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const ProjectFolder&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"demo",
+       [](const ProjectFolder& p) {
+         fs::copy(DORV_SOURCE_DIR "/examples/demo", p.path(),
+                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+       }},
+      {"links and a cycle",
+       [](const ProjectFolder& p) {
+         p.container("", {{"name", "Root"}});
+         p.container("a", {{"metadata", {{"k", 1}}}});
+         p.container("b/inner");
+         p.container("b");
+         p.asset("b/data", {{"file", "x.csv"}});
+         fs::create_directory_symlink(p.path() / "b", p.path() / "a/to-b");  // reached before b itself
+         fs::create_directory_symlink(p.path(), p.path() / "b/up");          // back to the root
+         fs::create_directory_symlink(p.path() / "b/data", p.path() / "a/same-asset");
+         fs::create_directory_symlink(p.path() / "missing", p.path() / "dangling");
+       }},
+      {"odd values and keys",
+       [](const ProjectFolder& p) {
+         p.write("_container.json",
+                 R"({"name": "q\"uote {[,:]} \\ \n \u0001 caf\u00e9 \ud83d\ude00", "children": "mine",
+                    "_id": 7, "metadata": {"e": {}, "l": [], "n": [[], {}, [{}], null, 1.5e300, -0, 0.1],
+                    "deep": {"a": {"b": [1, {"c": ""}]}}}, "assets": {"x": []}, "notes": 3})");
+         p.scripts("", Json::array({{{"script", "s.py"}, {"priority", 2.5}, {"autorun", false}}}));
+         p.asset("a", {{"name", ""}, {"metadata", Json::object()}, {"file", nullptr}});
+         p.write("a/_notes/empty.md", "");
+         p.write("_notes/b.txt", "tab\there\r\n\"{}\"\n");
+       }},
+      {"non-UTF-8 names",
+       [](const ProjectFolder& p) {
+         p.container("");
+         p.container("caf\xe9", {{"name", nullptr}});
+         p.asset("caf\xe9/\xff\xfe", Json::object());
+         p.write("caf\xe9/_notes/n\xe9.md", "note");
+       }},
+      {"a notes folder holding object files",
+       [](const ProjectFolder& p) {
+         p.container("");
+         p.write("_notes/_container.json", "{}");
+         p.write("_notes/n.md", "x");
+         p.container("c");
+         p.write("c/_notes/_asset.json", "{}");
+         p.asset("c/_notes/inner", {{"file", "f"}});
+       }},
+      {"an unreadable object file",
+       [](const ProjectFolder& p) {
+         p.container("");
+         p.container("c");
+         p.write("c/broken/_asset.json", "{\"name\": ");
+       }},
+      {"an unreadable scripts file",
+       [](const ProjectFolder& p) {
+         p.container("");
+         p.write("_scripts.json", "{}");
+       }},
+      {"a generated project",
+       [](const ProjectFolder& p) {
+         // Three levels of three, two Assets each, half the metadata overriding the level above.
+         std::function<void(const std::string&, int)> make = [&](const std::string& folder, int level) {
+           Json metadata = {{"shared", level}, {"level" + std::to_string(level), {{"at", folder}}}};
+           p.container(folder, {{"name", "C " + folder}, {"tags", {"t", level}}, {"metadata", metadata}});
+           p.scripts(folder, Json::array({{{"script", "root:/s.py"}}}));
+           p.write((folder.empty() ? "" : folder + "/") + "_notes/n.md", "# " + folder);
+           for (int a = 0; a < 2; ++a) {
+             const std::string asset = (folder.empty() ? "" : folder + "/") + "asset-" + std::to_string(a);
+             p.asset(asset, {{"name", "A"}, {"file", "data.csv"}, {"metadata", {{"shared", -a}}}});
+           }
+           if (level == 3) return;
+           for (int c = 0; c < 3; ++c) make((folder.empty() ? "" : folder + "/") + "c" + std::to_string(c), level + 1);
+         };
+         make("", 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectFolder project;
+    c.make(project);
+    std::string expected, expected_error;
+    try {
+      const store::LocalDB db(project.str());
+      expected = tree_json(db).dump(4, ' ', false, Json::error_handler_t::replace) + "\n";
+      std::ostringstream loaded;  // the writer over a loaded database
+      write_tree_json(db, loaded);
+      EXPECT_EQ(loaded.str(), expected);
+    } catch (const std::exception& e) {
+      expected_error = e.what();
+    }
+    std::ostringstream out;
+    std::string error;
+    try {
+      stream_tree_json(project.str(), out);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, expected_error);
+    EXPECT_EQ(out.str(), expected);
+  }
+}
+
 // A cut-short object file stops tree and run with what is wrong in words, its
 // path relative to the project, and once the hint to `dorv check`.
 TEST_F(TreeCommandTest, BrokenObjectFileIsSaidInWordsWithTheCheckHintOnce) {
@@ -135,14 +247,27 @@ TEST_F(TreeCommandTest, BrokenObjectFileIsSaidInWordsWithTheCheckHintOnce) {
   const std::string expected =
       "JSONDecodeError: Could not read site-north/day-2/_container.json: the file ends before its JSON is complete "
       "(line 2, column 1).\n`dorv check` lists every problem of the project.\n";
-  for (const std::string& args : {"tree -r '" + project.str() + "'", "run -r '" + project.str() + "'",
-                                  "tree -r '" + project.str("site-north") + "'"}) {
+  // With --json the same words come as one JSON object, naming the file.
+  const std::string expected_json =
+      core::Json({{"error", "JSONDecodeError"},
+                  {"message",
+                   "Could not read site-north/day-2/_container.json: the file ends before its JSON is complete "
+                   "(line 2, column 1)."},
+                  {"path", project.str("site-north/day-2/_container.json")}})
+          .dump() +
+      "\n";
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"tree -r '" + project.str() + "'", expected},
+      {"tree --json -r '" + project.str() + "'", expected_json},
+      {"run -r '" + project.str() + "'", expected},
+      {"tree -r '" + project.str("site-north") + "'", expected}};
+  for (const auto& [args, said] : cases) {
     const std::string command = std::string("'") + DORV_EXE + "' " + args + " >'" + out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << args;
     EXPECT_EQ(core::read_file(out), "") << args;
-    EXPECT_EQ(core::read_file(err), expected) << args;
+    EXPECT_EQ(core::read_file(err), said) << args;
   }
 }
 

@@ -1,8 +1,14 @@
 #include "desktop/components/project_tree/project_model.hpp"
 
+#include <QThreadPool>
 #include <algorithm>
 
 #include "core/errors.hpp"
+#include "desktop/lib/background_pool.hpp"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace dorv::desktop {
 
@@ -25,11 +31,17 @@ void ProjectModel::set_root_path(const QString& path) {
 }
 
 void ProjectModel::set_root(std::shared_ptr<controller::Container> root, const std::set<QString>& collapsed) {
+  const bool replaced = root_ != nullptr;
   root_ = std::move(root);
   states_.clear();
   if (root_) add_states(*root_, {}, collapsed);
   emit rootChanged();
   prune_selection();
+#ifdef __GLIBC__
+  // The tree let go of stays in the allocator's free lists, where a long-lived
+  // window would keep it; it goes back to the system, off the window's thread.
+  if (replaced) background_pool(Background::project).start([] { malloc_trim(0); });
+#endif
 }
 
 void ProjectModel::reload_subtree(const QString& id) {
