@@ -117,6 +117,11 @@ DorvPropertiesEditor::DorvPropertiesEditor(QWidget* parent) : QWidget(parent) {
   buttons->addWidget(save_);
   layout->addLayout(buttons);
   connect(save_, &QPushButton::clicked, this, &DorvPropertiesEditor::saveChanges);
+  // A note made, renamed or deleted re-reads the project, as a save does.
+  connect(notes_, &DorvNotes::notesChanged, this, [this] {
+    if (resource_) emit resourceSaved(*resource_);
+  });
+  connect(notes_, &DorvNotes::message, this, &DorvPropertiesEditor::message);
 
   show_page(no_resource);
 }
@@ -147,6 +152,7 @@ void DorvPropertiesEditor::setResource(const std::optional<QString>& resource) {
     }
   }
   show_page(page_of(kind_));
+  notes_->setFolder(kind_ == Resource::notes ? *resource_ : QString());
   if (!resource_ || !kind_ || *kind_ == Resource::notes) return;
 
   std::optional<std::string> file;
