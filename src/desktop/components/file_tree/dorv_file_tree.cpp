@@ -147,6 +147,8 @@ QStringList DorvFileTree::selected_paths() const {
 void DorvFileTree::follow_root(const QString& root) {
   view_->clearSelection();
   view_->setRootIndex(model_->index(root));
+  // No project open: no folders to show (the model's top would be the whole disk).
+  view_->setVisible(!root.isEmpty());
   updateCommands();
 }
 
