@@ -102,7 +102,8 @@ void DorvDesktopInterface::build_menus() {
   QMenuBar* bar = window_->menuBar();
   QMenu* file = bar->addMenu(QStringLiteral("File"));
   file_menu_ = file;
-  file->addAction(QStringLiteral("New Project..."), QKeySequence(Qt::CTRL | Qt::Key_N), this, [this] { new_project(); });
+  file->addAction(QStringLiteral("New Project..."), QKeySequence(Qt::CTRL | Qt::Key_N), this,
+                  [this] { new_project(); });
   file->addAction(QStringLiteral("Open Project..."), QKeySequence(Qt::CTRL | Qt::Key_O), this,
                   [this] { set_root_from_prompt(); });
   recent_menu_ = file->addMenu(QStringLiteral("Open Recent"));
