@@ -199,13 +199,15 @@ int main(int argc, char** argv) {
     }
     interface->set_root(everyday);
     project->previewBox()->setCurrentType(dorv::controller::ContainerFields::notes);
-    QTest::qWait(300);
+    QTest::qWait(1000);
     const QString day = everyday + QStringLiteral("/site-north/day-1");
     auto* node = qobject_cast<QWidget*>(project->tree()->states().at(day).widget.data());
-    if (node != nullptr) {
+    auto* site = qobject_cast<QWidget*>(project->tree()->states().at(everyday + QStringLiteral("/site-north")).widget.data());
+    if (node != nullptr && site != nullptr) {
+      // The menu is kept on the (small) offscreen screen: a node high up leaves it room.
       QMenu menu;
-      menu.addActions(node->actions());
-      menu.popup(node->mapToGlobal(QPoint(node->width() / 2, node->height() / 2)));
+      menu.addActions(site->actions());
+      menu.popup(site->mapToGlobal(QPoint(site->width() - 12, 24)));
       QTest::qWait(100);
       ok = testing::save_with_popups(&window, {&menu}, out, QStringLiteral("node_menu")) && ok;
       menu.close();

@@ -103,10 +103,12 @@ class NotesTabTest : public QObject {
     tree->selectPath(project + "/site");
     QVERIFY(!editor->notesSection()->isHidden());
     QVERIFY(items(editor->sectionNotes()->list()).isEmpty());
+    QVERIFY(editor->sectionNotes()->list()->isHidden());  // no notes: only New Note...
     tree->selectPath(project + "/site/raw");
     QCOMPARE(editor->heading(), QString("Asset"));
     DorvNotes* notes = editor->sectionNotes();
     QCOMPARE(items(notes->list()), QStringList{"first look.md"});
+    QVERIFY(!notes->list()->isHidden());
     QVERIFY(!notes->renameButton()->isEnabled());
     QTest::mouseClick(notes->newButton(), Qt::LeftButton);
     QVERIFY(submit_note(notes, "second.txt", "two"));

@@ -122,7 +122,7 @@ DorvPropertiesEditor::DorvPropertiesEditor(QWidget* parent) : QWidget(parent) {
   section->addWidget(notes_title);
   section_notes_ = new DorvNotes;
   section_notes_->layout()->setContentsMargins(0, 0, 0, 0);
-  section_notes_->list()->setMaximumHeight(80);
+  section_notes_->setCompact(true);
   section->addWidget(section_notes_);
   layout->addWidget(notes_section_);
   notes_section_->hide();

@@ -8,6 +8,7 @@
 
 #include "core/errors.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/plain_text.hpp"
 
 namespace dorv::desktop {
 
@@ -21,6 +22,10 @@ DorvNewNote::DorvNewNote(bool with_content, QWidget* parent) : FormWidget(parent
   setCssClass(label, QStringLiteral("bold"));
   fields->addRow(label, name_);
   layout->addLayout(fields);
+  folder_ = plain_label();
+  folder_->setWordWrap(true);
+  folder_->hide();
+  layout->addWidget(folder_);
   addCtrl(QStringLiteral("title"), name_);
   if (with_content) {
     content_ = new QPlainTextEdit;
@@ -28,6 +33,11 @@ DorvNewNote::DorvNewNote(bool with_content, QWidget* parent) : FormWidget(parent
     layout->addWidget(content_, 1);
     addCtrl(QStringLiteral("content"), content_);
   }
+}
+
+void DorvNewNote::setFolder(const QString& folder) {
+  folder_->setText(QStringLiteral("In %1").arg(folder));
+  folder_->setVisible(!folder.isEmpty());
 }
 
 core::Json DorvNewNote::value() const {

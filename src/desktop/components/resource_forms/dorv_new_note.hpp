@@ -3,6 +3,7 @@
 // has none) and, for a new note, its text.
 #include "desktop/forms/form_widget.hpp"
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -20,10 +21,15 @@ class DorvNewNote : public FormWidget {
   core::Json value() const override;
   void setValue(const core::Json& value) override;
 
+  // Says where the note goes: "In {folder}".
+  void setFolder(const QString& folder);
+  QLabel* folderLabel() const { return folder_; }
+
   QLineEdit* nameField() const { return name_; }
   QPlainTextEdit* contentBox() const { return content_; }
 
  private:
+  QLabel* folder_ = nullptr;
   QLineEdit* name_ = nullptr;
   QPlainTextEdit* content_ = nullptr;
 };

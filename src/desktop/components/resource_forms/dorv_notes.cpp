@@ -49,7 +49,14 @@ QString DorvNotes::selectedNote() const {
   return QDir(folder_).filePath(item->text());
 }
 
+void DorvNotes::setCompact(bool compact) {
+  compact_ = compact;
+  list_->setMaximumHeight(compact ? 4 * list_->fontMetrics().height() + 8 : QWIDGETSIZE_MAX);
+  update_buttons();
+}
+
 void DorvNotes::update_buttons() {
+  list_->setVisible(!compact_ || list_->count() > 0);
   new_->setEnabled(!folder_.isEmpty());
   const bool chosen = !selectedNote().isEmpty();
   rename_->setEnabled(chosen);

@@ -20,6 +20,8 @@ class DorvNotes : public QWidget {
   // Lists the notes of the folder (file names, sorted); empty shows none.
   void setFolder(const QString& notes_folder);
   QString folder() const { return folder_; }
+  // Compact: a short list, hidden while there are no notes (below a form).
+  void setCompact(bool compact);
   // The selected note's path; empty when none is.
   QString selectedNote() const;
 
@@ -43,6 +45,7 @@ class DorvNotes : public QWidget {
   void update_buttons();
 
   QString folder_;
+  bool compact_ = false;
   QListWidget* list_ = nullptr;
   QPushButton* new_ = nullptr;
   QPushButton* rename_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "controller/resource_ops/notes.hpp"
+#include "desktop/components/resource_forms/dorv_new_note.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
 
 namespace dorv::desktop {
@@ -22,6 +23,11 @@ FormDialog* show_dialog(std::unique_ptr<FormDialog> owned) {
 FormDialog* open_new_note(QWidget* parent, const QString& path, std::function<void(const QString&)> made) {
   auto dialog = new_note_dialog(parent);
   const std::string resource = path.toStdString();
+  try {
+    dialog->form<DorvNewNote>()->setFolder(QString::fromStdString(controller::notes_folder_for(resource)));
+  } catch (const std::exception&) {
+    // No notes folder to name: Submit says why.
+  }
   dialog->setSubmitAction([resource, made = std::move(made)](FormDialog& submitted) {
     const core::Json value = submitted.value();
     const std::string note =

@@ -128,6 +128,7 @@ class NodeMenuTest : public QObject {
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QString("New Note"));
     auto* form = dialog->form<DorvNewNote>();
+    QCOMPARE(form->folderLabel()->text(), "In " + f.folder.file("day/_notes"));
     form->nameField()->setText("taken");
     form->contentBox()->setPlainText("# Calibration\n\nsensor 2 drifts\n");
     QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
