@@ -15,6 +15,7 @@
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
+#include "desktop/interface/window_title.hpp"
 #include "desktop/lib/desktop_settings.hpp"
 #include "support/gui_support.hpp"
 
@@ -86,6 +87,27 @@ class FileMenuTest : public QObject {
     QCOMPARE(texts(interface->recentMenu()), QStringList{"No recent projects"});
   }
 
+  // The project's name on one line before the path; no name, the path alone.
+  void titleNamesTheProject_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("name") << "Field study"
+                          << "Field study | Dorv Desktop | /data/p";
+    QTest::newRow("line breaks and tabs") << "Field\nstudy\t 2026\r"
+                                          << "Field study 2026 | Dorv Desktop | /data/p";
+    QTest::newRow("control characters") << QString("a") + QChar(0x07) + "b"
+                                        << "a b | Dorv Desktop | /data/p";
+    QTest::newRow("empty") << ""
+                           << "Dorv Desktop | /data/p";
+    QTest::newRow("only white space") << " \n "
+                                      << "Dorv Desktop | /data/p";
+  }
+  void titleNamesTheProject() {
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QCOMPARE(window_title_for_project(name, "/data/p", dorv::core::Os::posix), title);
+  }
+
   // New Project: a plain folder becomes the root Container with what the
   // dialog gave; cancelling the dialog writes nothing; a Container opens as it is.
   void newProjectMakesTheRootContainer() {
@@ -152,6 +174,8 @@ class FileMenuTest : public QObject {
     QCOMPARE(interface->root(), roots[5]);
     QCOMPARE(window.windowTitle(), "p5 | Dorv Desktop | " + roots[5]);
     QCOMPARE(DesktopSettings::load().recent_roots.front(), roots[5]);
+    QCOMPARE(DesktopSettings::load().recent_roots.count(roots[5]), 1);  // moved, not repeated
+    QCOMPARE(DesktopSettings::load().recent_roots.size(), 10);
 
     item(interface->fileMenu(), "Close Project")->trigger();
     QCOMPARE(interface->root(), QString());
