@@ -225,6 +225,8 @@ int main(int argc, char** argv) {
         dialog->submit();
         QTest::qWait(300);
         ok = save(&window, out, QStringLiteral("new_note_shown")) && ok;
+        const auto rename = rename_note_dialog(QStringLiteral("calibration.md"), interface);
+        ok = save(rename.get(), out, QStringLiteral("rename_note")) && ok;
       }
     }
     // The File menu with its recent projects (one of them gone).
