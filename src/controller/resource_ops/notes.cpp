@@ -131,6 +131,7 @@ std::string rename_note(const std::string& note_given, const std::string& title)
 void delete_note(const std::string& note_given) {
   const std::string note = normalize_path(note_given);
   refuse_no_note(note);
+  const format::EditLock lock(core::path_from_utf8(parent_path(parent_path(note))));
   move_to_trash(note);
 }
 
