@@ -226,7 +226,8 @@ void DorvDesktopInterface::update_recent_menu() {
   recent_menu_->clear();
   const QStringList roots = DesktopSettings::load().recent_roots;
   for (const QString& recent : roots) {
-    QAction* action = recent_menu_->addAction(recent);
+    // "&" in a menu text marks a shortcut letter; a path shows it as it is.
+    QAction* action = recent_menu_->addAction(QString(recent).replace(QLatin1Char('&'), QStringLiteral("&&")));
     // A root moved or removed since stays listed, greyed, so the list does not jump.
     const bool there = QFileInfo(recent).isDir();
     action->setEnabled(there);
