@@ -13,6 +13,8 @@
 #include <cstdlib>
 
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
+#include "desktop/components/project/dorv_project.hpp"
+#include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/components/resource_forms/dorv_new_note.hpp"
 #include "desktop/components/resource_forms/dorv_note.hpp"
@@ -104,6 +106,14 @@ class NotesTabTest : public QObject {
     QVERIFY(!editor->notesSection()->isHidden());
     QVERIFY(items(editor->sectionNotes()->list()).isEmpty());
     QVERIFY(editor->sectionNotes()->list()->isHidden());  // no notes: only New Note...
+    // A Container's first note: the Project tab's tree is read again and holds it.
+    QTest::mouseClick(editor->sectionNotes()->newButton(), Qt::LeftButton);
+    QVERIFY(submit_note(editor->sectionNotes(), "plan", "- day 1\n"));
+    QCOMPARE(folder.read("project/site/_notes/plan.md"), QByteArray("- day 1\n"));
+    QCOMPARE(items(editor->sectionNotes()->list()), QStringList{"plan.md"});
+    const auto& site = interface->project()->tree()->root()->children.at(0);
+    QCOMPARE(site->notes.size(), std::size_t(1));
+    QCOMPARE(site->notes.front().title(), std::string("plan.md"));
     tree->selectPath(project + "/site/raw");
     QCOMPARE(editor->heading(), QString("Asset"));
     DorvNotes* notes = editor->sectionNotes();
