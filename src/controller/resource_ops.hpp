@@ -7,6 +7,7 @@
 #include "controller/resource_ops/form_save.hpp"
 #include "controller/resource_ops/ids.hpp"
 #include "controller/resource_ops/move_file.hpp"
+#include "controller/resource_ops/notes.hpp"
 #include "controller/resource_ops/properties.hpp"
 #include "controller/resource_ops/reading.hpp"
 #include "controller/resource_ops/rename.hpp"

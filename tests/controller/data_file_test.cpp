@@ -220,8 +220,9 @@ TEST_F(DataFile, AMoveOfAnotherAssetsFileIsRefusedNamingIt) {
       EXPECT_TRUE(fs::exists(placed));
       EXPECT_EQ(fs::exists(source), c.how == MoveAssetFile::copy);
     }
-    if (c.moved != std::string("raw/day.csv") || c.how == MoveAssetFile::copy || c.refused)
+    if (c.moved != std::string("raw/day.csv") || c.how == MoveAssetFile::copy || c.refused) {
       EXPECT_EQ(read(day), "1,2\n");
+    }
   }
 }
 

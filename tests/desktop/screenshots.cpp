@@ -6,7 +6,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -23,10 +27,13 @@
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/help/user_guide.hpp"
+#include "desktop/components/resource_forms/dorv_new_note.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/lib/app_resources.hpp"
+#include "desktop/lib/desktop_settings.hpp"
 #include "desktop/lib/style_sheets.hpp"
 #include "desktop/settings/settings_dialog.hpp"
 #include "support/gui_support.hpp"
@@ -195,6 +202,68 @@ int main(int argc, char** argv) {
     interface->messages()->resize(520, 200);
     ok = save_side_by_side(&window, interface->messages(), out, QStringLiteral("error_node")) && ok;
     interface->messages()->close();
+  }
+
+  {
+    // Everyday work on a copy of the demo: a node's menu, a new note, the
+    // File menu with its recent projects, the guide in the Help window.
+    const QString everyday = scratch.filePath(QStringLiteral("field-study"));
+    if (!copy_tree(demo, everyday)) {
+      std::fprintf(stderr, "cannot copy %s\n", qPrintable(demo));
+      return 1;
+    }
+    interface->set_root(everyday);
+    project->previewBox()->setCurrentType(dorv::controller::ContainerFields::notes);
+    QTest::qWait(1000);
+    const QString day = everyday + QStringLiteral("/site-north/day-1");
+    auto* node = qobject_cast<QWidget*>(project->tree()->states().at(day).widget.data());
+    auto* site = qobject_cast<QWidget*>(project->tree()->states().at(everyday + QStringLiteral("/site-north")).widget.data());
+    if (node != nullptr && site != nullptr) {
+      // The menu is kept on the (small) offscreen screen: a node high up leaves it room.
+      QMenu menu;
+      menu.addActions(site->actions());
+      menu.popup(site->mapToGlobal(QPoint(site->width() - 12, 24)));
+      QTest::qWait(100);
+      ok = testing::save_with_popups(&window, {&menu}, out, QStringLiteral("node_menu")) && ok;
+      menu.close();
+      // The dialog as "New Note..." opens it, filled in.
+      for (QAction* action : node->actions()) {
+        if (action->text() == QStringLiteral("New Note...")) action->trigger();
+      }
+      if (FormDialog* dialog = testing::find_form_dialog<DorvNewNote>(node)) {
+        auto* form = dialog->form<DorvNewNote>();
+        form->nameField()->setText(QStringLiteral("calibration"));
+        form->contentBox()->setPlainText(QStringLiteral(
+            "# Calibration\n\nSensor 2 read 0.4 C high against the reference thermometer;\n"
+            "the readings after 10:00 are corrected in summarise_day.py.\n"));
+        ok = save(dialog, out, QStringLiteral("new_note")) && ok;
+        dialog->submit();
+        QTest::qWait(300);
+        ok = save(&window, out, QStringLiteral("new_note_shown")) && ok;
+        const auto rename = rename_note_dialog(QStringLiteral("calibration.md"), interface);
+        ok = save(rename.get(), out, QStringLiteral("rename_note")) && ok;
+      }
+    }
+    // The File menu with its recent projects (one of them gone).
+    DesktopSettings::save_last_root(scratch.filePath(QStringLiteral("pilot-2025")));
+    DesktopSettings::save_last_root(demo);
+    DesktopSettings::save_last_root(everyday);
+    QMenu* file = interface->fileMenu();
+    file->popup(window.mapToGlobal(QPoint(0, window.menuBar()->height())));
+    QTest::qWait(100);
+    interface->update_recent_menu();
+    QMenu* recent = interface->recentMenu();
+    const QRect item = file->actionGeometry(recent->menuAction());
+    recent->popup(file->mapToGlobal(QPoint(file->width(), item.top())));
+    QTest::qWait(100);
+    ok = testing::save_with_popups(&window, {file, recent}, out, QStringLiteral("file_menu")) && ok;
+    recent->close();
+    file->close();
+
+    HelpDialog guide(interface, resources);
+    guide.guide()->findField()->setText(QStringLiteral("Asset"));
+    guide.guide()->findNext();
+    ok = save(&guide, out, QStringLiteral("help_guide")) && ok;
   }
 
 #if defined(DORV_PROGRAM) && defined(DORV_PYTHON_PACKAGES)

@@ -1,6 +1,7 @@
 #include "desktop/interface/dorv_desktop_interface.hpp"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -105,6 +106,7 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
   connect(project_, &DorvProject::makeRootContainer, this, &DorvDesktopInterface::make_root_container);
   // The editor shows what the project tree was just read from.
   connect(project_->tree(), &DorvProjectTree::treeInitialized, this, [this] {
+    update_title();
     if (!reloading_) set_properties_resource();
   });
   // Node changes the tree does not re-read for: the node reloaded itself.
@@ -130,6 +132,16 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
 void DorvDesktopInterface::build_menus() {
   QMenuBar* bar = window_->menuBar();
   QMenu* file = bar->addMenu(QStringLiteral("File"));
+  file_menu_ = file;
+  file->addAction(QStringLiteral("New Project..."), QKeySequence(Qt::CTRL | Qt::Key_N), this,
+                  [this] { new_project(); });
+  file->addAction(QStringLiteral("Open Project..."), QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                  [this] { set_root_from_prompt(); });
+  recent_menu_ = file->addMenu(QStringLiteral("Open Recent"));
+  connect(recent_menu_, &QMenu::aboutToShow, this, &DorvDesktopInterface::update_recent_menu);
+  update_recent_menu();
+  file->addAction(QStringLiteral("Close Project"), this, &DorvDesktopInterface::close_project);
+  file->addSeparator();
   file->addAction(QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), window_, &QWidget::close);
   QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
   edit->addAction(QStringLiteral("Set root"), this, [this] { set_root_from_prompt(); });
@@ -217,12 +229,87 @@ void DorvDesktopInterface::reloadProjectViews() {
 QString DorvDesktopInterface::root() const { return file_model_->rootPath(); }
 
 void DorvDesktopInterface::set_root(const QString& root) {
-  const QString normal = QString::fromStdString(controller::normalize_path(root.toStdString()));
+  // No root: the project was closed.
+  const QString normal =
+      root.isEmpty() ? QString() : QString::fromStdString(controller::normalize_path(root.toStdString()));
   DesktopSettings::save_last_root(normal);
   properties_editor_->setRoot(normal);
   // The model reports the change and so calls this again with the same path.
   if (file_model_->rootPath() != normal) file_model_->setRootPath(normal);
-  window_->setWindowTitle(window_title_for_root(normal));
+  update_title();
+  update_recent_menu();
+}
+
+void DorvDesktopInterface::update_title() {
+  const QString open = root();
+  if (open.isEmpty()) {
+    window_->setWindowTitle(QStringLiteral("Dorv Desktop"));
+    return;
+  }
+  const auto& parsed = project_ != nullptr ? project_->tree()->root() : nullptr;
+  QString name;
+  if (parsed && parsed->name.is_string() &&
+      controller::normalize_path(parsed->id()) == controller::normalize_path(open.toStdString()))
+    name = QString::fromStdString(parsed->name.get<std::string>());
+  window_->setWindowTitle(window_title_for_project(name, open));
+}
+
+void DorvDesktopInterface::update_recent_menu() {
+  if (recent_menu_ == nullptr) return;
+  recent_menu_->clear();
+  const QStringList roots = DesktopSettings::load().recent_roots;
+  for (const QString& recent : roots) {
+    // "&" in a menu text marks a shortcut letter; a path shows it as it is.
+    QAction* action = recent_menu_->addAction(QString(recent).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    // A root moved or removed since stays listed, greyed, so the list does not jump.
+    const bool there = QFileInfo(recent).isDir();
+    action->setEnabled(there);
+    if (!there) action->setToolTip(QStringLiteral("%1 is no longer there.").arg(recent));
+    connect(action, &QAction::triggered, this, [this, recent] { open_recent(recent); });
+  }
+  if (roots.isEmpty()) recent_menu_->addAction(QStringLiteral("No recent projects"))->setEnabled(false);
+  recent_menu_->setToolTipsVisible(true);
+}
+
+void DorvDesktopInterface::open_recent(const QString& recent) {
+  if (!QFileInfo(recent).isDir()) {
+    add_message(Message::error(QStringLiteral("Could not open %1: the folder is no longer there.").arg(recent)));
+    update_recent_menu();
+    return;
+  }
+  if (auto accepted = accept_folder(recent)) set_root(*accepted);
+}
+
+void DorvDesktopInterface::close_project() {
+  file_tree_->view()->clearSelection();
+  set_root(QString());
+}
+
+bool DorvDesktopInterface::new_project() {
+  const auto choose = prompts_.choose_folder ? prompts_.choose_folder : choose_root_folder;
+  const QString folder = choose(this, QString::fromStdString(controller::parent_path(root().toStdString())));
+  if (folder.isEmpty()) return false;
+  std::optional<controller::Resource> kind;
+  try {
+    kind = controller::resource_type(folder.toStdString());
+  } catch (const core::DorvError& error) {
+    add_message(Message::error(QString::fromUtf8(error.what()), error));
+    return false;
+  }
+  if (kind == controller::Resource::container) {
+    // Already a project: opened as it is, nothing written.
+    set_root(folder);
+    return true;
+  }
+  if (kind) {
+    add_message(Message::error(QStringLiteral("%1 is a Dorv resource, not a folder for a new project.").arg(folder)));
+    return false;
+  }
+  if (auto made = make_container_of(folder)) {
+    set_root(*made);
+    return true;
+  }
+  return false;
 }
 
 std::optional<QString> DorvDesktopInterface::accept_folder(const QString& folder) {

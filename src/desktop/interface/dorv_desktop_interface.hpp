@@ -13,6 +13,7 @@
 class QFileSystemModel;
 class QMainWindow;
 class QPushButton;
+class QMenu;
 class QTabWidget;
 
 namespace dorv::desktop {
@@ -37,11 +38,24 @@ class DorvDesktopInterface : public QWidget {
   QString root() const;
   void set_root(const QString& root);
   // Asks for a project root until one is accepted or the chooser is
-  // cancelled; true when a root was set.
+  // cancelled; true when a root was set ("Open Project...").
   bool set_root_from_prompt();
   // Makes the root folder a Container through the Container dialog (as Set
   // root does) and shows it in both tabs.
   void make_root_container();
+  // "New Project...": a folder chosen (or made in the chooser) becomes the
+  // root Container through the Container dialog; a Container is opened as
+  // it is. True when a root was set.
+  bool new_project();
+  // "Open Recent": opens the root when it is still a folder, else says so.
+  void open_recent(const QString& root);
+  // "Close Project": no root, nothing to show, and the next start asks.
+  void close_project();
+  // Fills "Open Recent" from the settings; folders no longer there are greyed.
+  void update_recent_menu();
+
+  QMenu* fileMenu() const { return file_menu_; }
+  QMenu* recentMenu() const { return recent_menu_; }
 
   QFileSystemModel* fileModel() const { return file_model_; }
   MessageDialog* messages() const { return messages_; }
@@ -87,6 +101,8 @@ class DorvDesktopInterface : public QWidget {
 
  private:
   void build_menus();
+  // The window title for the open root, named after the parsed root Container.
+  void update_title();
   void build_tabs();
   // The file tree's selected paths; the root when nothing is selected.
   QStringList selected_paths() const;
@@ -107,6 +123,8 @@ class DorvDesktopInterface : public QWidget {
   QPushButton* messages_button_ = nullptr;
   int unread_ = 0;
   QTabWidget* tabs_ = nullptr;
+  QMenu* file_menu_ = nullptr;
+  QMenu* recent_menu_ = nullptr;
   DorvFileTree* file_tree_ = nullptr;
   DorvPropertiesEditor* properties_editor_ = nullptr;
   DataPreview* data_preview_ = nullptr;

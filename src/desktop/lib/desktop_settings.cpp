@@ -52,6 +52,7 @@ DesktopSettings DesktopSettings::load() {
   out.keep_going = store.value(keep_going_key, out.keep_going).toBool();
   out.keep_logs = store.value(keep_logs_key, out.keep_logs).toBool();
   out.last_root = store.value(last_root_key).toString();
+  out.recent_roots = store.value(recent_roots_key).toStringList();
   return out;
 }
 
@@ -76,7 +77,16 @@ void DesktopSettings::save_run_choices() const {
   store.setValue(keep_logs_key, keep_logs);
 }
 
-void DesktopSettings::save_last_root(const QString& root) { QSettings().setValue(last_root_key, root); }
+void DesktopSettings::save_last_root(const QString& root) {
+  QSettings store;
+  store.setValue(last_root_key, root);
+  if (root.isEmpty()) return;
+  QStringList recent = store.value(recent_roots_key).toStringList();
+  recent.removeAll(root);
+  recent.prepend(root);
+  while (recent.size() > max_recent_roots) recent.removeLast();
+  store.setValue(recent_roots_key, recent);
+}
 
 controller::RenameChoice DesktopSettings::rename_choice(bool ticked) const {
   if (!ticked) return false;

@@ -3,6 +3,7 @@
 // default. Enumerations are stored by member name; the key names and forms
 // are those of every earlier store, so a user's preferences still load.
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "controller/enums.hpp"
@@ -28,6 +29,9 @@ struct DesktopSettings {
   // The folder opened last, for "Open previous project on start"; the open
   // root itself is the file model's root path.
   static inline const QString last_root_key = QStringLiteral("root");
+  // The project roots opened last, the newest first, for "Open Recent".
+  static inline const QString recent_roots_key = QStringLiteral("project/recent_roots");
+  static constexpr int max_recent_roots = 10;
 
   QString username;
   bool open_previous = true;
@@ -47,6 +51,7 @@ struct DesktopSettings {
   bool keep_going = false;
   bool keep_logs = false;
   QString last_root;
+  QStringList recent_roots;
 
   // Every member from the application's store, defaults where a key is absent.
   static DesktopSettings load();
@@ -54,6 +59,8 @@ struct DesktopSettings {
   // Writes what the preferences window shows (not the run choices, not the root).
   void save_preferences() const;
   void save_run_choices() const;
+  // The root to open on the next start (none when empty); a root also goes
+  // to the front of the recent ones, which keep `max_recent_roots`.
   static void save_last_root(const QString& root);
 
   // What a form's "Rename folder" box asks for: nothing when unticked,

@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTextEdit>
@@ -294,11 +296,29 @@ class ResourceFormsTest : public QObject {
       {"script": "/p/b.py", "path_type": "absolute", "priority": 0, "autorun": true}])"));
   }
 
-  void notesSaysComingSoon() {
+  // The notes list: every file of the folder by name, hidden ones too;
+  // Rename and Delete only with a note chosen, New only with a folder.
+  void notesListsTheFolder() {
     DorvNotes notes;
-    auto* label = notes.findChild<QLabel*>();
-    QVERIFY(label);
-    QCOMPARE(label->text(), QString("Coming soon..."));
+    QVERIFY(!notes.newButton()->isEnabled());
+    testing::TempFolder folder;
+    folder.write("_notes/b.md", "");
+    folder.write("_notes/A.txt", "");
+    folder.write("_notes/.draft", "");
+    folder.write("_notes/sub/c.md", "");
+    notes.setFolder(folder.file("_notes"));
+    QStringList names;
+    for (int i = 0; i < notes.list()->count(); ++i) names << notes.list()->item(i)->text();
+    QCOMPARE(names, (QStringList{".draft", "A.txt", "b.md"}));
+    QVERIFY(notes.newButton()->isEnabled());
+    QVERIFY(!notes.renameButton()->isEnabled() && !notes.deleteButton()->isEnabled());
+    notes.list()->setCurrentRow(2);
+    QCOMPARE(notes.selectedNote(), folder.file("_notes/b.md"));
+    QVERIFY(notes.renameButton()->isEnabled() && notes.deleteButton()->isEnabled());
+    // A folder that is not there yet lists nothing; its first note makes it.
+    notes.setFolder(folder.file("other/_notes"));
+    QCOMPARE(notes.list()->count(), 0);
+    QVERIFY(notes.newButton()->isEnabled());
   }
 };
 

@@ -163,7 +163,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(written.value("name", ""), std::string("Survey"));
     QCOMPARE(interface.root(), plain);
     QCOMPARE(QSettings().value("root").toString(), plain);
-    QCOMPARE(window.windowTitle(), "Dorv Desktop | " + plain);
+    QCOMPARE(window.windowTitle(), "Survey | Dorv Desktop | " + plain);  // named after the project
   }
 
   void cancellingTheContainerDialogAsksAgain() {
@@ -476,10 +476,11 @@ class MainWindowTest : public QObject {
     const auto menus = window.menuBar()->actions();
     QVERIFY(!menus.isEmpty());
     QCOMPARE(menus.front()->text(), QString("File"));
+    // Quit ends the menu (file_menu_test.cpp checks the others).
     const auto items = menus.front()->menu()->actions();
-    QCOMPARE(items.size(), qsizetype(1));
-    QCOMPARE(items.front()->text(), QString("Quit"));
-    QCOMPARE(items.front()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QVERIFY(!items.isEmpty());
+    QCOMPARE(items.back()->text(), QString("Quit"));
+    QCOMPARE(items.back()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));

@@ -46,6 +46,23 @@ bool save_side_by_side(QWidget* left, QWidget* right, const QDir& out, const QSt
   return write_png(both, out, name);
 }
 
+bool save_with_popups(QWidget* window, const std::vector<QWidget*>& popups, const QDir& out, const QString& name) {
+  window->show();
+  QTest::qWait(50);
+  QPixmap picture = window->grab();
+  QPainter painter(&picture);
+  const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+  for (QWidget* popup : popups) {
+    const QPixmap shown = popup->grab();
+    const QPoint at = popup->mapToGlobal(QPoint(0, 0)) - origin;
+    painter.drawPixmap(at, shown);
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.drawRect(QRect(at, shown.size()).adjusted(0, 0, -1, -1));
+  }
+  painter.end();
+  return write_png(picture, out, name);
+}
+
 bool wait_for(const std::function<bool()>& done, int ms) {
   QElapsedTimer clock;
   clock.start();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -15,6 +16,10 @@ bool save_screenshot(QWidget* widget, const QDir& out, const QString& name, int 
 
 // Two windows side by side, as one picture.
 bool save_side_by_side(QWidget* left, QWidget* right, const QDir& out, const QString& name);
+
+// The window with open pop-up widgets (menus) drawn over it where they
+// stand on the screen, as one picture.
+bool save_with_popups(QWidget* window, const std::vector<QWidget*>& popups, const QDir& out, const QString& name);
 
 // Runs the event loop until `done` holds or `ms` passed; the last answer.
 bool wait_for(const std::function<bool()>& done, int ms);

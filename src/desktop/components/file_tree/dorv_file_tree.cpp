@@ -18,6 +18,7 @@
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
+#include "desktop/components/resource_forms/note_actions.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/css_class.hpp"
@@ -79,12 +80,13 @@ DorvFileTree::DorvFileTree(QFileSystemModel* model, QWidget* parent) : QWidget(p
   row->addLayout(column);
   const struct {
     const char* title;
-    const char* keys[2];
-    const char* labels[2];
+    const char* keys[3];
+    const char* labels[3];
   } groups[] = {
       {"Containers", {"make_container", "add_children"}, {"Make Container", "Add Child"}},
       {"Assets", {"make_asset", "add_assets"}, {"Make Asset", "Add Asset"}},
       {"Scripts", {"set_scripts", "add_scripts"}, {"Set Scripts", "Add Scripts"}},
+      {"Notes", {"new_note", "rename_note", "delete_note"}, {"New Note", "Rename Note", "Delete Note"}},
   };
   bool first = true;
   for (const auto& group : groups) {
@@ -94,7 +96,7 @@ DorvFileTree::DorvFileTree(QFileSystemModel* model, QWidget* parent) : QWidget(p
     title->setAlignment(Qt::AlignCenter);
     setCssClass(title, QStringLiteral("section-title"));
     column->addWidget(title, 0, Qt::AlignHCenter);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3 && group.keys[i] != nullptr; ++i) {
       auto* button = new QPushButton(QString::fromLatin1(group.labels[i]));
       setCssClass(button, QStringLiteral("btn-command"));
       button->setEnabled(false);
@@ -114,6 +116,10 @@ DorvFileTree::DorvFileTree(QFileSystemModel* model, QWidget* parent) : QWidget(p
   connect(commands_.at("add_assets"), &QPushButton::clicked, this, &DorvFileTree::add_assets);
   connect(commands_.at("set_scripts"), &QPushButton::clicked, this, &DorvFileTree::set_scripts);
   connect(commands_.at("add_scripts"), &QPushButton::clicked, this, &DorvFileTree::add_scripts);
+  connect(commands_.at("new_note"), &QPushButton::clicked, this, &DorvFileTree::new_note);
+  connect(commands_.at("rename_note"), &QPushButton::clicked, this, &DorvFileTree::rename_note);
+  connect(commands_.at("delete_note"), &QPushButton::clicked, this, &DorvFileTree::delete_note);
+  commands_.at("delete_note")->setToolTip(QStringLiteral("Moves the selected note to the trash."));
 }
 
 QString DorvFileTree::root() const { return model_->rootPath(); }
@@ -142,6 +148,8 @@ QStringList DorvFileTree::selected_paths() const {
 void DorvFileTree::follow_root(const QString& root) {
   view_->clearSelection();
   view_->setRootIndex(model_->index(root));
+  // No project open: no folders to show (the model's top would be the whole disk).
+  view_->setVisible(!root.isEmpty());
   updateCommands();
 }
 
@@ -157,7 +165,6 @@ void DorvFileTree::updateCommands() {
   const QStringList paths = selected_paths();
   if (paths.size() != 1) return;
   const QString& path = paths.front();
-  if (QFileInfo(path).isFile()) return;
   std::optional<controller::Resource> kind;
   try {
     // Without a root Container there is no project to change.
@@ -166,6 +173,14 @@ void DorvFileTree::updateCommands() {
   } catch (const core::DorvError&) {
     return;  // both resource files: no command fits
   }
+  if (kind == controller::Resource::note) {
+    for (const char* key : {"new_note", "rename_note", "delete_note"}) commands_.at(key)->setEnabled(true);
+    return;
+  }
+  if (QFileInfo(path).isFile()) return;
+  if (kind == controller::Resource::container || kind == controller::Resource::asset ||
+      kind == controller::Resource::notes)
+    commands_.at("new_note")->setEnabled(true);
   if (!kind) {
     commands_.at("make_container")->setEnabled(true);
     commands_.at("make_asset")->setEnabled(true);
@@ -326,6 +341,31 @@ void DorvFileTree::open_scripts_dialog(bool add) {
       }
       return true;
     });
+  });
+}
+
+void DorvFileTree::new_note() {
+  const QStringList paths = selected_paths();
+  if (paths.size() != 1) return;
+  open_new_note(this, paths.front(), [this](const QString& note) {
+    emit projectChanged();
+    selectPath(note);
+  });
+}
+
+void DorvFileTree::rename_note() {
+  const QStringList paths = selected_paths();
+  if (paths.size() != 1) return;
+  open_rename_note(this, paths.front(), [this](const QString& note) {
+    emit projectChanged();
+    selectPath(note);
+  });
+}
+
+void DorvFileTree::delete_note() {
+  for_each_path([](const QString& path) {
+    controller::delete_note(path.toStdString());
+    return true;
   });
 }
 

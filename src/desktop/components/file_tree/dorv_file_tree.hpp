@@ -31,7 +31,8 @@ class DorvFileTree : public QWidget {
   QItemSelectionModel* selectionModel() const;
 
   QTreeView* view() const { return view_; }
-  // By key: make_container, add_children, make_asset, add_assets, set_scripts, add_scripts.
+  // By key: make_container, add_children, make_asset, add_assets, set_scripts, add_scripts,
+  // new_note, rename_note, delete_note.
   QPushButton* command(const QString& key) const;
 
  public slots:
@@ -47,6 +48,10 @@ class DorvFileTree : public QWidget {
   void add_assets();
   void set_scripts();
   void add_scripts();
+  // "New Note" for the selected resource; Rename and Delete (to the trash) for the selected note.
+  void new_note();
+  void rename_note();
+  void delete_note();
 
  signals:
   void message(const dorv::desktop::Message& message);

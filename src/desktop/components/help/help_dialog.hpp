@@ -1,8 +1,11 @@
 #pragma once
-// Points the user to the documentation and the community chat.
+// The user guide, built in and searchable, above the links to the online
+// documentation and the community chat.
 #include <QDialog>
 
 namespace dorv::desktop {
+
+class UserGuide;
 
 // Where the two links lead.
 inline constexpr const char* kDocumentationUrl = "https://docs.dorv.org/";
@@ -13,6 +16,11 @@ class HelpDialog : public QDialog {
 
  public:
   HelpDialog(QWidget* parent, const QString& resources);
+
+  UserGuide* guide() const { return guide_; }
+
+ private:
+  UserGuide* guide_ = nullptr;
 };
 
 }  // namespace dorv::desktop

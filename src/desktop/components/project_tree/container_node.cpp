@@ -67,9 +67,12 @@ ContainerNode::ContainerNode(std::shared_ptr<controller::Container> container, c
 
   auto* buttons = new QHBoxLayout;
   auto* add = icon_button(QStringLiteral("plus-circle"), this);
+  auto* add_asset_button = icon_button(QStringLiteral("file-plus"), this);
+  add_asset_button->setObjectName(QStringLiteral("add_asset"));
   auto* edit = icon_button(QStringLiteral("pen"), this);
   auto* scripts = icon_button(QStringLiteral("code"), this);
   add->setToolTip(QStringLiteral("Add Child"));
+  add_asset_button->setToolTip(QStringLiteral("Add Asset..."));
   edit->setToolTip(QStringLiteral("Edit Properties"));
   scripts->setToolTip(QStringLiteral("Edit Scripts"));
   visibility_stack_ = new QStackedWidget(this);
@@ -80,13 +83,15 @@ ContainerNode::ContainerNode(std::shared_ptr<controller::Container> container, c
   show->setToolTip(QStringLiteral("Expand"));
   visibility_stack_->addWidget(hide);
   visibility_stack_->addWidget(show);
-  for (QWidget* button : {static_cast<QWidget*>(add), static_cast<QWidget*>(edit), static_cast<QWidget*>(scripts),
-                          static_cast<QWidget*>(visibility_stack_)})
+  for (QWidget* button :
+       {static_cast<QWidget*>(add), static_cast<QWidget*>(add_asset_button), static_cast<QWidget*>(edit),
+        static_cast<QWidget*>(scripts), static_cast<QWidget*>(visibility_stack_)})
     buttons->addWidget(button);
   layout->addLayout(buttons);
   layout->setAlignment(buttons, Qt::AlignHCenter);
 
   connect(add, &QPushButton::clicked, this, [this] { add_child(); });
+  connect(add_asset_button, &QPushButton::clicked, this, [this] { add_asset(); });
   connect(edit, &QPushButton::clicked, this, [this] { open_editor(); });
   connect(scripts, &QPushButton::clicked, this, [this] { edit_scripts(); });
   connect(hide, &QPushButton::clicked, this, [this] { set_visible(false); });
@@ -95,6 +100,8 @@ ContainerNode::ContainerNode(std::shared_ptr<controller::Container> container, c
   const std::pair<QString, std::function<void()>> menu[] = {
       {QStringLiteral("Edit Properties"), [this] { open_editor(); }},
       {QStringLiteral("Edit Scripts"), [this] { edit_scripts(); }},
+      {QStringLiteral("Add Asset..."), [this] { add_asset(); }},
+      {QStringLiteral("New Note..."), [this] { new_note(); }},
       {QStringLiteral("Duplicate Tree"), [this] { duplicate_tree(); }},
       {QStringLiteral("Exclude Tree"), [this] { exclude_tree(); }},
       {QStringLiteral("Open Folder"), [this] { open_file(id()); }},

@@ -75,6 +75,10 @@ class ContainerNode : public ProjectTreeNode {
   void open_asset(const std::shared_ptr<controller::Asset>& asset);
   void asset_clicked(QMouseEvent& event, const std::shared_ptr<controller::Asset>& asset);
   void open_note(const controller::Note& note);
+  // "Add Asset...": the Asset dialog for this Container, a data file required.
+  void add_asset();
+  // "New Note...": a note in this Container's `_notes` folder.
+  void new_note();
   // Single clicks on a script label: Ctrl toggles its autorun, Alt opens it.
   void toggleAutorun(QMouseEvent& event, const QString& script, const QString& root);
   void openScript(QMouseEvent& event, const QString& script, const QString& root);

@@ -16,6 +16,7 @@
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
+#include "desktop/components/resource_forms/note_actions.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/components/resource_forms/stored_paths_prompt.hpp"
 #include "desktop/lib/creator_properties.hpp"
@@ -57,8 +58,7 @@ class RenameCancelled : public core::DorvError {
 void require_rename_agreed(QWidget* parent, const std::string& id, controller::Resource kind, const core::Json& form,
                            const core::Json& filled, const controller::RenameChoice& rename) {
   const auto target = controller::form_rename_target(id, kind, form, filled, rename);
-  if (target && !confirm_stored_path_updates(parent, {{id, *target}}))
-    throw RenameCancelled();
+  if (target && !confirm_stored_path_updates(parent, {{id, *target}})) throw RenameCancelled();
 }
 
 bool is_not_found(const std::exception& error) {
@@ -185,6 +185,47 @@ void ContainerNode::add_assets(const QStringList& files, controller::MoveAssetFi
   }
   if (!added.empty()) emit_event(NodeEvent::tree_changed(id(), "assets_added", {{"assets", added}}));
   guarded([this] { reload(); });
+}
+
+void ContainerNode::add_asset() {
+  guarded([this] {
+    const QString root = root_path_;
+    open_dialog(asset_properties_dialog(this, optional_root(root), true), this, [this, root](FormDialog& submitted) {
+      const std::string asset = reported([&] {
+        const AssetValue value = submitted.form<DorvAssetProperties>()->assetValue();
+        core::Json properties = creator_properties_from_settings();
+        for (const auto& [key, entry] : value.properties.items()) properties[key] = entry;
+        const core::Json file = properties.value("file", core::Json());
+        if (!file.is_string()) throw core::ValueError("No Asset made: choose its data file.");
+        const core::Json name = properties.value("name", core::Json());
+        if (name.is_null() || name == core::Json("")) {
+          properties["name"] = controller::default_name_from_file(file.get<std::string>());
+        }
+        // A file brought into the Asset's folder is stored by its name.
+        const controller::PathType path_type =
+            value.move_file != controller::MoveAssetFile::false_ ? controller::PathType::relative : value.path_type;
+        return controller::add_asset(container_->id(), std::nullopt, properties, value.move_file, path_type,
+                                     root.toStdString());
+      });
+      guarded([&] {
+        emit_event(NodeEvent::tree_changed(id(), "assets_added", {{"assets", core::Json::array({asset})}}));
+        reload();
+      });
+    });
+  });
+}
+
+void ContainerNode::new_note() {
+  guarded([this] {
+    open_new_note(this, id(), [this](const QString& note) {
+      guarded([&] {
+        reload();
+        NodeEvent changed{id(), QStringLiteral("note_changed"), core::Json::object(), nullptr};
+        changed.data["note"] = note.toStdString();
+        emit_event(std::move(changed));
+      });
+    });
+  });
 }
 
 void ContainerNode::asset_clicked(QMouseEvent& event, const std::shared_ptr<controller::Asset>& asset) {

@@ -1,7 +1,9 @@
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QScrollArea>
@@ -27,6 +29,7 @@
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/message.hpp"
 #include "desktop/lib/plain_text.hpp"
+#include "format/names.hpp"
 
 Q_LOGGING_CATEGORY(propertiesEditorLog, "dorv.desktop.properties_editor", QtWarningMsg)
 
@@ -110,6 +113,20 @@ DorvPropertiesEditor::DorvPropertiesEditor(QWidget* parent) : QWidget(parent) {
 
   layout->addWidget(headings_);
   layout->addWidget(pages_, 1);
+  // A Container's or an Asset's notes, below its properties.
+  notes_section_ = new QWidget;
+  notes_section_->setObjectName(QStringLiteral("notes_section"));
+  auto* section = new QVBoxLayout(notes_section_);
+  section->setContentsMargins(0, 6, 0, 0);
+  auto* notes_title = new QLabel(QStringLiteral("Notes"));
+  setCssClass(notes_title, QStringLiteral("bold"));
+  section->addWidget(notes_title);
+  section_notes_ = new DorvNotes;
+  section_notes_->layout()->setContentsMargins(0, 0, 0, 0);
+  section_notes_->setCompact(true);
+  section->addWidget(section_notes_);
+  layout->addWidget(notes_section_);
+  notes_section_->hide();
   layout->addSpacing(35);
   auto* buttons = new QHBoxLayout;
   save_ = new QPushButton(QStringLiteral("Save"));
@@ -118,6 +135,15 @@ DorvPropertiesEditor::DorvPropertiesEditor(QWidget* parent) : QWidget(parent) {
   buttons->addWidget(save_);
   layout->addLayout(buttons);
   connect(save_, &QPushButton::clicked, this, &DorvPropertiesEditor::saveChanges);
+  // A note made, renamed or deleted re-reads the project, as a save does.
+  connect(notes_, &DorvNotes::notesChanged, this, [this] {
+    if (resource_) emit resourceSaved(*resource_);
+  });
+  connect(notes_, &DorvNotes::message, this, &DorvPropertiesEditor::message);
+  connect(section_notes_, &DorvNotes::notesChanged, this, [this] {
+    if (resource_) emit resourceSaved(*resource_);
+  });
+  connect(section_notes_, &DorvNotes::message, this, &DorvPropertiesEditor::message);
 
   show_page(no_resource);
 }
@@ -147,6 +173,11 @@ void DorvPropertiesEditor::setResource(const std::optional<QString>& resource) {
     }
   }
   show_page(page_of(kind_));
+  notes_->setFolder(kind_ == Resource::notes ? *resource_ : QString());
+  const bool has_notes = kind_ == Resource::container || kind_ == Resource::asset;
+  section_notes_->setFolder(has_notes ? QDir(*resource_).filePath(QString::fromLatin1(format::notes_folder_name))
+                                      : QString());
+  notes_section_->setVisible(has_notes);
   if (!resource_ || !kind_ || *kind_ == Resource::notes) return;
 
   std::optional<std::string> file;

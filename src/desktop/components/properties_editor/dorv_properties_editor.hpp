@@ -46,6 +46,9 @@ class DorvPropertiesEditor : public QWidget {
   DorvScripts* scriptsPage() const { return scripts_; }
   DorvNotes* notesPage() const { return notes_; }
   DorvNote* notePage() const { return note_; }
+  // The notes of the shown Container or Asset, below its page; hidden for other kinds.
+  QWidget* notesSection() const { return notes_section_; }
+  DorvNotes* sectionNotes() const { return section_notes_; }
 
  public slots:
   // Shows a resource folder, a resource file or a note file; absent shows "No Resource".
@@ -83,6 +86,8 @@ class DorvPropertiesEditor : public QWidget {
   DorvScripts* scripts_ = nullptr;
   DorvNotes* notes_ = nullptr;
   DorvNote* note_ = nullptr;
+  QWidget* notes_section_ = nullptr;
+  DorvNotes* section_notes_ = nullptr;
 };
 
 }  // namespace dorv::desktop

@@ -6,6 +6,7 @@
 
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
+#include "desktop/components/resource_forms/dorv_new_note.hpp"
 #include "desktop/components/resource_forms/dorv_note.hpp"
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
 #include "desktop/components/selectors/asset_file_widget.hpp"
@@ -58,6 +59,23 @@ std::unique_ptr<FormDialog> note_dialog(QWidget* parent) {
   // and Enter submits.
   form->titleLabel()->setFocusPolicy(Qt::ClickFocus);
   dialog->setFocusControl(form->titleLabel());
+  return dialog;
+}
+
+std::unique_ptr<FormDialog> new_note_dialog(QWidget* parent) {
+  auto* form = new DorvNewNote(true);
+  auto dialog =
+      std::make_unique<FormDialog>(form, QStringLiteral("New Note"), QRect(200, 20, 600, 400), Fit::fixed, parent);
+  dialog->setFocusControl(form->nameField());
+  return dialog;
+}
+
+std::unique_ptr<FormDialog> rename_note_dialog(const QString& current, QWidget* parent) {
+  auto* form = new DorvNewNote(false);
+  form->nameField()->setText(current);
+  auto dialog =
+      std::make_unique<FormDialog>(form, QStringLiteral("Rename Note"), QRect(200, 20, 420, 120), Fit::fixed, parent);
+  dialog->setFocusControl(form->nameField());
   return dialog;
 }
 

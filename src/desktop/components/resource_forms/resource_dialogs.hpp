@@ -24,4 +24,11 @@ std::unique_ptr<FormDialog> scripts_dialog(QWidget* parent = nullptr,
 // "Note": shows one note and edits its content (DorvNote).
 std::unique_ptr<FormDialog> note_dialog(QWidget* parent = nullptr);
 
+// "New Note": a new note's file name and text (DorvNewNote), the name focused.
+std::unique_ptr<FormDialog> new_note_dialog(QWidget* parent = nullptr);
+
+// "Rename Note": a note's new file name (DorvNewNote without its text),
+// holding `current`.
+std::unique_ptr<FormDialog> rename_note_dialog(const QString& current, QWidget* parent = nullptr);
+
 }  // namespace dorv::desktop

@@ -73,13 +73,13 @@ class HelpDialogsTest : public QObject {
   void helpShowsBothPicturesAndLinks() {
     HelpDialog dialog(nullptr, kSourceResources);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Dorv Desktop | Help"));
-    QCOMPARE(dialog.geometry().size(), QSize(400, 600));
+    QCOMPARE(dialog.geometry().size(), QSize(820, 720));
     QCOMPARE(pictures(dialog), 2);
     const QString texts = label_texts(dialog).join('\n');
     QVERIFY(texts.contains(QStringLiteral(">Read the Docs</a>")));
     QVERIFY(texts.contains(QStringLiteral(">Join our community on Slack</a>")));
     for (const QLabel* label : dialog.findChildren<QLabel*>()) {
-      if (!label->pixmap().isNull()) QCOMPARE(label->pixmap().width(), 128);
+      if (!label->pixmap().isNull()) QCOMPARE(label->pixmap().width(), 48);
     }
   }
 
