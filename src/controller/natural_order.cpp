@@ -1,5 +1,12 @@
 #include "controller/natural_order.hpp"
 
+#include <algorithm>
+#include <string>
+
+#include "controller/lower_case.hpp"
+#include "controller/parser/container.hpp"
+#include "controller/paths.hpp"
+
 namespace dorv::controller {
 
 namespace {
@@ -42,6 +49,37 @@ bool natural_less(std::string_view a, std::string_view b) {
   if (const int c = compare_loosely(a, b, zeros); c != 0) return c < 0;
   if (zeros != 0) return zeros < 0;
   return a < b;
+}
+
+namespace {
+
+std::string sort_name(const StandardResource& resource) {
+  const core::Json& name = resource.name;
+  std::string text = name.is_string() ? name.get<std::string>() : name.is_null() ? std::string() : name.dump();
+  if (text.empty()) text = file_name(resource.id());
+  return unicode_lower(text);
+}
+
+template <class Resource>
+void sort_by_name(std::vector<std::shared_ptr<Resource>>& list) {
+  std::vector<std::pair<std::string, std::shared_ptr<Resource>>> keyed;
+  keyed.reserve(list.size());
+  for (auto& item : list) keyed.emplace_back(sort_name(*item), std::move(item));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (natural_less(a.first, b.first)) return true;
+    if (natural_less(b.first, a.first)) return false;
+    return a.second->id() < b.second->id();
+  });
+  list.clear();
+  for (auto& [key, item] : keyed) list.push_back(std::move(item));
+}
+
+}  // namespace
+
+void sort_naturally(Container& node) {
+  sort_by_name(node.children);
+  sort_by_name(node.assets);
+  for (const auto& child : node.children) sort_naturally(*child);
 }
 
 }  // namespace dorv::controller

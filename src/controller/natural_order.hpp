@@ -10,4 +10,11 @@ namespace dorv::controller {
 // byte so that distinct names never compare equal.
 bool natural_less(std::string_view a, std::string_view b);
 
+class Container;
+
+// Puts the child Containers and the Assets of `node` and of everything below
+// it in natural order of their names (lower-cased; a nameless child by its
+// folder's name), ties by folder path.
+void sort_naturally(Container& node);
+
 }  // namespace dorv::controller
