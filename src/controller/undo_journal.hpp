@@ -29,7 +29,7 @@ struct UndoScope {
 // What one operation did.
 struct UndoChange {
   struct File {
-    std::filesystem::path path;  // where it is after the change
+    std::filesystem::path path;                // where it is after the change
     std::optional<std::string> before, after;  // nothing: no such file
   };
   struct Rename {

@@ -148,7 +148,8 @@ void StateFolder::move_in(const fs::path& source, const fs::path& relative) cons
     throw OsError(EEXIST, "Could not move " + utf8_from_path(source) + " to " + utf8_from_path(path_ / relative));
   }
   fs::rename(source, path_ / relative, error);
-  if (error) throw OsError(error, "Could not move " + utf8_from_path(source) + " to " + utf8_from_path(path_ / relative));
+  if (error)
+    throw OsError(error, "Could not move " + utf8_from_path(source) + " to " + utf8_from_path(path_ / relative));
 }
 
 void StateFolder::move_out(const fs::path& relative, const fs::path& target) const {
@@ -158,7 +159,8 @@ void StateFolder::move_out(const fs::path& relative, const fs::path& target) con
     throw OsError(EEXIST, "Could not move " + utf8_from_path(path_ / relative) + " to " + utf8_from_path(target));
   }
   fs::rename(path_ / relative, target, error);
-  if (error) throw OsError(error, "Could not move " + utf8_from_path(path_ / relative) + " to " + utf8_from_path(target));
+  if (error)
+    throw OsError(error, "Could not move " + utf8_from_path(path_ / relative) + " to " + utf8_from_path(target));
 }
 #else
 StateFolder::StateFolder(const fs::path& folder) : path_(folder) {

@@ -72,28 +72,38 @@ struct OperationCase {
 TEST_F(UndoJournalTest, UndoRestoresBytesExactlyAndRedoDoesItAgain) {
   const std::vector<OperationCase> cases = {
       {"save with rename",
-       [](const fs::path& s) { return std::vector<UndoScope>{{s / "site-north", 0}, {s, 0}}; },
+       [](const fs::path& s) {
+         return std::vector<UndoScope>{{s / "site-north", 0}, {s, 0}};
+       },
        [](const fs::path& s) {
          SaveOptions options;
          options.rename_folder = true;
          const std::string id = (s / "site-north").string();
-         save_form(id, Resource::container, {{"name", "site-south"}, {"metadata", {{"depth", 4}}}},
-                   load_resource(id), options);
+         save_form(id, Resource::container, {{"name", "site-south"}, {"metadata", {{"depth", 4}}}}, load_resource(id),
+                   options);
        }},
       {"make a child",
-       [](const fs::path& s) { return std::vector<UndoScope>{{s / "site-north", 0}}; },
-       [](const fs::path& s) { add_child((s / "site-north").string(), std::nullopt, {{"name", "day-2"}}); }},
+       [](const fs::path& s) {
+         return std::vector<UndoScope>{{s / "site-north", 0}};
+       },
+       [](const fs::path& s) {
+         add_child((s / "site-north").string(), std::nullopt, {{"name", "day-2"}});
+       }},
       {"exclude",
-       [](const fs::path& s) { return std::vector<UndoScope>{{s / "site-north", 0}, {s, 0}}; },
+       [](const fs::path& s) {
+         return std::vector<UndoScope>{{s / "site-north", 0}, {s, 0}};
+       },
        [](const fs::path& s) { exclude_tree((s / "site-north").string()); }},
       {"duplicate",
-       [](const fs::path& s) { return std::vector<UndoScope>{{s, 0}}; },
+       [](const fs::path& s) {
+         return std::vector<UndoScope>{{s, 0}};
+       },
        [](const fs::path& s) { duplicate_tree((s / "site-north").string()); }},
       {"rename with stored paths, whole project",
-       [](const fs::path& s) { return std::vector<UndoScope>{{s, -1}}; },
        [](const fs::path& s) {
-         rename_folder_updating_paths((s / "site-north/day-1").string(), "day-01");
-       }},
+         return std::vector<UndoScope>{{s, -1}};
+       },
+       [](const fs::path& s) { rename_folder_updating_paths((s / "site-north/day-1").string(), "day-01"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,14 +180,12 @@ TEST_F(UndoJournalTest, AFileChangedSinceIsRefusedAndNothingChanges) {
 
   // A made folder removed by hand, and a folder in the way of a redo.
   UndoJournal made(study());
-  made.record("Make day-2", {{north(), 0}},
-              [&] { add_child(north().string(), std::nullopt, {{"name", "day-2"}}); });
+  made.record("Make day-2", {{north(), 0}}, [&] { add_child(north().string(), std::nullopt, {{"name", "day-2"}}); });
   fs::remove_all(north() / "day-2");
   expect_message<DorvError>([&] { made.undo(); },
                             "Cannot undo \"Make day-2\": " + (north() / "day-2").string() + " is no longer there.");
   UndoJournal again(study());
-  again.record("Make day-2", {{north(), 0}},
-               [&] { add_child(north().string(), std::nullopt, {{"name", "day-2"}}); });
+  again.record("Make day-2", {{north(), 0}}, [&] { add_child(north().string(), std::nullopt, {{"name", "day-2"}}); });
   again.undo();
   folder("study/site-north/day-2");
   expect_message<DorvError>([&] { again.redo(); },
@@ -262,8 +270,9 @@ TEST_F(UndoJournalTest, ALinkUnderTheStateFolderIsRefused) {
 TEST_F(UndoJournalTest, AnEarlierSessionIsClearedOnOpen) {
   {
     UndoJournal journal(study());
-    journal.record("Make day-2", {{north(), 0}},
-                   [&] { add_child(north().string(), std::nullopt, {{"name", "day-2"}}); });
+    journal.record("Make day-2", {{north(), 0}}, [&] {
+      add_child(north().string(), std::nullopt, {{"name", "day-2"}});
+    });
     journal.undo();  // day-2 is now kept in the journal's folder
   }
   UndoJournal journal(study());

@@ -109,6 +109,16 @@ std::vector<controller::UndoScope> save_scopes(const std::string& path, bool who
   return scopes;
 }
 
+std::vector<controller::UndoScope> bulk_scopes(const std::vector<QString>& ids, bool whole_project,
+                                               const QString& root) {
+  std::vector<controller::UndoScope> scopes;
+  if (whole_project && !root.isEmpty()) return {{core::path_from_utf8(root.toStdString()), -1}};
+  for (const QString& id : ids) {
+    for (auto& scope : save_scopes(id.toStdString())) scopes.push_back(std::move(scope));
+  }
+  return scopes;
+}
+
 std::vector<controller::UndoScope> child_scopes(const std::string& parent) {
   return {{core::path_from_utf8(parent), 0}};
 }

@@ -59,6 +59,9 @@ class UndoSession : public QObject {
 // rename that rewrites stored paths), every project file below `root`.
 std::vector<controller::UndoScope> save_scopes(const std::string& path, bool whole_project = false,
                                                const QString& root = {});
+// save_scopes for each of `ids` (Containers and Assets of a bulk edit).
+std::vector<controller::UndoScope> bulk_scopes(const std::vector<QString>& ids, bool whole_project = false,
+                                               const QString& root = {});
 // What making or adding something in the Container `parent` touches.
 std::vector<controller::UndoScope> child_scopes(const std::string& parent);
 

@@ -20,6 +20,7 @@
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/lib/creator_properties.hpp"
+#include "desktop/lib/undo_session.hpp"
 #include "desktop/lib/css_class.hpp"
 
 namespace dorv::desktop {
@@ -175,15 +176,26 @@ void DorvFileTree::updateCommands() {
 }
 
 template <class F>
-void DorvFileTree::for_each_path(F&& step) {
+void DorvFileTree::for_each_path(const QString& label, bool inside, F&& step) {
   bool changed = false;
-  for (const QString& path : selected_paths()) {
-    try {
-      changed = step(path) || changed;
-    } catch (const std::exception& error) {
-      emit message(Message::error(text_of(error), error));
+  const QStringList paths = selected_paths();
+  std::vector<controller::UndoScope> scopes;
+  for (const QString& path : paths) {
+    for (auto& scope : inside ? child_scopes(path.toStdString()) : save_scopes(path.toStdString())) {
+      scopes.push_back(std::move(scope));
     }
   }
+  recorded(paths.size() == 1 ? label.arg(relative_to_root(paths.front()))
+                             : label.arg(QStringLiteral("%1 folders").arg(paths.size())),
+           scopes, [&] {
+             for (const QString& path : paths) {
+               try {
+                 changed = step(path) || changed;
+               } catch (const std::exception& error) {
+                 emit message(Message::error(text_of(error), error));
+               }
+             }
+           });
   updateCommands();
   if (changed) emit projectChanged();
 }
@@ -201,7 +213,7 @@ void DorvFileTree::make_container() {
     const auto read = read_value(dialog, *this);
     if (!read) return;
     const PropertiesValue& value = *read;
-    for_each_path([&](const QString& path) {
+    for_each_path(QStringLiteral("Make %1 a Container"), false, [&](const QString& path) {
       const std::string folder = path.toStdString();
       try {
         controller::is_available_resource_path(folder);
@@ -225,7 +237,7 @@ void DorvFileTree::add_children() {
     const auto read = read_value(dialog, *this);
     if (!read) return;
     const PropertiesValue& value = *read;
-    for_each_path([&](const QString& path) {
+    for_each_path(QStringLiteral("Add a Container to %1"), true, [&](const QString& path) {
       try {
         controller::add_child(path.toStdString(), std::nullopt, value.properties);
       } catch (const core::DorvError& refusal) {
@@ -269,7 +281,8 @@ void DorvFileTree::open_asset_dialog(bool add) {
       return;
     }
     const std::string root = root_path.toStdString();
-    for_each_path([&](const QString& path) {
+    for_each_path(add ? QStringLiteral("Add an Asset to %1") : QStringLiteral("Make %1 an Asset"), add,
+                  [&](const QString& path) {
       const std::string folder = path.toStdString();
       if (!add) {
         try {
@@ -317,7 +330,8 @@ void DorvFileTree::open_scripts_dialog(bool add) {
       return;
     }
     const std::string root = root_path.toStdString();
-    for_each_path([&](const QString& path) {
+    for_each_path(add ? QStringLiteral("Add scripts to %1") : QStringLiteral("Set the scripts of %1"), false,
+                  [&](const QString& path) {
       if (add) {
         controller::add_scripts(path.toStdString(), scripts, root);
       } else {

@@ -372,6 +372,7 @@ class ProjectTreeTest : public QObject {
     QSignalSpy initialized(&f.tree, &DorvProjectTree::treeInitialized);
     const auto root_object = f.tree.root();
 
+    testing::answerMessageBoxes({"Exclude"});
     old_b1->exclude_tree();
     QCOMPARE(initialized.size(), 1);
     QCOMPARE(f.tree.root(), root_object);  // not parsed anew
@@ -407,6 +408,7 @@ class ProjectTreeTest : public QObject {
     Fixture f(folder.path());
     QSignalSpy messages(&f.tree, &DorvProjectTree::message);
     QVERIFY(QDir(f.id("A")).removeRecursively());
+    testing::answerMessageBoxes({"Exclude"});
     static_cast<ContainerNode*>(f.node("A"))->exclude_tree();
     QCOMPARE(messages.size(), 1);
     const auto message = messages[0][0].value<Message>();
