@@ -293,21 +293,32 @@ std::uintmax_t UndoJournal::kept_bytes() const {
   return total;
 }
 
-void UndoJournal::record(const std::string& label, const std::vector<UndoScope>& scopes,
+bool UndoJournal::record(const std::string& label, const std::vector<UndoScope>& scopes,
                          const std::function<void()>& operation) {
   const format::EditLock lock(root_);
   const auto changed = start_undo_recording(scopes);
+  // The operation's outcome stands whatever happens to its record (a renamed
+  // root has taken the journal's folder along): it is only not undone.
+  const auto keep = [&] {
+    try {
+      UndoChange change = changed();
+      change.label = label;
+      const bool any = !change.empty();
+      record(std::move(change));
+      return any && can_undo() && *undo_label() == label;
+    } catch (const core::Error&) {
+      return false;
+    } catch (const std::filesystem::filesystem_error&) {
+      return false;
+    }
+  };
   try {
     operation();
   } catch (...) {
-    UndoChange change = changed();
-    change.label = label;
-    record(std::move(change));
+    keep();
     throw;
   }
-  UndoChange change = changed();
-  change.label = label;
-  record(std::move(change));
+  return keep();
 }
 
 void UndoJournal::record(UndoChange change) {

@@ -61,8 +61,10 @@ class UndoJournal {
   // Runs `operation` under the project's edit lock and records what it changed
   // in `scopes`, labelled `label` ("Exclude site-north"); an operation that
   // fails is recorded too, with what it left changed (usually nothing), before
-  // its error goes on. Recording drops the changes undone before.
-  void record(const std::string& label, const std::vector<UndoScope>& scopes, const std::function<void()>& operation);
+  // its error goes on. Recording drops the changes undone before. False when
+  // nothing was kept: nothing changed, the change is beyond the cap, or its
+  // record could not be written (the change itself stands).
+  bool record(const std::string& label, const std::vector<UndoScope>& scopes, const std::function<void()>& operation);
   // Records a change its caller describes itself (paths within the project).
   void record(UndoChange change);
 
