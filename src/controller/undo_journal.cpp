@@ -228,7 +228,6 @@ struct UndoJournal::Entry {
   std::vector<fs::path> made;
   std::vector<UndoChange::Rename> renames;
   std::vector<File> files;
-  std::vector<fs::path> removed;
   std::uintmax_t bytes = 0;
 
   fs::path folder() const { return fs::path("undo") / std::to_string(id); }
@@ -322,7 +321,9 @@ bool UndoJournal::record(const std::string& label, const std::vector<UndoScope>&
 }
 
 void UndoJournal::record(UndoChange change) {
-  if (change.empty()) return;
+  // A folder gone to the trash comes back from there: only the rest of a
+  // change is undone.
+  if (change.made.empty() && change.renames.empty() && change.files.empty()) return;
   drop_redo();
   const core::StateFolder state(state_folder());
   Entry entry;
@@ -330,7 +331,6 @@ void UndoJournal::record(UndoChange change) {
   entry.label = std::move(change.label);
   entry.made = std::move(change.made);
   entry.renames = std::move(change.renames);
-  entry.removed = std::move(change.removed);
   try {
     for (std::size_t i = 0; i < change.files.size(); ++i) {
       const auto& file = change.files[i];
@@ -392,10 +392,6 @@ std::string UndoJournal::undo() {
   const core::StateFolder state(state_folder());
   Entry& entry = entries_[done_ - 1];
   const std::string refused = "Cannot undo \"" + entry.label + "\": ";
-  if (!entry.removed.empty()) {
-    throw DorvError(refused + text(entry.removed.front()) +
-                    " was moved to the trash or removed; restore it from there by hand.");
-  }
   // Everything is checked before anything changes.
   std::vector<std::optional<std::string>> befores, afters;
   for (std::size_t i = 0; i < entry.files.size(); ++i) {

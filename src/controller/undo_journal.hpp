@@ -39,7 +39,8 @@ struct UndoChange {
   std::vector<std::filesystem::path> made;  // outermost folders the change made
   std::vector<Rename> renames;
   std::vector<File> files;
-  std::vector<std::filesystem::path> removed;  // folders gone (to the trash): no undo
+  // Folders gone (to the trash): the trash brings them back, undo does not.
+  std::vector<std::filesystem::path> removed;
 
   bool empty() const { return made.empty() && renames.empty() && files.empty() && removed.empty(); }
 };

@@ -192,13 +192,19 @@ TEST_F(UndoJournalTest, AFileChangedSinceIsRefusedAndNothingChanges) {
                             "Cannot redo \"Make day-2\": " + (north() / "day-2").string() + " is in the way.");
 }
 
-TEST_F(UndoJournalTest, ATrashedTreeIsNotUndone) {
+TEST_F(UndoJournalTest, ATrashedTreeIsLeftToTheTrash) {
+  // The change before it stays within reach.
   UndoJournal journal(study());
-  journal.record("Exclude site-north", {{study(), 0}}, [&] { exclude_tree(north().string(), /*delete_tree=*/true); });
-  ASSERT_TRUE(journal.can_undo());
-  expect_message<DorvError>([&] { journal.undo(); },
-                            "Cannot undo \"Exclude site-north\": " + north().string() +
-                                " was moved to the trash or removed; restore it from there by hand.");
+  journal.record("Make day-2", {{north(), 0}}, [&] { add_child(north().string(), std::nullopt, {{"name", "day-2"}}); });
+  const std::string south = container("study/site-south", {{"name", "site-south"}});
+  const auto changes = start_undo_recording({{study(), 0}});
+  journal.record("Exclude site-south", {{study(), 0}}, [&] { exclude_tree(south, /*delete_tree=*/true); });
+  EXPECT_EQ(journal.undo_label(), "Make day-2");
+  const UndoChange seen = changes();
+  EXPECT_EQ(seen.removed, std::vector<fs::path>{study() / "site-south"});
+  EXPECT_TRUE(seen.made.empty() && seen.renames.empty() && seen.files.empty());
+  journal.undo();
+  EXPECT_FALSE(fs::exists(north() / "day-2"));
 }
 
 TEST_F(UndoJournalTest, TheOldestChangesGoBeyondTheCap) {

@@ -68,17 +68,23 @@ QString bulk_question(std::size_t resources) {
   return QStringLiteral("Change %1?").arg(counted(resources, "resource", "resources"));
 }
 
+std::unique_ptr<QMessageBox> change_box(QWidget* parent, const QString& title, const QString& question,
+                                        const QString& accept) {
+  auto box = std::make_unique<QMessageBox>(parent);
+  box->setIcon(QMessageBox::Question);
+  box->setWindowTitle(title);
+  box->setTextFormat(Qt::PlainText);
+  box->setText(question);
+  QPushButton* yes = box->addButton(accept, QMessageBox::AcceptRole);
+  box->addButton(QMessageBox::Cancel);
+  box->setDefaultButton(yes);
+  return box;
+}
+
 bool confirm_change(QWidget* parent, const QString& title, const QString& question, const QString& accept) {
-  QMessageBox box(parent);
-  box.setIcon(QMessageBox::Question);
-  box.setWindowTitle(title);
-  box.setTextFormat(Qt::PlainText);
-  box.setText(question);
-  QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
-  box.addButton(QMessageBox::Cancel);
-  box.setDefaultButton(yes);
-  box.exec();
-  return box.clickedButton() == yes;
+  const auto box = change_box(parent, title, question, accept);
+  box->exec();
+  return box->clickedButton() == box->defaultButton();
 }
 
 }  // namespace dorv::desktop

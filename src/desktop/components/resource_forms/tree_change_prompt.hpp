@@ -4,7 +4,9 @@
 // chooses.
 #include <QString>
 #include <cstddef>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 namespace dorv::controller {
@@ -30,6 +32,9 @@ QString duplicate_question(const controller::Container& node);
 // "Change 12 resources?"
 QString bulk_question(std::size_t resources);
 
+// The message box confirm_change runs: the question, `accept` and Cancel.
+std::unique_ptr<QMessageBox> change_box(QWidget* parent, const QString& title, const QString& question,
+                                        const QString& accept);
 // A message box with the question, offering `accept` (true) and Cancel.
 bool confirm_change(QWidget* parent, const QString& title, const QString& question, const QString& accept);
 
