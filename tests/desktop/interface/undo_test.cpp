@@ -15,6 +15,8 @@
 #include <map>
 
 #include "controller/parser/container.hpp"
+#include "desktop/components/bulk/bulk_actions.hpp"
+#include "desktop/components/bulk/properties_bulk_editor.hpp"
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
 #include "desktop/components/messages/message_list.hpp"
@@ -210,6 +212,42 @@ class UndoTest : public QObject {
     folder.write("study/site-north/_container.json", written);
     w.interface->undoAction()->trigger();
     QCOMPARE(folder.read("study/site-north/_container.json"), before);
+  }
+
+  // A bulk edit of two Containers is one step; an Asset added with its data
+  // file copied in goes and comes back whole.
+  void bulkEditAndAddAssetUndoAsOneStep() {
+    testing::TempFolder folder;
+    write_study(folder);
+    folder.write("outside/extra.csv", "t,v\n5,6\n");
+    Window w(folder.file("study"));
+    const auto original = disk(w.root);
+    DorvProject* project = w.interface->project();
+    project->select_container(w.path("site-north"));
+    project->select_container(w.path("site-south"));
+    FormDialog* dialog = project->bulkActions()->bulk_edit_properties();
+    QVERIFY(dialog);
+    dialog->form<PropertiesBulkEditor>()->typeField()->setText("station");
+    QStringList asked;
+    testing::answerMessageBoxes({"Change"}, &asked);
+    dialog->submitButton()->click();
+    QCOMPARE(asked, QStringList{"Change 2 resources?"});
+    QCOMPARE(QString::fromUtf8(folder.read("study/site-south/_container.json")).contains("station"), true);
+    QCOMPARE(w.interface->undoAction()->text(), QString("Undo Edit the properties of 2 resources"));
+    w.interface->undoAction()->trigger();
+    QCOMPARE(disk(w.root), original);
+
+    ContainerNode* south = w.node("site-south");
+    QVERIFY(south);
+    south->add_assets({folder.file("outside/extra.csv")}, dorv::controller::MoveAssetFile::copy);
+    const auto added = disk(w.root);
+    QCOMPARE(added.size(), original.size() + 3);  // the folder, its object file, the copy
+    QCOMPARE(w.interface->undoAction()->text(), QString("Undo Add extra"));
+    w.interface->undoAction()->trigger();
+    QCOMPARE(disk(w.root), original);
+    w.interface->redoAction()->trigger();
+    QCOMPARE(disk(w.root), added);
+    QVERIFY(QFile::exists(folder.file("outside/extra.csv")));
   }
 
   // Natural order by default; View > Folder order gives the parser's order
