@@ -25,8 +25,8 @@
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/project_tree/project_model.hpp"
-#include "desktop/components/resource_forms/tree_change_prompt.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
+#include "desktop/components/resource_forms/tree_change_prompt.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/lib/app_resources.hpp"
@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
 
   // What Exclude asks before it takes a site out.
   if (const auto* north = project->projectModel()->container(demo + QStringLiteral("/site-north"))) {
-    const auto box = change_box(&window, QStringLiteral("Exclude Tree"), exclude_question(*north, false),
-                                QStringLiteral("Exclude"));
+    const auto box =
+        change_box(&window, QStringLiteral("Exclude Tree"), exclude_question(*north, false), QStringLiteral("Exclude"));
     box->show();
     ok = save(box.get(), out, QStringLiteral("exclude_question")) && ok;
   }

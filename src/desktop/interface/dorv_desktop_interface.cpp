@@ -22,19 +22,19 @@
 #include "desktop/components/help/action_help_dialog.hpp"
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
+#include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/preview/asset_preview_pane.hpp"
 #include "desktop/components/preview/data_preview.hpp"
 #include "desktop/components/preview/preview_splitter.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/project_tree/project_model.hpp"
-#include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/interface/window_title.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/desktop_settings.hpp"
-#include "desktop/lib/undo_session.hpp"
 #include "desktop/lib/style_sheets.hpp"
+#include "desktop/lib/undo_session.hpp"
 #include "desktop/settings/settings_dialog.hpp"
 
 namespace dorv::desktop {
@@ -300,8 +300,8 @@ void DorvDesktopInterface::recall_project() {
   for (PreviewSplitter* splitter : {project_splitter_, editor_splitter_}) {
     const QString key = splitter == project_splitter_ ? QStringLiteral("project/preview_sizes")
                                                       : QStringLiteral("file_tree/preview_sizes");
-    const auto found = memory.splitters.find(key + (splitter->previewBelow() ? QStringLiteral("/below")
-                                                                               : QStringLiteral("/beside")));
+    const auto found =
+        memory.splitters.find(key + (splitter->previewBelow() ? QStringLiteral("/below") : QStringLiteral("/beside")));
     if (found == memory.splitters.end() || found->size() != 2) continue;
     splitter->setSizes({found->at(0).toInt(), found->at(1).toInt()});
   }

@@ -1,13 +1,13 @@
 #include "support/gui_support.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
-#include <QAbstractButton>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTimer>
 #include <QWidget>
 #include <memory>

@@ -85,12 +85,12 @@ FormDialog* BulkActions::bulk_edit_properties() {
 }
 
 FormDialog* BulkActions::bulk_edit_tags() {
-  return open<TagsBulkEditor>(tags_bulk_dialog(owner_), std::nullopt,
-                              [](const auto& ids, const TagsBulkEditor& form, const QString& root,
-                                 const Reporter& report) {
-                                recorded_bulk(counted("Edit the tags of", ids.size(), "resource", "resources"), ids,
-                                              [&] { apply_bulk_tags(ids, form.value(), root, report); });
-                              });
+  return open<TagsBulkEditor>(
+      tags_bulk_dialog(owner_), std::nullopt,
+      [](const auto& ids, const TagsBulkEditor& form, const QString& root, const Reporter& report) {
+        recorded_bulk(counted("Edit the tags of", ids.size(), "resource", "resources"), ids,
+                      [&] { apply_bulk_tags(ids, form.value(), root, report); });
+      });
 }
 
 FormDialog* BulkActions::bulk_edit_metadata() {
@@ -104,12 +104,12 @@ FormDialog* BulkActions::bulk_edit_metadata() {
     report(Message::error(QString::fromUtf8(error.what()), error));
     return nullptr;
   }
-  return open<MetadataBulkEditor>(std::move(dialog), std::nullopt,
-                                  [](const auto& ids, const MetadataBulkEditor& form, const QString& root,
-                                     const Reporter& report) {
-                                    recorded_bulk(counted("Edit the metadata of", ids.size(), "resource", "resources"),
-                                                  ids, [&] { apply_bulk_metadata(ids, form.value(), root, report); });
-                                  });
+  return open<MetadataBulkEditor>(
+      std::move(dialog), std::nullopt,
+      [](const auto& ids, const MetadataBulkEditor& form, const QString& root, const Reporter& report) {
+        recorded_bulk(counted("Edit the metadata of", ids.size(), "resource", "resources"), ids,
+                      [&] { apply_bulk_metadata(ids, form.value(), root, report); });
+      });
 }
 
 FormDialog* BulkActions::bulk_edit_scripts() {
@@ -124,12 +124,12 @@ FormDialog* BulkActions::bulk_edit_scripts() {
     report(Message::error(QString::fromUtf8(error.what()), error));
     return nullptr;
   }
-  return open<ScriptsBulkEditor>(std::move(dialog), Resource::container,
-                                 [](const auto& ids, const ScriptsBulkEditor& form, const QString& root,
-                                    const Reporter& report) {
-                                   recorded_bulk(counted("Edit the scripts of", ids.size(), "Container", "Containers"),
-                                                 ids, [&] { apply_bulk_scripts(ids, form.value(), root, report); });
-                                 });
+  return open<ScriptsBulkEditor>(
+      std::move(dialog), Resource::container,
+      [](const auto& ids, const ScriptsBulkEditor& form, const QString& root, const Reporter& report) {
+        recorded_bulk(counted("Edit the scripts of", ids.size(), "Container", "Containers"), ids,
+                      [&] { apply_bulk_scripts(ids, form.value(), root, report); });
+      });
 }
 
 FormDialog* BulkActions::bulk_add_asset() {

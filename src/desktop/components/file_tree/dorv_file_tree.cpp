@@ -20,8 +20,8 @@
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/lib/creator_properties.hpp"
-#include "desktop/lib/undo_session.hpp"
 #include "desktop/lib/css_class.hpp"
+#include "desktop/lib/undo_session.hpp"
 
 namespace dorv::desktop {
 
@@ -281,34 +281,35 @@ void DorvFileTree::open_asset_dialog(bool add) {
       return;
     }
     const std::string root = root_path.toStdString();
-    for_each_path(add ? QStringLiteral("Add an Asset to %1") : QStringLiteral("Make %1 an Asset"), add,
-                  [&](const QString& path) {
-      const std::string folder = path.toStdString();
-      if (!add) {
-        try {
-          controller::is_available_resource_path(folder);
-        } catch (const core::DorvError& refusal) {
-          emit message(Message::error(text_of(refusal), refusal));
-          return false;
-        }
-      }
-      try {
-        if (add) {
-          controller::add_asset(folder, std::nullopt, request.properties, request.move_file, request.path_type, root);
-        } else {
-          controller::to_asset(folder, request.properties, request.move_file, request.path_type, root,
-                               request.rename_folder);
-        }
-      } catch (const core::DorvError& refusal) {
-        // Only a Container in place gets the plain words; any other refusal says its own reason.
-        const bool container = !add && controller::resource_type(folder) == controller::Resource::container;
-        emit message(Message::error(
-            container ? QStringLiteral("%1 is already a Container.").arg(relative_to_root(path)) : text_of(refusal),
-            refusal));
-        return false;
-      }
-      return true;
-    });
+    for_each_path(
+        add ? QStringLiteral("Add an Asset to %1") : QStringLiteral("Make %1 an Asset"), add, [&](const QString& path) {
+          const std::string folder = path.toStdString();
+          if (!add) {
+            try {
+              controller::is_available_resource_path(folder);
+            } catch (const core::DorvError& refusal) {
+              emit message(Message::error(text_of(refusal), refusal));
+              return false;
+            }
+          }
+          try {
+            if (add) {
+              controller::add_asset(folder, std::nullopt, request.properties, request.move_file, request.path_type,
+                                    root);
+            } else {
+              controller::to_asset(folder, request.properties, request.move_file, request.path_type, root,
+                                   request.rename_folder);
+            }
+          } catch (const core::DorvError& refusal) {
+            // Only a Container in place gets the plain words; any other refusal says its own reason.
+            const bool container = !add && controller::resource_type(folder) == controller::Resource::container;
+            emit message(Message::error(
+                container ? QStringLiteral("%1 is already a Container.").arg(relative_to_root(path)) : text_of(refusal),
+                refusal));
+            return false;
+          }
+          return true;
+        });
   });
 }
 
@@ -332,13 +333,13 @@ void DorvFileTree::open_scripts_dialog(bool add) {
     const std::string root = root_path.toStdString();
     for_each_path(add ? QStringLiteral("Add scripts to %1") : QStringLiteral("Set the scripts of %1"), false,
                   [&](const QString& path) {
-      if (add) {
-        controller::add_scripts(path.toStdString(), scripts, root);
-      } else {
-        controller::set_scripts(path.toStdString(), scripts, root);
-      }
-      return true;
-    });
+                    if (add) {
+                      controller::add_scripts(path.toStdString(), scripts, root);
+                    } else {
+                      controller::set_scripts(path.toStdString(), scripts, root);
+                    }
+                    return true;
+                  });
   });
 }
 

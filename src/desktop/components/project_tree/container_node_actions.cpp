@@ -109,8 +109,7 @@ void ContainerNode::add_child() {
     open_dialog(container_properties_dialog(this), this, [this](FormDialog& submitted) {
       const std::string child = reported([&] {
         const PropertiesValue value = submitted.form<DorvContainerProperties>()->propertiesValue();
-        return recorded(QStringLiteral("Make %1").arg(label_name(value.properties, "")),
-                        child_scopes(container_->id()),
+        return recorded(QStringLiteral("Make %1").arg(label_name(value.properties, "")), child_scopes(container_->id()),
                         [&] { return controller::add_child(container_->id(), std::nullopt, value.properties); });
       });
       guarded([&] { emit_event(NodeEvent::tree_changed(id(), "child_added", {{"child", child}})); });
@@ -132,8 +131,8 @@ void ContainerNode::open_editor() {
         controller::SaveOptions options;
         options.rename_folder = value.rename_folder;
         options.update_stored_paths = true;
-        const bool whole = renames(old_id, controller::Resource::container, value.properties, filled,
-                                   value.rename_folder);
+        const bool whole =
+            renames(old_id, controller::Resource::container, value.properties, filled, value.rename_folder);
         return recorded(QStringLiteral("Save %1").arg(label_name(value.properties, old_id)),
                         save_scopes(old_id, whole, root_path_), [&] {
                           return controller::save_form(old_id, controller::Resource::container, value.properties,
@@ -158,8 +157,7 @@ void ContainerNode::edit_scripts() {
     open_dialog(std::move(dialog), this, [this, root](FormDialog& submitted) {
       const core::Json scripts = reported([&] {
         core::Json given = submitted.value();
-        recorded(QStringLiteral("Set the scripts of %1").arg(shown_name(*container_)),
-                 save_scopes(container_->id()),
+        recorded(QStringLiteral("Set the scripts of %1").arg(shown_name(*container_)), save_scopes(container_->id()),
                  [&] { controller::set_scripts(container_->id(), given, root.toStdString()); });
         return given;
       });
@@ -176,10 +174,9 @@ void ContainerNode::duplicate_tree() {
     if (!confirm_change(this, QStringLiteral("Duplicate Tree"), duplicate_question(*container_),
                         QStringLiteral("Duplicate")))
       return;
-    const std::string duplicate =
-        recorded(QStringLiteral("Duplicate %1").arg(shown_name(*container_)),
-                 child_scopes(controller::parent_path(container_->id())),
-                 [&] { return controller::duplicate_tree(container_->id()); });
+    const std::string duplicate = recorded(QStringLiteral("Duplicate %1").arg(shown_name(*container_)),
+                                           child_scopes(controller::parent_path(container_->id())),
+                                           [&] { return controller::duplicate_tree(container_->id()); });
     emit_event(
         NodeEvent::tree_changed(id(), "tree_duplicated", {{"original", container_->id()}, {"duplicate", duplicate}}));
   });
@@ -213,10 +210,10 @@ void ContainerNode::add_assets(const QStringList& files, controller::MoveAssetFi
       properties["file"] = file.toStdString();
       const core::Json creator = creator_properties_from_settings();
       for (const auto& [key, value] : creator.items()) properties[key] = value;
-      recorded(QStringLiteral("Add %1").arg(label_name(properties, file.toStdString())),
-               child_scopes(container_->id()), [&] {
-                 controller::add_asset(container_->id(), std::nullopt, properties, move,
-                                       controller::PathType::relative, root_path_.toStdString());
+      recorded(QStringLiteral("Add %1").arg(label_name(properties, file.toStdString())), child_scopes(container_->id()),
+               [&] {
+                 controller::add_asset(container_->id(), std::nullopt, properties, move, controller::PathType::relative,
+                                       root_path_.toStdString());
                });
       added.push_back(file.toStdString());
     });
