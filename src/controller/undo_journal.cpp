@@ -192,6 +192,11 @@ void rename_folder(const fs::path& from, const fs::path& to) {
   if (error) throw core::OsError(error, "Could not rename " + text(from) + " to " + text(to));
 }
 
+bool real_folder(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(fs::symlink_status(path, error));
+}
+
 bool present(const fs::path& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(path, error));
@@ -250,10 +255,12 @@ UndoJournal::UndoJournal(fs::path root, std::uintmax_t cap) : root_(std::move(ro
   for (const auto& name : left) {
     bool kept = false;
     std::error_code inner;
-    if (fs::is_directory(fs::symlink_status(state.path() / "undo" / name, inner))) {
+    if (real_folder(state.path() / "undo" / name)) {
       for (fs::directory_iterator it(state.path() / "undo" / name, inner), end; !inner && it != end;
            it.increment(inner)) {
-        if (!text(it->path().filename()).starts_with("made-")) continue;
+        // Only a real folder is looked into: one planted as a link to
+        // elsewhere would have what it names trashed.
+        if (!text(it->path().filename()).starts_with("made-") || !real_folder(it->path())) continue;
         std::error_code in_made;
         for (fs::directory_iterator made(it->path(), in_made), made_end; !in_made && made != made_end;
              made.increment(in_made)) {
@@ -361,6 +368,8 @@ void UndoJournal::drop_entry(Entry& entry) {
         state.move_out(entry.stored(i), entry.made[i]);
         move_to_trash(text(entry.made[i]));
       } else {
+        // The way there holds no link (make_folders refuses one).
+        state.make_folders(entry.stored(i).parent_path());
         move_to_trash(text(state.path() / entry.stored(i)));
       }
     } catch (const core::Error&) {

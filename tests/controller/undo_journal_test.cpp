@@ -281,11 +281,20 @@ TEST_F(UndoJournalTest, AnEarlierSessionIsClearedOnOpen) {
     });
     journal.undo();  // day-2 is now kept in the journal's folder
   }
+  // A folder planted as a link to elsewhere, among what is cleared: the link
+  // goes, what it names stays where it is.
+  const test::TempFolder outside("dorv_outside_");
+  outside.write("documents/thesis.md", "keep");
+  fs::create_directories(study() / ".dorv/undo/7");
+  fs::create_directory_symlink(outside.path(), study() / ".dorv/undo/7/made-0");
+  fs::create_directory_symlink(outside.path(), study() / ".dorv/undo/8");
   UndoJournal journal(study());
   EXPECT_FALSE(journal.can_undo());
   EXPECT_TRUE(fs::is_empty(study() / ".dorv/undo"));
   // What the user made went to the trash, not away.
   EXPECT_TRUE(fs::exists(root_ / "share/Trash/files/day-2/_container.json"));
+  EXPECT_EQ(read((outside.path() / "documents/thesis.md").string()), "keep");
+  EXPECT_FALSE(fs::exists(root_ / "share/Trash/files/documents"));
 }
 
 }  // namespace
