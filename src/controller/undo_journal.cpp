@@ -202,6 +202,30 @@ bool present(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
+// What lies in a folder, by path, size and time: a folder a change made is
+// put away whole by its undo, so anything added or changed there since
+// (a script's output) makes the undo refuse.
+std::string folder_signature(const fs::path& folder) {
+  std::vector<std::string> lines;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code entry_error;
+    const auto status = it->symlink_status(entry_error);
+    std::string line = text(it->path().lexically_relative(folder));
+    if (fs::is_regular_file(status)) {
+      const auto time = fs::last_write_time(it->path(), entry_error).time_since_epoch().count();
+      line += "\t" + std::to_string(it->file_size(entry_error)) + "\t" + std::to_string(time);
+    } else if (fs::is_directory(status)) {
+      line += "/";
+    }
+    lines.push_back(std::move(line));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const auto& line : lines) out += line + "\n";
+  return out;
+}
+
 }  // namespace
 
 std::function<UndoChange()> start_undo_recording(const std::vector<UndoScope>& scopes) {
@@ -231,6 +255,7 @@ struct UndoJournal::Entry {
   std::uint64_t id = 0;
   std::string label;
   std::vector<fs::path> made;
+  std::vector<std::string> made_signatures;
   std::vector<UndoChange::Rename> renames;
   std::vector<File> files;
   std::uintmax_t bytes = 0;
@@ -337,6 +362,7 @@ void UndoJournal::record(UndoChange change) {
   entry.id = next_++;
   entry.label = std::move(change.label);
   entry.made = std::move(change.made);
+  for (const auto& made : entry.made) entry.made_signatures.push_back(folder_signature(made));
   entry.renames = std::move(change.renames);
   try {
     for (std::size_t i = 0; i < change.files.size(); ++i) {
@@ -415,8 +441,12 @@ std::string UndoJournal::undo() {
     befores.push_back(std::move(before));
     afters.push_back(std::move(after));
   }
-  for (const auto& made : entry.made) {
-    if (!fs::is_directory(fs::symlink_status(made))) throw DorvError(refused + text(made) + " is no longer there.");
+  for (std::size_t i = 0; i < entry.made.size(); ++i) {
+    const fs::path& made = entry.made[i];
+    if (!real_folder(made)) throw DorvError(refused + text(made) + " is no longer there.");
+    if (folder_signature(made) != entry.made_signatures[i]) {
+      throw DorvError(refused + "something in " + text(made) + " was changed since; it is left as it is.");
+    }
   }
   for (const auto& rename : entry.renames) {
     if (!present(rename.to)) throw DorvError(refused + text(rename.to) + " is no longer there.");

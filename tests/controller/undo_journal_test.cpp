@@ -184,6 +184,15 @@ TEST_F(UndoJournalTest, AFileChangedSinceIsRefusedAndNothingChanges) {
   fs::remove_all(north() / "day-2");
   expect_message<DorvError>([&] { made.undo(); },
                             "Cannot undo \"Make day-2\": " + (north() / "day-2").string() + " is no longer there.");
+  // A file added by someone else to a folder the change made: putting the
+  // folder away would take it along.
+  UndoJournal output(study());
+  output.record("Make day-3", {{north(), 0}}, [&] { add_child(north().string(), std::nullopt, {{"name", "day-3"}}); });
+  write("study/site-north/day-3/result.csv", "x\n");
+  expect_message<DorvError>([&] { output.undo(); }, "Cannot undo \"Make day-3\": something in " +
+                                                        (north() / "day-3").string() +
+                                                        " was changed since; it is left as it is.");
+  EXPECT_TRUE(fs::exists(north() / "day-3/result.csv"));
   UndoJournal again(study());
   again.record("Make day-2", {{north(), 0}}, [&] { add_child(north().string(), std::nullopt, {{"name", "day-2"}}); });
   again.undo();
