@@ -214,12 +214,13 @@ class UndoTest : public QObject {
     QCOMPARE(folder.read("study/site-north/_container.json"), before);
   }
 
-  // A bulk edit of two Containers is one step; an Asset added with its data
+  // A bulk edit of two Containers is one step (and says how many it changes); an Asset added with its data
   // file copied in goes and comes back whole.
   void bulkEditAndAddAssetUndoAsOneStep() {
     testing::TempFolder folder;
     write_study(folder);
     folder.write("outside/extra.csv", "t,v\n5,6\n");
+    folder.write("study/site-south/_container.json", "{\"name\": \"site-south\", \"type\": \"station\"}");
     Window w(folder.file("study"));
     const auto original = disk(w.root);
     DorvProject* project = w.interface->project();
@@ -231,8 +232,8 @@ class UndoTest : public QObject {
     QStringList asked;
     testing::answerMessageBoxes({"Change"}, &asked);
     dialog->submitButton()->click();
-    QCOMPARE(asked, QStringList{"Change 2 resources?"});
-    QCOMPARE(QString::fromUtf8(folder.read("study/site-south/_container.json")).contains("station"), true);
+    QCOMPARE(asked, QStringList{"Change 1 of the 2 selected resources? The others hold these values already."});
+    QVERIFY(QString::fromUtf8(folder.read("study/site-north/_container.json")).contains("station"));
     QCOMPARE(w.interface->undoAction()->text(), QString("Undo Edit the properties of 2 resources"));
     w.interface->undoAction()->trigger();
     QCOMPARE(disk(w.root), original);

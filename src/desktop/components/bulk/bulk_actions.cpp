@@ -66,7 +66,12 @@ FormDialog* BulkActions::bulk_edit_properties() {
       properties_bulk_dialog(view_.selected_class(), owner_), std::nullopt,
       [this](const auto& ids, const PropertiesBulkEditor& form, const QString& root, const Reporter& report) {
         const PropertiesValue value = form.propertiesValue();
-        if (!confirm_change(owner_, QStringLiteral("Edit properties"), bulk_question(ids.size()),
+        const std::size_t changing = bulk_properties_changing(ids, value);
+        if (changing == 0) {
+          report(Message::info(QStringLiteral("Nothing to save: the selected resources hold these values.")));
+          return;
+        }
+        if (!confirm_change(owner_, QStringLiteral("Edit properties"), bulk_question(changing, ids.size()),
                             QStringLiteral("Change"))) {
           report(Message::info(QStringLiteral("Nothing saved: the edit was cancelled.")));
           return;

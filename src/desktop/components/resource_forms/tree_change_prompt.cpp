@@ -64,8 +64,11 @@ QString duplicate_question(const controller::Container& node) {
   return text;
 }
 
-QString bulk_question(std::size_t resources) {
-  return QStringLiteral("Change %1?").arg(counted(resources, "resource", "resources"));
+QString bulk_question(std::size_t changing, std::size_t selected) {
+  if (changing == selected) return QStringLiteral("Change %1?").arg(counted(changing, "resource", "resources"));
+  return QStringLiteral("Change %1 of the %2 selected resources? The others hold these values already.")
+      .arg(changing)
+      .arg(selected);
 }
 
 std::unique_ptr<QMessageBox> change_box(QWidget* parent, const QString& title, const QString& question,

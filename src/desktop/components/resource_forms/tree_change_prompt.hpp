@@ -29,8 +29,9 @@ QString shown_name(const controller::Container& node);
 // Exclude takes out, and Duplicate copies but the Assets).
 QString exclude_question(const controller::Container& node, bool to_trash);
 QString duplicate_question(const controller::Container& node);
-// "Change 12 resources?"
-QString bulk_question(std::size_t resources);
+// "Change 12 resources?", or "Change 3 of the 12 selected resources?" when
+// the others hold the values already.
+QString bulk_question(std::size_t changing, std::size_t selected);
 
 // The message box confirm_change runs: the question, `accept` and Cancel.
 std::unique_ptr<QMessageBox> change_box(QWidget* parent, const QString& title, const QString& question,
