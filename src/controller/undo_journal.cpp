@@ -58,7 +58,16 @@ struct FolderState {
   std::optional<Key> parent;
   bool walked = false;
   std::map<std::string, std::string> files;
+  // Other files by identity only: a data file moved into an Asset is told
+  // from one copied there.
+  std::map<std::string, Key> data_files;
 };
+
+std::optional<Key> file_key(const fs::path& file) {
+  struct stat entry {};
+  if (::lstat(file.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) return std::nullopt;
+  return Key{static_cast<std::uint64_t>(entry.st_dev), static_cast<std::uint64_t>(entry.st_ino)};
+}
 
 using Snapshot = std::map<Key, FolderState>;
 
@@ -81,6 +90,8 @@ void walk(const fs::path& folder, int depth, std::optional<Key> parent, Snapshot
     } else if (fs::is_regular_file(status) && tracked_file(folder, name)) {
       if (it->file_size(error) > max_tracked_file || error) continue;
       if (auto content = read_regular(it->path())) state.files.emplace(name, std::move(*content));
+    } else if (fs::is_regular_file(status)) {
+      if (const auto key = file_key(it->path())) state.data_files.emplace(name, *key);
     }
   }
   for (const auto& sub : subfolders) {
@@ -145,6 +156,23 @@ UndoChange compare(const Snapshot& before, const Snapshot& after) {
   for (const auto& [key, was] : before) {
     if (after.count(key)) continue;
     if (!was.parent || after.count(*was.parent)) change.removed.push_back(was.path);
+  }
+  // Data files moved: where each was, read with the folders as the change
+  // left them (both undo and redo move files with the folders so).
+  std::map<Key, fs::path> moved_from;
+  for (const auto& [key, was] : before) {
+    const auto now = after.find(key);
+    if (!was.walked || now == after.end()) continue;
+    for (const auto& [name, file] : was.data_files) moved_from[file] = now->second.path / name;
+  }
+  for (const auto& [key, now] : after) {
+    if (!now.walked) continue;
+    for (const auto& [name, file] : now.data_files) {
+      const auto from = moved_from.find(file);
+      if (from != moved_from.end() && from->second != now.path / name) {
+        change.moved_files.push_back({from->second, now.path / name});
+      }
+    }
   }
   // Outer renames first, so each `from` holds once those above are done.
   std::stable_sort(change.renames.begin(), change.renames.end(),
@@ -257,6 +285,7 @@ struct UndoJournal::Entry {
   std::vector<fs::path> made;
   std::vector<std::string> made_signatures;
   std::vector<UndoChange::Rename> renames;
+  std::vector<UndoChange::Rename> moved_files;
   std::vector<File> files;
   std::uintmax_t bytes = 0;
 
@@ -355,7 +384,7 @@ bool UndoJournal::record(const std::string& label, const std::vector<UndoScope>&
 void UndoJournal::record(UndoChange change) {
   // A folder gone to the trash comes back from there: only the rest of a
   // change is undone.
-  if (change.made.empty() && change.renames.empty() && change.files.empty()) return;
+  if (change.made.empty() && change.renames.empty() && change.files.empty() && change.moved_files.empty()) return;
   drop_redo();
   const core::StateFolder state(state_folder());
   Entry entry;
@@ -364,6 +393,7 @@ void UndoJournal::record(UndoChange change) {
   entry.made = std::move(change.made);
   for (const auto& made : entry.made) entry.made_signatures.push_back(folder_signature(made));
   entry.renames = std::move(change.renames);
+  entry.moved_files = std::move(change.moved_files);
   try {
     for (std::size_t i = 0; i < change.files.size(); ++i) {
       const auto& file = change.files[i];
@@ -452,11 +482,18 @@ std::string UndoJournal::undo() {
     if (!present(rename.to)) throw DorvError(refused + text(rename.to) + " is no longer there.");
     if (present(rename.from)) throw DorvError(refused + text(rename.from) + " is there again.");
   }
+  for (const auto& move : entry.moved_files) {
+    if (!present(move.to)) throw DorvError(refused + text(move.to) + " is no longer there.");
+    if (present(move.from)) throw DorvError(refused + text(move.from) + " is there again.");
+  }
   std::vector<Step> steps;
   for (std::size_t i = 0; i < entry.files.size(); ++i) {
     const fs::path path = entry.files[i].path;
     steps.push_back({[path, content = befores[i]] { put_file(path, content); },
                      [path, content = afters[i]] { put_file(path, content); }});
+  }
+  for (const auto& move : entry.moved_files) {
+    steps.push_back({[move] { rename_folder(move.to, move.from); }, [move] { rename_folder(move.from, move.to); }});
   }
   for (std::size_t i = 0; i < entry.made.size(); ++i) {
     const fs::path made = entry.made[i], stored = entry.stored(i);
@@ -509,6 +546,12 @@ std::string UndoJournal::redo() {
     befores.push_back(std::move(before));
     afters.push_back(std::move(after));
   }
+  for (const auto& move : entry.moved_files) {
+    // Where it waits until the folders are renamed; a file in the way at
+    // `to` stops the redo when its step comes, undoing the steps before.
+    const fs::path waiting = path_before_renames(move.from);
+    if (!present(waiting)) throw DorvError(refused + text(waiting) + " is no longer there.");
+  }
   std::vector<Step> steps;
   for (const auto& rename : entry.renames) {
     steps.push_back(
@@ -518,6 +561,9 @@ std::string UndoJournal::redo() {
     const fs::path made = entry.made[i], stored = entry.stored(i);
     steps.push_back({[&state, made, stored] { state.move_out(stored, made); },
                      [&state, made, stored] { state.move_in(made, stored); }});
+  }
+  for (const auto& move : entry.moved_files) {
+    steps.push_back({[move] { rename_folder(move.from, move.to); }, [move] { rename_folder(move.to, move.from); }});
   }
   for (std::size_t i = 0; i < entry.files.size(); ++i) {
     const fs::path path = entry.files[i].path;

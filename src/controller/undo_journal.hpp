@@ -38,11 +38,15 @@ struct UndoChange {
   std::string label;
   std::vector<std::filesystem::path> made;  // outermost folders the change made
   std::vector<Rename> renames;
+  // Data files moved (into an Asset), with the folders as the change left them.
+  std::vector<Rename> moved_files;
   std::vector<File> files;
   // Folders gone (to the trash): the trash brings them back, undo does not.
   std::vector<std::filesystem::path> removed;
 
-  bool empty() const { return made.empty() && renames.empty() && files.empty() && removed.empty(); }
+  bool empty() const {
+    return made.empty() && renames.empty() && moved_files.empty() && files.empty() && removed.empty();
+  }
 };
 
 class UndoJournal {

@@ -36,6 +36,7 @@ class UndoJournalTest : public testing::TempProject {
     container("study/site-north/day-1", {{"name", "day-1"}});
     asset("study/site-north/day-1/raw", {{"name", "raw"}, {"file", "raw.csv"}});
     write("study/site-north/day-1/raw/raw.csv", "a,b\n1,2\n");
+    write("study/incoming/extra.csv", "a,b\n3,4\n");
     // Written without a final newline and with odd spacing: undo gives these
     // bytes back, not a re-dump.
     write("study/site-north/_container.json", "{ \"name\":\"site-north\",\"metadata\":{\"depth\":3}}");
@@ -99,6 +100,27 @@ TEST_F(UndoJournalTest, UndoRestoresBytesExactlyAndRedoDoesItAgain) {
          return std::vector<UndoScope>{{s, 0}};
        },
        [](const fs::path& s) { duplicate_tree((s / "site-north").string()); }},
+      {"add an Asset, its data file moved in",
+       [](const fs::path& s) {
+         return std::vector<UndoScope>{{s / "site-north", 1}, {s / "incoming", 0}};
+       },
+       [](const fs::path& s) {
+         add_asset((s / "site-north").string(), std::nullopt,
+                   {{"name", "extra"}, {"file", (s / "incoming/extra.csv").string()}}, MoveAssetFile::move,
+                   PathType::relative, s.string());
+       }},
+      {"save an Asset, its data file moved in",
+       [](const fs::path& s) {
+         return std::vector<UndoScope>{{s / "site-north/day-1/raw", 1}, {s / "incoming", 0}};
+       },
+       [](const fs::path& s) {
+         const std::string id = (s / "site-north/day-1/raw").string();
+         SaveOptions options;
+         options.move_file = MoveAssetFile::move;
+         options.root = s.string();
+         save_form(id, Resource::asset, {{"name", "raw"}, {"file", (s / "incoming/extra.csv").string()}},
+                   load_resource(id), options);
+       }},
       {"rename with stored paths, whole project",
        [](const fs::path& s) {
          return std::vector<UndoScope>{{s, -1}};

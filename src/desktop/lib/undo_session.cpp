@@ -120,7 +120,13 @@ std::vector<controller::UndoScope> bulk_scopes(const std::vector<QString>& ids, 
 }
 
 std::vector<controller::UndoScope> child_scopes(const std::string& parent) {
-  return {{core::path_from_utf8(parent), 0}};
+  return {{core::path_from_utf8(parent), 1}};
+}
+
+std::vector<controller::UndoScope> with_file_folder(std::vector<controller::UndoScope> scopes,
+                                                    const std::string& file) {
+  if (!file.empty()) scopes.push_back({core::path_from_utf8(file).parent_path(), 0});
+  return scopes;
 }
 
 }  // namespace dorv::desktop

@@ -62,8 +62,13 @@ std::vector<controller::UndoScope> save_scopes(const std::string& path, bool who
 // save_scopes for each of `ids` (Containers and Assets of a bulk edit).
 std::vector<controller::UndoScope> bulk_scopes(const std::vector<QString>& ids, bool whole_project = false,
                                                const QString& root = {});
-// What making or adding something in the Container `parent` touches.
+// What making or adding something in the Container `parent` touches (with
+// the new folder's files, so a data file moved into it is seen).
 std::vector<controller::UndoScope> child_scopes(const std::string& parent);
+// `scopes` and the folder of the data file `file` (absolute), so that its
+// move into an Asset is undone by moving it back.
+std::vector<controller::UndoScope> with_file_folder(std::vector<controller::UndoScope> scopes,
+                                                    const std::string& file);
 
 // UndoSession::record for an operation that returns a value.
 template <class F>

@@ -249,6 +249,15 @@ class UndoTest : public QObject {
     w.interface->redoAction()->trigger();
     QCOMPARE(disk(w.root), added);
     QVERIFY(QFile::exists(folder.file("outside/extra.csv")));
+
+    // Moved in from a folder of the project: undo moves it back there.
+    w.interface->undoAction()->trigger();
+    folder.write("study/incoming/moved.csv", "t,v\n7,8\n");
+    const auto before_move = disk(w.root);
+    w.node("site-south")->add_assets({w.path("incoming/moved.csv")}, dorv::controller::MoveAssetFile::move);
+    QVERIFY(!QFile::exists(w.path("incoming/moved.csv")));
+    w.interface->undoAction()->trigger();
+    QCOMPARE(disk(w.root), before_move);
   }
 
   // Natural order by default; View > Folder order gives the parser's order

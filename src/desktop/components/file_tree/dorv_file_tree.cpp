@@ -176,7 +176,7 @@ void DorvFileTree::updateCommands() {
 }
 
 template <class F>
-void DorvFileTree::for_each_path(const QString& label, bool inside, F&& step) {
+void DorvFileTree::for_each_path(const QString& label, bool inside, F&& step, const QString& data_file) {
   bool changed = false;
   const QStringList paths = selected_paths();
   std::vector<controller::UndoScope> scopes;
@@ -185,6 +185,7 @@ void DorvFileTree::for_each_path(const QString& label, bool inside, F&& step) {
       scopes.push_back(std::move(scope));
     }
   }
+  if (!data_file.isEmpty()) scopes = with_file_folder(std::move(scopes), data_file.toStdString());
   recorded(paths.size() == 1 ? label.arg(relative_to_root(paths.front()))
                              : label.arg(QStringLiteral("%1 folders").arg(paths.size())),
            scopes, [&] {
@@ -309,7 +310,8 @@ void DorvFileTree::open_asset_dialog(bool add) {
             return false;
           }
           return true;
-        });
+        },
+        QString::fromStdString(request.properties.value("file", std::string())));
   });
 }
 

@@ -69,6 +69,17 @@ bool renames(const std::string& id, controller::Resource kind, const core::Json&
   }
 }
 
+// The data file a form names, as an absolute path; empty when none.
+std::string data_file_of(const core::Json& properties, const std::string& asset, const std::string& root) {
+  try {
+    const auto file = properties.value("file", core::Json(nullptr));
+    if (!file.is_string() || file.get<std::string>().empty()) return {};
+    return controller::absolute_file_path(file.get<std::string>(), asset, root);
+  } catch (const std::exception&) {
+    return {};  // the save says what is wrong with it
+  }
+}
+
 QString label_name(const core::Json& properties, const std::string& id) {
   const auto name = properties.value("name", core::Json(nullptr));
   if (name.is_string() && !name.get<std::string>().empty()) return QString::fromStdString(name.get<std::string>());
@@ -210,8 +221,8 @@ void ContainerNode::add_assets(const QStringList& files, controller::MoveAssetFi
       properties["file"] = file.toStdString();
       const core::Json creator = creator_properties_from_settings();
       for (const auto& [key, value] : creator.items()) properties[key] = value;
-      recorded(QStringLiteral("Add %1").arg(label_name(properties, file.toStdString())), child_scopes(container_->id()),
-               [&] {
+      recorded(QStringLiteral("Add %1").arg(label_name(properties, file.toStdString())),
+               with_file_folder(child_scopes(container_->id()), file.toStdString()), [&] {
                  controller::add_asset(container_->id(), std::nullopt, properties, move, controller::PathType::relative,
                                        root_path_.toStdString());
                });
@@ -256,7 +267,9 @@ void ContainerNode::open_asset(const std::shared_ptr<controller::Asset>& asset) 
         const bool whole =
             renames(asset->id(), controller::Resource::asset, value.properties, asset->asdict(), value.rename_folder);
         recorded(QStringLiteral("Save %1").arg(label_name(value.properties, asset->id())),
-                 save_scopes(asset->id(), whole, root), [&] {
+                 with_file_folder(save_scopes(asset->id(), whole, root),
+                                  data_file_of(value.properties, asset->id(), root.toStdString())),
+                 [&] {
                    controller::save_form(asset->id(), controller::Resource::asset, value.properties, asset->asdict(),
                                          options);
                  });

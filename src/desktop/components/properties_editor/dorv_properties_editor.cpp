@@ -289,9 +289,20 @@ void DorvPropertiesEditor::saveChanges() {
         options.root = root_.toStdString();
         saved_properties = value.properties;
         if (!rename_agreed(saved_properties, value.rename_folder)) return;
-        saved = recorded(QStringLiteral("Save %1").arg(shown), save_scopes(id, renames, root_), [&] {
-          return controller::save_form(controller::resource_id(path), *kind_, saved_properties, *filled_, options);
-        });
+        // A data file moved in goes back to its folder on undo.
+        std::string data_file;
+        try {
+          const auto file = saved_properties.value("file", core::Json(nullptr));
+          if (file.is_string() && !file.get<std::string>().empty())
+            data_file = controller::absolute_file_path(file.get<std::string>(), id, root_.toStdString());
+        } catch (const std::exception&) {
+          // The save says what is wrong with the file.
+        }
+        saved = recorded(QStringLiteral("Save %1").arg(shown), with_file_folder(save_scopes(id, renames, root_), data_file),
+                         [&] {
+                           return controller::save_form(controller::resource_id(path), *kind_, saved_properties,
+                                                        *filled_, options);
+                         });
         break;
       }
       case Resource::script: {
