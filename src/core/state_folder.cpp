@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <dirent.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -115,6 +118,50 @@ void StateFolder::write_file(const fs::path& relative, std::string_view content)
   if (fs::is_symlink(file, error)) refuse_link(file);
   write_file_atomic(file, content);
 }
+std::optional<std::string> StateFolder::read_file(const fs::path& relative) const {
+  open_folder(relative.parent_path(), false);
+  const fs::path file = path_ / relative;
+  std::error_code error;
+  if (fs::is_symlink(file, error)) refuse_link(file);
+  if (!fs::exists(file, error)) return std::nullopt;
+  std::FILE* in = ::_wfopen(file.c_str(), L"rb");
+  if (!in) throw OsError(errno, "Could not open " + utf8_from_path(file));
+  std::string out;
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) out.append(buffer, n);
+  std::fclose(in);
+  return out;
+}
+
+void StateFolder::remove(const fs::path& relative) const {
+  if (parts_of(relative).empty()) throw ValueError("The state folder itself is not removed");
+  open_folder(relative.parent_path(), false);
+  std::error_code error;
+  fs::remove_all(path_ / relative, error);
+  if (error) throw OsError(error, "Could not remove " + utf8_from_path(path_ / relative));
+}
+
+void StateFolder::move_in(const fs::path& source, const fs::path& relative) const {
+  open_folder(relative.parent_path(), true);
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(path_ / relative, error))) {
+    throw OsError(EEXIST, "Could not move " + utf8_from_path(source) + " to " + utf8_from_path(path_ / relative));
+  }
+  fs::rename(source, path_ / relative, error);
+  if (error)
+    throw OsError(error, "Could not move " + utf8_from_path(source) + " to " + utf8_from_path(path_ / relative));
+}
+
+void StateFolder::move_out(const fs::path& relative, const fs::path& target) const {
+  open_folder(relative.parent_path(), false);
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(target, error))) {
+    throw OsError(EEXIST, "Could not move " + utf8_from_path(path_ / relative) + " to " + utf8_from_path(target));
+  }
+  fs::rename(path_ / relative, target, error);
+  if (error)
+    throw OsError(error, "Could not move " + utf8_from_path(path_ / relative) + " to " + utf8_from_path(target));
+}
 #else
 StateFolder::StateFolder(const fs::path& folder) : path_(folder) {
   for (bool made = false;;) {
@@ -200,6 +247,132 @@ void StateFolder::write_file(const fs::path& relative, std::string_view content)
   const int folder = open_folder(relative.parent_path(), true);
   try {
     write_file_atomic_at(folder, relative.filename().string(), content, path_ / relative);
+  } catch (...) {
+    ::close(folder);
+    throw;
+  }
+  ::close(folder);
+}
+std::optional<std::string> StateFolder::read_file(const fs::path& relative) const {
+  int fd = -1;
+  try {
+    fd = open_file(relative, O_RDONLY);
+  } catch (const OsError& e) {
+    if (e.code().value() == ENOENT) return std::nullopt;
+    throw;
+  }
+  std::string out;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      throw OsError(error, "Could not read " + utf8_from_path(path_ / relative));
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+namespace {
+
+// Removes the entry `name` of the open folder `folder`, a folder's content
+// first; links are entries like any other.
+void remove_at(int folder, const char* name, const fs::path& shown) {
+  if (::unlinkat(folder, name, 0) == 0 || errno == ENOENT) return;
+  if (errno != EISDIR && errno != EPERM) throw OsError(errno, "Could not remove " + utf8_from_path(shown));
+  const int sub = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (sub < 0) throw OsError(errno, "Could not remove " + utf8_from_path(shown));
+  DIR* listing = ::fdopendir(sub);
+  if (!listing) {
+    const int error = errno;
+    ::close(sub);
+    throw OsError(error, "Could not remove " + utf8_from_path(shown));
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string entry_name = entry->d_name;
+    if (entry_name != "." && entry_name != "..") names.push_back(entry_name);
+  }
+  try {
+    for (const auto& entry_name : names) remove_at(::dirfd(listing), entry_name.c_str(), shown / entry_name);
+  } catch (...) {
+    ::closedir(listing);
+    throw;
+  }
+  ::closedir(listing);
+  if (::unlinkat(folder, name, AT_REMOVEDIR) != 0 && errno != ENOENT) {
+    throw OsError(errno, "Could not remove " + utf8_from_path(shown));
+  }
+}
+
+}  // namespace
+
+void StateFolder::remove(const fs::path& relative) const {
+  if (parts_of(relative).empty()) throw ValueError("The state folder itself is not removed");
+  int folder = -1;
+  try {
+    folder = open_folder(relative.parent_path(), false);
+  } catch (const OsError& e) {
+    if (e.code().value() == ENOENT) return;
+    throw;
+  }
+  try {
+    remove_at(folder, relative.filename().c_str(), path_ / relative);
+  } catch (...) {
+    ::close(folder);
+    throw;
+  }
+  ::close(folder);
+}
+
+namespace {
+
+// Renames without replacing anything at the target.
+void rename_no_replace_at(int from_folder, const char* from, int to_folder, const char* to, const fs::path& shown_from,
+                          const fs::path& shown_to) {
+  int result = -1;
+#ifdef RENAME_NOREPLACE
+  result = ::renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE);
+  if (result != 0 && (errno == EINVAL || errno == ENOSYS)) result = 1;
+#else
+  result = 1;
+#endif
+  if (result == 1) {
+    struct stat entry {};
+    if (::fstatat(to_folder, to, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+      errno = EEXIST;
+      result = -1;
+    } else {
+      result = ::renameat(from_folder, from, to_folder, to);
+    }
+  }
+  if (result != 0) {
+    throw OsError(errno, "Could not move " + utf8_from_path(shown_from) + " to " + utf8_from_path(shown_to));
+  }
+}
+
+}  // namespace
+
+void StateFolder::move_in(const fs::path& source, const fs::path& relative) const {
+  const int folder = open_folder(relative.parent_path(), true);
+  try {
+    rename_no_replace_at(AT_FDCWD, source.c_str(), folder, relative.filename().c_str(), source, path_ / relative);
+  } catch (...) {
+    ::close(folder);
+    throw;
+  }
+  ::close(folder);
+}
+
+void StateFolder::move_out(const fs::path& relative, const fs::path& target) const {
+  const int folder = open_folder(relative.parent_path(), false);
+  try {
+    rename_no_replace_at(folder, relative.filename().c_str(), AT_FDCWD, target.c_str(), path_ / relative, target);
   } catch (...) {
     ::close(folder);
     throw;

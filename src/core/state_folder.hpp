@@ -7,6 +7,7 @@
 // below it is reached from that descriptor the same way.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace dorv::core {
@@ -33,6 +34,16 @@ class StateFolder {
   bool make_folders(const std::filesystem::path& relative, bool exclusive = false) const;
   // Replaces the file `relative` whole, as core::write_file_atomic does.
   void write_file(const std::filesystem::path& relative, std::string_view content) const;
+  // The whole content of the file `relative`; nothing when it is missing.
+  std::optional<std::string> read_file(const std::filesystem::path& relative) const;
+  // Removes the file or folder tree `relative` (links below it are removed,
+  // never followed); nothing when it is missing.
+  void remove(const std::filesystem::path& relative) const;
+  // Renames `source` (outside the folder) to `relative`, and back; the folders
+  // above `relative` made when missing. Never replaces what is at the target:
+  // OsError naming both.
+  void move_in(const std::filesystem::path& source, const std::filesystem::path& relative) const;
+  void move_out(const std::filesystem::path& relative, const std::filesystem::path& target) const;
 
  private:
   // The folder `relative` opened (made when `make`), never through a link.

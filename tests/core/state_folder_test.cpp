@@ -35,6 +35,19 @@ TEST(StateFolder, WritesNothingThroughALinkPlantedInIt) {
        [](const fs::path& state) { StateFolder(state).make_folders("slurm/run-1", true); }},
       {"a folder inside, by path", ".dorv/logs", true,
        [](const fs::path& state) { write_state_file(state, state / "logs" / "run-1" / "a.log", "log"); }},
+      {"a file read", ".dorv/undo.json", false,
+       [](const fs::path& state) { (void)StateFolder(state).read_file("undo.json"); }},
+      {"a folder read in", ".dorv/undo", true,
+       [](const fs::path& state) { (void)StateFolder(state).read_file("undo/1/0.before"); }},
+      {"a folder removed in", ".dorv/undo", true,
+       [](const fs::path& state) { StateFolder(state).remove("undo/notes.txt"); }},
+      {"a folder moved into", ".dorv/undo", true,
+       [](const fs::path& state) {
+         fs::create_directory(state.parent_path() / "made");
+         StateFolder(state).move_in(state.parent_path() / "made", "undo/1/made");
+       }},
+      {"a folder moved out of", ".dorv/undo", true,
+       [](const fs::path& state) { StateFolder(state).move_out("undo/notes.txt", state.parent_path() / "taken"); }},
   };
   for (const Planted& planted : cases) {
     SCOPED_TRACE(planted.what);
@@ -87,6 +100,22 @@ TEST(StateFolder, ReplacesALinkNamedAsTheFileWrittenWholeAndMakesWhatIsMissing) 
   fs::remove_all(project / ".dorv");
   test::write_text(project / ".dorv", "");
   EXPECT_THROW(StateFolder{project / ".dorv"}, DorvError);
+}
+
+TEST(StateFolder, RemovesLinksInsideAndNotWhatTheyName) {
+  const test::TempFolder folder("dorv_state_folder_test_");
+  const fs::path outside = folder.write("outside/notes.txt", "keep");
+  const fs::path state = folder.path() / "project" / ".dorv";
+  fs::create_directories(state.parent_path());
+  const StateFolder kept(state);
+  kept.write_file("undo/1/0.before", "old");
+  fs::create_directory_symlink(outside.parent_path(), state / "undo" / "1" / "planted");
+  fs::create_symlink(outside, state / "undo" / "1" / "file-link");
+  kept.remove("undo/1");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(state / "undo" / "1")));
+  EXPECT_EQ(read_file(outside), "keep");
+  kept.remove("undo/1");  // missing: nothing to do
+  EXPECT_EQ(kept.read_file("undo/1/0.before"), std::nullopt);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -29,7 +30,9 @@
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/help/user_guide.hpp"
 #include "desktop/components/resource_forms/dorv_new_note.hpp"
+#include "desktop/components/project_tree/project_model.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
+#include "desktop/components/resource_forms/tree_change_prompt.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/lib/app_resources.hpp"
@@ -167,6 +170,14 @@ int main(int argc, char** argv) {
   QTest::qWait(500);
   ok = save(&window, out, QStringLiteral("project_asset_preview")) && ok;
   project->clear_all_selections();
+
+  // What Exclude asks before it takes a site out.
+  if (const auto* north = project->projectModel()->container(demo + QStringLiteral("/site-north"))) {
+    const auto box =
+        change_box(&window, QStringLiteral("Exclude Tree"), exclude_question(*north, false), QStringLiteral("Exclude"));
+    box->show();
+    ok = save(box.get(), out, QStringLiteral("exclude_question")) && ok;
+  }
 
   QTemporaryDir scratch;
   {

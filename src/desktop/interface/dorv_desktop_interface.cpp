@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QSettings>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <iostream>
@@ -24,16 +25,19 @@
 #include "desktop/components/help/action_help_dialog.hpp"
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
+#include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/preview/asset_preview_pane.hpp"
 #include "desktop/components/preview/data_preview.hpp"
 #include "desktop/components/preview/preview_splitter.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/project_tree/project_model.hpp"
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/interface/window_title.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/desktop_settings.hpp"
 #include "desktop/lib/style_sheets.hpp"
+#include "desktop/lib/undo_session.hpp"
 #include "desktop/settings/settings_dialog.hpp"
 
 namespace dorv::desktop {
@@ -98,6 +102,9 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
   update_messages_button();
 
   build_tabs();
+  project_->projectModel()->set_natural_order(!folder_order_action_->isChecked());
+  connect(&UndoSession::instance(), &UndoSession::changed, this, &DorvDesktopInterface::update_undo_actions);
+  update_undo_actions();
   setStyleSheet(main_style_sheet());
   show();
 
@@ -129,6 +136,11 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
   set_properties_resource();
 }
 
+DorvDesktopInterface::~DorvDesktopInterface() {
+  remember_project();
+  if (UndoSession::instance().root() == root()) UndoSession::instance().close();
+}
+
 void DorvDesktopInterface::build_menus() {
   QMenuBar* bar = window_->menuBar();
   QMenu* file = bar->addMenu(QStringLiteral("File"));
@@ -144,8 +156,18 @@ void DorvDesktopInterface::build_menus() {
   file->addSeparator();
   file->addAction(QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), window_, &QWidget::close);
   QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+  undo_action_ = edit->addAction(QStringLiteral("Undo"), QKeySequence::Undo, this, &DorvDesktopInterface::undo);
+  redo_action_ = edit->addAction(QStringLiteral("Redo"), QKeySequence::Redo, this, &DorvDesktopInterface::redo);
+  edit->addSeparator();
   edit->addAction(QStringLiteral("Set root"), this, [this] { set_root_from_prompt(); });
   edit->addAction(QStringLiteral("Preferences..."), this, &DorvDesktopInterface::update_settings);
+  QMenu* view = bar->addMenu(QStringLiteral("View"));
+  folder_order_action_ = view->addAction(QStringLiteral("Folder order"));
+  folder_order_action_->setCheckable(true);
+  folder_order_action_->setToolTip(
+      QStringLiteral("Children as their folder lists them, instead of in the natural order of their names"));
+  folder_order_action_->setChecked(DesktopSettings::load().folder_order);
+  connect(folder_order_action_, &QAction::toggled, this, &DorvDesktopInterface::set_folder_order);
   QMenu* help = bar->addMenu(QStringLiteral("Help"));
   help->addAction(QStringLiteral("Help"), QKeySequence(Qt::Key_F1), this, &DorvDesktopInterface::show_help);
   help->addAction(QStringLiteral("Actions"), QKeySequence(Qt::Key_F2), this, &DorvDesktopInterface::show_action_help);
@@ -168,7 +190,8 @@ void DorvDesktopInterface::build_tabs() {
   asset_preview_ = new AssetPreviewPane;
   asset_preview_->setObjectName(QStringLiteral("asset_preview"));
   asset_preview_->follow(project_->projectModel());
-  project_layout->addWidget(new PreviewSplitter(project_, asset_preview_, QStringLiteral("project/preview_sizes")));
+  project_splitter_ = new PreviewSplitter(project_, asset_preview_, QStringLiteral("project/preview_sizes"));
+  project_layout->addWidget(project_splitter_);
   tabs_->addTab(project_frame, QStringLiteral("Project"));
 
   auto* file_tab = new QWidget;
@@ -185,7 +208,7 @@ void DorvDesktopInterface::build_tabs() {
   data_preview_ = new DataPreview;
   data_preview_->setObjectName(QStringLiteral("data_preview"));
   // The preview goes below the editor when both do not fit side by side.
-  auto* editor_preview =
+  auto* editor_preview = editor_splitter_ =
       new PreviewSplitter(properties_editor_, data_preview_, QStringLiteral("file_tree/preview_sizes"));
   editor_preview->setObjectName(QStringLiteral("editor_preview"));
   editor_preview->setPanelWidth([editor = properties_editor_] { return unscrolled_width(editor); });
@@ -234,10 +257,18 @@ void DorvDesktopInterface::set_root(const QString& root) {
       root.isEmpty() ? QString() : QString::fromStdString(controller::normalize_path(root.toStdString()));
   DesktopSettings::save_last_root(normal);
   properties_editor_->setRoot(normal);
+  if (remembered_root_ != normal) {
+    remember_project();
+    UndoSession::instance().open(normal);
+  }
   // The model reports the change and so calls this again with the same path.
   if (file_model_->rootPath() != normal) file_model_->setRootPath(normal);
   update_title();
   update_recent_menu();
+  if (remembered_root_ != normal) {
+    remembered_root_ = normal;
+    recall_project();
+  }
 }
 
 void DorvDesktopInterface::update_title() {
@@ -310,6 +341,99 @@ bool DorvDesktopInterface::new_project() {
     return true;
   }
   return false;
+}
+
+void DorvDesktopInterface::update_undo_actions() {
+  const UndoSession& session = UndoSession::instance();
+  const auto undo_label = session.undoLabel();
+  const auto redo_label = session.redoLabel();
+  undo_action_->setEnabled(undo_label.has_value());
+  undo_action_->setText(undo_label ? QStringLiteral("Undo %1").arg(*undo_label) : QStringLiteral("Undo"));
+  redo_action_->setEnabled(redo_label.has_value());
+  redo_action_->setText(redo_label ? QStringLiteral("Redo %1").arg(*redo_label) : QStringLiteral("Redo"));
+}
+
+void DorvDesktopInterface::undo() {
+  try {
+    UndoSession::instance().undo();
+  } catch (const std::exception& error) {
+    add_message(Message::error(QString::fromUtf8(error.what()), error));
+    return;
+  }
+  reloadProjectViews();
+}
+
+void DorvDesktopInterface::redo() {
+  try {
+    UndoSession::instance().redo();
+  } catch (const std::exception& error) {
+    add_message(Message::error(QString::fromUtf8(error.what()), error));
+    return;
+  }
+  reloadProjectViews();
+}
+
+void DorvDesktopInterface::set_folder_order(bool folder_order) {
+  DesktopSettings::save_folder_order(folder_order);
+  if (folder_order_action_->isChecked() != folder_order) folder_order_action_->setChecked(folder_order);
+  project_->projectModel()->set_natural_order(!folder_order);
+  project_->reinitialize_tree();
+}
+
+namespace {
+
+// The splitters' own settings keys, for each arrangement.
+QStringList splitter_keys(const QString& group) {
+  return {group + QStringLiteral("/beside"), group + QStringLiteral("/below")};
+}
+
+}  // namespace
+
+void DorvDesktopInterface::remember_project() const {
+  if (remembered_root_.isEmpty()) return;
+  ProjectMemory memory;
+  memory.remembered = true;
+  memory.preview = project_->projectModel()->preview();
+  memory.zoom = project_->tree()->scale();
+  const QDir root(remembered_root_);
+  for (const QString& id : project_->tree()->collapsedIds()) {
+    const QString relative = root.relativeFilePath(id);
+    memory.collapsed << (relative == QStringLiteral(".") ? QString() : relative);
+  }
+  memory.tab = tabs_->currentIndex();
+  const QSettings store;
+  for (const QString& group : {QStringLiteral("project/preview_sizes"), QStringLiteral("file_tree/preview_sizes")}) {
+    for (const QString& key : splitter_keys(group)) {
+      if (store.contains(key)) memory.splitters[key] = store.value(key).toList();
+    }
+  }
+  memory.save(remembered_root_);
+}
+
+void DorvDesktopInterface::recall_project() {
+  const ProjectMemory memory = ProjectMemory::load(remembered_root_);
+  if (!memory.remembered) return;
+  if (memory.tab >= 0 && memory.tab < tabs_->count()) tabs_->setCurrentIndex(memory.tab);
+  // The splitters read their sizes from their own keys.
+  QSettings store;
+  for (auto it = memory.splitters.begin(); it != memory.splitters.end(); ++it) store.setValue(it.key(), it.value());
+  for (PreviewSplitter* splitter : {project_splitter_, editor_splitter_}) {
+    const QString key = splitter == project_splitter_ ? QStringLiteral("project/preview_sizes")
+                                                      : QStringLiteral("file_tree/preview_sizes");
+    const auto found =
+        memory.splitters.find(key + (splitter->previewBelow() ? QStringLiteral("/below") : QStringLiteral("/beside")));
+    if (found == memory.splitters.end() || found->size() != 2) continue;
+    splitter->setSizes({found->at(0).toInt(), found->at(1).toInt()});
+  }
+  ProjectModel* model = project_->projectModel();
+  const QDir root(remembered_root_);
+  for (const QString& relative : memory.collapsed) {
+    const QString id = relative.isEmpty() ? remembered_root_ : QDir::cleanPath(root.filePath(relative));
+    if (model->state(id)) model->set_expanded(id, false);
+  }
+  project_->previewBox()->setCurrentType(memory.preview);
+  project_->set_preview();
+  project_->tree()->setScale(memory.zoom);
 }
 
 std::optional<QString> DorvDesktopInterface::accept_folder(const QString& folder) {

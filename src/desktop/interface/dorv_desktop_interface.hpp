@@ -10,6 +10,7 @@
 #include "desktop/interface/root_prompts.hpp"
 #include "desktop/lib/message.hpp"
 
+class QAction;
 class QFileSystemModel;
 class QMainWindow;
 class QPushButton;
@@ -24,6 +25,7 @@ class AssetPreviewPane;
 class DataPreview;
 class DorvProject;
 class MessageDialog;
+class PreviewSplitter;
 
 class DorvDesktopInterface : public QWidget {
   Q_OBJECT
@@ -34,6 +36,8 @@ class DorvDesktopInterface : public QWidget {
   // previous" is on, else through the prompt.
   DorvDesktopInterface(QMainWindow* window, const QString& resources = QStringLiteral("resources/base"),
                        bool debug = false, RootPrompts prompts = {}, std::optional<QString> start_root = std::nullopt);
+  // Keeps what the open project's view looks like for its next opening.
+  ~DorvDesktopInterface() override;
 
   QString root() const;
   void set_root(const QString& root);
@@ -76,6 +80,11 @@ class DorvDesktopInterface : public QWidget {
   // Where debug mode prints message details; standard output by default.
   void setDebugStream(std::ostream* out) { debug_out_ = out; }
 
+  // Edit > Undo and Redo, View > Folder order.
+  QAction* undoAction() const { return undo_action_; }
+  QAction* redoAction() const { return redo_action_; }
+  QAction* folderOrderAction() const { return folder_order_action_; }
+
   // The resource the properties editor shows.
   std::optional<QString> propertiesResource() const { return properties_resource_; }
 
@@ -94,6 +103,15 @@ class DorvDesktopInterface : public QWidget {
   void show_help();
   void show_action_help();
   void show_about();
+  // Takes back (does again) the last change the desktop made to the project,
+  // then re-reads the views; a refusal is a message.
+  void undo();
+  void redo();
+  void set_folder_order(bool folder_order);
+  // Writes the open project's view (preview field, zoom, collapsed nodes,
+  // tab, splitter sizes) to the settings, and puts back what they hold.
+  void remember_project() const;
+  void recall_project();
 
  signals:
   // For the properties editor: the resource to show, or none.
@@ -113,6 +131,7 @@ class DorvDesktopInterface : public QWidget {
   std::optional<QString> make_container_of(const QString& folder);
   // Sets the root; the same folder is read again into both tabs.
   void open_root(const QString& root);
+  void update_undo_actions();
 
   bool debug_;
   QMainWindow* window_;
@@ -130,6 +149,13 @@ class DorvDesktopInterface : public QWidget {
   DataPreview* data_preview_ = nullptr;
   AssetPreviewPane* asset_preview_ = nullptr;
   DorvProject* project_ = nullptr;
+  PreviewSplitter* project_splitter_ = nullptr;
+  PreviewSplitter* editor_splitter_ = nullptr;
+  QAction* undo_action_ = nullptr;
+  QAction* redo_action_ = nullptr;
+  QAction* folder_order_action_ = nullptr;
+  // The root whose view is remembered when another is opened.
+  QString remembered_root_;
   std::optional<QString> properties_resource_;
   // Set while reload_project_views runs: the editor is reloaded once, at its end.
   bool reloading_ = false;

@@ -91,6 +91,25 @@ void apply_bulk_properties(const std::vector<QString>& ids, const PropertiesValu
   }
 }
 
+std::size_t bulk_properties_changing(const std::vector<QString>& ids, const PropertiesValue& value) {
+  const auto [edits, rename] = bulk_edits(value);
+  std::size_t changing = 0;
+  for (const QString& id : ids) {
+    try {
+      const std::string path = id.toStdString();
+      const auto kind = controller::resource_type(path);
+      if (kind != Resource::container && kind != Resource::asset) continue;
+      const Json loaded = map_or_empty(controller::load_resource(path));
+      if (controller::with_stored_keys(loaded, edits) != loaded ||
+          controller::form_rename_target(path, *kind, edits, loaded, rename))
+        ++changing;
+    } catch (const std::exception&) {
+      ++changing;
+    }
+  }
+  return changing;
+}
+
 std::vector<std::pair<std::string, std::string>> bulk_property_renames(const std::vector<QString>& ids,
                                                                        const PropertiesValue& value) {
   const auto [edits, rename] = bulk_edits(value);

@@ -24,6 +24,11 @@ namespace dorv::desktop {
 void apply_bulk_properties(const std::vector<QString>& ids, const PropertiesValue& value, const QString& root,
                            const Reporter& report, bool update_stored_paths = false);
 
+// How many of `ids` apply_bulk_properties would change: those whose stored
+// values differ from the edit or whose folder it renames (one that cannot be
+// read counts; its save reports it).
+std::size_t bulk_properties_changing(const std::vector<QString>& ids, const PropertiesValue& value);
+
 // The folders apply_bulk_properties would rename, each with the path it
 // would take were it the only one renamed; resources that cannot be read are
 // left out (their save reports them).

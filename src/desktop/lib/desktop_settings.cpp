@@ -1,5 +1,6 @@
 #include "desktop/lib/desktop_settings.hpp"
 
+#include <QCryptographicHash>
 #include <QSettings>
 
 namespace dorv::desktop {
@@ -53,6 +54,7 @@ DesktopSettings DesktopSettings::load() {
   out.keep_logs = store.value(keep_logs_key, out.keep_logs).toBool();
   out.last_root = store.value(last_root_key).toString();
   out.recent_roots = store.value(recent_roots_key).toStringList();
+  out.folder_order = store.value(folder_order_key, out.folder_order).toBool();
   return out;
 }
 
@@ -86,6 +88,48 @@ void DesktopSettings::save_last_root(const QString& root) {
   recent.prepend(root);
   while (recent.size() > max_recent_roots) recent.removeLast();
   store.setValue(recent_roots_key, recent);
+}
+
+void DesktopSettings::save_folder_order(bool folder_order) { QSettings().setValue(folder_order_key, folder_order); }
+
+QString ProjectMemory::group_of(const QString& root) {
+  // Roots hold "/", which QSettings takes for groups: a digest names it.
+  const QByteArray digest = QCryptographicHash::hash(root.toUtf8(), QCryptographicHash::Sha1).toHex();
+  return group + QLatin1Char('/') + QString::fromLatin1(digest);
+}
+
+ProjectMemory ProjectMemory::load(const QString& root) {
+  QSettings store;
+  store.beginGroup(group_of(root));
+  ProjectMemory out;
+  if (store.value(QStringLiteral("root")).toString() != root) return out;
+  out.remembered = true;
+  const QString preview = store.value(QStringLiteral("preview")).toString();
+  out.preview = controller::enum_from_name<controller::ContainerFields>(preview.toStdString());
+  out.zoom = store.value(QStringLiteral("zoom"), out.zoom).toDouble();
+  if (!(out.zoom > 0)) out.zoom = 1.0;
+  out.collapsed = store.value(QStringLiteral("collapsed")).toStringList();
+  out.tab = store.value(QStringLiteral("tab"), out.tab).toInt();
+  store.beginGroup(QStringLiteral("splitters"));
+  for (const QString& key : store.childKeys()) {
+    out.splitters[QString(key).replace(QLatin1Char('|'), QLatin1Char('/'))] = store.value(key).toList();
+  }
+  return out;
+}
+
+void ProjectMemory::save(const QString& root) const {
+  QSettings store;
+  store.remove(group_of(root));
+  store.beginGroup(group_of(root));
+  store.setValue(QStringLiteral("root"), root);
+  store.setValue(QStringLiteral("preview"), preview ? member_name(*preview) : QString());
+  store.setValue(QStringLiteral("zoom"), zoom);
+  store.setValue(QStringLiteral("collapsed"), collapsed);
+  store.setValue(QStringLiteral("tab"), tab);
+  store.beginGroup(QStringLiteral("splitters"));
+  for (auto it = splitters.begin(); it != splitters.end(); ++it) {
+    store.setValue(QString(it.key()).replace(QLatin1Char('/'), QLatin1Char('|')), it.value());
+  }
 }
 
 controller::RenameChoice DesktopSettings::rename_choice(bool ticked) const {

@@ -2,8 +2,10 @@
 // The desktop's preferences, typed: one member per stored key, with its
 // default. Enumerations are stored by member name; the key names and forms
 // are those of every earlier store, so a user's preferences still load.
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <optional>
 
 #include "controller/enums.hpp"
@@ -32,6 +34,9 @@ struct DesktopSettings {
   // The project roots opened last, the newest first, for "Open Recent".
   static inline const QString recent_roots_key = QStringLiteral("project/recent_roots");
   static constexpr int max_recent_roots = 10;
+  // View > Folder order: children as the folder lists them, Assets by
+  // lower-case name, instead of the natural order of their names.
+  static inline const QString folder_order_key = QStringLiteral("view/folder_order");
 
   QString username;
   bool open_previous = true;
@@ -52,6 +57,7 @@ struct DesktopSettings {
   bool keep_logs = false;
   QString last_root;
   QStringList recent_roots;
+  bool folder_order = false;
 
   // Every member from the application's store, defaults where a key is absent.
   static DesktopSettings load();
@@ -62,10 +68,31 @@ struct DesktopSettings {
   // The root to open on the next start (none when empty); a root also goes
   // to the front of the recent ones, which keep `max_recent_roots`.
   static void save_last_root(const QString& root);
+  static void save_folder_order(bool folder_order);
 
   // What a form's "Rename folder" box asks for: nothing when unticked,
   // otherwise renaming after the folder-name field.
   controller::RenameChoice rename_choice(bool ticked) const;
+};
+
+// What the desktop keeps of one project from one start to the next, under
+// "projects/<digest of the root>/" (the root itself beside, in "root").
+struct ProjectMemory {
+  static inline const QString group = QStringLiteral("projects");
+
+  // False when nothing was kept for the root: the members are defaults.
+  bool remembered = false;
+  std::optional<controller::ContainerFields> preview;  // absent: "-None-"
+  double zoom = 1.0;
+  QStringList collapsed;  // Containers by their path below the root ("" the root)
+  int tab = 0;
+  // Splitter sizes by the settings key the splitter keeps them under.
+  QMap<QString, QVariantList> splitters;
+
+  static ProjectMemory load(const QString& root);
+  void save(const QString& root) const;
+  // The settings group of `root`.
+  static QString group_of(const QString& root);
 };
 
 }  // namespace dorv::desktop

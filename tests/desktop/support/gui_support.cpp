@@ -1,10 +1,12 @@
 #include "support/gui_support.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
 #include <QWidget>
@@ -35,6 +37,22 @@ void whenModalOpens(std::function<void(QWidget*)> action, int timeout_ms) {
     }
   });
   timer->start(20);
+}
+
+void answerMessageBoxes(const QStringList& buttons, QStringList* texts, int timeout_ms) {
+  if (buttons.isEmpty()) return;
+  whenModalOpens(
+      [buttons, texts, timeout_ms](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return;
+        if (texts) *texts << box->text();
+        // The next box opens once this one's answer has run on.
+        answerMessageBoxes(buttons.mid(1), texts, timeout_ms);
+        for (QAbstractButton* button : box->buttons()) {
+          if (button->text() == buttons.front()) return button->click();
+        }
+      },
+      timeout_ms);
 }
 
 TempFolder::TempFolder() = default;

@@ -3,6 +3,7 @@
 // folder, and small helpers to drive dialogs.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -25,6 +26,10 @@ class SettingsScope {
 // Runs `action` on the next modal widget that opens (a dialog run with exec),
 // once the event loop picks it up.
 void whenModalOpens(std::function<void(QWidget*)> action, int timeout_ms = 60000);
+
+// Answers the next message boxes in turn, each by clicking the button with
+// the text of its place in `buttons`; their texts go into `texts`.
+void answerMessageBoxes(const QStringList& buttons, QStringList* texts = nullptr, int timeout_ms = 60000);
 
 // The first form dialog under `parent` whose form is a `Form`; null when none.
 template <class Form>

@@ -12,8 +12,10 @@
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/components/resource_forms/stored_paths_prompt.hpp"
+#include "desktop/components/resource_forms/tree_change_prompt.hpp"
 #include "desktop/lib/bulk_edits.hpp"
 #include "desktop/lib/message.hpp"
+#include "desktop/lib/undo_session.hpp"
 
 namespace dorv::desktop {
 
@@ -23,6 +25,16 @@ namespace {
 
 std::optional<QString> optional_root(const QString& root) {
   return root.isEmpty() ? std::nullopt : std::optional<QString>(root);
+}
+
+QString counted(const char* what, std::size_t n, const char* one, const char* many) {
+  return QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(what)).arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
+}
+
+// One undo step for the whole bulk edit.
+template <class F>
+void recorded_bulk(const QString& label, const std::vector<QString>& ids, F&& apply) {
+  recorded(label, bulk_scopes(ids), std::forward<F>(apply));
 }
 
 }  // namespace
@@ -55,6 +67,16 @@ FormDialog* BulkActions::bulk_edit_properties() {
       properties_bulk_dialog(view_.selected_class(), owner_), std::nullopt,
       [this](const auto& ids, const PropertiesBulkEditor& form, const QString& root, const Reporter& report) {
         const PropertiesValue value = form.propertiesValue();
+        const std::size_t changing = bulk_properties_changing(ids, value);
+        if (changing == 0) {
+          report(Message::info(QStringLiteral("Nothing to save: the selected resources hold these values.")));
+          return;
+        }
+        if (!confirm_change(owner_, QStringLiteral("Edit properties"), bulk_question(changing, ids.size()),
+                            QStringLiteral("Change"))) {
+          report(Message::info(QStringLiteral("Nothing saved: the edit was cancelled.")));
+          return;
+        }
         std::vector<PendingRename> renames;
         for (auto& [folder, target] : bulk_property_renames(ids, value)) renames.push_back({folder, target});
         // Renames that would break stored paths go ahead only with them.
@@ -62,14 +84,19 @@ FormDialog* BulkActions::bulk_edit_properties() {
           report(Message::info(QStringLiteral("Nothing saved: the rename was cancelled.")));
           return;
         }
-        apply_bulk_properties(ids, value, root, report, /*update_stored_paths=*/true);
+        recorded(counted("Edit the properties of", ids.size(), "resource", "resources"),
+                 bulk_scopes(ids, !renames.empty(), root),
+                 [&] { apply_bulk_properties(ids, value, root, report, /*update_stored_paths=*/true); });
       });
 }
 
 FormDialog* BulkActions::bulk_edit_tags() {
-  return open<TagsBulkEditor>(tags_bulk_dialog(owner_), std::nullopt,
-                              [](const auto& ids, const TagsBulkEditor& form, const QString& root,
-                                 const Reporter& report) { apply_bulk_tags(ids, form.value(), root, report); });
+  return open<TagsBulkEditor>(
+      tags_bulk_dialog(owner_), std::nullopt,
+      [](const auto& ids, const TagsBulkEditor& form, const QString& root, const Reporter& report) {
+        recorded_bulk(counted("Edit the tags of", ids.size(), "resource", "resources"), ids,
+                      [&] { apply_bulk_tags(ids, form.value(), root, report); });
+      });
 }
 
 FormDialog* BulkActions::bulk_edit_metadata() {
@@ -83,9 +110,12 @@ FormDialog* BulkActions::bulk_edit_metadata() {
     report(Message::error(error_text(error), error));
     return nullptr;
   }
-  return open<MetadataBulkEditor>(std::move(dialog), std::nullopt,
-                                  [](const auto& ids, const MetadataBulkEditor& form, const QString& root,
-                                     const Reporter& report) { apply_bulk_metadata(ids, form.value(), root, report); });
+  return open<MetadataBulkEditor>(
+      std::move(dialog), std::nullopt,
+      [](const auto& ids, const MetadataBulkEditor& form, const QString& root, const Reporter& report) {
+        recorded_bulk(counted("Edit the metadata of", ids.size(), "resource", "resources"), ids,
+                      [&] { apply_bulk_metadata(ids, form.value(), root, report); });
+      });
 }
 
 FormDialog* BulkActions::bulk_edit_scripts() {
@@ -100,16 +130,21 @@ FormDialog* BulkActions::bulk_edit_scripts() {
     report(Message::error(error_text(error), error));
     return nullptr;
   }
-  return open<ScriptsBulkEditor>(std::move(dialog), Resource::container,
-                                 [](const auto& ids, const ScriptsBulkEditor& form, const QString& root,
-                                    const Reporter& report) { apply_bulk_scripts(ids, form.value(), root, report); });
+  return open<ScriptsBulkEditor>(
+      std::move(dialog), Resource::container,
+      [](const auto& ids, const ScriptsBulkEditor& form, const QString& root, const Reporter& report) {
+        recorded_bulk(counted("Edit the scripts of", ids.size(), "Container", "Containers"), ids,
+                      [&] { apply_bulk_scripts(ids, form.value(), root, report); });
+      });
 }
 
 FormDialog* BulkActions::bulk_add_asset() {
   return open<DorvAssetProperties>(
       asset_properties_dialog(owner_, optional_root(view_.root()), /*offer_move=*/false), Resource::container,
       [](const auto& ids, const DorvAssetProperties& form, const QString& root, const Reporter& report) {
-        apply_bulk_add_asset(ids, form.assetValue(), root, report);
+        const AssetValue value = form.assetValue();
+        recorded(counted("Add an Asset to", ids.size(), "Container", "Containers"), bulk_scopes(ids),
+                 [&] { apply_bulk_add_asset(ids, value, root, report); });
       });
 }
 
@@ -117,7 +152,9 @@ FormDialog* BulkActions::bulk_edit_asset_file() {
   return open<AssetFileBulkEditor>(
       asset_file_bulk_dialog(owner_, optional_root(view_.root())), Resource::asset,
       [](const auto& ids, const AssetFileBulkEditor& form, const QString& root, const Reporter& report) {
-        apply_bulk_asset_file(ids, form.fileValue(), root, report);
+        const auto value = form.fileValue();
+        recorded_bulk(counted("Set the file of", ids.size(), "Asset", "Assets"), ids,
+                      [&] { apply_bulk_asset_file(ids, value, root, report); });
       });
 }
 

@@ -23,6 +23,7 @@
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/message.hpp"
+#include "desktop/lib/undo_session.hpp"
 
 namespace dorv::desktop {
 
@@ -191,15 +192,27 @@ void DorvFileTree::updateCommands() {
 }
 
 template <class F>
-void DorvFileTree::for_each_path(F&& step) {
+void DorvFileTree::for_each_path(const QString& label, bool inside, F&& step, const QString& data_file) {
   bool changed = false;
-  for (const QString& path : selected_paths()) {
-    try {
-      changed = step(path) || changed;
-    } catch (const std::exception& error) {
-      emit message(Message::error(text_of(error), error));
+  const QStringList paths = selected_paths();
+  std::vector<controller::UndoScope> scopes;
+  for (const QString& path : paths) {
+    for (auto& scope : inside ? child_scopes(path.toStdString()) : save_scopes(path.toStdString())) {
+      scopes.push_back(std::move(scope));
     }
   }
+  if (!data_file.isEmpty()) scopes = with_file_folder(std::move(scopes), data_file.toStdString());
+  recorded(paths.size() == 1 ? label.arg(relative_to_root(paths.front()))
+                             : label.arg(QStringLiteral("%1 folders").arg(paths.size())),
+           scopes, [&] {
+             for (const QString& path : paths) {
+               try {
+                 changed = step(path) || changed;
+               } catch (const std::exception& error) {
+                 emit message(Message::error(text_of(error), error));
+               }
+             }
+           });
   updateCommands();
   if (changed) emit projectChanged();
 }
@@ -217,7 +230,7 @@ void DorvFileTree::make_container() {
     const auto read = read_value(dialog, *this);
     if (!read) return;
     const PropertiesValue& value = *read;
-    for_each_path([&](const QString& path) {
+    for_each_path(QStringLiteral("Make %1 a Container"), false, [&](const QString& path) {
       const std::string folder = path.toStdString();
       try {
         controller::is_available_resource_path(folder);
@@ -241,7 +254,7 @@ void DorvFileTree::add_children() {
     const auto read = read_value(dialog, *this);
     if (!read) return;
     const PropertiesValue& value = *read;
-    for_each_path([&](const QString& path) {
+    for_each_path(QStringLiteral("Add a Container to %1"), true, [&](const QString& path) {
       try {
         controller::add_child(path.toStdString(), std::nullopt, value.properties);
       } catch (const core::DorvError& refusal) {
@@ -285,33 +298,36 @@ void DorvFileTree::open_asset_dialog(bool add) {
       return;
     }
     const std::string root = root_path.toStdString();
-    for_each_path([&](const QString& path) {
-      const std::string folder = path.toStdString();
-      if (!add) {
-        try {
-          controller::is_available_resource_path(folder);
-        } catch (const core::DorvError& refusal) {
-          emit message(Message::error(text_of(refusal), refusal));
-          return false;
-        }
-      }
-      try {
-        if (add) {
-          controller::add_asset(folder, std::nullopt, request.properties, request.move_file, request.path_type, root);
-        } else {
-          controller::to_asset(folder, request.properties, request.move_file, request.path_type, root,
-                               request.rename_folder);
-        }
-      } catch (const core::DorvError& refusal) {
-        // Only a Container in place gets the plain words; any other refusal says its own reason.
-        const bool container = !add && controller::resource_type(folder) == controller::Resource::container;
-        emit message(Message::error(
-            container ? QStringLiteral("%1 is already a Container.").arg(relative_to_root(path)) : text_of(refusal),
-            refusal));
-        return false;
-      }
-      return true;
-    });
+    for_each_path(
+        add ? QStringLiteral("Add an Asset to %1") : QStringLiteral("Make %1 an Asset"), add, [&](const QString& path) {
+          const std::string folder = path.toStdString();
+          if (!add) {
+            try {
+              controller::is_available_resource_path(folder);
+            } catch (const core::DorvError& refusal) {
+              emit message(Message::error(text_of(refusal), refusal));
+              return false;
+            }
+          }
+          try {
+            if (add) {
+              controller::add_asset(folder, std::nullopt, request.properties, request.move_file, request.path_type,
+                                    root);
+            } else {
+              controller::to_asset(folder, request.properties, request.move_file, request.path_type, root,
+                                   request.rename_folder);
+            }
+          } catch (const core::DorvError& refusal) {
+            // Only a Container in place gets the plain words; any other refusal says its own reason.
+            const bool container = !add && controller::resource_type(folder) == controller::Resource::container;
+            emit message(Message::error(
+                container ? QStringLiteral("%1 is already a Container.").arg(relative_to_root(path)) : text_of(refusal),
+                refusal));
+            return false;
+          }
+          return true;
+        },
+        QString::fromStdString(request.properties.value("file", std::string())));
   });
 }
 
@@ -333,14 +349,15 @@ void DorvFileTree::open_scripts_dialog(bool add) {
       return;
     }
     const std::string root = root_path.toStdString();
-    for_each_path([&](const QString& path) {
-      if (add) {
-        controller::add_scripts(path.toStdString(), scripts, root);
-      } else {
-        controller::set_scripts(path.toStdString(), scripts, root);
-      }
-      return true;
-    });
+    for_each_path(add ? QStringLiteral("Add scripts to %1") : QStringLiteral("Set the scripts of %1"), false,
+                  [&](const QString& path) {
+                    if (add) {
+                      controller::add_scripts(path.toStdString(), scripts, root);
+                    } else {
+                      controller::set_scripts(path.toStdString(), scripts, root);
+                    }
+                    return true;
+                  });
   });
 }
 
@@ -363,10 +380,19 @@ void DorvFileTree::rename_note() {
 }
 
 void DorvFileTree::delete_note() {
-  for_each_path([](const QString& path) {
-    controller::delete_note(path.toStdString());
-    return true;
-  });
+  // Notes are not resources: each is recorded with its resource's notes.
+  bool changed = false;
+  for (const QString& path : selected_paths()) {
+    try {
+      recorded(QStringLiteral("Delete note %1").arg(QFileInfo(path).fileName()), note_scopes(path.toStdString()),
+               [&] { controller::delete_note(path.toStdString()); });
+      changed = true;
+    } catch (const std::exception& error) {
+      emit message(Message::error(text_of(error), error));
+    }
+  }
+  updateCommands();
+  if (changed) emit projectChanged();
 }
 
 void DorvFileTree::set_scripts() { open_scripts_dialog(false); }

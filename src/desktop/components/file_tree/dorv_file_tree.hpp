@@ -63,8 +63,11 @@ class DorvFileTree : public QWidget {
   // Runs `step` once per selected path; a failure of one path is reported
   // and the next path goes on.
   // Then reports the change, when a step made one, and updates the commands.
+  // All of it is one undo step, `label`, comparing each path's folder (with
+  // `inside`, the Container each path is, where something is made).
+  // The folder of `data_file` too: a data file moved in goes back there.
   template <class F>
-  void for_each_path(F&& step);
+  void for_each_path(const QString& label, bool inside, F&& step, const QString& data_file = {});
   // The Asset dialog's value as the controller takes it.
   struct AssetRequest;
   AssetRequest asset_request(const AssetValue& value) const;

@@ -11,6 +11,7 @@
 #include "controller/paths.hpp"
 #include "controller/resource_ops.hpp"
 #include "core/errors.hpp"
+#include "core/paths.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/file_opener.hpp"
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
@@ -19,9 +20,11 @@
 #include "desktop/components/resource_forms/note_actions.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/components/resource_forms/stored_paths_prompt.hpp"
+#include "desktop/components/resource_forms/tree_change_prompt.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/desktop_settings.hpp"
 #include "desktop/lib/message.hpp"
+#include "desktop/lib/undo_session.hpp"
 
 namespace dorv::desktop {
 
@@ -61,6 +64,33 @@ void require_rename_agreed(QWidget* parent, const std::string& id, controller::R
   if (target && !confirm_stored_path_updates(parent, {{id, *target}})) throw RenameCancelled();
 }
 
+// A save renames a folder (and so may rewrite stored paths anywhere).
+bool renames(const std::string& id, controller::Resource kind, const core::Json& form, const core::Json& filled,
+             const controller::RenameChoice& rename) {
+  try {
+    return controller::form_rename_target(id, kind, form, filled, rename).has_value();
+  } catch (const std::exception&) {
+    return true;  // the save says what is wrong; compare the whole project meanwhile
+  }
+}
+
+// The data file a form names, as an absolute path; empty when none.
+std::string data_file_of(const core::Json& properties, const std::string& asset, const std::string& root) {
+  try {
+    const auto file = properties.value("file", core::Json(nullptr));
+    if (!file.is_string() || file.get<std::string>().empty()) return {};
+    return controller::absolute_file_path(file.get<std::string>(), asset, root);
+  } catch (const std::exception&) {
+    return {};  // the save says what is wrong with it
+  }
+}
+
+QString label_name(const core::Json& properties, const std::string& id) {
+  const auto name = properties.value("name", core::Json(nullptr));
+  if (name.is_string() && !name.get<std::string>().empty()) return QString::fromStdString(name.get<std::string>());
+  return QString::fromStdString(controller::file_name(id));
+}
+
 bool is_not_found(const std::exception& error) {
   if (const auto* system = dynamic_cast<const std::system_error*>(&error))
     return system->code() == std::errc::no_such_file_or_directory;
@@ -95,7 +125,8 @@ void ContainerNode::add_child() {
     open_dialog(container_properties_dialog(this), this, [this](FormDialog& submitted) {
       const std::string child = reported([&] {
         const PropertiesValue value = submitted.form<DorvContainerProperties>()->propertiesValue();
-        return controller::add_child(container_->id(), std::nullopt, value.properties);
+        return recorded(QStringLiteral("Make %1").arg(label_name(value.properties, "")), child_scopes(container_->id()),
+                        [&] { return controller::add_child(container_->id(), std::nullopt, value.properties); });
       });
       guarded([&] { emit_event(NodeEvent::tree_changed(id(), "child_added", {{"child", child}})); });
     });
@@ -116,8 +147,14 @@ void ContainerNode::open_editor() {
         controller::SaveOptions options;
         options.rename_folder = value.rename_folder;
         options.update_stored_paths = true;
-        return controller::save_form(old_id, controller::Resource::container, value.properties, filled, options)
-            .value_or(old_id);
+        const bool whole =
+            renames(old_id, controller::Resource::container, value.properties, filled, value.rename_folder);
+        return recorded(QStringLiteral("Save %1").arg(label_name(value.properties, old_id)),
+                        save_scopes(old_id, whole, root_path_), [&] {
+                          return controller::save_form(old_id, controller::Resource::container, value.properties,
+                                                       filled, options)
+                              .value_or(old_id);
+                        });
       });
       guarded([&] {
         emit_event(NodeEvent::tree_changed(id(), "properties_updated", {{"_id", old_id}, {"new_id", new_id}}));
@@ -136,7 +173,8 @@ void ContainerNode::edit_scripts() {
     open_dialog(std::move(dialog), this, [this, root](FormDialog& submitted) {
       const core::Json scripts = reported([&] {
         core::Json given = submitted.value();
-        controller::set_scripts(container_->id(), given, root.toStdString());
+        recorded(QStringLiteral("Set the scripts of %1").arg(shown_name(*container_)), save_scopes(container_->id()),
+                 [&] { controller::set_scripts(container_->id(), given, root.toStdString()); });
         return given;
       });
       guarded([&] {
@@ -149,7 +187,12 @@ void ContainerNode::edit_scripts() {
 
 void ContainerNode::duplicate_tree() {
   guarded([this] {
-    const std::string duplicate = controller::duplicate_tree(container_->id());
+    if (!confirm_change(this, QStringLiteral("Duplicate Tree"), duplicate_question(*container_),
+                        QStringLiteral("Duplicate")))
+      return;
+    const std::string duplicate = recorded(QStringLiteral("Duplicate %1").arg(shown_name(*container_)),
+                                           child_scopes(controller::parent_path(container_->id())),
+                                           [&] { return controller::duplicate_tree(container_->id()); });
     emit_event(
         NodeEvent::tree_changed(id(), "tree_duplicated", {{"original", container_->id()}, {"duplicate", duplicate}}));
   });
@@ -159,7 +202,12 @@ void ContainerNode::exclude_tree() {
   guarded([this] {
     const bool remove = DesktopSettings::load().delete_on_tree_exclude;
     const std::string excluded = container_->id();
-    controller::exclude_tree(excluded, remove);
+    if (!confirm_change(this, QStringLiteral("Exclude Tree"), exclude_question(*container_, remove),
+                        remove ? QStringLiteral("Move to the trash") : QStringLiteral("Exclude")))
+      return;
+    recorded(QStringLiteral("Exclude %1").arg(shown_name(*container_)),
+             {{core::path_from_utf8(excluded), 0}, {core::path_from_utf8(controller::parent_path(excluded)), 0}},
+             [&] { controller::exclude_tree(excluded, remove); });
     emit_event(NodeEvent::tree_changed(id(), "tree_excluded", {{"_id", excluded}}));
   });
 }
@@ -178,8 +226,11 @@ void ContainerNode::add_assets(const QStringList& files, controller::MoveAssetFi
       properties["file"] = file.toStdString();
       const core::Json creator = creator_properties_from_settings();
       for (const auto& [key, value] : creator.items()) properties[key] = value;
-      controller::add_asset(container_->id(), std::nullopt, properties, move, controller::PathType::relative,
-                            root_path_.toStdString());
+      recorded(QStringLiteral("Add %1").arg(label_name(properties, file.toStdString())),
+               with_file_folder(child_scopes(container_->id()), file.toStdString()), [&] {
+                 controller::add_asset(container_->id(), std::nullopt, properties, move, controller::PathType::relative,
+                                       root_path_.toStdString());
+               });
       added.push_back(file.toStdString());
     });
   }
@@ -259,7 +310,15 @@ void ContainerNode::open_asset(const std::shared_ptr<controller::Asset>& asset) 
         options.move_file = value.move_file;
         options.path_type = value.path_type;
         options.root = root.toStdString();
-        controller::save_form(asset->id(), controller::Resource::asset, value.properties, asset->asdict(), options);
+        const bool whole =
+            renames(asset->id(), controller::Resource::asset, value.properties, asset->asdict(), value.rename_folder);
+        recorded(QStringLiteral("Save %1").arg(label_name(value.properties, asset->id())),
+                 with_file_folder(save_scopes(asset->id(), whole, root),
+                                  data_file_of(value.properties, asset->id(), root.toStdString())),
+                 [&] {
+                   controller::save_form(asset->id(), controller::Resource::asset, value.properties, asset->asdict(),
+                                         options);
+                 });
       } catch (const RenameCancelled&) {
         throw;
       } catch (const std::exception& error) {
@@ -304,7 +363,11 @@ void ContainerNode::open_note(const controller::Note& note) {
     dialog->setValue({{"title", note.title()}, {"created", note.created_text()}, {"content", content.toStdString()}});
     const std::string path = note.id();
     open_dialog(std::move(dialog), this, [this, path](FormDialog& submitted) {
-      reported([&] { controller::save_note(path, submitted.value().value("content", std::string())); });
+      reported([&] {
+        recorded(QStringLiteral("Save note %1").arg(QString::fromStdString(controller::file_name(path))),
+                 {{core::path_from_utf8(controller::parent_path(path)), 0}},
+                 [&] { controller::save_note(path, submitted.value().value("content", std::string())); });
+      });
       guarded([&] {
         NodeEvent changed{id(), QStringLiteral("note_changed"), core::Json::object(), nullptr};
         changed.data["note"] = path;
@@ -334,7 +397,8 @@ void ContainerNode::toggleAutorun(QMouseEvent& event, const QString& script, con
       emit_event(NodeEvent::error(id(), QStringLiteral("Could not toggle script autorun.")));
     } else {
       (*found)["autorun"] = !found->value("autorun", true);
-      controller::set_scripts(folder, scripts, root.toStdString());
+      recorded(QStringLiteral("Toggle autorun of %1").arg(script), save_scopes(folder),
+               [&] { controller::set_scripts(folder, scripts, root.toStdString()); });
       emit_event(NodeEvent::tree_changed(id(), "scripts_set", {{"scripts", scripts}}));
     }
     reload();

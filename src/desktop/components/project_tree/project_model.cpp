@@ -3,6 +3,7 @@
 #include <QThreadPool>
 #include <algorithm>
 
+#include "controller/natural_order.hpp"
 #include "core/errors.hpp"
 #include "desktop/lib/background_pool.hpp"
 
@@ -33,6 +34,7 @@ void ProjectModel::set_root_path(const QString& path) {
 void ProjectModel::set_root(std::shared_ptr<controller::Container> root, const std::set<QString>& collapsed) {
   const bool replaced = root_ != nullptr;
   root_ = std::move(root);
+  if (root_ && natural_order_) controller::sort_naturally(*root_);
   states_.clear();
   if (root_) add_states(*root_, {}, collapsed);
   emit rootChanged();
@@ -51,6 +53,7 @@ void ProjectModel::reload_subtree(const QString& id) {
   controller::Container& node = root_->descendant_from_path(path);
   const std::set<QString> collapsed = collapsed_ids();
   node.reload(true);
+  if (natural_order_) controller::sort_naturally(node);
   drop_states_below(node);
   add_states(node, path, collapsed);
   emit subtreeReloaded(id);

@@ -53,6 +53,12 @@ class ProjectModel : public QObject {
   // (the tree is then as it was); core::KeyError for an unknown id.
   void reload_subtree(const QString& id);
 
+  // Children and Assets in natural order of their names (the default), or as
+  // the parser gives them (folder order); taken by the next set_root and
+  // reload_subtree.
+  bool natural_order() const { return natural_order_; }
+  void set_natural_order(bool natural) { natural_order_ = natural; }
+
   const std::map<QString, NodeState>& states() const { return states_; }
   // Null for an id the tree does not hold.
   const NodeState* state(const QString& id) const;
@@ -106,6 +112,7 @@ class ProjectModel : public QObject {
   std::map<QString, NodeState> states_;
   std::optional<controller::ContainerFields> preview_;
   Selection selection_;
+  bool natural_order_ = true;
 };
 
 }  // namespace dorv::desktop

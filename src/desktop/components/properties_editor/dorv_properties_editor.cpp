@@ -17,6 +17,7 @@
 #include "controller/resource_ops.hpp"
 #include "controller/values/json_error.hpp"
 #include "core/errors.hpp"
+#include "core/paths.hpp"
 #include "desktop/components/metadata/path_type_combo_box.hpp"
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
@@ -30,6 +31,7 @@
 #include "desktop/lib/message.hpp"
 #include "desktop/lib/plain_text.hpp"
 #include "format/names.hpp"
+#include "desktop/lib/undo_session.hpp"
 
 Q_LOGGING_CATEGORY(propertiesEditorLog, "dorv.desktop.properties_editor", QtWarningMsg)
 
@@ -286,8 +288,11 @@ void DorvPropertiesEditor::saveChanges() {
   core::Json saved_properties;
   // A rename that would break stored paths goes ahead only when the user
   // lets the save update them too.
+  // A rename may rewrite stored paths anywhere: undo compares the whole project.
+  bool renames = false;
   const auto rename_agreed = [&](const core::Json& form, const controller::RenameChoice& rename) {
     const auto target = controller::form_rename_target(id, *kind_, form, *filled_, rename);
+    renames = target.has_value();
     if (!target || confirm_stored_path_updates(this, {{id, *target}})) return true;
     emit message(Message::info(QStringLiteral("Nothing saved: the rename of %1 was cancelled.").arg(shown)));
     return false;
@@ -301,7 +306,9 @@ void DorvPropertiesEditor::saveChanges() {
         options.rename_folder = value.rename_folder;
         saved_properties = value.properties;
         if (!rename_agreed(saved_properties, value.rename_folder)) return;
-        saved = controller::save_form(controller::resource_id(path), *kind_, saved_properties, *filled_, options);
+        saved = recorded(QStringLiteral("Save %1").arg(shown), save_scopes(id, renames, root_), [&] {
+          return controller::save_form(controller::resource_id(path), *kind_, saved_properties, *filled_, options);
+        });
         break;
       }
       case Resource::asset: {
@@ -312,7 +319,20 @@ void DorvPropertiesEditor::saveChanges() {
         options.root = root_.toStdString();
         saved_properties = value.properties;
         if (!rename_agreed(saved_properties, value.rename_folder)) return;
-        saved = controller::save_form(controller::resource_id(path), *kind_, saved_properties, *filled_, options);
+        // A data file moved in goes back to its folder on undo.
+        std::string data_file;
+        try {
+          const auto file = saved_properties.value("file", core::Json(nullptr));
+          if (file.is_string() && !file.get<std::string>().empty())
+            data_file = controller::absolute_file_path(file.get<std::string>(), id, root_.toStdString());
+        } catch (const std::exception&) {
+          // The save says what is wrong with the file.
+        }
+        saved = recorded(QStringLiteral("Save %1").arg(shown), with_file_folder(save_scopes(id, renames, root_), data_file),
+                         [&] {
+                           return controller::save_form(controller::resource_id(path), *kind_, saved_properties,
+                                                        *filled_, options);
+                         });
         break;
       }
       case Resource::script: {
@@ -324,10 +344,16 @@ void DorvPropertiesEditor::saveChanges() {
         for (const auto& row : scripts_->value()) {
           if (auto association = controller::to_association(row, folder, root)) associations.push_back(*association);
         }
-        controller::save_resource(path, associations, *kind_, options);
+        recorded(QStringLiteral("Save %1").arg(shown), save_scopes(folder),
+                 [&] { controller::save_resource(path, associations, *kind_, options); });
         break;
       }
-      case Resource::note: controller::save_resource(path, note_->value(), *kind_, options); break;
+      case Resource::note: {
+        const core::Json note = note_->value();
+        recorded(QStringLiteral("Save %1").arg(shown), {{core::path_from_utf8(controller::parent_path(path)), 0}},
+                 [&] { controller::save_resource(path, note, *kind_, options); });
+        break;
+      }
       default: throw core::ValueError("Invalid resource type.");
     }
   } catch (const std::exception& error) {

@@ -1,6 +1,7 @@
 #include "desktop/components/resource_forms/dorv_notes.hpp"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 
 #include "controller/resource_ops/notes.hpp"
 #include "desktop/components/resource_forms/note_actions.hpp"
+#include "desktop/lib/undo_session.hpp"
 
 namespace dorv::desktop {
 
@@ -78,7 +80,8 @@ void DorvNotes::deleteNote() {
   const QString note = selectedNote();
   if (note.isEmpty()) return;
   try {
-    controller::delete_note(note.toStdString());
+    recorded(QStringLiteral("Delete note %1").arg(QFileInfo(note).fileName()), note_scopes(note.toStdString()),
+             [&] { controller::delete_note(note.toStdString()); });
   } catch (const std::exception& error) {
     emit message(Message::error(QString::fromUtf8(error.what()), error));
     return;

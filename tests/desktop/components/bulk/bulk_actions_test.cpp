@@ -262,7 +262,10 @@ class BulkActionsTest : public QObject {
     auto* dialog = f.actions.bulk_edit_properties();
     QCOMPARE(dialog->windowTitle(), QString("Properties | Bulk Editor"));
     dialog->form<PropertiesBulkEditor>()->typeField()->setText("raw");
+    QStringList asked;
+    testing::answerMessageBoxes({"Change"}, &asked);
     dialog->submitButton()->click();
+    QCOMPARE(asked, QStringList{"Change 2 resources?"});
     const Json container = f.file("c2/_container.json");
     QCOMPARE(container["type"], Json("raw"));
     QCOMPARE(container["name"], Json("c2"));
@@ -281,6 +284,7 @@ class BulkActionsTest : public QObject {
     auto* dialog = f.actions.bulk_edit_properties();
     QCOMPARE(dialog->windowTitle(), QString("Container Properties | Bulk Editor"));
     dialog->form<PropertiesBulkEditor>()->nameField()->setText("run");
+    testing::answerMessageBoxes({"Change"});
     dialog->submitButton()->click();
     QCOMPARE(f.file("run/_container.json")["name"], Json("run"));
     QCOMPARE(f.file("run-1/_container.json")["name"], Json("run"));

@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include "controller/resource_ops/exclude_duplicate.hpp"
 #include "core/errors.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
@@ -376,6 +377,7 @@ class ProjectTreeTest : public QObject {
     QSignalSpy initialized(&f.tree, &DorvProjectTree::treeInitialized);
     const auto root_object = f.tree.root();
 
+    testing::answerMessageBoxes({"Exclude"});
     old_b1->exclude_tree();
     QCOMPARE(initialized.size(), 1);
     QCOMPARE(f.tree.root(), root_object);  // not parsed anew
@@ -440,9 +442,15 @@ class ProjectTreeTest : public QObject {
       if (change == "reload") {
         f.tree.init_tree(f.tree.collapsedIds());
       } else if (change == "exclude A") {
-        static_cast<ContainerNode*>(f.node("A"))->exclude_tree();
+        // As A's own Exclude does once answered (its question would close this menu).
+        const std::string a = f.id("A").toStdString();
+        dorv::controller::exclude_tree(a, false);
+        f.tree.on_tree_changed(NodeEvent::tree_changed(f.id("A"), "tree_excluded", {{"_id", a}}));
       } else if (change == "duplicate A") {
-        static_cast<ContainerNode*>(f.node("A"))->duplicate_tree();
+        const std::string a = f.id("A").toStdString();
+        const std::string copy = dorv::controller::duplicate_tree(a);
+        f.tree.on_tree_changed(
+            NodeEvent::tree_changed(f.id("A"), "tree_duplicated", {{"original", a}, {"duplicate", copy}}));
       } else if (change == "child of B") {
         folder.write("B/B3/_container.json", container("B3"));
         f.tree.on_tree_changed(NodeEvent::tree_changed(f.id("B"), "child_added", {{"child", "B3"}}));
@@ -461,6 +469,8 @@ class ProjectTreeTest : public QObject {
         menu->close();
       });
     });
+    // Exclude and Duplicate ask first.
+    testing::answerMessageBoxes({QString(action).remove(" Tree")});
     const QPoint at(10, 10);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, b1->mapToGlobal(at));
     QApplication::sendEvent(b1, &event);
@@ -592,6 +602,7 @@ class ProjectTreeTest : public QObject {
     Fixture f(folder.path());
     QSignalSpy messages(&f.tree, &DorvProjectTree::message);
     QVERIFY(QDir(f.id("A")).removeRecursively());
+    testing::answerMessageBoxes({"Exclude"});
     static_cast<ContainerNode*>(f.node("A"))->exclude_tree();
     QCOMPARE(messages.size(), 1);
     const auto message = messages[0][0].value<Message>();

@@ -244,9 +244,13 @@ class StoredPathsPromptTest : public QObject {
     connect(&actions, &BulkActions::message, this, [&](const Message& m) { messages << m.message; });
     FormDialog* dialog = actions.bulk_edit_properties();
     dialog->form<PropertiesBulkEditor>()->nameField()->setText("Run");
-    QString asked;
-    answer_next_box(button, &asked);
+    // First how many resources change, then the stored paths.
+    QStringList texts;
+    testing::answerMessageBoxes({"Change", button}, &texts);
     dialog->submitButton()->click();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], QString("Change 2 resources?"));
+    const QString asked = texts[1];
     QVERIFY2(asked.contains("exp-a/ref/_asset.json: root:/exp-b/run1/data.csv"), qPrintable(asked));
     if (button == "Cancel") {
       QCOMPARE(messages, QStringList{"Nothing saved: the rename was cancelled."});
