@@ -4,6 +4,7 @@
 #include "cli/cancel_command.hpp"
 #include "cli/check_command.hpp"
 #include "cli/container_command.hpp"
+#include "cli/export_command.hpp"
 #include "cli/log_command.hpp"
 #include "cli/new_command.hpp"
 #include "cli/run_command.hpp"
@@ -11,6 +12,7 @@
 #include "cli/status_command.hpp"
 #include "cli/subtree_commands.hpp"
 #include "cli/tree_command.hpp"
+#include "cli/why_command.hpp"
 
 namespace dorv::cli {
 
@@ -35,6 +37,10 @@ std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app) {
   commands.push_back(std::make_unique<DuplicateCommand>(app.add_subcommand("duplicate", "Copy a Container tree.")));
   commands.push_back(std::make_unique<CancelCommand>(
       app.add_subcommand("cancel", "Cancel the jobs of a Slurm run that have not ended.")));
+  commands.push_back(std::make_unique<WhyCommand>(
+      app.add_subcommand("why", "Show how an Asset was made and whether it is still current.")));
+  commands.push_back(std::make_unique<ExportCommand>(
+      app.add_subcommand("export", "Write a project or subtree as an RO-Crate research object.")));
   return commands;
 }
 

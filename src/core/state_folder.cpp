@@ -8,11 +8,13 @@
 
 #include "core/atomic_write.hpp"
 #include "core/errors.hpp"
+#include "core/json.hpp"
 #include "core/paths.hpp"
 
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -115,6 +117,34 @@ void StateFolder::write_file(const fs::path& relative, std::string_view content)
   if (fs::is_symlink(file, error)) refuse_link(file);
   write_file_atomic(file, content);
 }
+std::optional<std::string> StateFolder::read_file(const fs::path& relative) const {
+  open_folder(relative.parent_path(), false);
+  const fs::path file = path_ / relative;
+  std::error_code error;
+  if (fs::is_symlink(file, error)) refuse_link(file);
+  if (!fs::exists(file, error)) return std::nullopt;
+  return core::read_file(file);
+}
+
+std::vector<std::string> StateFolder::file_names(const fs::path& relative) const {
+  std::vector<std::string> names;
+  const fs::path folder = path_ / relative;
+  std::error_code error;
+  if (fs::is_symlink(folder, error) || !fs::is_directory(folder, error)) return names;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.is_regular_file(error) && !entry.is_symlink(error)) names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+bool StateFolder::remove_file(const fs::path& relative) const {
+  open_folder(relative.parent_path(), false);
+  const fs::path file = path_ / relative;
+  std::error_code error;
+  const bool removed = fs::remove(file, error);
+  if (error) throw OsError(error, "Could not remove " + utf8_from_path(file));
+  return removed;
+}
 #else
 StateFolder::StateFolder(const fs::path& folder) : path_(folder) {
   for (bool made = false;;) {
@@ -205,6 +235,71 @@ void StateFolder::write_file(const fs::path& relative, std::string_view content)
     throw;
   }
   ::close(folder);
+}
+std::optional<std::string> StateFolder::read_file(const fs::path& relative) const {
+  int fd;
+  try {
+    fd = open_file(relative, O_RDONLY);
+  } catch (const OsError& e) {
+    if (e.code().value() == ENOENT) return std::nullopt;
+    throw;
+  }
+  std::string content;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw OsError(error, "Could not read " + utf8_from_path(path_ / relative));
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return content;
+}
+
+std::vector<std::string> StateFolder::file_names(const fs::path& relative) const {
+  std::vector<std::string> names;
+  int folder;
+  try {
+    folder = open_folder(relative, false);
+  } catch (const OsError& e) {
+    if (e.code().value() == ENOENT) return names;
+    throw;
+  }
+  DIR* listing = ::fdopendir(folder);
+  if (!listing) {
+    const int error = errno;
+    ::close(folder);
+    throw OsError(error, "Could not read " + utf8_from_path(path_ / relative));
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    struct stat info {};
+    if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  ::closedir(listing);
+  return names;
+}
+
+bool StateFolder::remove_file(const fs::path& relative) const {
+  int folder;
+  try {
+    folder = open_folder(relative.parent_path(), false);
+  } catch (const OsError& e) {
+    if (e.code().value() == ENOENT) return false;
+    throw;
+  }
+  const int result = ::unlinkat(folder, relative.filename().c_str(), 0);
+  const int error = errno;
+  ::close(folder);
+  if (result == 0) return true;
+  if (error == ENOENT) return false;
+  throw OsError(error, "Could not remove " + utf8_from_path(path_ / relative));
 }
 #endif
 

@@ -7,7 +7,9 @@
 // below it is reached from that descriptor the same way.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace dorv::core {
 
@@ -33,6 +35,13 @@ class StateFolder {
   bool make_folders(const std::filesystem::path& relative, bool exclusive = false) const;
   // Replaces the file `relative` whole, as core::write_file_atomic does.
   void write_file(const std::filesystem::path& relative, std::string_view content) const;
+  // The content of the file `relative`, read without following a link; nothing
+  // when it or a folder above it is not there. OsError naming it otherwise.
+  std::optional<std::string> read_file(const std::filesystem::path& relative) const;
+  // The names of the regular files in the folder `relative`; none when it is not there.
+  std::vector<std::string> file_names(const std::filesystem::path& relative) const;
+  // Removes the file `relative`; false when it was not there.
+  bool remove_file(const std::filesystem::path& relative) const;
 
  private:
   // The folder `relative` opened (made when `make`), never through a link.

@@ -1,0 +1,110 @@
+#include "cli/why_command.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "analysis/provenance.hpp"
+#include "core/json.hpp"
+#include "core/terminal_text.hpp"
+
+namespace dorv::cli {
+using core::Json;
+
+namespace {
+
+Json status_json(const analysis::ProvenanceStatus& status) {
+  return Json{{"current", status.current()},
+              {"script_changed", status.script_changed},
+              {"changed_inputs", status.changed_inputs},
+              {"removed_inputs", status.removed_inputs},
+              {"text", status.text()}};
+}
+
+// The data file a raw Asset holds, for its line in a tree.
+std::string raw_line(const std::string& asset) { return core::escape_controls(asset) + ": no script made it"; }
+
+struct Walk {
+  const std::string& root;
+  std::set<std::string> shown;
+
+  Json tree_json(const std::string& asset, std::vector<std::string>& path) {
+    Json node{{"asset", asset}};
+    const std::optional<Json> record = analysis::read_provenance(root, asset);
+    if (!record) {
+      node["record"] = nullptr;
+      return node;
+    }
+    node["record"] = *record;
+    node["status"] = status_json(analysis::provenance_status(root, *record));
+    Json inputs = Json::array();
+    path.push_back(asset);
+    for (const auto& input : analysis::direct_input_assets(root, *record)) {
+      if (std::find(path.begin(), path.end(), input) != path.end()) continue;  // a loop of stale records
+      inputs.push_back(tree_json(input, path));
+    }
+    path.pop_back();
+    node["inputs"] = std::move(inputs);
+    return node;
+  }
+
+  void tree_text(const std::string& asset, int depth, std::vector<std::string>& path, std::ostream& out) {
+    const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+    const std::optional<Json> record = analysis::read_provenance(root, asset);
+    if (!record) {
+      out << indent << raw_line(asset) << "\n";
+      return;
+    }
+    const bool again = !shown.insert(asset).second;
+    const analysis::ProvenanceStatus status = analysis::provenance_status(root, *record);
+    out << indent << core::escape_controls(asset) << ": made by "
+        << core::escape_controls(record->value("script", Json::object()).value("path", std::string())) << ", "
+        << status.text() << (again ? " (its inputs above)" : "") << "\n";
+    if (again) return;
+    path.push_back(asset);
+    for (const auto& input : analysis::direct_input_assets(root, *record)) {
+      if (std::find(path.begin(), path.end(), input) != path.end()) continue;
+      tree_text(input, depth + 1, path, out);
+    }
+    path.pop_back();
+  }
+};
+
+}  // namespace
+
+WhyCommand::WhyCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(out) {
+  sub->add_option("PATH", path_, "An Asset's folder or its data file.")->required();
+  sub->add_flag("--json", json_, "Print the provenance record as JSON, with whether it is current.");
+  sub->add_flag("--tree", tree_, "Walk back through the Assets it was made from, to the files no script made.");
+}
+
+void WhyCommand::run() {
+  const analysis::AssetPlace place = analysis::asset_place(path_);
+  Walk walk{place.project_root, {}};
+  std::vector<std::string> path;
+  if (tree_) {
+    if (json_) out_ << core::dump_project_json(walk.tree_json(place.asset, path)) << "\n";
+    else walk.tree_text(place.asset, 0, path, out_);
+    out_.flush();
+    return;
+  }
+  const std::optional<Json> record = analysis::read_provenance(place.project_root, place.asset);
+  if (!record) {
+    if (json_) out_ << core::dump_project_json(Json{{"asset", place.asset}, {"record", nullptr}}) << "\n";
+    else out_ << raw_line(place.asset) << " in a recording run (it has no provenance record).\n";
+    out_.flush();
+    return;
+  }
+  const analysis::ProvenanceStatus status = analysis::provenance_status(place.project_root, *record);
+  if (json_) {
+    Json shown = *record;
+    shown["status"] = status_json(status);
+    out_ << core::dump_project_json(shown) << "\n";
+  } else {
+    out_ << core::escape_controls(place.asset) << "\n" << analysis::provenance_summary(*record, status);
+  }
+  out_.flush();
+}
+
+}  // namespace dorv::cli
