@@ -200,8 +200,10 @@ class CrateBuilder {
       }
     }
     for (const auto& child : container.children()) {
+      // Its properties come before it in the graph.
+      Json entity = dataset(*child, id_of(child->path(), true));
       const std::size_t child_index = graph_.size();
-      graph_.push_back(dataset(*child, id_of(child->path(), true)));
+      graph_.push_back(std::move(entity));
       ++summary_.datasets;
       parts.push_back(id_ref(graph_[child_index]["@id"].get<std::string>()));
       walk(*child, child_index);
