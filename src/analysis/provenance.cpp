@@ -484,4 +484,15 @@ std::string provenance_line(const Json& record, const ProvenanceStatus& status) 
          status.text();
 }
 
+std::optional<std::string> asset_provenance_line(const std::string& asset_folder) {
+  try {
+    const AssetPlace place = asset_place(asset_folder);
+    const std::optional<Json> record = read_provenance(place.project_root, place.asset);
+    if (!record) return std::nullopt;
+    return provenance_line(*record, provenance_status(place.project_root, *record));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace dorv::analysis

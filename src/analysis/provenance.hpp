@@ -112,5 +112,8 @@ std::vector<std::string> direct_input_assets(const std::string& project_root, co
 std::string provenance_summary(const core::Json& record, const ProvenanceStatus& status);
 // One line: "Made by summarise_day.py on 4 June 2026 from 1 file; current".
 std::string provenance_line(const core::Json& record, const ProvenanceStatus& status);
+// That line for the Asset in `asset_folder` (absolute), as a tooltip shows it;
+// nothing when it has no record or the record cannot be read.
+std::optional<std::string> asset_provenance_line(const std::string& asset_folder);
 
 }  // namespace dorv::analysis

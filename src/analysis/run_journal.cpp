@@ -1,6 +1,7 @@
 #include "analysis/run_journal.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "analysis/run_events.hpp"
@@ -85,7 +86,9 @@ void RunJournal::begin(std::shared_ptr<const store::LocalDB> db, const std::stri
                        : planned_containers(db_, root, options.scripts);
   if (options_.record) {
     outside_ = outside_asset_files(*db_, root);
-    provenance_ = std::make_unique<ProvenanceRecorder>(project_root_, start_);
+    // DORV_NO_PROVENANCE=1: the state only (the benchmark's side-by-side run).
+    const char* off = std::getenv("DORV_NO_PROVENANCE");
+    if (!off || std::string(off) != "1") provenance_ = std::make_unique<ProvenanceRecorder>(project_root_, start_);
   }
   std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& status : statuses) {

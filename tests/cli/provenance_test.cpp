@@ -150,6 +150,13 @@ TEST_F(Provenance, EachSummaryNamesItsScriptItsHashAndWhatItWasMadeFrom) {
   EXPECT_NE(why.out.find("from north/day-2/Readings/day-2.csv and 3 more files\n"), std::string::npos) << why.out;
   EXPECT_NE(why.out.find("run " + run_id.substr(0, 8)), std::string::npos) << why.out;
   EXPECT_EQ(why.out.substr(why.out.rfind('\n', why.out.size() - 2) + 1), "current\n");
+  // The line a tooltip shows.
+  const std::string day = why.out.substr(why.out.find("\nrun ") + 5, 10);
+  const std::string line = *analysis::asset_provenance_line((study / "north/day-2/summary").string());
+  EXPECT_TRUE(std::regex_match(line, std::regex(R"(Made by summarise_day\.py on \d{1,2} \w+ \d{4} from 1 file; current)")))
+      << line;
+  EXPECT_NE(line.find(" " + day.substr(0, 4) + " from"), std::string::npos) << line;
+  EXPECT_FALSE(analysis::asset_provenance_line((study / "north/day-2/Readings").string()));
   const Outcome raw = dorv({"why", "north/day-2/Readings"}, study);
   EXPECT_EQ(raw.status, 0) << raw.err;
   EXPECT_EQ(raw.out, "north/day-2/Readings: no script made it in a recording run (it has no provenance record).\n");
