@@ -22,18 +22,29 @@ Json status_json(const analysis::ProvenanceStatus& status) {
               {"text", status.text()}};
 }
 
-// The data file a raw Asset holds, for its line in a tree.
 std::string raw_line(const std::string& asset) { return core::escape_controls(asset) + ": no script made it"; }
+
+// The files of `asset` that `record` (the Asset made from it) read, its object file left out.
+std::vector<std::string> files_read(const Json& record, const std::string& asset) {
+  std::vector<std::string> files;
+  for (const auto& input : record.value("inputs", Json::array())) {
+    if (!input.is_object() || input.value("asset", std::string()) != asset) continue;
+    const std::string path = input.value("path", std::string());
+    if (path.size() < 12 || path.compare(path.size() - 12, 12, "/_asset.json") != 0) files.push_back(path);
+  }
+  return files;
+}
 
 struct Walk {
   const std::string& root;
   std::set<std::string> shown;
 
-  Json tree_json(const std::string& asset, std::vector<std::string>& path) {
+  Json tree_json(const std::string& asset, std::vector<std::string>& path, const Json* made = nullptr) {
     Json node{{"asset", asset}};
     const std::optional<Json> record = analysis::read_provenance(root, asset);
     if (!record) {
       node["record"] = nullptr;
+      if (made) node["files"] = files_read(*made, asset);
       return node;
     }
     node["record"] = *record;
@@ -42,18 +53,23 @@ struct Walk {
     path.push_back(asset);
     for (const auto& input : analysis::direct_input_assets(root, *record)) {
       if (std::find(path.begin(), path.end(), input) != path.end()) continue;  // a loop of stale records
-      inputs.push_back(tree_json(input, path));
+      inputs.push_back(tree_json(input, path, &*record));
     }
     path.pop_back();
     node["inputs"] = std::move(inputs);
     return node;
   }
 
-  void tree_text(const std::string& asset, int depth, std::vector<std::string>& path, std::ostream& out) {
+  void tree_text(const std::string& asset, int depth, std::vector<std::string>& path, std::ostream& out,
+                 const Json* made = nullptr) {
     const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
     const std::optional<Json> record = analysis::read_provenance(root, asset);
     if (!record) {
-      out << indent << raw_line(asset) << "\n";
+      std::string files;
+      for (const auto& file : made ? files_read(*made, asset) : std::vector<std::string>()) {
+        files += (files.empty() ? " (" : ", ") + core::escape_controls(file);
+      }
+      out << indent << core::escape_controls(asset) << (files.empty() ? "" : files + ")") << ": no script made it\n";
       return;
     }
     const bool again = !shown.insert(asset).second;
@@ -65,7 +81,7 @@ struct Walk {
     path.push_back(asset);
     for (const auto& input : analysis::direct_input_assets(root, *record)) {
       if (std::find(path.begin(), path.end(), input) != path.end()) continue;
-      tree_text(input, depth + 1, path, out);
+      tree_text(input, depth + 1, path, out, &*record);
     }
     path.pop_back();
   }

@@ -214,7 +214,8 @@ TEST_F(Provenance, TreeWalksBackFromTheComparisonToTheRawFiles) {
     for (int day = 1; day <= 4; ++day) {
       const std::string container = site + "/day-" + std::to_string(day);
       expected.push_back("    " + container + "/summary: made by scripts/summarise_day.py, current");
-      expected.push_back("      " + container + "/Readings: no script made it");
+      expected.push_back("      " + container + "/Readings (" + container + "/Readings/day-" + std::to_string(day) +
+                         ".csv): no script made it");
     }
   }
   EXPECT_EQ(shown, expected);
@@ -224,7 +225,10 @@ TEST_F(Provenance, TreeWalksBackFromTheComparisonToTheRawFiles) {
   const Json root = Json::parse(json.out);
   std::set<std::string> raw;
   std::function<void(const Json&)> leaves = [&](const Json& node) {
-    if (node["record"].is_null()) raw.insert(node["asset"].get<std::string>());
+    if (node["record"].is_null()) {
+      raw.insert(node["asset"].get<std::string>());
+      EXPECT_EQ(node["files"].size(), 1u) << node.dump();
+    }
     for (const auto& child : node.value("inputs", Json::array())) leaves(child);
   };
   leaves(root);
