@@ -2,6 +2,7 @@
 Assets it made: the interpreter at the first Asset, and at exit the versions
 of the packages it imported. The note itself is written by the C++ side."""
 import atexit
+import os
 import sys
 
 from . import _dorv
@@ -28,21 +29,49 @@ def _third_party_names():
     return [name for name in names if not name.startswith("_") and name not in skip][:MAX_MODULES]
 
 
+def _normal(name):
+    return name.lower().replace("-", "_").replace(".", "_")
+
+
+def _version(name, module, listings):
+    """The version of the distribution installed as `name`, by the name of its
+    metadata folder beside the module (``name-1.2.3.dist-info``, what
+    importlib.metadata reads, without its cost of importing), else the
+    module's ``__version__``."""
+    where = getattr(module, "__file__", None)
+    if where:
+        folder = os.path.dirname(where)
+        if os.path.basename(where).startswith("__init__."):
+            folder = os.path.dirname(folder)
+    else:
+        paths = list(getattr(module, "__path__", None) or [])
+        folder = os.path.dirname(paths[0]) if paths else None
+    if folder:
+        entries = listings.get(folder)
+        if entries is None:
+            try:
+                entries = os.listdir(folder)
+            except OSError:
+                entries = []
+            listings[folder] = entries
+        wanted = _normal(name)
+        for entry in entries:
+            if entry.endswith((".dist-info", ".egg-info")):
+                dist, _, rest = entry.rsplit(".", 1)[0].partition("-")
+                if rest and _normal(dist) == wanted:
+                    return rest.split("-")[0]
+    version = getattr(module, "__version__", None)
+    return version if isinstance(version, str) else None
+
+
 def _at_exit() -> None:
     try:
-        names = _third_party_names()
+        listings = {}
         versions = {}
-        if names:
-            # Imported only when there is something to look up: it costs more than a trivial script.
-            from importlib import metadata
-
-            for name in names:
-                try:
-                    versions[name] = metadata.version(name)
-                except Exception:
-                    version = getattr(sys.modules.get(name), "__version__", None)
-                    if isinstance(version, str):
-                        versions[name] = version
+        for name in _third_party_names():
+            version = _version(name, sys.modules.get(name), listings)
+            if version:
+                versions[name] = version
         _dorv._note_modules(versions)
     except Exception:
         pass  # a record without modules rather than a failing exit

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "analysis/content_digest.hpp"
@@ -114,7 +115,7 @@ bool is_project_file(const std::string& path) {
 // The inputs a person asks about: the data files of Assets (not the project's own object files).
 std::vector<std::string> data_inputs(const Json& record) {
   std::vector<std::string> paths;
-  for (const auto& input : record.value("inputs", Json::array())) {
+  for (const auto& input : record_list(record, "inputs")) {
     if (!input.is_object()) continue;
     const std::string path = text_of(input, "path");
     if (!text_of(input, "asset").empty() && !is_project_file(path)) paths.push_back(path);
@@ -127,6 +128,18 @@ std::string plural(std::size_t count, const char* noun) {
 }
 
 }  // namespace
+
+const Json& record_list(const Json& record, const char* key) {
+  static const Json empty = Json::array();
+  const auto found = record.is_object() ? record.find(key) : record.end();
+  return record.is_object() && found != record.end() && found->is_array() ? *found : empty;
+}
+
+const Json& record_map(const Json& record, const char* key) {
+  static const Json empty = Json::object();
+  const auto found = record.is_object() ? record.find(key) : record.end();
+  return record.is_object() && found != record.end() && found->is_object() ? *found : empty;
+}
 
 std::string provenance_file_name(const std::string& asset) {
   return digest_text(XXH3_64bits(asset.data(), asset.size())) + ".json";
@@ -322,30 +335,60 @@ std::string ProvenanceStatus::text() const {
   return text;
 }
 
+namespace {
+
+enum class InputState { same, changed, removed };
+
+InputState input_state(const std::string& project_root, const Json& input, const DigestLimits& limits) {
+  const std::string path = text_of(input, "path");
+  const std::string file = core::utf8_from_path(absolute_in(project_root, path));
+  const FileStamp now = stamp_file(file, path);
+  if (now.size < 0) return InputState::removed;
+  const auto stamp = input.find("stamp");
+  if (stamp != input.end() && stamp->is_array() && stamp->size() == 3 && (*stamp)[0].is_number() &&
+      (*stamp)[1].is_number() && (*stamp)[2].is_number() &&
+      now.same_stamp((*stamp)[0].get<std::int64_t>(), (*stamp)[1].get<std::int64_t>(),
+                     (*stamp)[2].get<std::uint64_t>())) {
+    return InputState::same;
+  }
+  // A stamp that differs with the same bytes (a copy) is no change.
+  return digest_text(file_digest(file, limits)) == text_of(input, "digest") ? InputState::same : InputState::changed;
+}
+
+}  // namespace
+
 ProvenanceStatus provenance_status(const std::string& project_root, const Json& record) {
   ProvenanceStatus status;
-  const Json script = record.value("script", Json::object());
+  const Json& script = record_map(record, "script");
   const std::string script_path = text_of(script, "path");
   status.script_changed =
       content_hash(core::utf8_from_path(absolute_in(project_root, script_path))) != text_of(script, "hash");
   const DigestLimits limits = digest_limits_from_environment();
-  for (const auto& input : record.value("inputs", Json::array())) {
-    if (!input.is_object()) continue;
-    const std::string path = text_of(input, "path");
-    const std::string file = core::utf8_from_path(absolute_in(project_root, path));
-    const FileStamp now = stamp_file(file, path);
-    if (now.size < 0) {
-      status.removed_inputs.push_back(path);
-      continue;
+  const Json& inputs = record_list(record, "inputs");
+  std::vector<InputState> states(inputs.size(), InputState::same);
+  const auto check = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (inputs[i].is_object()) states[i] = input_state(project_root, inputs[i], limits);
     }
-    const Json stamp = input.value("stamp", Json::array());
-    if (stamp.is_array() && stamp.size() == 3 && stamp[0].is_number() && stamp[1].is_number() &&
-        stamp[2].is_number() &&
-        now.same_stamp(stamp[0].get<std::int64_t>(), stamp[1].get<std::int64_t>(), stamp[2].get<std::uint64_t>())) {
-      continue;
+  };
+  // The inputs of an Asset made high in a large project are tens of thousands of files: looked at side by side.
+  const std::size_t per_thread = 4096;
+  const std::size_t threads =
+      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), (inputs.size() + per_thread - 1) / per_thread);
+  if (threads <= 1) {
+    check(0, inputs.size());
+  } else {
+    std::vector<std::thread> workers;
+    const std::size_t chunk = (inputs.size() + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t) {
+      workers.emplace_back(check, std::min(inputs.size(), t * chunk), std::min(inputs.size(), (t + 1) * chunk));
     }
-    // A stamp that differs with the same bytes (a copy) is no change.
-    if (digest_text(file_digest(file, limits)) != text_of(input, "digest")) status.changed_inputs.push_back(path);
+    check(0, std::min(inputs.size(), chunk));
+    for (auto& worker : workers) worker.join();
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (states[i] == InputState::removed) status.removed_inputs.push_back(text_of(inputs[i], "path"));
+    if (states[i] == InputState::changed) status.changed_inputs.push_back(text_of(inputs[i], "path"));
   }
   return status;
 }
@@ -380,7 +423,7 @@ AssetPlace asset_place(const std::string& path) {
 std::vector<std::string> direct_input_assets(const std::string& project_root, const Json& record) {
   const std::string own = text_of(record, "asset");
   std::vector<std::string> assets;
-  for (const auto& input : record.value("inputs", Json::array())) {
+  for (const auto& input : record_list(record, "inputs")) {
     const std::string asset = input.is_object() ? text_of(input, "asset") : std::string();
     if (!asset.empty() && asset != own && std::find(assets.begin(), assets.end(), asset) == assets.end()) {
       assets.push_back(asset);
@@ -394,7 +437,7 @@ std::vector<std::string> direct_input_assets(const std::string& project_root, co
     } catch (const core::Error&) {
     }
     if (!made) continue;
-    for (const auto& input : made->value("inputs", Json::array())) {
+    for (const auto& input : record_list(*made, "inputs")) {
       const std::string below = input.is_object() ? text_of(input, "asset") : std::string();
       if (!below.empty() && below != asset) indirect.insert(below);
     }
@@ -429,8 +472,8 @@ std::string file_name(const std::string& path) { return path.substr(path.rfind('
 
 std::string provenance_summary(const Json& record, const ProvenanceStatus& status) {
   const auto e = [](const std::string& text) { return core::escape_controls(text); };
-  const Json script = record.value("script", Json::object());
-  const Json run = record.value("run", Json::object());
+  const Json& script = record_map(record, "script");
+  const Json& run = record_map(record, "run");
   std::string out = "made by " + e(text_of(script, "path")) + " (hash " + text_of(script, "hash") +
                     (status.script_changed ? ", changed since)" : ", unchanged since)") + "\n";
   out += "run " + text_of(run, "start") + " (run " + text_of(run, "id") + ")";
@@ -438,15 +481,16 @@ std::string provenance_summary(const Json& record, const ProvenanceStatus& statu
   out += "\n";
 
   // The changed inputs first, then the data files of the Assets it read.
-  const std::size_t total = record.value("inputs", Json::array()).size();
+  const std::size_t total = record_list(record, "inputs").size();
   std::vector<std::string> named;
   for (const auto* list : {&status.changed_inputs, &status.removed_inputs}) {
     for (const auto& path : *list) named.push_back(path);
   }
+  if (named.size() > 3) named.resize(3);
   for (const auto& path : data_inputs(record)) {
+    if (named.size() >= 3) break;
     if (std::find(named.begin(), named.end(), path) == named.end()) named.push_back(path);
   }
-  if (named.size() > 3) named.resize(3);
   if (total == 0) {
     out += "from no files\n";
   } else {
@@ -464,9 +508,9 @@ std::string provenance_summary(const Json& record, const ProvenanceStatus& statu
     out += from + "\n";
   }
 
-  const Json python = record.value("python", Json::object());
+  const Json& python = record_map(record, "python");
   std::string with = "Python " + (text_of(python, "version").empty() ? "?" : e(text_of(python, "version")));
-  const Json modules = record.value("modules", Json::object());
+  const Json& modules = record_map(record, "modules");
   for (const auto& [name, version] : modules.items()) {
     if (version.is_string()) with += ", " + e(name) + " " + e(version.get<std::string>());
   }
@@ -478,9 +522,9 @@ std::string provenance_summary(const Json& record, const ProvenanceStatus& statu
 
 std::string provenance_line(const Json& record, const ProvenanceStatus& status) {
   const std::size_t data = data_inputs(record).size();
-  const std::size_t files = data ? data : record.value("inputs", Json::array()).size();
-  return "Made by " + file_name(text_of(record.value("script", Json::object()), "path")) + " on " +
-         day_text(text_of(record.value("run", Json::object()), "start")) + " from " + plural(files, "file") + "; " +
+  const std::size_t files = data ? data : record_list(record, "inputs").size();
+  return "Made by " + file_name(text_of(record_map(record, "script"), "path")) + " on " +
+         day_text(text_of(record_map(record, "run"), "start")) + " from " + plural(files, "file") + "; " +
          status.text();
 }
 

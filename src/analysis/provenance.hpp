@@ -79,6 +79,10 @@ class ProvenanceRecorder {
   std::set<std::string> recorded_;                    // Asset folders recorded by this run
 };
 
+// A record's list or map under `key`, without a copy; an empty one when it is missing or of another kind.
+const core::Json& record_list(const core::Json& record, const char* key);
+const core::Json& record_map(const core::Json& record, const char* key);
+
 // The record of the Asset at `asset` (relative to the project root); nothing
 // when it has none. A record that cannot be read throws ValueError naming it.
 std::optional<core::Json> read_provenance(const std::string& project_root, const std::string& asset);

@@ -235,7 +235,7 @@ class CrateBuilder {
     if (result == asset_files_.end()) return;
     const std::optional<Json> record = read_provenance(project_root_, relative_to_root(project_root_, asset.path()));
     if (!record) return;
-    const Json script = record->value("script", Json::object());
+    const Json& script = record_map(*record, "script");
     const std::string script_path = text_of(script, "path");
     const fs::path script_file = core::path_from_utf8(project_root_) / core::path_from_utf8(script_path);
     const std::string instrument = add_script(core::utf8_from_path(script_file.lexically_normal()));
@@ -245,7 +245,7 @@ class CrateBuilder {
     // The inputs that are data entities of the crate: the data files of the Assets it read.
     Json objects = Json::array();
     std::set<std::string> seen;
-    for (const auto& input : record->value("inputs", Json::array())) {
+    for (const auto& input : record_list(*record, "inputs")) {
       const std::string path = text_of(input, "path");
       const fs::path file = core::path_from_utf8(path).is_absolute()
                                 ? core::path_from_utf8(path)
@@ -255,13 +255,13 @@ class CrateBuilder {
         objects.push_back(id_ref(id->second));
       }
     }
-    const Json python = record->value("python", Json::object());
+    const Json& python = record_map(*record, "python");
     std::string description = "Python " + text_of(python, "version");
-    const Json modules = record->value("modules", Json::object());
+    const Json& modules = record_map(*record, "modules");
     for (const auto& [name, version] : modules.items()) {
       if (version.is_string()) description += ", " + name + " " + version.get<std::string>();
     }
-    description += "; dorv " + text_of(*record, "dorv") + "; run " + text_of(record->value("run", Json::object()), "id");
+    description += "; dorv " + text_of(*record, "dorv") + "; run " + text_of(record_map(*record, "run"), "id");
     if (const std::string host = text_of(*record, "host"); !host.empty()) description += " on " + host;
     const Json status = record->value("exit_status", Json());
     const bool completed = status.is_number_integer() && status.get<int>() == 0;

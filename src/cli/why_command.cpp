@@ -27,7 +27,7 @@ std::string raw_line(const std::string& asset) { return core::escape_controls(as
 // The files of `asset` that `record` (the Asset made from it) read, its object file left out.
 std::vector<std::string> files_read(const Json& record, const std::string& asset) {
   std::vector<std::string> files;
-  for (const auto& input : record.value("inputs", Json::array())) {
+  for (const auto& input : analysis::record_list(record, "inputs")) {
     if (!input.is_object() || input.value("asset", std::string()) != asset) continue;
     const std::string path = input.value("path", std::string());
     if (path.size() < 12 || path.compare(path.size() - 12, 12, "/_asset.json") != 0) files.push_back(path);
@@ -75,7 +75,7 @@ struct Walk {
     const bool again = !shown.insert(asset).second;
     const analysis::ProvenanceStatus status = analysis::provenance_status(root, *record);
     out << indent << core::escape_controls(asset) << ": made by "
-        << core::escape_controls(record->value("script", Json::object()).value("path", std::string())) << ", "
+        << core::escape_controls(analysis::record_map(*record, "script").value("path", std::string())) << ", "
         << status.text() << (again ? " (its inputs above)" : "") << "\n";
     if (again) return;
     path.push_back(asset);
