@@ -1,6 +1,8 @@
 """What a script that a recording run started adds to the provenance of the
-Assets it made: the interpreter at the first Asset, and at exit the versions
-of the packages it imported. The note itself is written by the C++ side."""
+Assets it made: the interpreter at the first Asset, and at exit the packages
+it imported (each with its folder and ``__version__``; the run takes the
+version from the distribution's metadata folder there, as importlib.metadata
+would). The note itself is written by the C++ side."""
 import atexit
 import os
 import sys
@@ -23,55 +25,36 @@ def noted() -> None:
     atexit.register(_at_exit)
 
 
-def _third_party_names():
-    skip = set(sys.stdlib_module_names) | set(sys.builtin_module_names) | {"dorv", "dorv_cli"}
-    names = sorted({name.partition(".")[0] for name in list(sys.modules)})
-    return [name for name in names if not name.startswith("_") and name not in skip][:MAX_MODULES]
+# Made once, before a warm server forks its scripts.
+_SKIP = frozenset(sys.stdlib_module_names) | frozenset(sys.builtin_module_names) | {"dorv", "dorv_cli"}
 
 
-def _normal(name):
-    return name.lower().replace("-", "_").replace(".", "_")
-
-
-def _version(name, module, listings):
-    """The version of the distribution installed as `name`, by the name of its
-    metadata folder beside the module (``name-1.2.3.dist-info``, what
-    importlib.metadata reads, without its cost of importing), else the
-    module's ``__version__``."""
+def _folder(module):
+    """The folder that holds the module's package or file (where its metadata folder lies)."""
     where = getattr(module, "__file__", None)
     if where:
         folder = os.path.dirname(where)
-        if os.path.basename(where).startswith("__init__."):
-            folder = os.path.dirname(folder)
-    else:
-        paths = list(getattr(module, "__path__", None) or [])
-        folder = os.path.dirname(paths[0]) if paths else None
-    if folder:
-        entries = listings.get(folder)
-        if entries is None:
-            try:
-                entries = os.listdir(folder)
-            except OSError:
-                entries = []
-            listings[folder] = entries
-        wanted = _normal(name)
-        for entry in entries:
-            if entry.endswith((".dist-info", ".egg-info")):
-                dist, _, rest = entry.rsplit(".", 1)[0].partition("-")
-                if rest and _normal(dist) == wanted:
-                    return rest.split("-")[0]
-    version = getattr(module, "__version__", None)
-    return version if isinstance(version, str) else None
+        return os.path.dirname(folder) if os.path.basename(where).startswith("__init__.") else folder
+    paths = list(getattr(module, "__path__", None) or [])
+    return os.path.dirname(paths[0]) if paths else ""
 
 
 def _at_exit() -> None:
+    # Writes the note: what the run records comes from it.
+    modules = {}
     try:
-        listings = {}
-        versions = {}
-        for name in _third_party_names():
-            version = _version(name, sys.modules.get(name), listings)
-            if version:
-                versions[name] = version
-        _dorv._note_modules(versions)
+        for name in sorted({name.partition(".")[0] for name in list(sys.modules)}):
+            if name.startswith("_") or name in _SKIP:
+                continue
+            module = sys.modules.get(name)
+            version = getattr(module, "__version__", None)
+            # The run looks up each distribution's version beside the folder, once per run.
+            modules[name] = [_folder(module), version if isinstance(version, str) else None]
+            if len(modules) == MAX_MODULES:
+                break
     except Exception:
-        pass  # a record without modules rather than a failing exit
+        modules = {}  # a record without modules rather than a failing exit
+    try:
+        _dorv._note_modules(modules)
+    except Exception:
+        pass  # no record (a full disk, say) rather than a script that fails at its exit

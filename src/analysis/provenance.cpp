@@ -3,6 +3,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -141,6 +142,60 @@ const Json& record_map(const Json& record, const char* key) {
   return record.is_object() && found != record.end() && found->is_object() ? *found : empty;
 }
 
+namespace {
+std::string normal_name(std::string name) {
+  for (char& c : name) {
+    if (c == '-' || c == '.') c = '_';
+    else c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return name;
+}
+}  // namespace
+
+std::string distribution_version(const std::vector<std::string>& entries, const std::string& name) {
+  const std::string wanted = normal_name(name);
+  for (const std::string& entry : entries) {
+    std::string stem;
+    for (const char* suffix : {".dist-info", ".egg-info"}) {
+      const std::size_t n = std::char_traits<char>::length(suffix);
+      if (entry.size() > n && entry.compare(entry.size() - n, n, suffix) == 0) stem = entry.substr(0, entry.size() - n);
+    }
+    const auto dash = stem.find('-');
+    if (dash == std::string::npos || normal_name(stem.substr(0, dash)) != wanted) continue;
+    const std::string rest = stem.substr(dash + 1);
+    return rest.substr(0, rest.find('-'));
+  }
+  return "";
+}
+
+Json ProvenanceRecorder::module_versions(const Json& noted) {
+  Json versions = Json::object();
+  if (!noted.is_object()) return versions;
+  for (const auto& [name, about] : noted.items()) {
+    if (!about.is_array() || about.size() != 2 || !about[0].is_string()) continue;
+    const std::string folder = about[0].get<std::string>();
+    std::string version;
+    if (!folder.empty()) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto listing = listings_.find(folder);
+      if (listing == listings_.end()) {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (fs::directory_iterator it(core::path_from_utf8(folder), error), end; !error && it != end;
+             it.increment(error)) {
+          const std::string entry = core::utf8_from_path(it->path().filename());
+          if (entry.find("-info") != std::string::npos) names.push_back(entry);
+        }
+        listing = listings_.emplace(folder, std::move(names)).first;
+      }
+      version = distribution_version(listing->second, name);
+    }
+    if (version.empty() && about[1].is_string()) version = about[1].get<std::string>();
+    if (!version.empty()) versions[name] = version;
+  }
+  return versions;
+}
+
 std::string provenance_file_name(const std::string& asset) {
   return digest_text(XXH3_64bits(asset.data(), asset.size())) + ".json";
 }
@@ -184,6 +239,15 @@ std::vector<ProvenanceInput> ProvenanceRecorder::inputs_of(const std::string& co
   return inputs;
 }
 
+const core::StateFolder* ProvenanceRecorder::state() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!state_tried_) {
+    state_tried_ = true;
+    if (has_state_folder(project_root_)) state_ = std::make_unique<core::StateFolder>(state_path(project_root_));
+  }
+  return state_.get();
+}
+
 void ProvenanceRecorder::prepare(runners::ScriptLaunch& launch, const std::string& container,
                                  const std::vector<FileStamp>& stamps, const std::string& script_hash,
                                  Digests& digests) {
@@ -214,9 +278,10 @@ void ProvenanceRecorder::ended(const runners::ScriptLaunch& launch, std::optiona
     started = std::move(found->second);
     started_.erase(found);
   }
-  if (!has_state_folder(project_root_)) return;
   try {
-    const core::StateFolder state(state_path(project_root_));
+    const core::StateFolder* folder = this->state();
+    if (!folder) return;
+    const core::StateFolder& state = *folder;
     const std::optional<std::string> text = state.read_file(core::path_from_utf8(note));
     if (!text) return;  // it made no Asset
     state.remove_file(core::path_from_utf8(note));
@@ -233,6 +298,7 @@ void ProvenanceRecorder::ended(const runners::ScriptLaunch& launch, std::optiona
       inputs.push_back(std::move(entry));
     }
     const std::string ended_at = utc_text(std::chrono::system_clock::now());
+    const Json modules = module_versions(record_map(noted, "modules"));
     for (const auto& folder : noted.value("assets", Json::array())) {
       if (!folder.is_string()) continue;
       const std::string asset = relative_to_root(project_root_, folder.get<std::string>());
@@ -253,7 +319,7 @@ void ProvenanceRecorder::ended(const runners::ScriptLaunch& launch, std::optiona
                   {"ended", ended_at},
                   {"exit_status", exit_status ? Json(*exit_status) : Json(nullptr)},
                   {"python", noted.value("python", Json::object())},
-                  {"modules", noted.value("modules", Json::object())},
+                  {"modules", modules},
                   {"dorv", std::string(core::version)},
                   {"host", host_},
                   {"inputs", inputs}};
@@ -268,9 +334,10 @@ void ProvenanceRecorder::ended(const runners::ScriptLaunch& launch, std::optiona
 }
 
 void ProvenanceRecorder::prune(std::vector<std::string>& notices) {
-  if (!has_state_folder(project_root_)) return;
   try {
-    const core::StateFolder state(state_path(project_root_));
+    const core::StateFolder* folder = this->state();
+    if (!folder) return;
+    const core::StateFolder& state = *folder;
     std::unordered_set<std::string> kept;
     {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -18,6 +19,7 @@
 
 #include "analysis/file_snapshot.hpp"
 #include "core/json.hpp"
+#include "core/state_folder.hpp"
 #include "runners/script_launcher.hpp"
 
 namespace dorv::analysis {
@@ -68,8 +70,15 @@ class ProvenanceRecorder {
   };
   std::vector<ProvenanceInput> inputs_of(const std::string& container, const std::vector<FileStamp>& stamps,
                                          Digests& digests) const;
+  // name -> version from what a note says of each module: [folder, __version__ or null].
+  core::Json module_versions(const core::Json& noted);
+
+  // The project's .dorv, opened once; null when the project has none.
+  const core::StateFolder* state();
 
   std::string project_root_;
+  std::unique_ptr<core::StateFolder> state_;
+  bool state_tried_ = false;
   std::string run_id_;
   std::string run_start_;
   std::string host_;
@@ -77,11 +86,16 @@ class ProvenanceRecorder {
   std::size_t launches_ = 0;
   std::unordered_map<std::string, Started> started_;  // by note
   std::set<std::string> recorded_;                    // Asset folders recorded by this run
+  std::map<std::string, std::vector<std::string>> listings_;  // metadata folders by site folder
 };
 
 // A record's list or map under `key`, without a copy; an empty one when it is missing or of another kind.
 const core::Json& record_list(const core::Json& record, const char* key);
 const core::Json& record_map(const core::Json& record, const char* key);
+
+// The version in the name of the distribution metadata folder for `name`
+// among `entries` (a site folder's names: "name-1.2.3.dist-info", "name-1.2.3-py3.11.egg-info"); "" when none.
+std::string distribution_version(const std::vector<std::string>& entries, const std::string& name);
 
 // The record of the Asset at `asset` (relative to the project root); nothing
 // when it has none. A record that cannot be read throws ValueError naming it.

@@ -51,8 +51,8 @@ void note_made_asset(const std::string& project_root, const std::string& asset_f
   for (const auto& known : n.assets) {
     if (known == asset_folder) return;  // rewritten: noted already
   }
+  // Written once, at the script's exit (note_modules): one write per script.
   n.assets.push_back(asset_folder);
-  write_note(n);
 }
 
 void note_interpreter(const std::string& executable, const std::string& version) {
