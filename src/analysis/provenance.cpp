@@ -490,11 +490,10 @@ AssetPlace asset_place(const std::string& path) {
 std::vector<std::string> direct_input_assets(const std::string& project_root, const Json& record) {
   const std::string own = text_of(record, "asset");
   std::vector<std::string> assets;
+  std::unordered_set<std::string> seen;
   for (const auto& input : record_list(record, "inputs")) {
     const std::string asset = input.is_object() ? text_of(input, "asset") : std::string();
-    if (!asset.empty() && asset != own && std::find(assets.begin(), assets.end(), asset) == assets.end()) {
-      assets.push_back(asset);
-    }
+    if (!asset.empty() && asset != own && seen.insert(asset).second) assets.push_back(asset);
   }
   std::unordered_set<std::string> indirect;
   for (const auto& asset : assets) {

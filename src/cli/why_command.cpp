@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/provenance.hpp"
@@ -24,36 +25,48 @@ Json status_json(const analysis::ProvenanceStatus& status) {
 
 std::string raw_line(const std::string& asset) { return core::escape_controls(asset) + ": no script made it"; }
 
-// The files of `asset` that `record` (the Asset made from it) read, its object file left out.
-std::vector<std::string> files_read(const Json& record, const std::string& asset) {
-  std::vector<std::string> files;
+// By Asset folder, the files of it that `record` (the Asset made from them) read, object files left out.
+std::unordered_map<std::string, std::vector<std::string>> files_read(const Json& record) {
+  std::unordered_map<std::string, std::vector<std::string>> files;
   for (const auto& input : analysis::record_list(record, "inputs")) {
-    if (!input.is_object() || input.value("asset", std::string()) != asset) continue;
+    if (!input.is_object()) continue;
+    const std::string asset = input.value("asset", std::string());
     const std::string path = input.value("path", std::string());
-    if (path.size() < 12 || path.compare(path.size() - 12, 12, "/_asset.json") != 0) files.push_back(path);
+    if (asset.empty() || (path.size() >= 12 && path.compare(path.size() - 12, 12, "/_asset.json") == 0)) continue;
+    files[asset].push_back(path);
   }
   return files;
+}
+
+using FilesRead = std::unordered_map<std::string, std::vector<std::string>>;
+
+const std::vector<std::string>& files_of(const FilesRead* files, const std::string& asset) {
+  static const std::vector<std::string> none;
+  if (!files) return none;
+  const auto found = files->find(asset);
+  return found == files->end() ? none : found->second;
 }
 
 struct Walk {
   const std::string& root;
   std::set<std::string> shown;
 
-  Json tree_json(const std::string& asset, std::vector<std::string>& path, const Json* made = nullptr) {
+  Json tree_json(const std::string& asset, std::vector<std::string>& path, const FilesRead* made = nullptr) {
     Json node{{"asset", asset}};
     const std::optional<Json> record = analysis::read_provenance(root, asset);
     if (!record) {
       node["record"] = nullptr;
-      if (made) node["files"] = files_read(*made, asset);
+      if (made) node["files"] = files_of(made, asset);
       return node;
     }
     node["record"] = *record;
     node["status"] = status_json(analysis::provenance_status(root, *record));
     Json inputs = Json::array();
     path.push_back(asset);
+    const FilesRead files = files_read(*record);
     for (const auto& input : analysis::direct_input_assets(root, *record)) {
       if (std::find(path.begin(), path.end(), input) != path.end()) continue;  // a loop of stale records
-      inputs.push_back(tree_json(input, path, &*record));
+      inputs.push_back(tree_json(input, path, &files));
     }
     path.pop_back();
     node["inputs"] = std::move(inputs);
@@ -61,12 +74,12 @@ struct Walk {
   }
 
   void tree_text(const std::string& asset, int depth, std::vector<std::string>& path, std::ostream& out,
-                 const Json* made = nullptr) {
+                 const FilesRead* made = nullptr) {
     const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
     const std::optional<Json> record = analysis::read_provenance(root, asset);
     if (!record) {
       std::string files;
-      for (const auto& file : made ? files_read(*made, asset) : std::vector<std::string>()) {
+      for (const auto& file : files_of(made, asset)) {
         files += (files.empty() ? " (" : ", ") + core::escape_controls(file);
       }
       out << indent << core::escape_controls(asset) << (files.empty() ? "" : files + ")") << ": no script made it\n";
@@ -79,9 +92,10 @@ struct Walk {
         << status.text() << (again ? " (its inputs above)" : "") << "\n";
     if (again) return;
     path.push_back(asset);
+    const FilesRead files = files_read(*record);
     for (const auto& input : analysis::direct_input_assets(root, *record)) {
       if (std::find(path.begin(), path.end(), input) != path.end()) continue;
-      tree_text(input, depth + 1, path, out, &*record);
+      tree_text(input, depth + 1, path, out, &files);
     }
     path.pop_back();
   }

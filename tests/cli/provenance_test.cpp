@@ -289,6 +289,20 @@ TEST_F(Provenance, RecordsTheInterpreterAndTheVersionedPackagesAScriptImported) 
   EXPECT_FALSE(fs::exists(project / ".dorv/provenance"));
 }
 
+TEST(DistributionVersion, IsTakenFromTheNameOfTheMetadataFolder) {
+  const std::vector<std::string> site = {"numpy-1.24.2.dist-info", "PyYAML-6.0.1.dist-info",
+                                         "zope.interface-6.1-py3.11.egg-info", "typing_extensions-4.9.0.dist-info",
+                                         "numpy_financial-1.0.0.dist-info"};
+  const struct {
+    const char* name;
+    const char* version;
+  } cases[] = {
+      {"numpy", "1.24.2"},       {"NumPy", "1.24.2"},  {"zope_interface", "6.1"}, {"typing-extensions", "4.9.0"},
+      {"numpy_financial", "1.0.0"}, {"yaml", ""},       {"numpyx", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(analysis::distribution_version(site, c.name), c.version) << c.name;
+}
+
 TEST_F(Provenance, WhyNamesAPathThatIsNoAsset) {
   folder.container("p", Json{{"name", "p"}});
   folder.write("p/notes.txt", "x");
