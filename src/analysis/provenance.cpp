@@ -201,9 +201,7 @@ std::string provenance_file_name(const std::string& asset) {
 }
 
 ProvenanceRecorder::ProvenanceRecorder(std::string project_root, std::chrono::system_clock::time_point run_start)
-    : project_root_(std::move(project_root)),
-      run_id_(format::new_uuid4()),
-      run_start_(utc_text(run_start)),
+    : project_root_(std::move(project_root)), run_id_(format::new_uuid4()), run_start_(utc_text(run_start)),
       host_(host_name()) {}
 
 std::vector<ProvenanceInput> ProvenanceRecorder::inputs_of(const std::string& container,
@@ -358,8 +356,8 @@ void ProvenanceRecorder::prune(std::vector<std::string>& notices) {
       } catch (const std::exception&) {
       }
       std::error_code error;
-      const bool exists =
-          !asset.empty() && fs::is_regular_file(absolute_in(project_root_, join(asset, format::asset_file_name)), error);
+      const bool exists = !asset.empty() &&
+                          fs::is_regular_file(absolute_in(project_root_, join(asset, format::asset_file_name)), error);
       if (!exists) state.remove_file(relative);
     }
   } catch (const std::exception& e) {
@@ -440,8 +438,8 @@ ProvenanceStatus provenance_status(const std::string& project_root, const Json& 
   };
   // The inputs of an Asset made high in a large project are tens of thousands of files: looked at side by side.
   const std::size_t per_thread = 4096;
-  const std::size_t threads =
-      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), (inputs.size() + per_thread - 1) / per_thread);
+  const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                                    (inputs.size() + per_thread - 1) / per_thread);
   if (threads <= 1) {
     check(0, inputs.size());
   } else {
@@ -474,15 +472,15 @@ AssetPlace asset_place(const std::string& path) {
       const auto object = read_object(up / format::asset_file_name);
       const std::string file = object ? text_of(*object, "file") : std::string();
       const fs::path root = format::project_root_of(up.parent_path());
-      if (!file.empty() && core::path_from_utf8(format::resolve_stored_path(file, core::utf8_from_path(up),
-                                                                            core::utf8_from_path(root),
-                                                                            core::host_os())) == given) {
+      if (!file.empty() && core::path_from_utf8(format::resolve_stored_path(
+                               file, core::utf8_from_path(up), core::utf8_from_path(root), core::host_os())) == given) {
         folder = up;
       }
       break;
     }
   }
-  if (!folder) throw core::DorvError(core::utf8_from_path(given) + " is neither an Asset folder nor an Asset's data file.");
+  if (!folder)
+    throw core::DorvError(core::utf8_from_path(given) + " is neither an Asset folder nor an Asset's data file.");
   const std::string root = core::utf8_from_path(format::project_root_of(folder->parent_path()));
   return {root, relative_to_root(root, core::utf8_from_path(*folder))};
 }
@@ -564,10 +562,10 @@ std::string provenance_summary(const Json& record, const ProvenanceStatus& statu
     if (named.empty()) from += plural(total, "file");
     for (std::size_t i = 0; i < named.size(); ++i) {
       const std::string& path = named[i];
-      const bool changed = std::find(status.changed_inputs.begin(), status.changed_inputs.end(), path) !=
-                           status.changed_inputs.end();
-      const bool removed = std::find(status.removed_inputs.begin(), status.removed_inputs.end(), path) !=
-                           status.removed_inputs.end();
+      const bool changed =
+          std::find(status.changed_inputs.begin(), status.changed_inputs.end(), path) != status.changed_inputs.end();
+      const bool removed =
+          std::find(status.removed_inputs.begin(), status.removed_inputs.end(), path) != status.removed_inputs.end();
       from += (i ? ", " : "") + e(path) + (changed ? " (changed since)" : removed ? " (removed since)" : "");
     }
     if (!named.empty() && total > named.size()) from += " and " + plural(total - named.size(), "more file");

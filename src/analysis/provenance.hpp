@@ -84,8 +84,8 @@ class ProvenanceRecorder {
   std::string host_;
   mutable std::mutex mutex_;
   std::size_t launches_ = 0;
-  std::unordered_map<std::string, Started> started_;  // by note
-  std::set<std::string> recorded_;                    // Asset folders recorded by this run
+  std::unordered_map<std::string, Started> started_;          // by note
+  std::set<std::string> recorded_;                            // Asset folders recorded by this run
   std::map<std::string, std::vector<std::string>> listings_;  // metadata folders by site folder
 };
 

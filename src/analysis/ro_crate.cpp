@@ -45,10 +45,11 @@ std::string uri_path(const std::string& path) {
 
 std::string encoding_format(const std::string& path) {
   static const std::map<std::string, std::string> formats = {
-      {".csv", "text/csv"},        {".tsv", "text/tab-separated-values"}, {".json", "application/json"},
-      {".md", "text/markdown"},    {".txt", "text/plain"},                {".png", "image/png"},
-      {".jpg", "image/jpeg"},      {".jpeg", "image/jpeg"},               {".svg", "image/svg+xml"},
-      {".py", "text/x-python"},
+      {".csv", "text/csv"},          {".tsv", "text/tab-separated-values"},
+      {".json", "application/json"}, {".md", "text/markdown"},
+      {".txt", "text/plain"},        {".png", "image/png"},
+      {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+      {".svg", "image/svg+xml"},     {".py", "text/x-python"},
   };
   const auto found = formats.find(core::utf8_from_path(core::path_from_utf8(path).extension()));
   return found == formats.end() ? std::string() : found->second;
@@ -139,11 +140,11 @@ class CrateBuilder {
     Json properties = Json::array();
     const auto add = [&](const std::string& name, const Json& value) {
       const std::string id = "#property-" + std::to_string(++properties_);
-      graph_.push_back(Json{{"@id", id},
-                            {"@type", "PropertyValue"},
-                            {"name", name},
-                            {"value", value.is_string() || value.is_number() || value.is_boolean() ? value
-                                                                                                  : Json(value.dump())}});
+      graph_.push_back(
+          Json{{"@id", id},
+               {"@type", "PropertyValue"},
+               {"name", name},
+               {"value", value.is_string() || value.is_number() || value.is_boolean() ? value : Json(value.dump())}});
       properties.push_back(id_ref(id));
     };
     if (const std::string type = text_of(meta, "type"); !type.empty()) add("type", type);
@@ -266,18 +267,18 @@ class CrateBuilder {
     const Json status = record->value("exit_status", Json());
     const bool completed = status.is_number_integer() && status.get<int>() == 0;
     const std::string id = "#made-" + provenance_file_name(text_of(*record, "asset")).substr(0, 16);
-    Json action{{"@id", id},
-                {"@type", "CreateAction"},
-                {"name", "Run of " + script_path + " on " + (text_of(*record, "container").empty()
-                                                                  ? std::string(".")
-                                                                  : text_of(*record, "container"))},
-                {"description", description},
-                {"startTime", text_of(*record, "started")},
-                {"endTime", text_of(*record, "ended")},
-                {"actionStatus", id_ref(completed ? "http://schema.org/CompletedActionStatus"
-                                               : "http://schema.org/FailedActionStatus")},
-                {"object", objects},
-                {"result", Json::array({id_ref(result->second)})}};
+    Json action{
+        {"@id", id},
+        {"@type", "CreateAction"},
+        {"name", "Run of " + script_path + " on " +
+                     (text_of(*record, "container").empty() ? std::string(".") : text_of(*record, "container"))},
+        {"description", description},
+        {"startTime", text_of(*record, "started")},
+        {"endTime", text_of(*record, "ended")},
+        {"actionStatus",
+         id_ref(completed ? "http://schema.org/CompletedActionStatus" : "http://schema.org/FailedActionStatus")},
+        {"object", objects},
+        {"result", Json::array({id_ref(result->second)})}};
     if (!instrument.empty()) action["instrument"] = id_ref(instrument);
     graph_.push_back(std::move(action));
     actions_.push_back(id_ref(id));

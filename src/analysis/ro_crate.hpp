@@ -12,10 +12,10 @@
 namespace dorv::analysis {
 
 struct CrateOptions {
-  std::string root;             // the Container whose subtree is exported
-  std::filesystem::path out;    // the crate's folder
-  bool metadata_only = false;   // only ro-crate-metadata.json, naming the files where they are
-  bool hard_link = false;       // data files hard-linked where the file system allows, else copied
+  std::string root;            // the Container whose subtree is exported
+  std::filesystem::path out;   // the crate's folder
+  bool metadata_only = false;  // only ro-crate-metadata.json, naming the files where they are
+  bool hard_link = false;      // data files hard-linked where the file system allows, else copied
 };
 
 struct CrateSummary {

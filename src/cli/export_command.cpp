@@ -21,9 +21,8 @@ void ExportCommand::run() {
   options.metadata_only = metadata_only_;
   options.hard_link = hard_link_;
   const analysis::CrateSummary summary = analysis::export_ro_crate(options);
-  out_ << "Wrote an RO-Crate of " << summary.datasets << " Datasets, " << summary.files << " Files, "
-       << summary.scripts << " scripts and " << summary.actions << " CreateActions to "
-       << core::escape_controls(crate_) << "\n";
+  out_ << "Wrote an RO-Crate of " << summary.datasets << " Datasets, " << summary.files << " Files, " << summary.scripts
+       << " scripts and " << summary.actions << " CreateActions to " << core::escape_controls(crate_) << "\n";
   out_.flush();
 }
 

@@ -78,8 +78,8 @@ class Provenance : public ::testing::Test {
 
   // The field study as its set-up script makes it (ending with a plain run).
   void make_study() {
-    const Outcome setup = program(
-        {std::string(DORV_SOURCE_DIR) + "/examples/field-study/setup.sh", study.string()}, folder.path());
+    const Outcome setup =
+        program({std::string(DORV_SOURCE_DIR) + "/examples/field-study/setup.sh", study.string()}, folder.path());
     ASSERT_EQ(setup.status, 0) << setup.err;
   }
 
@@ -153,7 +153,8 @@ TEST_F(Provenance, EachSummaryNamesItsScriptItsHashAndWhatItWasMadeFrom) {
   // The line a tooltip shows.
   const std::string day = why.out.substr(why.out.find("\nrun ") + 5, 10);
   const std::string line = *analysis::asset_provenance_line((study / "north/day-2/summary").string());
-  EXPECT_TRUE(std::regex_match(line, std::regex(R"(Made by summarise_day\.py on \d{1,2} \w+ \d{4} from 1 file; current)")))
+  EXPECT_TRUE(
+      std::regex_match(line, std::regex(R"(Made by summarise_day\.py on \d{1,2} \w+ \d{4} from 1 file; current)")))
       << line;
   EXPECT_NE(line.find(" " + day.substr(0, 4) + " from"), std::string::npos) << line;
   EXPECT_FALSE(analysis::asset_provenance_line((study / "north/day-2/Readings").string()));
@@ -297,8 +298,13 @@ TEST(DistributionVersion, IsTakenFromTheNameOfTheMetadataFolder) {
     const char* name;
     const char* version;
   } cases[] = {
-      {"numpy", "1.24.2"},       {"NumPy", "1.24.2"},  {"zope_interface", "6.1"}, {"typing-extensions", "4.9.0"},
-      {"numpy_financial", "1.0.0"}, {"yaml", ""},       {"numpyx", ""},
+      {"numpy", "1.24.2"},
+      {"NumPy", "1.24.2"},
+      {"zope_interface", "6.1"},
+      {"typing-extensions", "4.9.0"},
+      {"numpy_financial", "1.0.0"},
+      {"yaml", ""},
+      {"numpyx", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(analysis::distribution_version(site, c.name), c.version) << c.name;
 }
@@ -412,8 +418,8 @@ std::vector<std::string> crate_problems(const fs::path& crate) {
       for (const char* key : {"instrument", "object", "result", "name"}) {
         if (!entity.contains(key)) problems.push_back(id + " has no " + key);
       }
-      if (entity.contains("instrument") && !has_type(entities[entity["instrument"]["@id"].get<std::string>()],
-                                                      "SoftwareSourceCode"))
+      if (entity.contains("instrument") &&
+          !has_type(entities[entity["instrument"]["@id"].get<std::string>()], "SoftwareSourceCode"))
         problems.push_back(id + "'s instrument is no SoftwareSourceCode");
       for (const auto& made : entity.value("result", Json::array())) {
         if (!has_type(entities[made["@id"].get<std::string>()], "File")) problems.push_back(id + "'s result");
