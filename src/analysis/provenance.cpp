@@ -300,6 +300,7 @@ void ProvenanceRecorder::ended(const runners::ScriptLaunch& launch, std::optiona
     for (const auto& folder : noted.value("assets", Json::array())) {
       if (!folder.is_string()) continue;
       const std::string asset = relative_to_root(project_root_, folder.get<std::string>());
+      if (asset.empty() || core::path_from_utf8(asset).is_absolute()) continue;  // no Asset of this project
       const auto object = read_object(absolute_in(project_root_, join(asset, format::asset_file_name)));
       if (!object) continue;  // removed again before the script ended
       std::string file = text_of(*object, "file");
