@@ -270,10 +270,13 @@ TEST_F(Provenance, RecordsTheInterpreterAndTheVersionedPackagesAScriptImported) 
   folder.scripts("p", Json::array({Json{{"script", "make.py"}}}));
   fs::create_directories(project / ".dorv");
   setenv("PYTHONPATH", (site.string() + ":" + std::getenv("PYTHONPATH")).c_str(), 1);
-  for (const std::vector<std::string>& run : {std::vector<std::string>{"run"}, {"run", "--warm"}}) {
-    SCOPED_TRACE(run.back());
+  // Each back-end, and scripts forked from a warm interpreter.
+  const std::vector<std::vector<std::string>> runs = {
+      {DORV_EXE, "run"}, {DORV_EXE, "run", "--warm"}, {DORV_RUN_FIXTURE, "async", "run"}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run[1] + " " + run.back());
     fs::remove_all(project / ".dorv/provenance");
-    const Outcome outcome = dorv(run, project);
+    const Outcome outcome = program(run, project);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const auto made = analysis::read_provenance(project.string(), "out");
     ASSERT_TRUE(made);
