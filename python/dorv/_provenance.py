@@ -39,17 +39,43 @@ def _folder(module):
     return os.path.dirname(paths[0]) if paths else ""
 
 
+def _entry(module):
+    version = getattr(module, "__version__", None)
+    return [_folder(module), version if isinstance(version, str) else None]
+
+
+def _third_party(names):
+    return sorted({name.partition(".")[0] for name in names} - _SKIP)
+
+
+# The packages already imported when this module was (before a warm server
+# forks its scripts), looked at once: at a script's exit only the new ones are.
+_BEFORE = frozenset(sys.modules)
+_FOUND = {}
+try:
+    for _name in _third_party(_BEFORE):
+        if not _name.startswith("_") and _name in sys.modules:
+            _FOUND[_name] = _entry(sys.modules[_name])
+except Exception:
+    _FOUND = {}
+
+
 def _at_exit() -> None:
     # Writes the note: what the run records comes from it.
     modules = {}
     try:
-        for name in sorted({name.partition(".")[0] for name in list(sys.modules)}):
-            if name.startswith("_") or name in _SKIP:
+        new = _third_party(name for name in list(sys.modules) if name not in _BEFORE)
+        for name in sorted(set(_FOUND) | set(new)):
+            if name.startswith("_"):
                 continue
-            module = sys.modules.get(name)
-            version = getattr(module, "__version__", None)
+            entry = _FOUND.get(name)
+            if entry is None:
+                module = sys.modules.get(name)
+                if module is None:
+                    continue
+                entry = _entry(module)
             # The run looks up each distribution's version beside the folder, once per run.
-            modules[name] = [_folder(module), version if isinstance(version, str) else None]
+            modules[name] = entry
             if len(modules) == MAX_MODULES:
                 break
     except Exception:

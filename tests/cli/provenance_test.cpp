@@ -264,7 +264,8 @@ TEST_F(Provenance, RecordsTheInterpreterAndTheVersionedPackagesAScriptImported) 
   const fs::path project = folder.path() / "p";
   folder.container("p", Json{{"name", "p"}});
   folder.write("p/make.py",
-               "import fakepkg, unlisted, json, dorv\n"
+               "import fakepkg, json, dorv\n"
+               "import unlisted  # after dorv, which looked at what was there before\n"
                "project = dorv.DorvProject()\n"
                "open(project.add_asset({'name': 'out', 'file': 'out.txt'}), 'w').write('x')\n");
   folder.scripts("p", Json::array({Json{{"script", "make.py"}}}));
