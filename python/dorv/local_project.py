@@ -4,7 +4,7 @@ import os
 import sys
 from typing import Any, List, Mapping, MutableMapping, Optional, Union
 
-from . import _dorv
+from . import _dorv, _provenance
 from ._dorv import Asset, Container, DorvError
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
@@ -188,7 +188,9 @@ class DorvProject(DorvInterface):
         itself and for one nested deeper than 512 levels.
         """
         caller = None if "DORV_SCRIPT_ID" in os.environ else _calling_script()
-        return self._project.add_asset(asset, _optional_path(_id), overwrite, caller)
+        path = self._project.add_asset(asset, _optional_path(_id), overwrite, caller)
+        _provenance.noted()
+        return path
 
     @classmethod
     def dev_mode(cls) -> bool:

@@ -11,6 +11,7 @@
 #include "json_convert.hpp"
 #include "query_convert.hpp"
 #include "store/local_project.hpp"
+#include "store/provenance_note.hpp"
 
 namespace dorv::python {
 
@@ -208,6 +209,14 @@ void bind_project(py::module_& module) {
 
   module.def("filter", &filter, py::arg("query"), py::arg("objects"),
              "The objects (maps or records), in their order, that match every criterion of the query.");
+  module.def(
+      "_note_interpreter",
+      [](const std::string& executable, const std::string& version) { store::note_interpreter(executable, version); },
+      py::arg("executable"), py::arg("version"), "Tells a run's provenance note which interpreter runs the script.");
+  module.def("_provenance_noted", &store::provenance_noted, "Whether this process noted an Asset for its run.");
+  module.def(
+      "_note_modules", [](const py::dict& modules) { store::note_modules(to_json(modules)); }, py::arg("modules"),
+      "Adds the versioned modules (name -> version) to the run's provenance note.");
   module.def(
       "environment_value",
       [](const std::string& name) -> py::object {

@@ -48,11 +48,13 @@ class ControlledLauncher final : public rn::ScriptLauncher {
   ControlledLauncher(std::shared_ptr<rn::ScriptLauncher> inner, std::shared_ptr<RunControl> control)
       : inner_(std::move(inner)), control_(std::move(control)) {}
 
-  rn::ScriptResult run(const rn::ScriptLaunch& launch, const std::function<void()>& on_start) override {
-    if (!control_->admit(launch)) {
+  rn::ScriptResult run(const rn::ScriptLaunch& given, const std::function<void()>& on_start) override {
+    if (!control_->admit(given)) {
       if (on_start) on_start();
       return {};
     }
+    rn::ScriptLaunch launch = given;
+    control_->prepare(launch);
     rn::ScriptResult result;
     try {
       result = inner_->run(launch, on_start);
@@ -79,10 +81,12 @@ class ControlledLoopLauncher final : public rn::LoopScriptLauncher {
   ControlledLoopLauncher(std::shared_ptr<rn::LoopScriptLauncher> inner, std::shared_ptr<RunControl> control)
       : inner_(std::move(inner)), control_(std::move(control)) {}
 
-  std::shared_ptr<rn::LoopScript> start(uv_loop_t* loop, const rn::ScriptLaunch& launch,
+  std::shared_ptr<rn::LoopScript> start(uv_loop_t* loop, const rn::ScriptLaunch& given,
                                         rn::LoopScriptEvents events) override {
     // A held-back script ends on the loop's next turn with status 0 and no output.
-    if (!control_->admit(launch)) return held_->start(loop, launch, std::move(events));
+    if (!control_->admit(given)) return held_->start(loop, given, std::move(events));
+    rn::ScriptLaunch launch = given;
+    control_->prepare(launch);
     auto done = std::move(events.done);
     const unsigned long stops = rn::stops_requested();
     events.done = [control = control_, launch, done, stops](int returncode, std::string output,

@@ -25,6 +25,9 @@ class RunControl {
   virtual bool runs(const std::string& container_id) const = 0;
   // False: the script is held back and counts as done without running.
   virtual bool admit(const runners::ScriptLaunch& launch) = 0;
+  // An admitted script is about to start: what it is given beyond the
+  // evaluator's environment. `ended` is told of the launch as prepared.
+  virtual void prepare(runners::ScriptLaunch& /*launch*/) {}
   // An admitted script ended; `result` is null when it could not start.
   virtual void ended(const runners::ScriptLaunch& launch, const runners::ScriptResult* result) = 0;
   // The script failed: the evaluator judged it by its own rule for each

@@ -1,6 +1,7 @@
 #include "analysis/run_journal.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "analysis/run_events.hpp"
@@ -83,7 +84,12 @@ void RunJournal::begin(std::shared_ptr<const store::LocalDB> db, const std::stri
   const std::vector<ContainerStatus> statuses =
       options_.changed ? changed_status(db_, root, state_, options.scripts, &*digests_, walked)
                        : planned_containers(db_, root, options.scripts);
-  if (options_.record) outside_ = outside_asset_files(*db_, root);
+  if (options_.record) {
+    outside_ = outside_asset_files(*db_, root);
+    // DORV_NO_PROVENANCE=1: the state only (the benchmark's side-by-side run).
+    const char* off = std::getenv("DORV_NO_PROVENANCE");
+    if (!off || std::string(off) != "1") provenance_ = std::make_unique<ProvenanceRecorder>(project_root_, start_);
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& status : statuses) {
     for (const auto& child : status.children) parents_[child] = status.id;
@@ -174,6 +180,35 @@ bool RunJournal::admit(const runners::ScriptLaunch& launch) {
   return true;
 }
 
+void RunJournal::prepare(runners::ScriptLaunch& launch) {
+  if (!provenance_) return;
+  std::string relative, hash;
+  std::optional<std::vector<FileStamp>> stamps;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Tracked& tracked = tracked_[launch.container_id];
+    relative = tracked.relative;
+    const std::string key = relative_to_root(project_root_, launch.script_id);
+    for (auto it = tracked.ran.rbegin(); it != tracked.ran.rend(); ++it) {
+      if (it->first == key) {
+        hash = it->second;
+        break;
+      }
+    }
+    // The first script starts on the files as taken for the record; a later one on them as they are then.
+    if (tracked.prepared++ == 0 && tracked.before) stamps = tracked.before;
+  }
+  try {
+    if (!stamps) stamps = stamps_of(launch.container_id, relative);
+    provenance_->prepare(launch, relative, *stamps, hash, *digests_);
+  } catch (const std::exception& e) {
+    // The script runs all the same, without a record.
+    std::lock_guard<std::mutex> lock(mutex_);
+    notices_.push_back("The provenance of what " + relative_to_root(project_root_, launch.script_id) +
+                       " makes is not recorded: " + e.what());
+  }
+}
+
 std::string RunJournal::log_path(const Tracked& tracked, const std::string& script_id) {
   const fs::path folder = *options_.log_folder / core::path_from_utf8(tracked.relative);
   const std::string stem = core::utf8_from_path(core::path_from_utf8(script_id).stem());
@@ -218,6 +253,14 @@ void RunJournal::ended(const runners::ScriptLaunch& launch, const runners::Scrip
   if (options_.events) {
     options_.events->script_ended(launch.container_id, launch.script_id,
                                   result ? std::optional<int>(result->returncode) : std::nullopt, seconds, log);
+  }
+  if (provenance_) {
+    std::vector<std::string> notices;
+    provenance_->ended(launch, result ? std::optional<int>(result->returncode) : std::nullopt, notices);
+    if (!notices.empty()) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      notices_.insert(notices_.end(), notices.begin(), notices.end());
+    }
   }
   // The files as they stand when the Container's last script ended, before
   // its parent's scripts start: what its scripts made is part of its result.
@@ -353,6 +396,7 @@ void RunJournal::finish() {
     }
     // A run that ran nothing leaves the file as it was.
     if (recorded) state_.save(project_root_);
+    if (provenance_) provenance_->prune(notices_);
   }
   // Not when the run ended before it began (its folder was never made).
   if (options_.log_folder && db_) write_run_list();

@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/provenance.hpp"
 #include "analysis/run_control.hpp"
 #include "analysis/run_state.hpp"
 
@@ -71,6 +72,7 @@ class RunJournal final : public RunControl {
              const runners::RunOptions& options) override;
   bool runs(const std::string& container_id) const override;
   bool admit(const runners::ScriptLaunch& launch) override;
+  void prepare(runners::ScriptLaunch& launch) override;
   void ended(const runners::ScriptLaunch& launch, const runners::ScriptResult* result) override;
   void failed(const std::string& script_id, const std::string& container_id) override;
   bool reports_exit_status() const override { return options_.keep_going; }
@@ -96,6 +98,7 @@ class RunJournal final : public RunControl {
     std::vector<std::pair<std::string, std::string>> ran;  // (script key, hash)
     std::vector<std::string> failed_keys;
     bool stamping = false;                         // its first script is about to start
+    std::size_t prepared = 0;                      // scripts given their provenance note
     std::optional<std::vector<FileStamp>> before;  // stamps before its first script started
     std::optional<std::vector<DigestedStamp>> recorded;  // what its record holds, once its last script ended
   };
@@ -122,6 +125,7 @@ class RunJournal final : public RunControl {
   std::string project_root_;
   RunState state_;
   std::optional<Digests> digests_;
+  std::unique_ptr<ProvenanceRecorder> provenance_;  // when the run records
   std::chrono::steady_clock::time_point clock_start_ = std::chrono::steady_clock::now();
   std::chrono::system_clock::time_point start_ = std::chrono::system_clock::now();
   std::unordered_set<std::string> skipped_;  // up to date: not run

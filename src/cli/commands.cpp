@@ -7,6 +7,7 @@
 #include "cli/container_command.hpp"
 #include "cli/default_root.hpp"
 #include "cli/find_command.hpp"
+#include "cli/export_command.hpp"
 #include "cli/log_command.hpp"
 #include "cli/manual.hpp"
 #include "cli/new_command.hpp"
@@ -17,6 +18,7 @@
 #include "cli/subtree_commands.hpp"
 #include "cli/tree_command.hpp"
 #include "core/version.hpp"
+#include "cli/why_command.hpp"
 
 namespace dorv::cli {
 
@@ -45,6 +47,10 @@ std::vector<std::unique_ptr<Command>> make_commands(CLI::App& app) {
       app.add_subcommand("find", "Print the Assets (or Containers) that match a query, one id per line.")));
   commands.push_back(std::make_unique<CancelCommand>(
       app.add_subcommand("cancel", "Cancel the jobs of a Slurm run that have not ended.")));
+  commands.push_back(std::make_unique<WhyCommand>(
+      app.add_subcommand("why", "Show how an Asset was made and whether it is still current.")));
+  commands.push_back(std::make_unique<ExportCommand>(
+      app.add_subcommand("export", "Write a project or subtree as an RO-Crate research object.")));
   commands.push_back(std::make_unique<CompletionCommand>(
       app.add_subcommand("completion", "Print a shell completion script for bash, zsh or fish.")));
   commands.push_back(std::make_unique<HelpCommand>(app.add_subcommand("help", "Show the manual page of a command.")));

@@ -128,6 +128,24 @@ const std::vector<ManualText>& manual_texts() {
         {"dorv find '{}' --containers -0 | xargs -0 ls", "Every Container folder, NUL-separated."}},
        {},
        {}},
+      {"why",
+       "Shows how an Asset a script made was made: the script and its content hash, the run, the files the "
+       "Container held when the script started, Python and the packages it had imported; and whether it is still "
+       "current (its script or an input changed since). PATH is the Asset's folder or its data file.",
+       {{"dorv why field-study/north/summary", "How the north site's summary was made."},
+        {"dorv why field-study/comparison --tree", "Back through the Assets it was made from, to the raw files."},
+        {"dorv why field-study/north/summary --json | jq .status", "Only whether it is current."}},
+       {},
+       {}},
+      {"export",
+       "Writes the project (or the subtree of -r) as an RO-Crate 1.1 research object into DIR: "
+       "ro-crate-metadata.json with the Containers as Datasets, the Assets as Files with their metadata, the "
+       "scripts as SoftwareSourceCode and each provenance record as a CreateAction, and the data files copied or "
+       "hard-linked. DIR must be new or empty and outside the project.",
+       {{"dorv export --ro-crate /tmp/study-crate -r field-study", "A package a data repository accepts."},
+        {"dorv export --ro-crate /tmp/meta -r field-study --metadata-only", "Only the JSON-LD, naming the files where they are."}},
+       {},
+       {}},
       {"cancel",
        "Cancels the jobs of a Slurm run (the latest, or the one given) that have not ended.",
        {{"dorv cancel -r study", "Cancel the latest run's jobs."}},

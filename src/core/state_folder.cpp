@@ -9,6 +9,7 @@
 
 #include "core/atomic_write.hpp"
 #include "core/errors.hpp"
+#include "core/json.hpp"
 #include "core/paths.hpp"
 
 #ifdef _WIN32
@@ -161,6 +162,26 @@ void StateFolder::move_out(const fs::path& relative, const fs::path& target) con
   fs::rename(path_ / relative, target, error);
   if (error)
     throw OsError(error, "Could not move " + utf8_from_path(path_ / relative) + " to " + utf8_from_path(target));
+}
+
+std::vector<std::string> StateFolder::file_names(const fs::path& relative) const {
+  std::vector<std::string> names;
+  const fs::path folder = path_ / relative;
+  std::error_code error;
+  if (fs::is_symlink(folder, error) || !fs::is_directory(folder, error)) return names;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.is_regular_file(error) && !entry.is_symlink(error)) names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+bool StateFolder::remove_file(const fs::path& relative) const {
+  open_folder(relative.parent_path(), false);
+  const fs::path file = path_ / relative;
+  std::error_code error;
+  const bool removed = fs::remove(file, error);
+  if (error) throw OsError(error, "Could not remove " + utf8_from_path(file));
+  return removed;
 }
 #else
 StateFolder::StateFolder(const fs::path& folder) : path_(folder) {
@@ -378,6 +399,47 @@ void StateFolder::move_out(const fs::path& relative, const fs::path& target) con
     throw;
   }
   ::close(folder);
+}
+
+std::vector<std::string> StateFolder::file_names(const fs::path& relative) const {
+  std::vector<std::string> names;
+  int folder;
+  try {
+    folder = open_folder(relative, false);
+  } catch (const OsError& e) {
+    if (e.code().value() == ENOENT) return names;
+    throw;
+  }
+  DIR* listing = ::fdopendir(folder);
+  if (!listing) {
+    const int error = errno;
+    ::close(folder);
+    throw OsError(error, "Could not read " + utf8_from_path(path_ / relative));
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    struct stat info {};
+    if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  ::closedir(listing);
+  return names;
+}
+
+bool StateFolder::remove_file(const fs::path& relative) const {
+  int folder;
+  try {
+    folder = open_folder(relative.parent_path(), false);
+  } catch (const OsError& e) {
+    if (e.code().value() == ENOENT) return false;
+    throw;
+  }
+  const int result = ::unlinkat(folder, relative.filename().c_str(), 0);
+  const int error = errno;
+  ::close(folder);
+  if (result == 0) return true;
+  if (error == ENOENT) return false;
+  throw OsError(error, "Could not remove " + utf8_from_path(path_ / relative));
 }
 #endif
 

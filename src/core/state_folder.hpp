@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dorv::core {
 
@@ -44,6 +45,10 @@ class StateFolder {
   // OsError naming both.
   void move_in(const std::filesystem::path& source, const std::filesystem::path& relative) const;
   void move_out(const std::filesystem::path& relative, const std::filesystem::path& target) const;
+  // The names of the regular files in the folder `relative`; none when it is not there.
+  std::vector<std::string> file_names(const std::filesystem::path& relative) const;
+  // Removes the file `relative`; false when it was not there.
+  bool remove_file(const std::filesystem::path& relative) const;
 
  private:
   // The folder `relative` opened (made when `make`), never through a link.

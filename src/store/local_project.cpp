@@ -10,6 +10,7 @@
 #include "format/stored_paths.hpp"
 #include "format/uuid4.hpp"
 #include "store/asset_id.hpp"
+#include "store/provenance_note.hpp"
 
 namespace dorv::store {
 namespace fs = std::filesystem;
@@ -168,6 +169,7 @@ std::string DorvProject::add_asset(Json& asset, const std::optional<std::string>
   LocalDB& db = database();
   if (overwrite) db.assets().replace_one(id, asset, /*upsert=*/true);
   else db.assets().insert_one(id, asset);
+  note_made_asset(db.root_container()->get_project_root(), folder);
   // The data file's place as readers resolve it: relative to the Asset's
   // folder, or against the project root for the root form.
   return format::resolve_stored_path(asset["file"].get<std::string>(), folder, db.root_container()->get_project_root(),

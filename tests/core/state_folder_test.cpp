@@ -48,6 +48,14 @@ TEST(StateFolder, WritesNothingThroughALinkPlantedInIt) {
        }},
       {"a folder moved out of", ".dorv/undo", true,
        [](const fs::path& state) { StateFolder(state).move_out("undo/notes.txt", state.parent_path() / "taken"); }},
+      {"a record read", ".dorv/a.json", false,
+       [](const fs::path& state) { (void)StateFolder(state).read_file("a.json"); }},
+      {"a folder of records read", ".dorv/provenance", true,
+       [](const fs::path& state) { (void)StateFolder(state).read_file("provenance/notes.txt"); }},
+      {"a folder of records listed", ".dorv/provenance", true,
+       [](const fs::path& state) { (void)StateFolder(state).file_names("provenance"); }},
+      {"a record removed in a linked folder", ".dorv/provenance", true,
+       [](const fs::path& state) { StateFolder(state).remove_file("provenance/notes.txt"); }},
   };
   for (const Planted& planted : cases) {
     SCOPED_TRACE(planted.what);
@@ -116,6 +124,27 @@ TEST(StateFolder, RemovesLinksInsideAndNotWhatTheyName) {
   EXPECT_EQ(read_file(outside), "keep");
   kept.remove("undo/1");  // missing: nothing to do
   EXPECT_EQ(kept.read_file("undo/1/0.before"), std::nullopt);
+}
+
+TEST(StateFolder, ReadsListsAndRemovesItsOwnFilesOnly) {
+  const test::TempFolder folder("dorv_state_folder_test_");
+  const fs::path outside = folder.write("notes.txt", "keep");
+  fs::create_directory(folder.path() / "project");
+  const StateFolder state(folder.path() / "project" / ".dorv");
+  EXPECT_EQ(state.read_file("provenance/a.json"), std::nullopt) << "no folder yet";
+  EXPECT_TRUE(state.file_names("provenance").empty());
+  EXPECT_FALSE(state.remove_file("provenance/a.json"));
+  state.write_file("provenance/a.json", "{}");
+  state.write_file("provenance/notes/n.json", "[]");
+  fs::create_symlink(outside, state.path() / "provenance" / "b.json");
+  EXPECT_EQ(state.read_file("provenance/a.json"), "{}");
+  // Regular files only: neither the link nor the folder of notes.
+  EXPECT_EQ(state.file_names("provenance"), std::vector<std::string>{"a.json"});
+  EXPECT_THROW((void)state.read_file("provenance/b.json"), DorvError);
+  EXPECT_TRUE(state.remove_file("provenance/a.json"));
+  EXPECT_FALSE(fs::exists(state.path() / "provenance" / "a.json"));
+  EXPECT_THROW((void)state.read_file("../notes.txt"), ValueError);
+  EXPECT_EQ(read_file(outside), "keep");
 }
 
 }  // namespace

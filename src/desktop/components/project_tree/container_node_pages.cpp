@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "analysis/provenance.hpp"
 #include "controller/metadata_text.hpp"
 #include "controller/paths.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
@@ -13,6 +14,7 @@
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/desktop_settings.hpp"
 #include "desktop/lib/icons.hpp"
+#include "desktop/lib/lazy_tooltip.hpp"
 #include "desktop/lib/plain_text.hpp"
 
 namespace dorv::desktop {
@@ -74,6 +76,11 @@ QWidget* ContainerNode::assets_page() {
     auto* clicks = new ClickHandler(label);
     clicks->on_click([this, asset](QMouseEvent& event, QWidget*) { asset_clicked(event, asset); });
     clicks->on_dbl_click([this, asset](QMouseEvent&, QWidget*) { open_asset(asset); });
+    // How it was made, read when the tooltip shows: "Made by summarise_day.py on 4 June 2026 from 1 file; current".
+    set_lazy_tooltip(label, [folder = asset->id()] {
+      const auto line = analysis::asset_provenance_line(folder);
+      return line ? QString::fromStdString(*line) : QString();
+    });
     layout->addWidget(label);
     asset_states_[QString::fromStdString(asset->id())].widget = label;
   }

@@ -12,10 +12,14 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 #include <map>
 
+#include "analysis/file_snapshot.hpp"
+#include "analysis/provenance.hpp"
 #include "controller/parser/dorv_parser.hpp"
 #include "core/json.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
@@ -216,6 +220,35 @@ class ContainerNodeTest : public QObject {
     // Another preview lets the page shrink away.
     f.node->set_preview(ContainerFields::type);
     QCOMPARE(scroll->minimumHeight(), 0);
+  }
+
+  void anAssetsTooltipSaysHowItWasMade() {
+    Fixture f;
+    f.folder.write("s.py", "pass\n");
+    const Json record{
+        {"asset", "parent/child/asset-A"},
+        {"script", {{"path", "s.py"}, {"hash", dorv::analysis::content_hash(f.folder.file("s.py").toStdString())}}},
+        {"run", {{"start", "2026-06-04T10:00:00.000Z"}}},
+        {"inputs", Json::array()}};
+    f.folder.write(
+        QString::fromStdString(".dorv/provenance/" + dorv::analysis::provenance_file_name("parent/child/asset-A")),
+        QByteArray::fromStdString(record.dump()));
+    auto* scroll = qobject_cast<QScrollArea*>(f.page(ContainerFields::assets));
+    QVERIFY(scroll);
+    const auto tooltip = [&](const QString& name) {
+      QToolTip::hideText();
+      for (auto* label : scroll->widget()->findChildren<QLabel*>()) {
+        if (label->text() != name) continue;
+        QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), label->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(label, &help);
+      }
+      return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tooltip("b"), QString());  // no record, no tooltip
+    // Read when it shows, so a record written after the page was built counts.
+    QCOMPARE(tooltip("A"), QString("Made by s.py on 4 June 2026 from 0 files; current"));
+    f.folder.write("s.py", "pass  # changed\n");
+    QCOMPARE(tooltip("A"), QString("Made by s.py on 4 June 2026 from 0 files; out of date: script changed"));
   }
 
   void scriptsAreListedByPriorityThenName() {
