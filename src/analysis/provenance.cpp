@@ -41,7 +41,7 @@ fs::path state_path(const std::string& project_root) {
   return core::path_from_utf8(project_root) / format::state_folder_name;
 }
 
-// Records live only in a project that keeps a state folder; none is made for them.
+// Records are read only from a project that keeps a state folder.
 bool has_state_folder(const std::string& project_root) {
   std::error_code error;
   return fs::exists(fs::symlink_status(state_path(project_root), error));
@@ -241,7 +241,14 @@ const core::StateFolder* ProvenanceRecorder::state() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!state_tried_) {
     state_tried_ = true;
-    if (has_state_folder(project_root_)) state_ = std::make_unique<core::StateFolder>(state_path(project_root_));
+    // A recording run writes its state there at its end anyway, so the first
+    // run of a new project keeps its records too; a project where the folder
+    // cannot be made (read only, a link) keeps none and loses nothing.
+    try {
+      state_ = std::make_unique<core::StateFolder>(state_path(project_root_));
+    } catch (const std::exception&) {
+      state_.reset();
+    }
   }
   return state_.get();
 }

@@ -288,10 +288,14 @@ TEST_F(Provenance, RecordsTheInterpreterAndTheVersionedPackagesAScriptImported) 
     EXPECT_EQ((*made)["script"]["path"], "make.py");
     EXPECT_TRUE(fs::path((*made)["python"]["executable"].get<std::string>()).is_absolute());
   }
-  // A project that keeps no state folder gets no records.
+  // A run that records nothing keeps no records; the first recording run of a
+  // project that has no state folder yet makes it and keeps them.
   fs::remove_all(project / ".dorv");
   EXPECT_EQ(dorv({"run", "--no-record"}, project).status, 0);
   EXPECT_FALSE(fs::exists(project / ".dorv/provenance"));
+  fs::remove_all(project / ".dorv");
+  EXPECT_EQ(dorv({"run"}, project).status, 0);
+  EXPECT_TRUE(analysis::read_provenance(project.string(), "out"));
 }
 
 TEST(DistributionVersion, IsTakenFromTheNameOfTheMetadataFolder) {
