@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "controller/parser/container.hpp"
 #include "desktop/components/project_tree/node_texts.hpp"
@@ -114,6 +115,10 @@ void paint_overview(QPainter& painter, const OverviewScene& scene) {
   // Light lines, so that the boxes stand out from them.
   if (metrics.row_pitch * scene.scale_y >= 6) {
     painter.setPen(QPen(QColor(0xa0, 0xa0, 0xa0)));
+    // Boxes are drawn no taller than wide, so a parent's drawn bottom can lie
+    // above its laid-out one: the line starts where the box ends.
+    std::unordered_map<int, QRect> drawn_box;
+    for (const Drawn& item : drawn) drawn_box.emplace(item.index, item.box);
     for (const Drawn& item : drawn) {
       const LaidOutNode& node = layout.nodes[static_cast<std::size_t>(item.index)];
       if (node.parent < 0) continue;
@@ -122,6 +127,10 @@ void paint_overview(QPainter& painter, const OverviewScene& scene) {
       // The line ends on the box as drawn.
       line.back() = QPoint(item.box.center().x(), item.box.top());
       line[2].setX(item.box.center().x());
+      if (const auto parent = drawn_box.find(node.parent); parent != drawn_box.end()) {
+        line[0] = QPoint(parent->second.center().x(), parent->second.bottom() + 1);
+        line[1].setX(parent->second.center().x());
+      }
       painter.drawPolyline(line);
     }
   }

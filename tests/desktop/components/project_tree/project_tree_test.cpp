@@ -2,6 +2,8 @@
 // and expanding with nested states, unreadable Containers, node events and the
 // lifetime of replaced nodes.
 #include <QApplication>
+#include <QPainter>
+#include <QImage>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -16,12 +18,14 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <cmath>
 
 #include "controller/resource_ops/exclude_duplicate.hpp"
 #include "core/errors.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/project_tree/file_opener.hpp"
+#include "desktop/components/project_tree/overview_painter.hpp"
 #include "desktop/components/project_tree/tree_layout.hpp"
 #include "desktop/components/project_tree/tree_widths.hpp"
 #include "desktop/components/project_tree/unreadable_node.hpp"
@@ -225,6 +229,42 @@ class ProjectTreeTest : public QObject {
       QCOMPARE(line[2].x(), line[3].x());
     }
     QVERIFY(found);
+  }
+
+  void overviewLinesStartWhereTheDrawnBoxEnds() {
+    // Far out a box is drawn no taller than wide: the line under it starts at
+    // its drawn bottom, with no gap between box and line.
+    testing::TempFolder folder;
+    write_example(folder);
+    Fixture f(folder.path());
+    const TreeLayout& layout = f.tree.treeLayout();
+    const OverviewLooks looks = overview_looks(layout, nullptr);
+    // Narrower than tall, as a wide tree fitted into the view is.
+    const double scale_x = 0.05;
+    const double scale = 0.1;
+    const QRect area(0, 0, 100000, 100000);
+    OverviewScene scene{layout, f.tree.metrics(), looks, {}, scale_x, scale, QPoint(0, 0), area};
+    QImage image(int(layout.size.width() * scale_x) + 20, int(layout.size.height() * scale) + 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      paint_overview(painter, scene);
+    }
+    const LaidOutNode& root = layout.nodes[0];
+    const int x = int(std::floor(root.box.center().x() * scale_x));
+    // Down the root's centre: the last pixel of the box's outline, then the
+    // line at once, no white between.
+    const QColor outline(0x30, 0x30, 0x30);
+    const QColor line(0xa0, 0xa0, 0xa0);
+    int bottom = -1;
+    for (int y = int(std::floor(root.box.top() * scale)); y < int(layout.nodes[1].box.top() * scale); ++y) {
+      if (image.pixelColor(x, y) == outline) bottom = y;
+    }
+    QVERIFY2(bottom >= 0, "no box drawn at the root");
+    // (The box's centre as drawn may lie a pixel off its laid-out one.)
+    bool joined = false;
+    for (int dx = -1; dx <= 1; ++dx) joined = joined || image.pixelColor(x + dx, bottom + 1) == line;
+    QVERIFY2(joined, "a gap between the root's box and its line");
   }
 
   void singleContainerDrawsOneNodeWithoutConnectors() {
