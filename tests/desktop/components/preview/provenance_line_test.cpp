@@ -47,7 +47,7 @@ struct Study {
     folder.write("p/c/_container.json", R"({"name": "c"})");
     folder.write("p/c/raw/_asset.json", R"({"name": "raw", "file": "raw.csv"})");
     folder.write("p/c/raw/raw.csv", "t,v\n1,2\n");
-    folder.write("p/c/<b>note</b>.txt", "loose\n");
+    folder.write("p/c/<b>note.txt", "loose\n");
     folder.write("p/c/summary/_asset.json", R"({"name": "summary", "file": "summary.json", "creator_type": "script"})");
     folder.write("p/c/summary/summary.json", R"({"mean": 2})");
     QDir(root).mkpath(".dorv/provenance");
@@ -83,7 +83,7 @@ struct Study {
                 {"modules", Json{{"numpy", "1.24.2"}}},
                 {"dorv", "1.0"},
                 {"host", "lab"},
-                {"inputs", Json::array({input("c/_container.json"), input("c/<b>note</b>.txt"),
+                {"inputs", Json::array({input("c/_container.json"), input("c/<b>note.txt"),
                                         input("c/raw/_asset.json", "c/raw"), input("c/raw/raw.csv", "c/raw")})}};
   }
 
@@ -128,12 +128,12 @@ class ProvenanceLineTest : public QObject {
     // One link per input Asset and loose file, the project's own files left out; names escaped.
     QLabel* links = input_links(dialog);
     QVERIFY(links != nullptr);
-    QCOMPARE(links->text(), QString("<a href=\"0\">c/raw</a><br><a href=\"1\">c/&lt;b&gt;note&lt;/b&gt;.txt</a>"));
+    QCOMPARE(links->text(), QString("<a href=\"0\">c/raw</a><br><a href=\"1\">c/&lt;b&gt;note.txt</a>"));
     QStringList chosen;
     connect(&preview, &DataPreview::selectRequested, this, [&](const QString& path) { chosen << path; });
     emit links->linkActivated("1");
     emit links->linkActivated("7");  // no such input
-    QCOMPARE(chosen, QStringList{study.root + "/c/<b>note</b>.txt"});
+    QCOMPARE(chosen, QStringList{study.root + "/c/<b>note.txt"});
     dialog->close();
 
     // An edited input: out of date, and its link says so.
@@ -214,6 +214,7 @@ class ProvenanceLineTest : public QObject {
     emit input_links(dialog)->linkActivated("1");
     QCOMPARE(window->project()->projectModel()->selection().containers, QStringList{root + "/c"});
     QVERIFY(!window->project()->projectModel()->selection().has_assets());
+    QCOMPARE(selected_path(), root + "/c/<b>note.txt");
     QVERIFY(!window->project()->selectPath(study.folder.path()));  // outside the project
     dialog->close();
   }
