@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include "desktop/lib/plain_text.hpp"
@@ -29,17 +30,19 @@ QDialog* make_provenance_dialog(const ProvenanceView& view, std::function<void(c
   auto* dialog = new QDialog(parent);
   dialog->setObjectName(QStringLiteral("provenance_dialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowTitle(QStringLiteral("How it was made | Dorv Desktop"));
+  const QString asset = view.summary.section('\n', 0, 0);
+  dialog->setWindowTitle(QStringLiteral("How %1 was made | Dorv Desktop").arg(asset.isEmpty() ? QStringLiteral("it") : asset));
   dialog->resize(640, 460);
   auto* layout = new QVBoxLayout(dialog);
 
   auto* record = new QPlainTextEdit;
   record->setObjectName(QStringLiteral("provenance_record"));
   record->setReadOnly(true);
-  record->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Long paths wrap: a "from" line names up to three of them.
+  record->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   record->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   record->setPlainText(view.error.isEmpty() ? view.summary : view.error);
-  layout->addWidget(record, 2);
+  layout->addWidget(record, 1);
 
   if (!view.inputs.empty()) {
     layout->addWidget(new QLabel(QStringLiteral("Made from (select one to go to it):")));

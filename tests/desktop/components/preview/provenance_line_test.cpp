@@ -121,6 +121,7 @@ class ProvenanceLineTest : public QObject {
     // The dialog holds what `dorv why` prints.
     QWidget* dialog = line->showDetails();
     QVERIFY(dialog != nullptr && dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QString("How c/summary was made | Dorv Desktop"));
     const Json record = study.record();
     const std::string why = "c/summary\n" + dorv::analysis::provenance_summary(
                                                 record, dorv::analysis::provenance_status(study.root.toStdString(), record));
