@@ -17,10 +17,10 @@ struct ProvenanceInput {
 struct ProvenanceView {
   static constexpr std::size_t max_inputs = 200;
 
-  bool recorded = false;  // the Asset has a record
-  QString error;          // the record could not be read
-  QString line;           // "Made by summarise_day.py on 4 June 2026 from 1 file; current"
-  QString summary;        // what `dorv why` prints
+  bool recorded = false;                // the Asset has a record
+  QString error;                        // the record could not be read
+  QString line;                         // "Made by summarise_day.py on 4 June 2026 from 1 file; current"
+  QString summary;                      // what `dorv why` prints
   std::vector<ProvenanceInput> inputs;  // the input Assets, then loose files
   std::size_t left_out = 0;             // inputs past max_inputs
 };

@@ -68,7 +68,7 @@ struct DataPreview::Shared {
 
 DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
     : QWidget(parent), shared_(std::make_shared<Shared>()), limits_(limits), header_(new QLabel(this)),
-      provenance_(new ProvenanceLine(this)), pages_(new QStackedWidget(this)), notice_(new QLabel), table_page_(new QSplitter(Qt::Vertical)),
+      pages_(new QStackedWidget(this)), notice_(new QLabel), table_page_(new QSplitter(Qt::Vertical)),
       table_(new QTableView), table_model_(new PreviewTableModel(this)), x_(new QComboBox), y_(new QComboBox),
       style_(new QComboBox), plot_(new PlotWidget), image_(new FittedImage), json_(new QTreeWidget),
       text_(new QPlainTextEdit), markdown_(new QTextBrowser), empty_text_(new QTextDocument(this)),
@@ -78,6 +78,7 @@ DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
   header_->setTextFormat(Qt::PlainText);
   header_->setWordWrap(true);
   layout->addWidget(header_);
+  provenance_ = new ProvenanceLine(this);
   layout->addWidget(provenance_);
   layout->addWidget(pages_, 1);
   connect(provenance_, &ProvenanceLine::selectRequested, this, &DataPreview::selectRequested);
@@ -144,7 +145,8 @@ void DataPreview::setResource(const std::optional<QString>& resource, const QStr
   show_resource(resource, root);
   QString folder = resource.value_or(QString());
   if (QFileInfo(folder).fileName() == QLatin1String(format::asset_file_name)) folder = QFileInfo(folder).path();
-  const bool asset = !folder.isEmpty() && QFileInfo(QDir(folder).filePath(QLatin1String(format::asset_file_name))).isFile();
+  const bool asset =
+      !folder.isEmpty() && QFileInfo(QDir(folder).filePath(QLatin1String(format::asset_file_name))).isFile();
   provenance_->setAsset(asset ? folder : QString());
 }
 

@@ -107,7 +107,7 @@ class DataPreview : public QWidget {
   QString file_;
   PreviewContent content_;
   QLabel* header_;
-  ProvenanceLine* provenance_;
+  ProvenanceLine* provenance_ = nullptr;
   QStackedWidget* pages_;
   QLabel* notice_;
   QSplitter* table_page_;

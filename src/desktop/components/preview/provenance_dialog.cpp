@@ -31,7 +31,8 @@ QDialog* make_provenance_dialog(const ProvenanceView& view, std::function<void(c
   dialog->setObjectName(QStringLiteral("provenance_dialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   const QString asset = view.summary.section('\n', 0, 0);
-  dialog->setWindowTitle(QStringLiteral("How %1 was made | Dorv Desktop").arg(asset.isEmpty() ? QStringLiteral("it") : asset));
+  dialog->setWindowTitle(
+      QStringLiteral("How %1 was made | Dorv Desktop").arg(asset.isEmpty() ? QStringLiteral("it") : asset));
   dialog->resize(640, 460);
   auto* layout = new QVBoxLayout(dialog);
 

@@ -264,11 +264,12 @@ bool DorvProject::selectPath(const QString& path) {
   if (canonical != canonical_root && !canonical.startsWith(canonical_root + '/')) return false;
   QString id = root + canonical.mid(canonical_root.size());
   if (!QFileInfo(id).isDir()) id = QFileInfo(id).path();
+  // Up to the Asset or Container that holds it (a note, a file in a folder of an Asset).
   std::optional<QString> asset;
-  if (!project_->contains(id)) {
+  while (!project_->contains(id)) {
+    if (id.size() <= root.size()) return false;
     const QString container = QFileInfo(id).path();
-    if (!project_->contains(container, id)) return false;
-    asset = id;
+    if (project_->contains(container, id)) asset = id;
     id = container;
   }
   for (auto above = project_->parent_id(id); above; above = project_->parent_id(*above)) {

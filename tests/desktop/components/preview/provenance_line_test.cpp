@@ -68,29 +68,31 @@ struct Study {
   }
 
   Json record() const {
-    return Json{{"asset", "c/summary"},
-                {"name", "summary"},
-                {"file", "c/summary/summary.json"},
-                {"run", Json{{"id", "5f0c"}, {"start", "2026-06-04T10:00:00Z"}}},
-                {"container", "c"},
-                {"script",
-                 Json{{"path", "scripts/summarise.py"},
-                      {"hash", dorv::analysis::content_hash((root + "/scripts/summarise.py").toStdString())}}},
-                {"started", "2026-06-04T10:00:01Z"},
-                {"ended", "2026-06-04T10:00:02Z"},
-                {"exit_status", 0},
-                {"python", Json{{"version", "3.11.2"}}},
-                {"modules", Json{{"numpy", "1.24.2"}}},
-                {"dorv", "1.0"},
-                {"host", "lab"},
-                {"inputs", Json::array({input("c/_container.json"), input("c/<b>note.txt"),
-                                        input("c/raw/_asset.json", "c/raw"), input("c/raw/raw.csv", "c/raw")})}};
+    return Json{
+        {"asset", "c/summary"},
+        {"name", "summary"},
+        {"file", "c/summary/summary.json"},
+        {"run", Json{{"id", "5f0c"}, {"start", "2026-06-04T10:00:00Z"}}},
+        {"container", "c"},
+        {"script", Json{{"path", "scripts/summarise.py"},
+                        {"hash", dorv::analysis::content_hash((root + "/scripts/summarise.py").toStdString())}}},
+        {"started", "2026-06-04T10:00:01Z"},
+        {"ended", "2026-06-04T10:00:02Z"},
+        {"exit_status", 0},
+        {"python", Json{{"version", "3.11.2"}}},
+        {"modules", Json{{"numpy", "1.24.2"}}},
+        {"dorv", "1.0"},
+        {"host", "lab"},
+        {"inputs", Json::array({input("c/_container.json"), input("c/<b>note.txt"), input("c/raw/_asset.json", "c/raw"),
+                                input("c/raw/raw.csv", "c/raw")})}};
   }
 
   QString record_file() const {
     return root + "/.dorv/provenance/" + QString::fromStdString(dorv::analysis::provenance_file_name("c/summary"));
   }
-  void write_record() const { folder.write(QDir(folder.path()).relativeFilePath(record_file()), record().dump().c_str()); }
+  void write_record() const {
+    folder.write(QDir(folder.path()).relativeFilePath(record_file()), record().dump().c_str());
+  }
 };
 
 void wait(ProvenanceLine* line) {
@@ -123,8 +125,9 @@ class ProvenanceLineTest : public QObject {
     QVERIFY(dialog != nullptr && dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), QString("How c/summary was made | Dorv Desktop"));
     const Json record = study.record();
-    const std::string why = "c/summary\n" + dorv::analysis::provenance_summary(
-                                                record, dorv::analysis::provenance_status(study.root.toStdString(), record));
+    const std::string why =
+        "c/summary\n" +
+        dorv::analysis::provenance_summary(record, dorv::analysis::provenance_status(study.root.toStdString(), record));
     QCOMPARE(dialog->findChild<QPlainTextEdit*>("provenance_record")->toPlainText(), QString::fromStdString(why));
     // One link per input Asset and loose file, the project's own files left out; names escaped.
     QLabel* links = input_links(dialog);
@@ -199,7 +202,8 @@ class ProvenanceLineTest : public QObject {
     // The Project tab: the Asset selected there, alone.
     window->tabs()->setCurrentIndex(window->tabs()->indexOf(window->project()->parentWidget()->parentWidget()));
     QTRY_VERIFY(window->project()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(window->project()->projectModel()->contains(root + "/c", root + "/c/summary"), generous_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(window->project()->projectModel()->contains(root + "/c", root + "/c/summary"),
+                             generous_ms);
     QVERIFY(window->project()->selectPath(root + "/c/summary/summary.json"));
     line = window->assetPreview()->preview()->provenance();
     QTRY_VERIFY_WITH_TIMEOUT(line->isVisible(), generous_ms);
@@ -216,7 +220,11 @@ class ProvenanceLineTest : public QObject {
     QCOMPARE(window->project()->projectModel()->selection().containers, QStringList{root + "/c"});
     QVERIFY(!window->project()->projectModel()->selection().has_assets());
     QCOMPARE(selected_path(), root + "/c/<b>note.txt");
-    QVERIFY(!window->project()->selectPath(study.folder.path()));  // outside the project
+    // A file in a folder of an Asset selects the Asset; outside the project nothing.
+    study.folder.write("p/c/raw/parts/part-1.csv", "t\n1\n");
+    QVERIFY(window->project()->selectPath(root + "/c/raw/parts/part-1.csv"));
+    QCOMPARE(window->project()->projectModel()->selection().assets.front().second, QStringList{root + "/c/raw"});
+    QVERIFY(!window->project()->selectPath(study.folder.path()));
     dialog->close();
   }
 };
