@@ -142,7 +142,10 @@ void DataPreview::resizeEvent(QResizeEvent* event) {
 }
 
 void DataPreview::setResource(const std::optional<QString>& resource, const QString& root) {
+  // The line stays while the same Asset is read again (a reload), so the preview does not jump.
+  in_resource_ = true;
   show_resource(resource, root);
+  in_resource_ = false;
   QString folder = resource.value_or(QString());
   if (QFileInfo(folder).fileName() == QLatin1String(format::asset_file_name)) folder = QFileInfo(folder).path();
   const bool asset =
@@ -174,7 +177,7 @@ void DataPreview::show_resource(const std::optional<QString>& resource, const QS
 
 void DataPreview::setFile(const QString& path) {
   file_ = path;
-  provenance_->setAsset({});
+  if (!in_resource_) provenance_->setAsset({});
   const int generation = ++shared_->generation;
   // The views let go of the documents before `content_` does.
   text_->setDocument(empty_text_);

@@ -108,6 +108,7 @@ class DataPreview : public QWidget {
   PreviewContent content_;
   QLabel* header_;
   ProvenanceLine* provenance_ = nullptr;
+  bool in_resource_ = false;  // setFile called by setResource
   QStackedWidget* pages_;
   QLabel* notice_;
   QSplitter* table_page_;

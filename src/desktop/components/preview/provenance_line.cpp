@@ -39,9 +39,11 @@ ProvenanceLine::~ProvenanceLine() { ++shared_->generation; }
 bool ProvenanceLine::loading() const { return shared_->running > 0; }
 
 void ProvenanceLine::setAsset(const QString& folder) {
+  // The same Asset read again keeps its line until the new one is ready.
+  const bool again = !folder.isEmpty() && folder == asset_;
   asset_ = folder;
   const int generation = ++shared_->generation;
-  show_view({});
+  if (!again) show_view({});
   if (folder.isEmpty()) return;
   ++shared_->running;
   QPointer<ProvenanceLine> self(this);

@@ -143,6 +143,7 @@ class ProvenanceLineTest : public QObject {
     // An edited input: out of date, and its link says so.
     study.folder.write("p/c/raw/raw.csv", "t,v\n1,2\n3,4\n");
     preview.setResource(study.root + "/c/summary", study.root);
+    QVERIFY(line->isVisible());  // the same Asset read again keeps its line meanwhile
     wait(line);
     QCOMPARE(line->summaryLabel()->text(),
              QString("Made by summarise.py on 4 June 2026 from 1 file; out of date: input changed: c/raw/raw.csv"));
