@@ -26,6 +26,9 @@
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
+#include "desktop/components/preview/asset_preview_pane.hpp"
+#include "desktop/components/preview/data_preview.hpp"
+#include "desktop/components/preview/provenance_line.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/help/user_guide.hpp"
@@ -308,6 +311,19 @@ int main(int argc, char** argv) {
   QTest::qWait(500);
   interface->messages()->resize(420, 240);
   ok = save_side_by_side(&window, interface->messages(), out, QStringLiteral("analysis_messages")) && ok;
+  interface->messages()->close();
+
+  // A script-made Asset: how it was made above its data, and the full record.
+  project->clear_all_selections();
+  project->select_asset(copy + QStringLiteral("/site-north"), copy + QStringLiteral("/site-north/summary"));
+  ProvenanceLine* made = interface->assetPreview()->preview()->provenance();
+  testing::wait_for([made] { return made->isVisible(); }, 10000);
+  QTest::qWait(300);
+  ok = save(&window, out, QStringLiteral("asset_provenance")) && ok;
+  if (QWidget* record = made->showDetails()) {
+    ok = save(record, out, QStringLiteral("asset_provenance_record")) && ok;
+    record->close();
+  }
 #endif
   return ok ? 0 : 1;
 }

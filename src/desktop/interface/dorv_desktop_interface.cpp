@@ -238,7 +238,14 @@ void DorvDesktopInterface::build_tabs() {
             }
           });
   connect(file_tree_, &DorvFileTree::projectChanged, this, &DorvDesktopInterface::reloadProjectViews);
+  connect(data_preview_, &DataPreview::selectRequested, this, &DorvDesktopInterface::selectInProject);
+  connect(asset_preview_->preview(), &DataPreview::selectRequested, this, &DorvDesktopInterface::selectInProject);
   connect(properties_editor_, &DorvPropertiesEditor::resourceSaved, this, &DorvDesktopInterface::reloadProjectViews);
+}
+
+void DorvDesktopInterface::selectInProject(const QString& path) {
+  file_tree_->selectPath(path);
+  if (tabs_->currentWidget() && tabs_->currentWidget()->isAncestorOf(project_)) project_->selectPath(path);
 }
 
 void DorvDesktopInterface::reloadProjectViews() {

@@ -99,6 +99,9 @@ class DorvDesktopInterface : public QWidget {
   void reloadProjectViews();
   // Shows the file tree's single selected resource in the properties editor.
   void set_properties_resource();
+  // Selects `path` in the File Tree and, on the Project tab, what holds it
+  // there (an input chosen in "Show how it was made").
+  void selectInProject(const QString& path);
   void update_settings();
   void show_help();
   void show_action_help();

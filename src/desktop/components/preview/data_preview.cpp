@@ -26,6 +26,7 @@
 #include "core/paths.hpp"
 #include "desktop/components/preview/plot_widget.hpp"
 #include "desktop/components/preview/preview_table_model.hpp"
+#include "desktop/components/preview/provenance_line.hpp"
 #include "desktop/components/run/log_viewer.hpp"
 #include "desktop/lib/background_pool.hpp"
 #include "desktop/lib/message.hpp"
@@ -77,7 +78,10 @@ DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
   header_->setTextFormat(Qt::PlainText);
   header_->setWordWrap(true);
   layout->addWidget(header_);
+  provenance_ = new ProvenanceLine(this);
+  layout->addWidget(provenance_);
   layout->addWidget(pages_, 1);
+  connect(provenance_, &ProvenanceLine::selectRequested, this, &DataPreview::selectRequested);
 
   notice_->setTextFormat(Qt::PlainText);
   notice_->setWordWrap(true);
@@ -138,6 +142,18 @@ void DataPreview::resizeEvent(QResizeEvent* event) {
 }
 
 void DataPreview::setResource(const std::optional<QString>& resource, const QString& root) {
+  // The line stays while the same Asset is read again (a reload), so the preview does not jump.
+  in_resource_ = true;
+  show_resource(resource, root);
+  in_resource_ = false;
+  QString folder = resource.value_or(QString());
+  if (QFileInfo(folder).fileName() == QLatin1String(format::asset_file_name)) folder = QFileInfo(folder).path();
+  const bool asset =
+      !folder.isEmpty() && QFileInfo(QDir(folder).filePath(QLatin1String(format::asset_file_name))).isFile();
+  provenance_->setAsset(asset ? folder : QString());
+}
+
+void DataPreview::show_resource(const std::optional<QString>& resource, const QString& root) {
   if (!resource) return setFile({});
   QString folder = *resource;
   if (QFileInfo(folder).fileName() == QLatin1String(format::asset_file_name)) folder = QFileInfo(folder).path();
@@ -161,6 +177,7 @@ void DataPreview::setResource(const std::optional<QString>& resource, const QStr
 
 void DataPreview::setFile(const QString& path) {
   file_ = path;
+  if (!in_resource_) provenance_->setAsset({});
   const int generation = ++shared_->generation;
   // The views let go of the documents before `content_` does.
   text_->setDocument(empty_text_);

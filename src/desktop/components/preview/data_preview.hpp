@@ -28,6 +28,7 @@ namespace dorv::desktop {
 
 class PlotWidget;
 class PreviewTableModel;
+class ProvenanceLine;
 
 // An image that keeps its proportions and fits the room it is given. It is
 // given a picture already decoded (an SVG rendered) and at most so large;
@@ -72,6 +73,8 @@ class DataPreview : public QWidget {
   const PreviewContent& content() const { return content_; }
   QStackedWidget* pages() const { return pages_; }
   QLabel* header() const { return header_; }
+  // How a script made the Asset, for an Asset with a provenance record.
+  ProvenanceLine* provenance() const { return provenance_; }
   QLabel* notice() const { return notice_; }
   QTableView* table() const { return table_; }
   QComboBox* xColumn() const { return x_; }
@@ -86,11 +89,14 @@ class DataPreview : public QWidget {
  signals:
   // The file's preview is on screen.
   void shown(const QString& path);
+  // An input of the Asset was chosen in "Show how it was made".
+  void selectRequested(const QString& path);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void show_resource(const std::optional<QString>& resource, const QString& root);
   void show_content(const PreviewContent& content);
   void show_table(const PreviewTable& table);
   void update_plot();
@@ -101,6 +107,8 @@ class DataPreview : public QWidget {
   QString file_;
   PreviewContent content_;
   QLabel* header_;
+  ProvenanceLine* provenance_ = nullptr;
+  bool in_resource_ = false;  // setFile called by setResource
   QStackedWidget* pages_;
   QLabel* notice_;
   QSplitter* table_page_;

@@ -78,6 +78,10 @@ class DorvProject : public QWidget {
   void deselect_asset(const QString& container_id, const QString& asset_id);
   void clear_asset_selection();
   void clear_all_selections();
+  // Selects, alone, the Asset or else the Container that holds `path` (a
+  // folder or file of the project); expands the Containers above it and
+  // centres it. False when the project holds no such thing.
+  bool selectPath(const QString& path);
 
   // What a click does to a selection holding `selected`: absent for the
   // right and middle buttons. The event carries the modifiers of the moment
