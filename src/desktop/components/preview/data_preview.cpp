@@ -111,14 +111,18 @@ DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
   more_y_->setToolTip(QStringLiteral("Plot more columns beside the first"));
   more_y_->setMenu(more_y_menu_);
   more_y_->setPopupMode(QToolButton::InstantPopup);
-  choices->addWidget(more_y_);
   save_image_->setText(QStringLiteral("Save Image..."));
   save_image_->setToolTip(QStringLiteral("Save the plot as a PNG image or an SVG drawing"));
-  choices->addWidget(save_image_);
   plot_layout->addLayout(choices);
   plot_layout->addWidget(plot_, 1);
+  // A second row, so the preview beside the editor asks for no more width.
+  auto* below = new QHBoxLayout;
   plot_note_->setTextFormat(Qt::PlainText);
-  plot_layout->addWidget(plot_note_);
+  plot_note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  below->addWidget(plot_note_, 1);
+  below->addWidget(more_y_);
+  below->addWidget(save_image_);
+  plot_layout->addLayout(below);
   table_page_->addWidget(plot_box);
   // The rows come first.
   table_page_->setStretchFactor(0, 3);
