@@ -102,8 +102,8 @@ std::vector<Tick> time_ticks(double lo, double hi, int max_count, AxisKind kind)
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000)), QTimeZone::utc());
   };
   // Steps in seconds up to a week; beyond it months and years, which have no fixed length.
-  constexpr std::array<double, 19> steps{1,    2,    5,     10,    15,    30,    60,  120, 300,    600,
-                                         900,  1800, 3600,  7200,  10800, 21600, 43200, day, 7 * day};
+  constexpr std::array<double, 20> steps{1,   2,    5,    10,   15,    30,    60,    120, 300,     600,
+                                         900, 1800, 3600, 7200, 10800, 21600, 43200, day, 2 * day, 7 * day};
   const auto step_it = std::find_if(steps.begin(), steps.end(), [&](double s) { return s >= rough; });
   if (rough < 1 || step_it != steps.end()) {
     if (rough < 1) return number_ticks(lo, hi, max_count);  // below a second, plain seconds

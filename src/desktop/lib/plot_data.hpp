@@ -4,8 +4,8 @@
 // worker thread, the ticks of an axis and the min/max decimation that keeps
 // a drawing of millions of rows to a few points per pixel column.
 #include <QPointF>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <optional>
 #include <vector>

@@ -65,7 +65,8 @@ class PlotDataTest : public QObject {
     QTest::newRow("off round ends") << 0.3 << 9.7 << 5 << QStringList{"2", "4", "6", "8"};
     QTest::newRow("fives") << -12.0 << 13.0 << 5 << QStringList{"-10", "-5", "0", "5", "10"};
     QTest::newRow("decimals as the step needs") << 0.0 << 0.3 << 3 << QStringList{"0.0", "0.1", "0.2", "0.3"};
-    QTest::newRow("no -0 from rounding") << -0.3 << 0.3 << 6 << QStringList{"-0.3", "-0.2", "-0.1", "0.0", "0.1", "0.2", "0.3"};
+    QTest::newRow("no -0 from rounding") << -0.3 << 0.3 << 6
+                                         << QStringList{"-0.3", "-0.2", "-0.1", "0.0", "0.1", "0.2", "0.3"};
     QTest::newRow("large values in g form") << 1e8 << 3e8 << 2 << QStringList{"1e+08", "2e+08", "3e+08"};
     QTest::newRow("empty range") << 1.0 << 1.0 << 5 << QStringList{};
     QTest::newRow("not a number") << std::nan("") << 1.0 << 5 << QStringList{};
@@ -86,20 +87,26 @@ class PlotDataTest : public QObject {
     QTest::addColumn<AxisKind>("kind");
     QTest::addColumn<int>("count");
     QTest::addColumn<QStringList>("labels");
-    QTest::newRow("hours within a day") << "2026-06-01T09:10" << "2026-06-01T13:00" << AxisKind::date_time << 4
+    QTest::newRow("hours within a day") << "2026-06-01T09:10"
+                                        << "2026-06-01T13:00" << AxisKind::date_time << 4
                                         << QStringList{"10:00", "11:00", "12:00", "13:00"};
     QTest::newRow("hours over midnight show the day")
-        << "2026-06-01T20:00" << "2026-06-02T04:00" << AxisKind::date_time << 3
-        << QStringList{"06-01 21:00", "06-02 00:00", "06-02 03:00"};
-    QTest::newRow("days") << "2026-06-01" << "2026-06-04" << AxisKind::date_time << 4
+        << "2026-06-01T20:00"
+        << "2026-06-02T04:00" << AxisKind::date_time << 3 << QStringList{"06-01 21:00", "06-02 00:00", "06-02 03:00"};
+    QTest::newRow("days") << "2026-06-01"
+                          << "2026-06-04" << AxisKind::date_time << 4
                           << QStringList{"2026-06-01", "2026-06-02", "2026-06-03", "2026-06-04"};
-    QTest::newRow("weeks start on Monday") << "2026-06-01" << "2026-06-20" << AxisKind::date_time << 3
-                                           << QStringList{"2026-06-01", "2026-06-08", "2026-06-15"};
-    QTest::newRow("quarters") << "2026-01-15" << "2027-01-15" << AxisKind::date_time << 4
+    QTest::newRow("weeks start on Monday")
+        << "2026-06-01"
+        << "2026-06-20" << AxisKind::date_time << 3 << QStringList{"2026-06-01", "2026-06-08", "2026-06-15"};
+    QTest::newRow("quarters") << "2026-01-15"
+                              << "2027-01-15" << AxisKind::date_time << 4
                               << QStringList{"2026-04", "2026-07", "2026-10", "2027-01"};
-    QTest::newRow("years") << "2001-06-01" << "2026-06-01" << AxisKind::date_time << 5
+    QTest::newRow("years") << "2001-06-01"
+                           << "2026-06-01" << AxisKind::date_time << 5
                            << QStringList{"2005", "2010", "2015", "2020", "2025"};
-    QTest::newRow("seconds") << "2026-06-01T10:00:01" << "2026-06-01T10:00:20" << AxisKind::date_time << 4
+    QTest::newRow("seconds") << "2026-06-01T10:00:01"
+                             << "2026-06-01T10:00:20" << AxisKind::date_time << 4
                              << QStringList{"10:00:05", "10:00:10", "10:00:15", "10:00:20"};
   }
   void timeTicks() {

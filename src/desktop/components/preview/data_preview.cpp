@@ -4,9 +4,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -17,8 +17,8 @@
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <QToolButton>
 #include <QThreadPool>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -346,7 +346,8 @@ void DataPreview::read_all_rows(QChar delimiter) {
   const QString path = content_.path;
   background_pool(Background::preview).start([self, shared, generation, path, delimiter] {
     std::shared_ptr<const PlotSource> source;
-    if (generation == shared->generation) source = std::make_shared<const PlotSource>(read_plot_source(path, delimiter));
+    if (generation == shared->generation)
+      source = std::make_shared<const PlotSource>(read_plot_source(path, delimiter));
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, shared, generation, source = std::move(source)] {
@@ -367,7 +368,8 @@ void DataPreview::update_plot() {
   if (y_->currentData().isValid()) y_columns.push_back(y_->currentData().toInt());
   for (QAction* more : more_y_menu_->actions()) {
     const int c = more->data().toInt();
-    if (more->isChecked() && std::find(y_columns.begin(), y_columns.end(), c) == y_columns.end()) y_columns.push_back(c);
+    if (more->isChecked() && std::find(y_columns.begin(), y_columns.end(), c) == y_columns.end())
+      y_columns.push_back(c);
   }
   const PlotColumn* x = x_column >= 0 ? &source.columns[std::size_t(x_column)] : nullptr;
   std::vector<PlotSeries> series;
@@ -385,10 +387,10 @@ void DataPreview::update_plot() {
   if (source.path.isEmpty() && !content_.table.truncated) {
     plot_note_->setText(QStringLiteral("All %1 rows plotted").arg(source.rows));
   } else if (!source.path.isEmpty()) {
-    plot_note_->setText(QStringLiteral("All %1 rows plotted%2")
-                            .arg(source.rows)
-                            .arg(source.truncated ? QStringLiteral(" (the file is longer: read up to the limit)")
-                                                  : QString()));
+    plot_note_->setText(
+        QStringLiteral("All %1 rows plotted%2")
+            .arg(source.rows)
+            .arg(source.truncated ? QStringLiteral(" (the file is longer: read up to the limit)") : QString()));
   }
 }
 

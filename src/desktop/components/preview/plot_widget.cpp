@@ -114,11 +114,24 @@ void PlotWidget::resetView() {
   update();
 }
 
+namespace {
+
+int y_tick_count(double height) { return std::max(2, int(height / 45)); }
+
+}  // namespace
+
 QRectF PlotWidget::plot_area(QSize size) const {
   const QFontMetrics metrics(font());
-  const int left = metrics.horizontalAdvance(QStringLiteral("-0.000e+00")) + 10;
+  // Room on the left for the widest y label, at the top for the legend.
+  const int top = metrics.height() + 12;
   const int bottom = 2 * metrics.height() + 10;
-  return {double(left), 10.0, double(size.width() - left - 14), double(size.height() - bottom - 10)};
+  const PlotRange v = visibleRange();
+  int widest = metrics.horizontalAdvance(QStringLiteral("0"));
+  for (const Tick& tick : number_ticks(v.y0, v.y1, y_tick_count(size.height() - top - bottom))) {
+    widest = std::max(widest, metrics.horizontalAdvance(tick.label));
+  }
+  const int left = widest + 12;
+  return {double(left), double(top), double(size.width() - left - 16), double(size.height() - bottom - top)};
 }
 
 void PlotWidget::paintEvent(QPaintEvent*) {
@@ -147,8 +160,8 @@ void PlotWidget::paint(QPainter& painter, QSize size) {
   const auto py = [&](double y) { return area.bottom() - (y - v.y0) / (v.y1 - v.y0) * area.height(); };
 
   // Ticks, their labels and a light grid.
-  const int x_count = std::max(2, int(area.width() / 110));
-  const int y_count = std::max(2, int(area.height() / 45));
+  const int x_count = std::max(2, int(area.width() / 100));
+  const int y_count = y_tick_count(area.height());
   for (const Tick& tick : axis_ticks(v.x0, v.x1, x_count, x_kind_)) {
     const double x = px(tick.value);
     painter.setPen(grid);
@@ -156,7 +169,9 @@ void PlotWidget::paint(QPainter& painter, QSize size) {
     painter.setPen(text);
     painter.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 4));
     const double w = metrics.horizontalAdvance(tick.label) + 4;
-    painter.drawText(QRectF(x - w / 2, area.bottom() + 5, w, metrics.height()), Qt::AlignHCenter, tick.label);
+    // A label at an end stays whole inside the widget.
+    const double left = std::clamp(x - w / 2, 0.0, std::max(0.0, size.width() - w));
+    painter.drawText(QRectF(left, area.bottom() + 5, w, metrics.height()), Qt::AlignHCenter, tick.label);
   }
   for (const Tick& tick : number_ticks(v.y0, v.y1, y_count)) {
     const double y = py(tick.value);
@@ -196,24 +211,19 @@ void PlotWidget::paint(QPainter& painter, QSize size) {
   }
   painter.restore();
 
-  // The legend, top right inside the frame.
-  int legend_width = 0;
-  for (const PlotSeries& s : series_) legend_width = std::max(legend_width, metrics.horizontalAdvance(s.name));
-  legend_width += 34;
-  const int line = metrics.height() + 2;
-  const QRectF box(area.right() - legend_width - 6, area.top() + 6, legend_width, line * int(series_.size()) + 6);
-  QColor back = palette().base().color();
-  back.setAlpha(220);
-  painter.setPen(grid);
-  painter.setBrush(back);
-  painter.drawRect(box);
-  for (std::size_t i = 0; i < series_.size(); ++i) {
-    const double y = box.top() + 3 + line * double(i) + line / 2.0;
+  // The legend, in a row above the frame, right-aligned.
+  double right = area.right();
+  const double y = area.top() - 6 - metrics.height() / 2.0;
+  for (std::size_t i = series_.size(); i-- > 0;) {
+    const int name_width = metrics.horizontalAdvance(series_[i].name);
+    const double left = right - name_width - 26;
+    if (left < area.left()) break;
     painter.setPen(QPen(inks()[i % inks().size()], 2.5));
-    painter.drawLine(QPointF(box.left() + 6, y), QPointF(box.left() + 24, y));
+    painter.drawLine(QPointF(left, y), QPointF(left + 18, y));
     painter.setPen(text);
-    painter.drawText(QRectF(box.left() + 30, y - line / 2.0, legend_width - 30, line), Qt::AlignVCenter,
-                     series_[i].name);
+    painter.drawText(QRectF(left + 22, y - metrics.height() / 2.0, name_width + 4, metrics.height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, series_[i].name);
+    right = left - 14;
   }
 }
 
