@@ -228,7 +228,8 @@ PlotSource plot_source_from_rows(const QStringList& header, const std::vector<QS
   return source;
 }
 
-PlotSource read_plot_source(const QString& path, QChar delimiter, const PlotLimits& limits) {
+PlotSource read_plot_source(const QString& path, QChar delimiter, const PlotLimits& limits,
+                            const std::function<bool()>& cancelled) {
   PlotSource source;
   source.path = path;
   const QFileInfo info(path);
@@ -248,6 +249,10 @@ PlotSource read_plot_source(const QString& path, QChar delimiter, const PlotLimi
   bool header = true;
   bool done = false;
   while (!done) {
+    if (cancelled && cancelled()) {
+      source.truncated = true;
+      break;
+    }
     QByteArray block = file.read(1024 * 1024);
     const bool last = block.isEmpty();
     read += block.size();
@@ -258,10 +263,10 @@ PlotSource read_plot_source(const QString& path, QChar delimiter, const PlotLimi
     }
     block.prepend(rest);
     rest.clear();
-    // Whole lines only; the rest waits for the next block.
-    if (!last && !done) {
+    // Whole lines only; the rest waits for the next block (or, at the cap, is left out).
+    if (!last) {
       const qsizetype end = block.lastIndexOf('\n');
-      rest = block.mid(end + 1);
+      if (!done) rest = block.mid(end + 1);
       block.truncate(end + 1);
     }
     if (last) done = true;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -70,7 +71,9 @@ PlotSource plot_source_from_rows(const QStringList& header, const std::vector<QS
 
 // Every row of the CSV (`delimiter` ',') or TSV file `path`, the first line
 // the header; each column's kind taken from its first value. Never throws;
-// opens nothing but a regular file.
-PlotSource read_plot_source(const QString& path, QChar delimiter, const PlotLimits& limits = {});
+// opens nothing but a regular file. `cancelled`, asked before each block,
+// ends the read early (another file was chosen).
+PlotSource read_plot_source(const QString& path, QChar delimiter, const PlotLimits& limits = {},
+                            const std::function<bool()>& cancelled = {});
 
 }  // namespace dorv::desktop

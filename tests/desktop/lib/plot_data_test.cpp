@@ -172,6 +172,15 @@ class PlotDataTest : public QObject {
     QCOMPARE(whole.rows, 300000);
     QCOMPARE(whole.columns[0].values.back(), 299999.0);
     QCOMPARE(whole.columns[0].valid, 300000);
+    // The byte cap ends the read at a whole line.
+    PlotLimits bytes;
+    bytes.byte_cap = 1024 * 1024 + 3;
+    const PlotSource capped = read_plot_source(folder.file("t.tsv"), '\t', bytes);
+    QVERIFY(capped.truncated);
+    QVERIFY(capped.rows > 100000 && capped.rows < 300000);
+    QCOMPARE(capped.columns[0].values.back(), double(capped.rows - 1));
+    // A cancelled read stops before its first block.
+    QCOMPARE(read_plot_source(folder.file("t.tsv"), '\t', {}, [] { return true; }).rows, 0);
     // A folder or a missing file is named, not read.
     QVERIFY(read_plot_source(folder.path(), ',').error.contains(folder.path()));
     QVERIFY(read_plot_source(folder.file("none.csv"), ',').error.contains("none.csv"));

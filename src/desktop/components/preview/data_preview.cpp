@@ -346,8 +346,10 @@ void DataPreview::read_all_rows(QChar delimiter) {
   const QString path = content_.path;
   background_pool(Background::preview).start([self, shared, generation, path, delimiter] {
     std::shared_ptr<const PlotSource> source;
-    if (generation == shared->generation)
-      source = std::make_shared<const PlotSource>(read_plot_source(path, delimiter));
+    if (generation == shared->generation) {
+      source = std::make_shared<const PlotSource>(
+          read_plot_source(path, delimiter, {}, [&] { return generation != shared->generation; }));
+    }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, shared, generation, source = std::move(source)] {
