@@ -51,9 +51,10 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void PlotWidget::setData(std::vector<QPointF> points, const QString& x_name, const QString& y_name) {
+  const auto rows = qsizetype(points.size());
   std::vector<PlotSeries> series;
   series.push_back({y_name, std::move(points)});
-  setSeries(std::move(series), x_name, AxisKind::number, qsizetype(series.front().points.size()));
+  setSeries(std::move(series), x_name, AxisKind::number, rows);
 }
 
 void PlotWidget::setSeries(std::vector<PlotSeries> series, const QString& x_name, AxisKind x_kind,
