@@ -290,7 +290,8 @@ int main(int argc, char** argv) {
     const QDateTime start(QDate(2026, 6, 1), QTime(0, 0), QTimeZone::utc());
     for (int i = 0; i < 7 * 144; ++i) {
       const double hour = i / 6.0;
-      const double temperature = 12 + 5 * std::sin((hour - 9) * M_PI / 12) + 0.3 * std::sin(i * 0.37) * std::sin(i * 0.05) + hour / 40;
+      const double temperature =
+          12 + 5 * std::sin((hour - 9) * M_PI / 12) + 0.3 * std::sin(i * 0.37) * std::sin(i * 0.05) + hour / 40;
       const double humidity = 70 - 12 * std::sin((hour - 9) * M_PI / 12) + 3 * std::cos(i * 0.11) * std::sin(i * 0.013);
       csv += start.addSecs(i * 600).toString(QStringLiteral("yyyy-MM-ddTHH:mm")).toUtf8() + ',' +
              QByteArray::number(temperature, 'f', 2) + ',' + QByteArray::number(humidity, 'f', 1) + '\n';
