@@ -5,6 +5,7 @@
 #include "support/screenshots.hpp"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -17,6 +18,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
+#include <QToolButton>
+#include <cmath>
 #include <cstdio>
 
 #include "desktop/components/bulk/bulk_editor_dialogs.hpp"
@@ -28,6 +32,7 @@
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/preview/asset_preview_pane.hpp"
 #include "desktop/components/preview/data_preview.hpp"
+#include "desktop/components/preview/plot_widget.hpp"
 #include "desktop/components/preview/provenance_line.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
@@ -278,6 +283,40 @@ int main(int argc, char** argv) {
     guide.guide()->findField()->setText(QStringLiteral("Asset"));
     guide.guide()->findNext();
     ok = save(&guide, out, QStringLiteral("help_guide")) && ok;
+  }
+
+  {
+    // The plot of a week of readings every ten minutes: dates on the axis, two columns, every row.
+    QTemporaryDir data;
+    QByteArray csv = "time,temperature,humidity\n";
+    const QDateTime start(QDate(2026, 6, 1), QTime(0, 0), QTimeZone::utc());
+    for (int i = 0; i < 7 * 144; ++i) {
+      const double hour = i / 6.0;
+      const double temperature =
+          12 + 5 * std::sin((hour - 9) * M_PI / 12) + 0.3 * std::sin(i * 0.37) * std::sin(i * 0.05) + hour / 40;
+      const double humidity = 70 - 12 * std::sin((hour - 9) * M_PI / 12) + 3 * std::cos(i * 0.11) * std::sin(i * 0.013);
+      csv += start.addSecs(i * 600).toString(QStringLiteral("yyyy-MM-ddTHH:mm")).toUtf8() + ',' +
+             QByteArray::number(temperature, 'f', 2) + ',' + QByteArray::number(humidity, 'f', 1) + '\n';
+    }
+    QFile file(QDir(data.path()).filePath(QStringLiteral("week.csv")));
+    file.open(QIODevice::WriteOnly);
+    file.write(csv);
+    file.close();
+    DataPreview preview;
+    preview.resize(1100, 420);
+    preview.show();
+    preview.setFile(file.fileName());
+    testing::wait_for([&] { return !preview.loading(); }, 30000);
+    preview.plotStyle()->setCurrentIndex(1);
+    for (QAction* more : preview.moreYColumns()->menu()->actions()) {
+      if (more->text() == QStringLiteral("humidity")) more->setChecked(true);
+    }
+    ok = save(&preview, out, QStringLiteral("plot_preview")) && ok;
+    // Zoomed into a day and a half by the wheel.
+    const PlotRange all = preview.plot()->visibleRange();
+    const double day0 = double(start.toSecsSinceEpoch()) + 2 * 86400;
+    preview.plot()->setVisibleRange({day0, day0 + 1.5 * 86400, all.y0, all.y1});
+    ok = save(&preview, out, QStringLiteral("plot_preview_zoomed")) && ok;
   }
 
 #if defined(DORV_PROGRAM) && defined(DORV_PYTHON_PACKAGES)

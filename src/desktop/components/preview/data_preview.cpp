@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -17,9 +18,12 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QThreadPool>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "controller/paths.hpp"
 #include "core/errors.hpp"
@@ -30,6 +34,7 @@
 #include "desktop/components/run/log_viewer.hpp"
 #include "desktop/lib/background_pool.hpp"
 #include "desktop/lib/message.hpp"
+#include "desktop/lib/plot_data.hpp"
 #include "format/names.hpp"
 #include "format/object_file.hpp"
 
@@ -70,7 +75,8 @@ DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
     : QWidget(parent), shared_(std::make_shared<Shared>()), limits_(limits), header_(new QLabel(this)),
       pages_(new QStackedWidget(this)), notice_(new QLabel), table_page_(new QSplitter(Qt::Vertical)),
       table_(new QTableView), table_model_(new PreviewTableModel(this)), x_(new QComboBox), y_(new QComboBox),
-      style_(new QComboBox), plot_(new PlotWidget), image_(new FittedImage), json_(new QTreeWidget),
+      style_(new QComboBox), more_y_(new QToolButton), more_y_menu_(new QMenu(this)), save_image_(new QToolButton),
+      plot_note_(new QLabel), plot_(new PlotWidget), image_(new FittedImage), json_(new QTreeWidget),
       text_(new QPlainTextEdit), markdown_(new QTextBrowser), empty_text_(new QTextDocument(this)),
       empty_markdown_(new QTextDocument(this)) {
   auto* layout = new QVBoxLayout(this);
@@ -105,8 +111,22 @@ DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
   choices->addWidget(x_, 1);
   style_->addItems({QStringLiteral("Scatter"), QStringLiteral("Line")});
   choices->addWidget(style_);
+  more_y_->setText(QStringLiteral("More y"));
+  more_y_->setToolTip(QStringLiteral("Plot more columns beside the first"));
+  more_y_->setMenu(more_y_menu_);
+  more_y_->setPopupMode(QToolButton::InstantPopup);
+  save_image_->setText(QStringLiteral("Save Image..."));
+  save_image_->setToolTip(QStringLiteral("Save the plot as a PNG image or an SVG drawing"));
   plot_layout->addLayout(choices);
   plot_layout->addWidget(plot_, 1);
+  // A second row, so the preview beside the editor asks for no more width.
+  auto* below = new QHBoxLayout;
+  plot_note_->setTextFormat(Qt::PlainText);
+  plot_note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  below->addWidget(plot_note_, 1);
+  below->addWidget(more_y_);
+  below->addWidget(save_image_);
+  plot_layout->addLayout(below);
   table_page_->addWidget(plot_box);
   // The rows come first.
   table_page_->setStretchFactor(0, 3);
@@ -126,6 +146,10 @@ DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
 
   connect(x_, &QComboBox::currentIndexChanged, this, &DataPreview::update_plot);
   connect(y_, &QComboBox::currentIndexChanged, this, &DataPreview::update_plot);
+  connect(save_image_, &QToolButton::clicked, plot_, [this] { plot_->saveImageAs(); });
+  connect(plot_, &PlotWidget::imageSaved, plot_note_,
+          [this](const QString& path) { plot_note_->setText(QStringLiteral("Saved %1").arg(path)); });
+  connect(plot_, &PlotWidget::saveFailed, plot_note_, &QLabel::setText);
   connect(style_, &QComboBox::currentIndexChanged, this,
           [this](int index) { plot_->setStyle(index == 1 ? PlotWidget::Style::line : PlotWidget::Style::scatter); });
   setFile({});
@@ -185,6 +209,7 @@ void DataPreview::setFile(const QString& path) {
   json_->clear();
   image_->setImage({});
   content_ = PreviewContent();
+  plot_source_.reset();
   table_model_->set_table(nullptr);
   pages_->setCurrentIndex(notice_page);
   if (path.isEmpty()) {
@@ -284,43 +309,108 @@ void DataPreview::show_content(const PreviewContent& content) {
 }
 
 void DataPreview::show_table(const PreviewTable& table) {
-  const int columns = int(table.header.size());
   table_model_->set_table(std::make_shared<const PreviewTable>(table));
   table_->resizeColumnsToContents();
-  // The numeric columns, for the plot; the row number stands in for a missing x.
+  // The table's rows plot at once; a longer file's every row follow from the pool.
+  set_plot_source(std::make_shared<const PlotSource>(plot_source_from_rows(table.header, table.rows)));
+  if (table.truncated) read_all_rows(QFileInfo(content_.path).suffix().toLower() == "csv" ? QChar(',') : QChar('\t'));
+}
+
+void DataPreview::set_plot_source(std::shared_ptr<const PlotSource> source) {
+  const bool same_columns = plot_source_ && plot_source_->columns.size() == source->columns.size();
+  plot_source_ = std::move(source);
+  if (same_columns) return update_plot();
+  // Any column with values is an x; the numbers are the ys; the row number stands in for a missing x.
   const QSignalBlocker block_x(x_), block_y(y_);
   x_->clear();
   y_->clear();
+  more_y_menu_->clear();
   x_->addItem(QStringLiteral("row number"), -1);
-  for (int c = 0; c < columns && c < int(table.types.size()); ++c) {
-    if (table.types[c] == ColumnType::integer || table.types[c] == ColumnType::number) {
-      x_->addItem(table.header[c], c);
-      y_->addItem(table.header[c], c);
+  int first_time = -1;
+  std::vector<int> numbers;
+  for (int c = 0; c < int(plot_source_->columns.size()); ++c) {
+    const PlotColumn& column = plot_source_->columns[std::size_t(c)];
+    if (column.valid == 0) continue;
+    x_->addItem(column.name, c);
+    if (column.kind != AxisKind::number) {
+      if (first_time < 0) first_time = c;
+      continue;
     }
+    numbers.push_back(c);
+    y_->addItem(column.name, c);
+    QAction* more = more_y_menu_->addAction(column.name);
+    more->setCheckable(true);
+    more->setData(c);
+    connect(more, &QAction::toggled, this, &DataPreview::update_plot);
   }
-  if (x_->count() > 2 && y_->count() > 1) {
-    x_->setCurrentIndex(1);
+  // Against time when there is a time; else the first two numbers.
+  if (first_time >= 0) {
+    x_->setCurrentIndex(x_->findData(first_time));
+  } else if (numbers.size() > 1) {
+    x_->setCurrentIndex(x_->findData(numbers.front()));
     y_->setCurrentIndex(1);
   }
+  more_y_->setEnabled(numbers.size() > 1);
   update_plot();
 }
 
-void DataPreview::update_plot() {
-  const int x_column = x_->currentData().isValid() ? x_->currentData().toInt() : -1;
-  const int y_column = y_->currentData().isValid() ? y_->currentData().toInt() : -2;
-  std::vector<QPointF> points;
-  if (y_column >= 0) {
-    const auto& rows = content_.table.rows;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const QStringList& row = rows[r];
-      bool x_ok = true, y_ok = false;
-      const double x = x_column < 0 ? double(r + 1) : (x_column < row.size() ? row[x_column].toDouble(&x_ok) : 0);
-      const double y = y_column < row.size() ? row[y_column].toDouble(&y_ok) : 0;
-      if (x_column >= 0 && x_column >= row.size()) x_ok = false;
-      if (x_ok && y_ok) points.emplace_back(x, y);
+void DataPreview::read_all_rows(QChar delimiter) {
+  ++shared_->running;
+  plot_note_->setText(QStringLiteral("First %1 rows plotted; reading all rows...").arg(plot_source_->rows));
+  QPointer<DataPreview> self(this);
+  std::shared_ptr<Shared> shared = shared_;
+  const int generation = shared_->generation;
+  const QString path = content_.path;
+  background_pool(Background::preview).start([self, shared, generation, path, delimiter] {
+    std::shared_ptr<const PlotSource> source;
+    if (generation == shared->generation) {
+      source = std::make_shared<const PlotSource>(
+          read_plot_source(path, delimiter, {}, [&] { return generation != shared->generation; }));
     }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, shared, generation, source = std::move(source)] {
+          --shared->running;
+          if (self == nullptr || source == nullptr || generation != shared->generation) return;
+          if (!source->error.isEmpty()) return self->plot_note_->setText(source->error);
+          self->set_plot_source(source);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void DataPreview::update_plot() {
+  if (!plot_source_) return plot_->setSeries({}, {}, AxisKind::number);
+  const PlotSource& source = *plot_source_;
+  const int x_column = x_->currentData().isValid() ? x_->currentData().toInt() : -1;
+  std::vector<int> y_columns;
+  if (y_->currentData().isValid()) y_columns.push_back(y_->currentData().toInt());
+  for (QAction* more : more_y_menu_->actions()) {
+    const int c = more->data().toInt();
+    if (more->isChecked() && std::find(y_columns.begin(), y_columns.end(), c) == y_columns.end())
+      y_columns.push_back(c);
   }
-  plot_->setData(std::move(points), x_->currentText(), y_->currentText());
+  const PlotColumn* x = x_column >= 0 ? &source.columns[std::size_t(x_column)] : nullptr;
+  std::vector<PlotSeries> series;
+  for (const int c : y_columns) {
+    const PlotColumn& y = source.columns[std::size_t(c)];
+    PlotSeries one{y.name, {}};
+    one.points.reserve(std::size_t(y.valid));
+    for (std::size_t r = 0; r < y.values.size(); ++r) {
+      const double xv = x ? x->values[r] : double(r + 1);
+      if (!std::isnan(xv) && !std::isnan(y.values[r])) one.points.emplace_back(xv, y.values[r]);
+    }
+    series.push_back(std::move(one));
+  }
+  plot_->setSeries(std::move(series), x_->currentText(), x ? x->kind : AxisKind::number, source.rows);
+  if (source.path.isEmpty() && !content_.table.truncated) {
+    plot_note_->setText(QStringLiteral("All %1 rows plotted").arg(source.rows));
+  } else if (!source.path.isEmpty()) {
+    plot_note_->setText(
+        QStringLiteral("All %1 rows plotted%2")
+            .arg(source.rows)
+            .arg(source.truncated ? QStringLiteral(" (the file is longer: read up to the limit)") : QString()));
+  }
 }
 
 }  // namespace dorv::desktop

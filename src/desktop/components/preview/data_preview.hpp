@@ -16,6 +16,8 @@
 #include "desktop/lib/preview_content.hpp"
 
 class QComboBox;
+class QMenu;
+class QToolButton;
 class QPlainTextEdit;
 class QTextDocument;
 class QStackedWidget;
@@ -27,6 +29,7 @@ class QTreeWidget;
 namespace dorv::desktop {
 
 class PlotWidget;
+struct PlotSource;
 class PreviewTableModel;
 class ProvenanceLine;
 
@@ -80,6 +83,11 @@ class DataPreview : public QWidget {
   QComboBox* xColumn() const { return x_; }
   QComboBox* yColumn() const { return y_; }
   QComboBox* plotStyle() const { return style_; }
+  // More y columns beside the first, each a checkable action of its menu.
+  QToolButton* moreYColumns() const { return more_y_; }
+  QToolButton* saveImageButton() const { return save_image_; }
+  // Which rows the plot is drawn from.
+  QLabel* plotNote() const { return plot_note_; }
   PlotWidget* plot() const { return plot_; }
   FittedImage* image() const { return image_; }
   QTreeWidget* json() const { return json_; }
@@ -100,6 +108,8 @@ class DataPreview : public QWidget {
   void show_content(const PreviewContent& content);
   void show_table(const PreviewTable& table);
   void update_plot();
+  void set_plot_source(std::shared_ptr<const PlotSource> source);
+  void read_all_rows(QChar delimiter);
 
   struct Shared;
   std::shared_ptr<Shared> shared_;
@@ -117,6 +127,11 @@ class DataPreview : public QWidget {
   QComboBox* x_;
   QComboBox* y_;
   QComboBox* style_;
+  QToolButton* more_y_;
+  QMenu* more_y_menu_;
+  QToolButton* save_image_;
+  QLabel* plot_note_;
+  std::shared_ptr<const PlotSource> plot_source_;
   PlotWidget* plot_;
   FittedImage* image_;
   QTreeWidget* json_;

@@ -107,9 +107,12 @@ class DataPreviewTest : public QObject {
     QCOMPARE(rows(preview.table()), 3);
     QCOMPARE(cell(preview.table(), 0, 1), QString("a, north"));
     QVERIFY2(preview.header()->text().contains("4 columns, first 3 rows (all)"), qPrintable(preview.header()->text()));
-    // The numeric columns are offered; "v against t" is the first pair, and a missing value is left out.
-    QCOMPARE(preview.xColumn()->currentText(), QString("t"));
-    QCOMPARE(preview.yColumn()->currentText(), QString("v"));
+    // Against the dates first; the numeric columns are offered, and a missing value is left out.
+    QCOMPARE(preview.xColumn()->currentText(), QString("day"));
+    QCOMPARE(preview.plot()->xKind(), AxisKind::date_time);
+    QCOMPARE(preview.yColumn()->currentText(), QString("t"));
+    preview.xColumn()->setCurrentIndex(preview.xColumn()->findText("t"));
+    preview.yColumn()->setCurrentIndex(preview.yColumn()->findText("v"));
     QCOMPARE(preview.plot()->points(), (std::vector<QPointF>{{1, 2.5}, {3, 7}}));
     preview.xColumn()->setCurrentIndex(preview.xColumn()->findText("row number"));
     QCOMPARE(preview.plot()->points(), (std::vector<QPointF>{{1, 2.5}, {3, 7}}));
