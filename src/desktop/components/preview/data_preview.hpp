@@ -26,6 +26,7 @@ class QTreeWidget;
 
 namespace dorv::desktop {
 
+class DataTreeView;
 class PlotWidget;
 class PreviewTableModel;
 
@@ -55,7 +56,7 @@ class DataPreview : public QWidget {
   Q_OBJECT
 
  public:
-  enum Page { notice_page = 0, table_page, image_page, json_page, text_page, markdown_page };
+  enum Page { notice_page = 0, table_page, image_page, json_page, text_page, markdown_page, data_tree_page };
 
   explicit DataPreview(QWidget* parent = nullptr, PreviewLimits limits = {});
   ~DataPreview() override;
@@ -82,6 +83,7 @@ class DataPreview : public QWidget {
   QTreeWidget* json() const { return json_; }
   QPlainTextEdit* text() const { return text_; }
   QTextBrowser* markdown() const { return markdown_; }
+  DataTreeView* dataTree() const { return data_tree_; }
 
  signals:
   // The file's preview is on screen.
@@ -114,6 +116,7 @@ class DataPreview : public QWidget {
   QTreeWidget* json_;
   QPlainTextEdit* text_;
   QTextBrowser* markdown_;
+  DataTreeView* data_tree_;
   // What the text views show between files: the shown documents belong to `content_`.
   QTextDocument* empty_text_;
   QTextDocument* empty_markdown_;

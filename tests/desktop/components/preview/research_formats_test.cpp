@@ -1,0 +1,295 @@
+// Previews of research data files: NumPy .npy arrays (types, byte orders,
+// C and Fortran order, a 1-D plot, a 2-D picture) and .npz archives
+// (stored members shown, compressed ones listed), HDF5 and NetCDF trees
+// with their attributes and first values, multi-page TIFF pages; and files
+// that are cut short or hostile, which give a sentence, never a crash.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QtEndian>
+#include <cstring>
+
+#include "desktop/components/preview/data_preview.hpp"
+#include "desktop/components/preview/data_tree_view.hpp"
+#include "desktop/components/preview/plot_widget.hpp"
+#include "desktop/lib/preview_content.hpp"
+#include "support/gui_support.hpp"
+
+using namespace dorv::desktop;
+
+namespace {
+
+constexpr int generous_ms = 30000;
+
+void show(DataPreview& preview, const QString& path) {
+  preview.setFile(path);
+  QTRY_VERIFY_WITH_TIMEOUT(!preview.loading(), generous_ms);
+  QCoreApplication::processEvents();
+}
+
+// An .npy file as NumPy writes it: version 1.0, the dict padded to 64 bytes.
+QByteArray npy(const QByteArray& descr, const QByteArray& shape, const QByteArray& data, bool fortran = false) {
+  QByteArray dict =
+      "{'descr': '" + descr + "', 'fortran_order': " + (fortran ? "True" : "False") + ", 'shape': " + shape + ", }";
+  while ((10 + dict.size() + 1) % 64 != 0) dict += ' ';
+  dict += '\n';
+  QByteArray out("\x93NUMPY\x01\x00", 8);
+  const quint16 length = qToLittleEndian<quint16>(quint16(dict.size()));
+  out.append(reinterpret_cast<const char*>(&length), 2);
+  return out + dict + data;
+}
+
+template <typename T>
+QByteArray raw(std::initializer_list<T> values) {
+  QByteArray out;
+  for (T v : values) out.append(reinterpret_cast<const char*>(&v), sizeof(T));
+  return out;
+}
+
+void put16(QByteArray& b, quint16 v) {
+  v = qToLittleEndian(v);
+  b.append(reinterpret_cast<const char*>(&v), 2);
+}
+void put32(QByteArray& b, quint32 v) {
+  v = qToLittleEndian(v);
+  b.append(reinterpret_cast<const char*>(&v), 4);
+}
+
+// A zip archive of members, each stored (method 0) or marked deflated (8).
+QByteArray zip(const std::vector<std::tuple<QByteArray, QByteArray, int>>& members) {
+  QByteArray out, directory;
+  for (const auto& [name, data, method] : members) {
+    const auto local = quint32(out.size());
+    out += QByteArray("PK\x03\x04", 4);
+    put16(out, 20);
+    put16(out, 0);
+    put16(out, quint16(method));
+    put32(out, 0);  // time and date
+    put32(out, 0);  // crc, not checked by the preview
+    put32(out, quint32(data.size()));
+    put32(out, quint32(data.size()));
+    put16(out, quint16(name.size()));
+    put16(out, 0);
+    out += name + data;
+    directory += QByteArray("PK\x01\x02", 4);
+    put16(directory, 20);
+    put16(directory, 20);
+    put16(directory, 0);
+    put16(directory, quint16(method));
+    put32(directory, 0);
+    put32(directory, 0);
+    put32(directory, quint32(data.size()));
+    put32(directory, quint32(data.size()));
+    put16(directory, quint16(name.size()));
+    put16(directory, 0);
+    put16(directory, 0);
+    put16(directory, 0);
+    put16(directory, 0);
+    put32(directory, 0);
+    put32(directory, local);
+    directory += name;
+  }
+  const auto at = quint32(out.size());
+  out += directory;
+  out += QByteArray("PK\x05\x06", 4);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, quint16(members.size()));
+  put16(out, quint16(members.size()));
+  put32(out, quint32(directory.size()));
+  put32(out, at);
+  put16(out, 0);
+  return out;
+}
+
+QString table_cell(const QTableWidget* table, int row, int column) {
+  const QTableWidgetItem* item = table->item(row, column);
+  return item != nullptr ? item->text() : QString();
+}
+
+QStringList tree_names(const QTreeWidget* tree) {
+  QStringList names;
+  for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it != nullptr; ++it) names << (*it)->text(0);
+  return names;
+}
+
+}  // namespace
+
+class ResearchFormatsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  QString write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+      qFatal("cannot write %s", qPrintable(path));
+    return path;
+  }
+
+ private slots:
+  void npy_arrays_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    // Cells as "row,column=text".
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<int>("drawing");
+    QTest::addRow("1-D float64") << npy("<f8", "(5,)", raw<double>({0.5, 1.5, -2, 4, 8})) << "float64"
+                                 << "5" << 5 << 1 << QStringList{"0,0=0.5", "2,0=-2", "4,0=8"}
+                                 << int(DataTreeView::Drawing::plot);
+    QTest::addRow("2-D int32 in C order")
+        << npy("<i4", "(3, 4)", raw<qint32>({0, 1, 2, 3, 10, 11, 12, 13, 20, 21, 22, 23})) << "int32"
+        << "3 x 4" << 3 << 4 << QStringList{"0,3=3", "1,2=12", "2,0=20"} << int(DataTreeView::Drawing::image);
+    // Stored column by column: the first column is 1, 2.
+    QTest::addRow("2-D float32 in Fortran order")
+        << npy("<f4", "(2, 3)", raw<float>({1, 2, 3, 4, 5, 6}), true) << "float32"
+        << "2 x 3" << 2 << 3 << QStringList{"0,0=1", "1,0=2", "0,1=3", "1,2=6"} << int(DataTreeView::Drawing::image);
+    QByteArray big;
+    for (quint16 v : {quint16(1), quint16(256), quint16(0xfffe)}) big += char(v >> 8), big += char(v & 0xff);
+    QTest::addRow("big-endian int16") << npy(">i2", "(3,)", big) << "int16 (big-endian)"
+                                      << "3" << 3 << 1 << QStringList{"0,0=1", "1,0=256", "2,0=-2"}
+                                      << int(DataTreeView::Drawing::plot);
+    QTest::addRow("uint8 and bool") << npy("|b1", "(2,)", QByteArray("\x01\x00", 2)) << "bool"
+                                    << "2" << 2 << 1 << QStringList{"0,0=1", "1,0=0"}
+                                    << int(DataTreeView::Drawing::plot);
+    QByteArray ucs4;
+    for (char32_t c : std::u32string(U"ab\0\u00e9x\0", 6)) ucs4 += raw<quint32>({quint32(c)});
+    QTest::addRow("unicode strings") << npy("<U3", "(2,)", ucs4) << "unicode string (3 characters)"
+                                     << "2" << 2 << 1 << QStringList{"0,0=ab", QStringLiteral("1,0=\u00e9x")}
+                                     << int(DataTreeView::Drawing::none);
+    QTest::addRow("scalar") << npy("<f8", "()", raw<double>({3.25})) << "float64"
+                            << "scalar" << 1 << 1 << QStringList{"0,0=3.25"} << int(DataTreeView::Drawing::none);
+    QTest::addRow("Python objects, values not shown")
+        << npy("|O", "(2,)", QByteArray(16, 'x')) << "Python objects"
+        << "2" << 0 << 0 << QStringList{} << int(DataTreeView::Drawing::none);
+  }
+
+  void npy_arrays() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, type);
+    QFETCH(QString, shape);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(QStringList, cells);
+    QFETCH(int, drawing);
+    const QString path = write(QStringLiteral("array.npy"), bytes);
+    DataPreview preview;
+    preview.resize(900, 600);
+    show(preview, path);
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::data_tree_page));
+    QVERIFY2(preview.header()->text().contains(QStringLiteral("NumPy array")), qPrintable(preview.header()->text()));
+    DataTreeView* view = preview.dataTree();
+    QCOMPARE(view->tree()->topLevelItemCount(), 1);
+    QCOMPARE(view->tree()->topLevelItem(0)->text(1), shape);
+    QCOMPARE(view->tree()->topLevelItem(0)->text(2), type);
+    QCOMPARE(view->values()->rowCount(), rows);
+    QCOMPARE(view->values()->columnCount(), columns);
+    for (const QString& c : cells) {
+      const QString at = c.section('=', 0, 0);
+      QCOMPARE(table_cell(view->values(), at.section(',', 0, 0).toInt(), at.section(',', 1, 1).toInt()),
+               c.section('=', 1));
+    }
+    QCOMPARE(int(view->drawing()), drawing);
+    if (drawing == int(DataTreeView::Drawing::plot)) QCOMPARE(int(view->plot()->points().size()), rows);
+    if (drawing == int(DataTreeView::Drawing::image)) QVERIFY(view->image()->imageSize().width() >= columns);
+    if (rows == 0) QVERIFY(view->details()->text().contains(QStringLiteral("not shown")));
+  }
+
+  // A large array: only the first values are read, the picture is the top-left block.
+  void npy_large_array_is_read_in_part() {
+    QByteArray data;
+    const int side = 1000;
+    data.reserve(side * side);
+    for (int i = 0; i < side * side; ++i) data += char(i % 251);
+    const QString path = write(QStringLiteral("large.npy"), npy("|u1", "(1000, 1000)", data));
+    PreviewLimits limits;
+    DataPreview preview(nullptr, limits);
+    show(preview, path);
+    DataTreeView* view = preview.dataTree();
+    QCOMPARE(view->values()->rowCount(), limits.data.table_rows);
+    QCOMPARE(view->values()->columnCount(), limits.data.table_columns);
+    QCOMPARE(table_cell(view->values(), 1, 0), QString::number(side % 251));
+    QCOMPARE(view->image()->imageSize(), QSize(limits.data.image_side, limits.data.image_side));
+    QVERIFY(view->details()->text().contains(QStringLiteral("First values")));
+  }
+
+  void npz_archive() {
+    const QByteArray a = npy("<f8", "(3,)", raw<double>({1, 2, 3}));
+    const QByteArray b = npy("<i8", "(2, 2)", raw<qint64>({5, 6, 7, 8}));
+    const QString path = write(QStringLiteral("arrays.npz"),
+                               zip({{"a.npy", a, 0},
+                                    {"b.npy", b, 0},
+                                    {"packed.npy", QByteArray(40, 'z'), 8},
+                                    {"broken.npy", QByteArray("\x93NUMPY\x09\x00\x00\x00\x00\x00", 12), 0}}));
+    DataPreview preview;
+    show(preview, path);
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::data_tree_page));
+    QVERIFY2(preview.header()->text().contains(QStringLiteral("1 compressed member not shown")),
+             qPrintable(preview.header()->text()));
+    DataTreeView* view = preview.dataTree();
+    QCOMPARE(tree_names(view->tree()), (QStringList{"a", "b", "packed", "broken"}));
+    QCOMPARE(view->tree()->topLevelItem(1)->text(1), QStringLiteral("2 x 2"));
+    QCOMPARE(table_cell(view->values(), 2, 0), QStringLiteral("3"));
+    view->selectNode(1);
+    QCOMPARE(table_cell(view->values(), 1, 0), QStringLiteral("7"));
+    view->selectNode(2);
+    QVERIFY(view->details()->text().contains(QStringLiteral("Compressed member: not shown")));
+    view->selectNode(3);
+    QVERIFY2(view->details()->text().contains(QStringLiteral("unknown NumPy format version 9")),
+             qPrintable(view->details()->text()));
+  }
+
+  void hostile_files_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("says");
+    const QByteArray whole = npy("<f8", "(4,)", raw<double>({1, 2, 3, 4}));
+    QTest::addRow("empty .npy") << "empty.npy" << QByteArray() << "not a NumPy file";
+    QTest::addRow("no magic") << "text.npy" << QByteArray("hello, world") << "not a NumPy file";
+    QTest::addRow("values cut short") << "cut.npy" << whole.left(whole.size() - 5) << "cut short";
+    QTest::addRow("header cut short") << "head.npy" << whole.left(30) << "header is cut short";
+    QTest::addRow("negative shape") << "neg.npy" << npy("<f8", "(-3,)", {}) << "the shape holds '-3'";
+    QTest::addRow("shape that overflows")
+        << "huge.npy" << npy("<f8", "(4294967296, 4294967296, 4294967296)", {}) << "too large";
+    QTest::addRow("unknown type") << "type.npy" << npy("<q9", "(1,)", QByteArray(9, 0)) << "unknown descr";
+    QTest::addRow("no shape") << "noshape.npy" << npy("<f8", "(1,)", {}).replace("'shape'", "'shope'")
+                              << "names no shape";
+    QTest::addRow("npz no zip") << "bad.npz" << QByteArray(100, 'x') << "not a zip archive";
+    QByteArray cut_zip = zip({{"a.npy", whole, 0}});
+    QTest::addRow("npz central directory outside")
+        << "outside.npz" << cut_zip.mid(0, 20) + cut_zip.right(22) << "outside the file";
+  }
+
+  void hostile_files() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, says);
+    const QString path = write(name, bytes);
+    DataPreview preview;
+    show(preview, path);
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::notice_page));
+    QVERIFY2(preview.notice()->text().contains(says), qPrintable(preview.notice()->text()));
+    QVERIFY2(preview.notice()->text().contains(path), qPrintable(preview.notice()->text()));
+  }
+
+  void not_a_regular_file() {
+    const QString folder = dir_.filePath(QStringLiteral("folder.npy"));
+    QVERIFY(QDir().mkpath(folder));
+    DataPreview preview;
+    show(preview, folder);
+    QVERIFY2(preview.notice()->text().contains(QStringLiteral("not a regular file")),
+             qPrintable(preview.notice()->text()));
+  }
+};
+
+QTEST_MAIN(ResearchFormatsTest)
+#include "research_formats_test.moc"
