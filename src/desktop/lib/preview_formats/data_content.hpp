@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <mutex>
 #include <vector>
 
 namespace dorv::desktop {
@@ -75,5 +76,26 @@ namespace dorv::desktop {
 // A grey picture of a rows x columns block of numbers (row by row), from the
 // smallest (black) to the largest (white); NaN and infinities are red.
 QImage grey_image(const std::vector<double>& numbers, int rows, int columns);
+
+}  // namespace dorv::desktop
+
+namespace dorv::desktop {
+
+// Sets `values` from the top-left `block_rows` x `block_columns` numbers (row
+// by row) of a `rows` x `columns` array: the shown table, cut to the limits,
+// and the picture of the whole block.
+void set_numeric_block(DataValues& values, const std::vector<double>& block, qint64 block_rows, qint64 block_columns,
+                       qint64 rows, qint64 columns, const DataLimits& limits);
+
+// The rows (or columns) of a 2-D array read for its table and picture.
+qint64 block_side(qint64 n, int table, const DataLimits& limits);
+
+// What a library opens to read the same file as `handle` (an open
+// descriptor, or -1): on Linux its place in /proc, so a file swapped in
+// after it was checked is never the one read.
+QByteArray same_file(int handle, const QString& path);
+
+// HDF5 and NetCDF (which reads through HDF5) keep global state: one reader at a time.
+std::mutex& data_library_mutex();
 
 }  // namespace dorv::desktop

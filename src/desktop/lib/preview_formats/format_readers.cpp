@@ -2,12 +2,27 @@
 
 #include <exception>
 
+#include "desktop/lib/preview_formats/hdf5_reader.hpp"
+#include "desktop/lib/preview_formats/netcdf_reader.hpp"
 #include "desktop/lib/preview_formats/npy_reader.hpp"
 
 namespace dorv::desktop {
 
+namespace {
+
+bool is_hdf5(const QString& suffix) {
+  return suffix == QStringLiteral("h5") || suffix == QStringLiteral("hdf5") || suffix == QStringLiteral("hdf") ||
+         suffix == QStringLiteral("he5");
+}
+
+bool is_netcdf(const QString& suffix) {
+  return suffix == QStringLiteral("nc") || suffix == QStringLiteral("nc4") || suffix == QStringLiteral("cdf");
+}
+
+}  // namespace
+
 bool is_data_format(const QString& suffix) {
-  return suffix == QStringLiteral("npy") || suffix == QStringLiteral("npz");
+  return is_hdf5(suffix) || is_netcdf(suffix) || suffix == QStringLiteral("npy") || suffix == QStringLiteral("npz");
 }
 
 QString read_data_format(const QString& suffix, QFile& file, const QString& path, const DataLimits& limits,
@@ -23,6 +38,13 @@ QString read_data_format(const QString& suffix, QFile& file, const QString& path
       kind = QStringLiteral("NumPy archive");
       content.format = QStringLiteral("NumPy archive");
       problem = read_npz(file, file.size(), limits, content);
+    } else if (is_hdf5(suffix)) {
+      kind = QStringLiteral("HDF5 file");
+      content.format = QStringLiteral("HDF5");
+      problem = read_hdf5(file.handle(), path, limits, content);
+    } else if (is_netcdf(suffix)) {
+      kind = QStringLiteral("NetCDF file");
+      problem = read_netcdf(file.handle(), path, limits, content);
     }
   } catch (const std::exception& error) {
     problem = QString::fromUtf8(error.what());

@@ -3,6 +3,9 @@
 // (stored members shown, compressed ones listed), HDF5 and NetCDF trees
 // with their attributes and first values, multi-page TIFF pages; and files
 // that are cut short or hostile, which give a sentence, never a crash.
+#include <hdf5.h>
+#include <netcdf.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -116,6 +119,90 @@ QStringList tree_names(const QTreeWidget* tree) {
   QStringList names;
   for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it != nullptr; ++it) names << (*it)->text(0);
   return names;
+}
+
+// A string attribute of fixed length, as h5py writes many.
+void text_attribute(hid_t object, const char* name, const char* value) {
+  const hid_t type = H5Tcopy(H5T_C_S1);
+  H5Tset_size(type, strlen(value));
+  const hid_t space = H5Screate(H5S_SCALAR);
+  const hid_t attribute = H5Acreate2(object, name, type, space, H5P_DEFAULT, H5P_DEFAULT);
+  H5Awrite(attribute, type, value);
+  H5Aclose(attribute);
+  H5Sclose(space);
+  H5Tclose(type);
+}
+
+// /          title = "field study"
+// /image     int16 3 x 4
+// /site      group
+//   temperature  float64 5, units = "degC", scale = 0.5
+// /alias     soft link to /site
+void write_hdf5(const QString& path) {
+  const hid_t file = H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+  text_attribute(file, "title", "field study");
+  const hid_t site = H5Gcreate2(file, "site", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+  const hsize_t five = 5;
+  hid_t space = H5Screate_simple(1, &five, nullptr);
+  hid_t data = H5Dcreate2(site, "temperature", H5T_IEEE_F64LE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+  const double temperatures[] = {12.5, 13, 14.25, 13.5, 11};
+  H5Dwrite(data, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, temperatures);
+  text_attribute(data, "units", "degC");
+  const hid_t scalar = H5Screate(H5S_SCALAR);
+  const hid_t scale = H5Acreate2(data, "scale", H5T_IEEE_F64LE, scalar, H5P_DEFAULT, H5P_DEFAULT);
+  const double half = 0.5;
+  H5Awrite(scale, H5T_NATIVE_DOUBLE, &half);
+  H5Aclose(scale);
+  H5Sclose(scalar);
+  H5Dclose(data);
+  H5Sclose(space);
+  const hsize_t dims[] = {3, 4};
+  space = H5Screate_simple(2, dims, nullptr);
+  data = H5Dcreate2(file, "image", H5T_STD_I16LE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+  const short pixels[] = {0, 1, 2, 3, 10, 11, 12, 13, 20, 21, 22, 23};
+  H5Dwrite(data, H5T_NATIVE_SHORT, H5S_ALL, H5S_ALL, H5P_DEFAULT, pixels);
+  H5Dclose(data);
+  H5Sclose(space);
+  H5Lcreate_soft("/site", file, "alias", H5P_DEFAULT, H5P_DEFAULT);
+  H5Gclose(site);
+  H5Fclose(file);
+}
+
+// time(4) with units, field(y, x) float, a global title; in netCDF-4 also
+// a group "extra" with counts(time).
+void write_netcdf(const QString& path, bool netcdf4) {
+  int file = 0, time = 0, y = 0, x = 0, time_var = 0, field = 0;
+  nc_create(QFile::encodeName(path).constData(), netcdf4 ? NC_NETCDF4 | NC_CLOBBER : NC_CLOBBER, &file);
+  nc_put_att_text(file, NC_GLOBAL, "title", 11, "field study");
+  nc_def_dim(file, "time", 4, &time);
+  nc_def_dim(file, "y", 2, &y);
+  nc_def_dim(file, "x", 3, &x);
+  nc_def_var(file, "time", NC_DOUBLE, 1, &time, &time_var);
+  nc_put_att_text(file, time_var, "units", 21, "days since 2020-01-01");
+  const int yx[] = {y, x};
+  nc_def_var(file, "field", NC_FLOAT, 2, yx, &field);
+  int extra = 0, counts = 0;
+  if (netcdf4) {
+    nc_def_grp(file, "extra", &extra);
+    nc_def_var(extra, "counts", NC_INT, 1, &time, &counts);
+  }
+  nc_enddef(file);
+  const double days[] = {0, 1, 2, 3.5};
+  nc_put_var_double(file, time_var, days);
+  const float values[] = {1.5, 2.5, 3.5, 4.5, 5.5, 6.5};
+  nc_put_var_float(file, field, values);
+  if (netcdf4) {
+    const int numbers[] = {7, 8, 9, 10};
+    nc_put_var_int(extra, counts, numbers);
+  }
+  nc_close(file);
+}
+
+int node_named(const DataTreeView* view, const QString& name) {
+  for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(view->tree())); *it != nullptr; ++it) {
+    if ((*it)->text(0) == name) return (*it)->data(0, Qt::UserRole + 1).toInt();
+  }
+  return -1;
 }
 
 }  // namespace
@@ -279,6 +366,106 @@ class ResearchFormatsTest : public QObject {
     QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::notice_page));
     QVERIFY2(preview.notice()->text().contains(says), qPrintable(preview.notice()->text()));
     QVERIFY2(preview.notice()->text().contains(path), qPrintable(preview.notice()->text()));
+  }
+
+  void hdf5_tree() {
+    const QString path = dir_.filePath(QStringLiteral("study.h5"));
+    write_hdf5(path);
+    DataPreview preview;
+    preview.resize(900, 600);
+    show(preview, path);
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::data_tree_page));
+    QVERIFY2(preview.header()->text().contains(QStringLiteral("HDF5")), qPrintable(preview.header()->text()));
+    DataTreeView* view = preview.dataTree();
+    QCOMPARE(tree_names(view->tree()), (QStringList{"/", "alias", "image", "site", "temperature"}));
+    // The first dataset is shown at once: a 2-D one as a table and a picture.
+    QCOMPARE(view->tree()->currentItem()->text(0), QStringLiteral("image"));
+    QCOMPARE(view->tree()->currentItem()->text(2), QStringLiteral("int16"));
+    QCOMPARE(view->values()->rowCount(), 3);
+    QCOMPARE(table_cell(view->values(), 2, 1), QStringLiteral("21"));
+    QCOMPARE(view->drawing(), DataTreeView::Drawing::image);
+    view->selectNode(node_named(view, QStringLiteral("temperature")));
+    QCOMPARE(view->tree()->currentItem()->text(1), QStringLiteral("5"));
+    QCOMPARE(table_cell(view->values(), 2, 0), QStringLiteral("14.25"));
+    QCOMPARE(view->drawing(), DataTreeView::Drawing::plot);
+    QVERIFY2(view->details()->text().contains(QStringLiteral("units = degC")), qPrintable(view->details()->text()));
+    QVERIFY(view->details()->text().contains(QStringLiteral("scale = 0.5")));
+    view->selectNode(node_named(view, QStringLiteral("/")));
+    QVERIFY(view->details()->text().contains(QStringLiteral("title = field study")));
+    view->selectNode(node_named(view, QStringLiteral("alias")));
+    QVERIFY(view->details()->text().contains(QStringLiteral("soft link, not followed")));
+  }
+
+  void netcdf_tree_data() {
+    QTest::addColumn<bool>("netcdf4");
+    QTest::addColumn<QStringList>("names");
+    QTest::addRow("netCDF-4") << true << QStringList{"/", "time", "field", "extra", "counts"};
+    QTest::addRow("classic") << false << QStringList{"/", "time", "field"};
+  }
+
+  void netcdf_tree() {
+    QFETCH(bool, netcdf4);
+    QFETCH(QStringList, names);
+    const QString path = dir_.filePath(QStringLiteral("study.nc"));
+    write_netcdf(path, netcdf4);
+    DataPreview preview;
+    show(preview, path);
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::data_tree_page));
+    QVERIFY2(
+        preview.header()->text().contains(netcdf4 ? QStringLiteral("NetCDF-4") : QStringLiteral("NetCDF (classic)")),
+        qPrintable(preview.header()->text()));
+    DataTreeView* view = preview.dataTree();
+    QCOMPARE(tree_names(view->tree()), names);
+    QCOMPARE(view->tree()->currentItem()->text(0), QStringLiteral("time"));
+    QCOMPARE(table_cell(view->values(), 3, 0), QStringLiteral("3.5"));
+    QVERIFY2(view->details()->text().contains(QStringLiteral("units = days since 2020-01-01")),
+             qPrintable(view->details()->text()));
+    QVERIFY(view->details()->text().contains(QStringLiteral("dimensions = (time)")));
+    view->selectNode(node_named(view, QStringLiteral("field")));
+    QCOMPARE(view->tree()->currentItem()->text(1), QStringLiteral("2 x 3"));
+    QCOMPARE(view->tree()->currentItem()->text(2), QStringLiteral("float"));
+    QCOMPARE(table_cell(view->values(), 1, 2), QStringLiteral("6.5"));
+    if (netcdf4) {
+      view->selectNode(node_named(view, QStringLiteral("counts")));
+      QCOMPARE(table_cell(view->values(), 0, 0), QStringLiteral("7"));
+    }
+  }
+
+  // Cut short or not the format at all: a sentence naming the file, never a crash.
+  void hostile_library_files_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kind");  // 0 HDF5, 1 netCDF-4, 2 classic NetCDF, 3 garbage
+    QTest::addColumn<qint64>("keep");
+    QTest::addRow("HDF5 cut in half") << "cut.h5" << 0 << qint64(-2);
+    QTest::addRow("HDF5 header only") << "head.h5" << 0 << qint64(100);
+    QTest::addRow("netCDF-4 cut in half") << "cut4.nc" << 1 << qint64(-2);
+    QTest::addRow("classic NetCDF header only") << "head.nc" << 2 << qint64(40);
+    QTest::addRow("garbage .h5") << "garbage.h5" << 3 << qint64(0);
+    QTest::addRow("garbage .nc") << "garbage.nc" << 3 << qint64(0);
+  }
+
+  void hostile_library_files() {
+    QFETCH(QString, name);
+    QFETCH(int, kind);
+    QFETCH(qint64, keep);
+    const QString path = dir_.filePath(name);
+    if (kind == 0) write_hdf5(path);
+    if (kind == 1 || kind == 2) write_netcdf(path, kind == 1);
+    if (kind == 3) write(name, QByteArray(4096, 'g'));
+    if (kind != 3) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::ReadWrite));
+      QVERIFY(file.resize(keep < 0 ? file.size() / -keep : keep));
+    }
+    DataPreview preview;
+    show(preview, path);
+    if (preview.pages()->currentIndex() == int(DataPreview::notice_page)) {
+      QVERIFY2(preview.notice()->text().contains(path), qPrintable(preview.notice()->text()));
+    } else {
+      // What could be read is listed; values that could not be read say so.
+      QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::data_tree_page));
+      QVERIFY(preview.dataTree()->tree()->topLevelItemCount() > 0);
+    }
   }
 
   void not_a_regular_file() {
