@@ -27,6 +27,7 @@ class QTreeWidget;
 namespace dorv::desktop {
 
 class DataTreeView;
+class ImagePagesView;
 class PlotWidget;
 class PreviewTableModel;
 
@@ -56,7 +57,7 @@ class DataPreview : public QWidget {
   Q_OBJECT
 
  public:
-  enum Page { notice_page = 0, table_page, image_page, json_page, text_page, markdown_page, data_tree_page };
+  enum Page { notice_page = 0, table_page, image_page, json_page, text_page, markdown_page, data_tree_page, image_pages_page };
 
   explicit DataPreview(QWidget* parent = nullptr, PreviewLimits limits = {});
   ~DataPreview() override;
@@ -84,6 +85,7 @@ class DataPreview : public QWidget {
   QPlainTextEdit* text() const { return text_; }
   QTextBrowser* markdown() const { return markdown_; }
   DataTreeView* dataTree() const { return data_tree_; }
+  ImagePagesView* imagePages() const { return image_pages_; }
 
  signals:
   // The file's preview is on screen.
@@ -117,6 +119,7 @@ class DataPreview : public QWidget {
   QPlainTextEdit* text_;
   QTextBrowser* markdown_;
   DataTreeView* data_tree_;
+  ImagePagesView* image_pages_;
   // What the text views show between files: the shown documents belong to `content_`.
   QTextDocument* empty_text_;
   QTextDocument* empty_markdown_;

@@ -24,6 +24,7 @@ struct DataLimits {
   int depth = 32;              // groups within groups
   qint64 byte_cap = 16 << 20;  // bytes of values read from one file
   int max_pages = 100000;      // pages counted of a multi-page image
+  int page_side = 2048;        // a page is decoded scaled down to this
 };
 
 // One array's first values: a flat list (`columns` 0) or the top-left block

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "desktop/lib/preview_formats/hdf5_reader.hpp"
+#include "desktop/lib/preview_formats/image_pages.hpp"
 #include "desktop/lib/preview_formats/netcdf_reader.hpp"
 #include "desktop/lib/preview_formats/npy_reader.hpp"
 
@@ -15,6 +16,8 @@ bool is_hdf5(const QString& suffix) {
          suffix == QStringLiteral("he5");
 }
 
+bool is_tiff(const QString& suffix) { return suffix == QStringLiteral("tif") || suffix == QStringLiteral("tiff"); }
+
 bool is_netcdf(const QString& suffix) {
   return suffix == QStringLiteral("nc") || suffix == QStringLiteral("nc4") || suffix == QStringLiteral("cdf");
 }
@@ -22,7 +25,8 @@ bool is_netcdf(const QString& suffix) {
 }  // namespace
 
 bool is_data_format(const QString& suffix) {
-  return is_hdf5(suffix) || is_netcdf(suffix) || suffix == QStringLiteral("npy") || suffix == QStringLiteral("npz");
+  return is_tiff(suffix) || is_hdf5(suffix) || is_netcdf(suffix) || suffix == QStringLiteral("npy") ||
+         suffix == QStringLiteral("npz");
 }
 
 QString read_data_format(const QString& suffix, QFile& file, const QString& path, const DataLimits& limits,
@@ -42,6 +46,9 @@ QString read_data_format(const QString& suffix, QFile& file, const QString& path
       kind = QStringLiteral("HDF5 file");
       content.format = QStringLiteral("HDF5");
       problem = read_hdf5(file.handle(), path, limits, content);
+    } else if (is_tiff(suffix)) {
+      kind = QStringLiteral("TIFF image");
+      problem = read_image_pages(file, limits, content);
     } else if (is_netcdf(suffix)) {
       kind = QStringLiteral("NetCDF file");
       problem = read_netcdf(file.handle(), path, limits, content);

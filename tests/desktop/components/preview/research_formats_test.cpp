@@ -8,17 +8,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QLabel>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QtEndian>
+#include <array>
 #include <cstring>
 
 #include "desktop/components/preview/data_preview.hpp"
 #include "desktop/components/preview/data_tree_view.hpp"
+#include "desktop/components/preview/image_pages_view.hpp"
 #include "desktop/components/preview/plot_widget.hpp"
 #include "desktop/lib/preview_content.hpp"
 #include "support/gui_support.hpp"
@@ -196,6 +200,45 @@ void write_netcdf(const QString& path, bool netcdf4) {
     nc_put_var_int(extra, counts, numbers);
   }
   nc_close(file);
+}
+
+// A TIFF of grey pages (width, height, grey), uncompressed, one strip per
+// page: Qt's writer makes one page per file.
+QByteArray grey_tiff(const std::vector<std::array<int, 3>>& pages) {
+  QByteArray out("II*\0", 4);
+  put32(out, 0);  // the first page's directory, set below
+  qsizetype link = 4;
+  for (const auto& [width, height, grey] : pages) {
+    const auto pixels = quint32(out.size());
+    out += QByteArray(width * height, char(grey));
+    if (out.size() % 2 != 0) out += '\0';
+    const auto directory = quint32(out.size());
+    qToLittleEndian<quint32>(directory, out.data() + link);
+    const std::vector<std::array<quint32, 3>> entries{{256, 4, quint32(width)},
+                                                      {257, 4, quint32(height)},
+                                                      {258, 3, 8},
+                                                      {259, 3, 1},
+                                                      {262, 3, 1},
+                                                      {273, 4, pixels},
+                                                      {277, 3, 1},
+                                                      {278, 4, quint32(height)},
+                                                      {279, 4, quint32(width * height)}};
+    put16(out, quint16(entries.size()));
+    for (const auto& [tag, type, value] : entries) {
+      put16(out, quint16(tag));
+      put16(out, quint16(type));
+      put32(out, 1);
+      if (type == 3) {
+        put16(out, quint16(value));
+        put16(out, 0);
+      } else {
+        put32(out, value);
+      }
+    }
+    link = out.size();
+    put32(out, 0);
+  }
+  return out;
 }
 
 int node_named(const DataTreeView* view, const QString& name) {
@@ -466,6 +509,44 @@ class ResearchFormatsTest : public QObject {
       QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::data_tree_page));
       QVERIFY(preview.dataTree()->tree()->topLevelItemCount() > 0);
     }
+  }
+
+  // Three pages of different sizes and greys; the slider decodes each in turn.
+  void tiff_pages() {
+    if (!QImageReader::supportedImageFormats().contains("tiff")) QSKIP("no TIFF plugin (qt6-image-formats-plugins)");
+    const QString path = dir_.filePath(QStringLiteral("stack.tif"));
+    write(QStringLiteral("stack.tif"), grey_tiff({{40, 30, 50}, {20, 20, 150}, {10, 50, 250}}));
+    QImageReader check(path, "tiff");
+    QCOMPARE(check.imageCount(), 3);
+    DataPreview preview;
+    show(preview, path);
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::image_pages_page));
+    QVERIFY2(preview.header()->text().contains(QStringLiteral("TIFF, 3 pages")), qPrintable(preview.header()->text()));
+    ImagePagesView* pages = preview.imagePages();
+    QCOMPARE(pages->slider()->maximum(), 2);
+    QCOMPARE(pages->image()->imageSize(), QSize(40, 30));
+    QCOMPARE(pages->caption()->text(), QStringLiteral("1 of 3, 40 x 30"));
+    pages->slider()->setValue(2);
+    QTRY_VERIFY_WITH_TIMEOUT(!pages->loading(), generous_ms);
+    QCOMPARE(pages->page(), 2);
+    QCOMPARE(pages->image()->imageSize(), QSize(10, 50));
+    QCOMPARE(pages->caption()->text(), QStringLiteral("3 of 3, 10 x 50"));
+    // The file replaced by a folder between pages: said, not opened.
+    QVERIFY(QFile::rename(path, path + QStringLiteral(".old")));
+    QVERIFY(QDir().mkpath(path));
+    pages->setPage(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!pages->loading(), generous_ms);
+    QVERIFY2(pages->caption()->text().contains(QStringLiteral("no regular file")),
+             qPrintable(pages->caption()->text()));
+  }
+
+  void hostile_tiff() {
+    if (!QImageReader::supportedImageFormats().contains("tiff")) QSKIP("no TIFF plugin (qt6-image-formats-plugins)");
+    const QString path = write(QStringLiteral("broken.tif"), QByteArray("II*\0", 4) + QByteArray(60, '\xff'));
+    DataPreview preview;
+    show(preview, path);
+    QCOMPARE(preview.pages()->currentIndex(), int(DataPreview::notice_page));
+    QVERIFY2(preview.notice()->text().contains(path), qPrintable(preview.notice()->text()));
   }
 
   void not_a_regular_file() {
