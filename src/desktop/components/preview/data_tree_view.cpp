@@ -53,7 +53,8 @@ DataTreeView::DataTreeView(QWidget* parent)
   split->setStretchFactor(0, 2);
   split->setStretchFactor(1, 3);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    if (item != nullptr) show_node(item->data(0, node_role).toInt());
+    // The "... and N more" row stands for no node.
+    if (item != nullptr && item->data(0, node_role).isValid()) show_node(item->data(0, node_role).toInt());
   });
 }
 

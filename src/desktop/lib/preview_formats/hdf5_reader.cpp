@@ -274,7 +274,10 @@ QString read_hdf5(int handle, const QString& path, const DataLimits& limits, Dat
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   const QByteArray name = same_file(handle, path);
   if (H5Fis_hdf5(name.constData()) <= 0) return QStringLiteral("not an HDF5 file (or a damaged one)");
-  Handle file(H5Fopen(name.constData(), H5F_ACC_RDONLY, H5P_DEFAULT));
+  // A reader takes no lock: a file another program holds open for writing still shows.
+  Handle access(H5Pcreate(H5P_FILE_ACCESS));
+  H5Pset_file_locking(access.id, false, true);
+  Handle file(H5Fopen(name.constData(), H5F_ACC_RDONLY, access.id));
   if (!file) return QStringLiteral("the HDF5 library cannot open it (damaged or cut short?)");
   Handle root(H5Gopen2(file.id, "/", H5P_DEFAULT));
   if (!root) return QStringLiteral("its root group cannot be read");

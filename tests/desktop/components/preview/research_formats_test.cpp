@@ -549,6 +549,36 @@ class ResearchFormatsTest : public QObject {
     QVERIFY2(preview.notice()->text().contains(path), qPrintable(preview.notice()->text()));
   }
 
+  // A tree of more nodes than the limit lists the first and counts the rest.
+  void nodes_bounded_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("left_out");
+    QTest::addRow("npz") << "many.npz" << 2;
+    // The group not listed counts as one: what is inside it is never read.
+    QTest::addRow("HDF5") << "many.h5" << 1;
+  }
+
+  void nodes_bounded() {
+    QFETCH(QString, name);
+    QFETCH(int, left_out);
+    const QString path = dir_.filePath(name);
+    if (name.endsWith(QStringLiteral(".h5"))) {
+      write_hdf5(path);  // /, alias, image, site, temperature
+    } else {
+      const QByteArray a = npy("<f8", "(1,)", raw<double>({1}));
+      write(name, zip({{"a.npy", a, 0}, {"b.npy", a, 0}, {"c.npy", a, 0}, {"d.npy", a, 0}, {"e.npy", a, 0}}));
+    }
+    PreviewLimits limits;
+    limits.data.nodes = 3;
+    DataPreview preview(nullptr, limits);
+    show(preview, path);
+    QVERIFY2(preview.header()->text().contains(QStringLiteral("%1 not listed").arg(left_out)),
+             qPrintable(preview.header()->text()));
+    const QStringList names = tree_names(preview.dataTree()->tree());
+    QCOMPARE(names.size(), 4);
+    QCOMPARE(names.back(), QStringLiteral("\u2026 and %1 more").arg(left_out));
+  }
+
   void not_a_regular_file() {
     const QString folder = dir_.filePath(QStringLiteral("folder.npy"));
     QVERIFY(QDir().mkpath(folder));
