@@ -4,22 +4,24 @@
 // settings live in a temporary scope with `root` set to examples/demo.
 #include "support/screenshots.hpp"
 
+#include <hdf5.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <hdf5.h>
-
 #include <QTreeWidget>
+#include <QtEndian>
 #include <cmath>
 #include <cstdio>
 
@@ -28,15 +30,16 @@
 #include "desktop/components/help/about_dialog.hpp"
 #include "desktop/components/help/action_help_dialog.hpp"
 #include "desktop/components/help/help_dialog.hpp"
+#include "desktop/components/help/user_guide.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/preview/data_preview.hpp"
 #include "desktop/components/preview/data_tree_view.hpp"
+#include "desktop/components/preview/image_pages_view.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
-#include "desktop/components/help/user_guide.hpp"
-#include "desktop/components/resource_forms/dorv_new_note.hpp"
 #include "desktop/components/project_tree/project_model.hpp"
+#include "desktop/components/resource_forms/dorv_new_note.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/components/resource_forms/tree_change_prompt.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
@@ -105,7 +108,8 @@ bool research_format_shots(const QDir& out) {
   H5Aclose(units);
   const hsize_t field[] = {3, 3};
   const hid_t field_space = H5Screate_simple(2, field, nullptr);
-  const hid_t calibration = H5Dcreate2(group, "calibration", H5T_IEEE_F32LE, field_space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+  const hid_t calibration =
+      H5Dcreate2(group, "calibration", H5T_IEEE_F32LE, field_space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
   const float matrix[] = {1, 0, 0.1f, 0, 1, 0, 0.2f, 0, 1};
   H5Dwrite(calibration, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, matrix);
   H5Dclose(calibration);
@@ -127,7 +131,46 @@ bool research_format_shots(const QDir& out) {
   for (QTreeWidgetItemIterator it(view->tree()); *it != nullptr; ++it) {
     if ((*it)->text(0) == QStringLiteral("temperature")) view->tree()->setCurrentItem(*it);
   }
-  return save_side_by_side(&array_preview, &tree_preview, out, QStringLiteral("research_formats"));
+  bool ok = save_side_by_side(&array_preview, &tree_preview, out, QStringLiteral("research_formats"));
+
+  // A TIFF stack of three grey pages (uncompressed, one strip each), on its second page.
+  QByteArray tiff("II*\0\0\0\0\0", 8);
+  qsizetype link = 4;
+  const int side = 120;
+  for (int page = 0; page < 3; ++page) {
+    const auto pixels = quint32(tiff.size());
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const double r = std::hypot(x - side / 2.0, y - side / 2.0);
+        tiff += char(int(127 + 120 * std::cos(r / (4.0 + 3 * page))));
+      }
+    const auto directory = quint32(tiff.size());
+    qToLittleEndian<quint32>(directory, tiff.data() + link);
+    const quint32 entries[][3] = {{256, 4, side},   {257, 4, side}, {258, 3, 8},    {259, 3, 1},          {262, 3, 1},
+                                  {273, 4, pixels}, {277, 3, 1},    {278, 4, side}, {279, 4, side * side}};
+    auto put = [&tiff](quint32 value, int bytes) {
+      for (int b = 0; b < bytes; ++b) tiff += char((value >> (8 * b)) & 0xff);
+    };
+    put(9, 2);
+    for (const auto& entry : entries) {
+      put(entry[0], 2);
+      put(entry[1], 2);
+      put(1, 4);
+      put(entry[2], 4);
+    }
+    link = tiff.size();
+    put(0, 4);
+  }
+  QFile tiff_file(dir.filePath(QStringLiteral("stack.tif")));
+  if (!tiff_file.open(QIODevice::WriteOnly) || tiff_file.write(tiff) != tiff.size()) return false;
+  tiff_file.close();
+  DataPreview pages_preview;
+  pages_preview.resize(480, 420);
+  pages_preview.setFile(tiff_file.fileName());
+  if (!testing::wait_for([&] { return !pages_preview.loading(); }, 30000)) return false;
+  pages_preview.imagePages()->slider()->setValue(1);
+  if (!testing::wait_for([&] { return !pages_preview.imagePages()->loading(); }, 30000)) return false;
+  return save(&pages_preview, out, QStringLiteral("tiff_pages")) && ok;
 }
 
 }  // namespace
@@ -298,7 +341,8 @@ int main(int argc, char** argv) {
     QTest::qWait(1000);
     const QString day = everyday + QStringLiteral("/site-north/day-1");
     auto* node = qobject_cast<QWidget*>(project->tree()->states().at(day).widget.data());
-    auto* site = qobject_cast<QWidget*>(project->tree()->states().at(everyday + QStringLiteral("/site-north")).widget.data());
+    auto* site =
+        qobject_cast<QWidget*>(project->tree()->states().at(everyday + QStringLiteral("/site-north")).widget.data());
     if (node != nullptr && site != nullptr) {
       // The menu is kept on the (small) offscreen screen: a node high up leaves it room.
       QMenu menu;
@@ -314,9 +358,9 @@ int main(int argc, char** argv) {
       if (FormDialog* dialog = testing::find_form_dialog<DorvNewNote>(node)) {
         auto* form = dialog->form<DorvNewNote>();
         form->nameField()->setText(QStringLiteral("calibration"));
-        form->contentBox()->setPlainText(QStringLiteral(
-            "# Calibration\n\nSensor 2 read 0.4 C high against the reference thermometer;\n"
-            "the readings after 10:00 are corrected in summarise_day.py.\n"));
+        form->contentBox()->setPlainText(
+            QStringLiteral("# Calibration\n\nSensor 2 read 0.4 C high against the reference thermometer;\n"
+                           "the readings after 10:00 are corrected in summarise_day.py.\n"));
         ok = save(dialog, out, QStringLiteral("new_note")) && ok;
         dialog->submit();
         QTest::qWait(300);
