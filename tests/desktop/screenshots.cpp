@@ -4,22 +4,22 @@
 // settings live in a temporary scope with `root` set to examples/demo.
 #include "support/screenshots.hpp"
 
-#include <hdf5.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <hdf5.h>
+
+#include <QSlider>
 #include <QTreeWidget>
 #include <QtEndian>
 #include <cmath>
@@ -30,7 +30,6 @@
 #include "desktop/components/help/about_dialog.hpp"
 #include "desktop/components/help/action_help_dialog.hpp"
 #include "desktop/components/help/help_dialog.hpp"
-#include "desktop/components/help/user_guide.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/preview/data_preview.hpp"
@@ -38,8 +37,9 @@
 #include "desktop/components/preview/image_pages_view.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
-#include "desktop/components/project_tree/project_model.hpp"
+#include "desktop/components/help/user_guide.hpp"
 #include "desktop/components/resource_forms/dorv_new_note.hpp"
+#include "desktop/components/project_tree/project_model.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/components/resource_forms/tree_change_prompt.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
@@ -341,8 +341,7 @@ int main(int argc, char** argv) {
     QTest::qWait(1000);
     const QString day = everyday + QStringLiteral("/site-north/day-1");
     auto* node = qobject_cast<QWidget*>(project->tree()->states().at(day).widget.data());
-    auto* site =
-        qobject_cast<QWidget*>(project->tree()->states().at(everyday + QStringLiteral("/site-north")).widget.data());
+    auto* site = qobject_cast<QWidget*>(project->tree()->states().at(everyday + QStringLiteral("/site-north")).widget.data());
     if (node != nullptr && site != nullptr) {
       // The menu is kept on the (small) offscreen screen: a node high up leaves it room.
       QMenu menu;
@@ -358,9 +357,9 @@ int main(int argc, char** argv) {
       if (FormDialog* dialog = testing::find_form_dialog<DorvNewNote>(node)) {
         auto* form = dialog->form<DorvNewNote>();
         form->nameField()->setText(QStringLiteral("calibration"));
-        form->contentBox()->setPlainText(
-            QStringLiteral("# Calibration\n\nSensor 2 read 0.4 C high against the reference thermometer;\n"
-                           "the readings after 10:00 are corrected in summarise_day.py.\n"));
+        form->contentBox()->setPlainText(QStringLiteral(
+            "# Calibration\n\nSensor 2 read 0.4 C high against the reference thermometer;\n"
+            "the readings after 10:00 are corrected in summarise_day.py.\n"));
         ok = save(dialog, out, QStringLiteral("new_note")) && ok;
         dialog->submit();
         QTest::qWait(300);
