@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(ninja-build cmake g++ pkg-config qt6-base-dev qt6-svg-dev nlohmann-json3-dev libpcre2-dev
           libcli11-dev libuv1-dev pybind11-dev libgtest-dev python3-dev libxxhash-dev)
+# The desktop's previews of research data: HDF5, NetCDF, TIFF and other image formats.
+packages+=(libhdf5-dev libnetcdf-dev qt6-image-formats-plugins)
 command -v python >/dev/null 2>&1 || packages+=(python-is-python3)
 # A one-node Slurm cluster that the tests start and stop (tests/slurm).
 packages+=(slurmctld slurmd slurm-client munge)

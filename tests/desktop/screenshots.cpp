@@ -17,11 +17,16 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QSlider>
 #include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QtEndian>
 #include <cmath>
 #include <cstdio>
+
+#include <hdf5.h>
 
 #include "desktop/components/bulk/bulk_editor_dialogs.hpp"
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
@@ -32,6 +37,8 @@
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/preview/asset_preview_pane.hpp"
 #include "desktop/components/preview/data_preview.hpp"
+#include "desktop/components/preview/data_tree_view.hpp"
+#include "desktop/components/preview/image_pages_view.hpp"
 #include "desktop/components/preview/plot_widget.hpp"
 #include "desktop/components/preview/provenance_line.hpp"
 #include "desktop/components/project/dorv_project.hpp"
@@ -68,6 +75,109 @@ bool copy_tree(const QString& from, const QString& to) {
 }
 
 using testing::save_side_by_side;
+
+// A NumPy 2-D field beside an HDF5 file's tree with a time series selected.
+bool research_format_shots(const QDir& out) {
+  QTemporaryDir dir;
+  const int rows = 60, columns = 90;
+  QByteArray dict = "{'descr': '<f8', 'fortran_order': False, 'shape': (60, 90), }";
+  while ((10 + dict.size() + 1) % 64 != 0) dict += ' ';
+  dict += '\n';
+  QByteArray npy("\x93NUMPY\x01\x00", 8);
+  npy += char(dict.size() & 0xff);
+  npy += char(dict.size() >> 8);
+  npy += dict;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      const double v = std::sin(c / 9.0) * std::cos(r / 7.0) + 0.3 * std::sin((r + c) / 4.0);
+      npy.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+  }
+  QFile npy_file(dir.filePath(QStringLiteral("soil_moisture.npy")));
+  if (!npy_file.open(QIODevice::WriteOnly) || npy_file.write(npy) != npy.size()) return false;
+  npy_file.close();
+
+  const QString h5 = dir.filePath(QStringLiteral("station.h5"));
+  const hid_t file = H5Fcreate(QFile::encodeName(h5).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+  const hid_t group = H5Gcreate2(file, "site-north", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+  const hsize_t hours = 240;
+  const hid_t space = H5Screate_simple(1, &hours, nullptr);
+  const hid_t data = H5Dcreate2(group, "temperature", H5T_IEEE_F64LE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+  std::vector<double> values;
+  for (hsize_t h = 0; h < hours; ++h) values.push_back(12 + 6 * std::sin(double(h) * 2 * M_PI / 24) + 0.02 * double(h));
+  H5Dwrite(data, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data());
+  const hid_t text = H5Tcopy(H5T_C_S1);
+  H5Tset_size(text, 4);
+  const hid_t scalar = H5Screate(H5S_SCALAR);
+  const hid_t units = H5Acreate2(data, "units", text, scalar, H5P_DEFAULT, H5P_DEFAULT);
+  H5Awrite(units, text, "degC");
+  H5Aclose(units);
+  const hsize_t field[] = {3, 3};
+  const hid_t field_space = H5Screate_simple(2, field, nullptr);
+  const hid_t calibration =
+      H5Dcreate2(group, "calibration", H5T_IEEE_F32LE, field_space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+  const float matrix[] = {1, 0, 0.1f, 0, 1, 0, 0.2f, 0, 1};
+  H5Dwrite(calibration, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, matrix);
+  H5Dclose(calibration);
+  H5Sclose(field_space);
+  H5Sclose(scalar);
+  H5Tclose(text);
+  H5Dclose(data);
+  H5Sclose(space);
+  H5Gclose(group);
+  H5Fclose(file);
+
+  DataPreview array_preview, tree_preview;
+  array_preview.resize(640, 480);
+  tree_preview.resize(760, 480);
+  array_preview.setFile(npy_file.fileName());
+  tree_preview.setFile(h5);
+  if (!testing::wait_for([&] { return !array_preview.loading() && !tree_preview.loading(); }, 30000)) return false;
+  DataTreeView* view = tree_preview.dataTree();
+  for (QTreeWidgetItemIterator it(view->tree()); *it != nullptr; ++it) {
+    if ((*it)->text(0) == QStringLiteral("temperature")) view->tree()->setCurrentItem(*it);
+  }
+  bool ok = save_side_by_side(&array_preview, &tree_preview, out, QStringLiteral("research_formats"));
+
+  // A TIFF stack of three grey pages (uncompressed, one strip each), on its second page.
+  QByteArray tiff("II*\0\0\0\0\0", 8);
+  qsizetype link = 4;
+  const int side = 120;
+  for (int page = 0; page < 3; ++page) {
+    const auto pixels = quint32(tiff.size());
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const double r = std::hypot(x - side / 2.0, y - side / 2.0);
+        tiff += char(int(127 + 120 * std::cos(r / (4.0 + 3 * page))));
+      }
+    const auto directory = quint32(tiff.size());
+    qToLittleEndian<quint32>(directory, tiff.data() + link);
+    const quint32 entries[][3] = {{256, 4, side},   {257, 4, side}, {258, 3, 8},    {259, 3, 1},          {262, 3, 1},
+                                  {273, 4, pixels}, {277, 3, 1},    {278, 4, side}, {279, 4, side * side}};
+    auto put = [&tiff](quint32 value, int bytes) {
+      for (int b = 0; b < bytes; ++b) tiff += char((value >> (8 * b)) & 0xff);
+    };
+    put(9, 2);
+    for (const auto& entry : entries) {
+      put(entry[0], 2);
+      put(entry[1], 2);
+      put(1, 4);
+      put(entry[2], 4);
+    }
+    link = tiff.size();
+    put(0, 4);
+  }
+  QFile tiff_file(dir.filePath(QStringLiteral("stack.tif")));
+  if (!tiff_file.open(QIODevice::WriteOnly) || tiff_file.write(tiff) != tiff.size()) return false;
+  tiff_file.close();
+  DataPreview pages_preview;
+  pages_preview.resize(480, 420);
+  pages_preview.setFile(tiff_file.fileName());
+  if (!testing::wait_for([&] { return !pages_preview.loading(); }, 30000)) return false;
+  pages_preview.imagePages()->slider()->setValue(1);
+  if (!testing::wait_for([&] { return !pages_preview.imagePages()->loading(); }, 30000)) return false;
+  return save(&pages_preview, out, QStringLiteral("tiff_pages")) && ok;
+}
 
 }  // namespace
 
@@ -155,6 +265,7 @@ int main(int argc, char** argv) {
         "remove": ["draft"]})"));
     ok = save(metadata.get(), out, QStringLiteral("bulk_metadata")) && ok;
   }
+  ok = research_format_shots(out) && ok;
   interface->add_message(Message::info(QStringLiteral("Root set to the demo project.")));
   ok = save(interface->messages(), out, QStringLiteral("messages")) && ok;
   interface->messages()->close();

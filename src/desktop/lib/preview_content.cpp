@@ -21,6 +21,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "desktop/lib/preview_formats/format_readers.hpp"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -378,6 +380,16 @@ PreviewContent read_preview(const QString& path, const PreviewLimits& limits) {
   if (const QString problem = open_regular(path, file); !problem.isEmpty()) return notice(content, problem);
   content.size = file.size();
   const QString suffix = info.suffix().toLower();
+
+  if (is_data_format(suffix)) {
+    auto data = std::make_shared<DataContent>();
+    if (const QString problem = read_data_format(suffix, file, path, limits.data, *data); !problem.isEmpty()) {
+      return notice(content, problem);
+    }
+    content.data = std::move(data);
+    content.kind = PreviewContent::Kind::data;
+    return content;
+  }
 
   if (suffix == QStringLiteral("png") || suffix == QStringLiteral("jpg") || suffix == QStringLiteral("jpeg")) {
     if (content.size > limits.image_cap) return notice(content, QStringLiteral("The image is too large to preview."));

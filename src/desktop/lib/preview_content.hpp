@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/lib/preview_formats/data_content.hpp"
+
 class QJsonDocument;
 class QTextDocument;
 
@@ -50,7 +52,7 @@ struct PreviewJson {
 };
 
 struct PreviewContent {
-  enum class Kind { none, table, image, svg, json, text, markdown };
+  enum class Kind { none, table, image, svg, json, text, markdown, data };
   Kind kind = Kind::none;
   QString path;
   qint64 size = 0;  // the file's whole size
@@ -68,6 +70,8 @@ struct PreviewContent {
   std::shared_ptr<QTextDocument> document;
   bool truncated = false;  // text or table cut at the byte cap
   QString remark;          // why a JSON or Markdown file shows as text
+  // A research data file (NumPy, HDF5, NetCDF, a multi-page TIFF).
+  std::shared_ptr<const DataContent> data;
 };
 
 struct PreviewLimits {
@@ -83,6 +87,7 @@ struct PreviewLimits {
   int markdown_cells = 600;             // cells of its tables, formatted
   int max_columns = 200;                // columns of a table
   int max_lines = 20000;                // lines of a text
+  DataLimits data;                      // research data files
 };
 
 // Reads the preview of `path`; never throws. Opens nothing but a regular

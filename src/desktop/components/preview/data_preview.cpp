@@ -28,6 +28,8 @@
 #include "controller/paths.hpp"
 #include "core/errors.hpp"
 #include "core/paths.hpp"
+#include "desktop/components/preview/data_tree_view.hpp"
+#include "desktop/components/preview/image_pages_view.hpp"
 #include "desktop/components/preview/plot_widget.hpp"
 #include "desktop/components/preview/preview_table_model.hpp"
 #include "desktop/components/preview/provenance_line.hpp"
@@ -77,7 +79,8 @@ DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
       table_(new QTableView), table_model_(new PreviewTableModel(this)), x_(new QComboBox), y_(new QComboBox),
       style_(new QComboBox), more_y_(new QToolButton), more_y_menu_(new QMenu(this)), save_image_(new QToolButton),
       plot_note_(new QLabel), plot_(new PlotWidget), image_(new FittedImage), json_(new QTreeWidget),
-      text_(new QPlainTextEdit), markdown_(new QTextBrowser), empty_text_(new QTextDocument(this)),
+      text_(new QPlainTextEdit), markdown_(new QTextBrowser), data_tree_(new DataTreeView),
+      image_pages_(new ImagePagesView(nullptr, limits.data)), empty_text_(new QTextDocument(this)),
       empty_markdown_(new QTextDocument(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -143,6 +146,8 @@ DataPreview::DataPreview(QWidget* parent, PreviewLimits limits)
   markdown_->setOpenExternalLinks(false);
   markdown_->setOpenLinks(false);
   pages_->insertWidget(markdown_page, markdown_);
+  pages_->insertWidget(data_tree_page, data_tree_);
+  pages_->insertWidget(image_pages_page, image_pages_);
 
   connect(x_, &QComboBox::currentIndexChanged, this, &DataPreview::update_plot);
   connect(y_, &QComboBox::currentIndexChanged, this, &DataPreview::update_plot);
@@ -208,6 +213,8 @@ void DataPreview::setFile(const QString& path) {
   markdown_->setDocument(empty_markdown_);
   json_->clear();
   image_->setImage({});
+  data_tree_->setContent(nullptr);
+  image_pages_->setContent(nullptr, {});
   content_ = PreviewContent();
   plot_source_.reset();
   table_model_->set_table(nullptr);
@@ -293,6 +300,19 @@ void DataPreview::show_content(const PreviewContent& content) {
     case PreviewContent::Kind::markdown:
       if (content.document) markdown_->setDocument(content.document.get());
       pages_->setCurrentIndex(markdown_page);
+      break;
+    case PreviewContent::Kind::data:
+      header += QStringLiteral(": ") + content.data->format;
+      if (content.data->left_out > 0) header += QStringLiteral(", %1 not listed").arg(content.data->left_out);
+      if (!content.data->remark.isEmpty()) header += QStringLiteral(", ") + content.data->remark;
+      if (content.data->form == DataContent::Form::pages) {
+        header += QStringLiteral(", %1 page%2").arg(content.data->page_count).arg(content.data->page_count == 1 ? "" : "s");
+        image_pages_->setContent(content.data, content.path);
+        pages_->setCurrentIndex(image_pages_page);
+      } else {
+        data_tree_->setContent(content.data);
+        pages_->setCurrentIndex(data_tree_page);
+      }
       break;
     case PreviewContent::Kind::text:
       if (content.document) text_->setDocument(content.document.get());

@@ -28,6 +28,8 @@ class QTreeWidget;
 
 namespace dorv::desktop {
 
+class DataTreeView;
+class ImagePagesView;
 class PlotWidget;
 struct PlotSource;
 class PreviewTableModel;
@@ -59,7 +61,7 @@ class DataPreview : public QWidget {
   Q_OBJECT
 
  public:
-  enum Page { notice_page = 0, table_page, image_page, json_page, text_page, markdown_page };
+  enum Page { notice_page = 0, table_page, image_page, json_page, text_page, markdown_page, data_tree_page, image_pages_page };
 
   explicit DataPreview(QWidget* parent = nullptr, PreviewLimits limits = {});
   ~DataPreview() override;
@@ -93,6 +95,8 @@ class DataPreview : public QWidget {
   QTreeWidget* json() const { return json_; }
   QPlainTextEdit* text() const { return text_; }
   QTextBrowser* markdown() const { return markdown_; }
+  DataTreeView* dataTree() const { return data_tree_; }
+  ImagePagesView* imagePages() const { return image_pages_; }
 
  signals:
   // The file's preview is on screen.
@@ -137,6 +141,8 @@ class DataPreview : public QWidget {
   QTreeWidget* json_;
   QPlainTextEdit* text_;
   QTextBrowser* markdown_;
+  DataTreeView* data_tree_;
+  ImagePagesView* image_pages_;
   // What the text views show between files: the shown documents belong to `content_`.
   QTextDocument* empty_text_;
   QTextDocument* empty_markdown_;
