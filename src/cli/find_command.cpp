@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "cli/record_list.hpp"
 #include "cli/usage_error.hpp"
 #include "core/json_error.hpp"
 #include "core/records.hpp"
@@ -76,35 +77,6 @@ void check_fields(const FindFormat& format, const std::vector<ObjectPtr>& contai
   }
 }
 
-// The records streamed as `tree --json` writes them, in large pieces.
-void append_records(const std::vector<ObjectPtr>& objects, std::string& buffer, std::ostream& out) {
-  if (objects.empty()) {
-    buffer += "[]";
-    return;
-  }
-  buffer += "[";
-  const char* object_separator = "\n";
-  for (const auto& object : objects) {
-    buffer += object_separator;
-    buffer += "        {";
-    const char* key_separator = "\n";
-    for (const std::string& key : object->keys()) {
-      buffer += key_separator;
-      buffer += "            ";
-      append_json(core::Json(key), 0, buffer);
-      buffer += ": ";
-      append_json(object->at(key), 3, buffer);
-      key_separator = ",\n";
-    }
-    buffer += "\n        }";
-    object_separator = ",\n";
-    if (buffer.size() >= (1u << 20)) {
-      out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      buffer.clear();
-    }
-  }
-  buffer += "\n    ]";
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/record_list.hpp"
 #include "core/terminal_text.hpp"
 
 namespace dorv::cli {
@@ -158,62 +159,12 @@ void write_tree_dot(const store::LocalContainer& root, std::ostream& out, bool s
   out << "}\n";
 }
 
-namespace {
-
-// `value` dumped with indent 4 as if it sat `depth` levels deep.
-void append_value(const core::Json& value, std::size_t depth, std::string& out) {
-  const std::string text = value.dump(4, ' ', false, core::Json::error_handler_t::replace);
-  const std::string indent = "\n" + std::string(4 * depth, ' ');
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    out.append(text, start, end - start);
-    out += indent;
-  }
-  out.append(text, start, std::string::npos);
-}
-
-// Text is gathered per object and handed to the stream in large pieces.
-void flush_if_large(std::string& buffer, std::ostream& out) {
-  if (buffer.size() < (1u << 20)) return;
-  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  buffer.clear();
-}
-
-void append_objects(const std::vector<store::LocalCollection::ObjectPtr>& objects, std::string& buffer,
-                    std::ostream& out) {
-  if (objects.empty()) {
-    buffer += "[]";
-    return;
-  }
-  buffer += "[";
-  const char* object_separator = "\n";
-  for (const auto& object : objects) {
-    buffer += object_separator;
-    buffer += "        {";
-    const char* key_separator = "\n";
-    for (const std::string& key : object->keys()) {
-      buffer += key_separator;
-      buffer += "            ";
-      append_value(core::Json(key), 0, buffer);
-      buffer += ": ";
-      append_value(object->at(key), 3, buffer);
-      key_separator = ",\n";
-    }
-    buffer += "\n        }";
-    object_separator = ",\n";
-    flush_if_large(buffer, out);
-  }
-  buffer += "\n    ]";
-}
-
-}  // namespace
-
 // Streams what `tree_json(db).dump(4)` would print, without building the document.
 void write_tree_json(const store::LocalDB& db, std::ostream& out) {
   std::string buffer = "{\n    \"containers\": ";
-  append_objects(db.containers().objects(), buffer, out);
+  append_records(db.containers().objects(), buffer, out);
   buffer += ",\n    \"assets\": ";
-  append_objects(db.assets().objects(), buffer, out);
+  append_records(db.assets().objects(), buffer, out);
   buffer += "\n}\n";
   out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 }
