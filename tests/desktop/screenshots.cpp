@@ -370,6 +370,16 @@ int main(int argc, char** argv) {
         dialog->submit();
         QTest::qWait(300);
         ok = save(&window, out, QStringLiteral("new_note_shown")) && ok;
+        // Edit > Undo names the change it takes back.
+        for (QAction* top : window.menuBar()->actions()) {
+          if (top->text().remove(QLatin1Char('&')) != QStringLiteral("Edit") || top->menu() == nullptr) continue;
+          QMenu* edit = top->menu();
+          edit->popup(window.mapToGlobal(
+              QPoint(window.menuBar()->actionGeometry(top).left(), window.menuBar()->height())));
+          QTest::qWait(100);
+          ok = testing::save_with_popups(&window, {edit}, out, QStringLiteral("edit_undo")) && ok;
+          edit->close();
+        }
         const auto rename = rename_note_dialog(QStringLiteral("calibration.md"), interface);
         ok = save(rename.get(), out, QStringLiteral("rename_note")) && ok;
       }
