@@ -31,56 +31,56 @@ std::string plain_type(const std::string& type_name) {
 
 bool mentions(const std::string& text, const std::string& word) { return text.find(word) != std::string::npos; }
 
-OptionSpec describe_option(const CLI::Option& option) {
-  OptionSpec spec;
-  spec.positional = !option.nonpositional();
-  if (spec.positional) {
-    spec.names.push_back(option.get_name());
+OptionInfo describe_option(const CLI::Option& option) {
+  OptionInfo info;
+  info.positional = !option.nonpositional();
+  if (info.positional) {
+    info.names.push_back(option.get_name());
   } else {
-    for (const auto& name : option.get_snames()) spec.names.push_back("-" + name);
-    for (const auto& name : option.get_lnames()) spec.names.push_back("--" + name);
+    for (const auto& name : option.get_snames()) info.names.push_back("-" + name);
+    for (const auto& name : option.get_lnames()) info.names.push_back("--" + name);
   }
-  spec.help = option.get_description();
-  spec.required = option.get_required();
-  spec.repeated = option.get_expected_max() > 1;
-  if (option.get_type_size_max() == 0) return spec;  // a flag
+  info.help = option.get_description();
+  info.required = option.get_required();
+  info.repeated = option.get_expected_max() > 1;
+  if (option.get_type_size_max() == 0) return info;  // a flag
   const std::string type_name = option.get_type_name();
-  spec.value_name = spec.positional ? option.get_name() : plain_type(type_name);
-  spec.value_optional = option.get_expected_min() == 0;
-  spec.choices = choices_of(type_name);
-  const bool root = std::find(spec.names.begin(), spec.names.end(), "--root") != spec.names.end();
+  info.value_name = info.positional ? option.get_name() : plain_type(type_name);
+  info.value_optional = option.get_expected_min() == 0;
+  info.choices = choices_of(type_name);
+  const bool root = std::find(info.names.begin(), info.names.end(), "--root") != info.names.end();
   // --file, --log-dir: what the name says, whatever the type.
-  const std::string long_name = spec.names.empty() ? std::string() : spec.names.back();
+  const std::string long_name = info.names.empty() ? std::string() : info.names.back();
   const bool names_folder = long_name.ends_with("-dir");
   const bool names_file = long_name == "--file" || long_name.ends_with("-file");
-  if (!spec.choices.empty()) {
-    spec.completion = ValueCompletion::choices;
-  } else if (root || names_folder || mentions(spec.value_name, "DIR")) {
-    spec.completion = ValueCompletion::folders;
-  } else if (names_file || mentions(spec.value_name, "PATH") || mentions(spec.value_name, "FILE") ||
-             (spec.positional && spec.value_name != "NAME")) {
-    spec.completion = ValueCompletion::files;
+  if (!info.choices.empty()) {
+    info.completion = ValueCompletion::choices;
+  } else if (root || names_folder || mentions(info.value_name, "DIR")) {
+    info.completion = ValueCompletion::folders;
+  } else if (names_file || mentions(info.value_name, "PATH") || mentions(info.value_name, "FILE") ||
+             (info.positional && info.value_name != "NAME")) {
+    info.completion = ValueCompletion::files;
   } else {
-    spec.completion = ValueCompletion::nothing;
+    info.completion = ValueCompletion::nothing;
   }
-  return spec;
+  return info;
 }
 
-CommandSpec describe(const CLI::App& app, const std::string& parent_path) {
-  CommandSpec spec;
-  spec.name = app.get_name();
-  spec.path = parent_path.empty() ? app.get_name() : parent_path + " " + app.get_name();
-  spec.help = app.get_description();
-  spec.footer = app.get_footer();
+CommandInfo describe(const CLI::App& app, const std::string& parent_path) {
+  CommandInfo info;
+  info.name = app.get_name();
+  info.path = parent_path.empty() ? app.get_name() : parent_path + " " + app.get_name();
+  info.help = app.get_description();
+  info.footer = app.get_footer();
   for (const CLI::Option* option : app.get_options()) {
     if (option->get_group().empty()) continue;
-    spec.options.push_back(describe_option(*option));
+    info.options.push_back(describe_option(*option));
   }
   for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
     if (sub->get_group().empty()) continue;
-    spec.commands.push_back(describe(*sub, spec.path));
+    info.commands.push_back(describe(*sub, info.path));
   }
-  return spec;
+  return info;
 }
 
 }  // namespace
@@ -92,8 +92,8 @@ CLI::Validator offered_choices(const std::vector<std::string>& choices) {
   return CLI::Validator([](std::string&) { return std::string(); }, "{" + set + "}");
 }
 
-CommandSpec describe_commands(const CLI::App& app) {
-  CommandSpec program = describe(app, "");
+CommandInfo describe_commands(const CLI::App& app) {
+  CommandInfo program = describe(app, "");
   // A COMMAND argument (help's) names one of the program's commands.
   std::vector<std::string> names;
   for (const auto& command : program.commands) names.push_back(command.name);
@@ -107,9 +107,9 @@ CommandSpec describe_commands(const CLI::App& app) {
   return program;
 }
 
-std::string usage_arguments(const CommandSpec& command) {
+std::string usage_arguments(const CommandInfo& command) {
   std::string text;
-  const auto named = [](const OptionSpec& option) { return !option.positional; };
+  const auto named = [](const OptionInfo& option) { return !option.positional; };
   if (std::any_of(command.options.begin(), command.options.end(), named)) text += "[OPTIONS]";
   for (const auto& option : command.options) {
     if (!option.positional) continue;
@@ -120,7 +120,7 @@ std::string usage_arguments(const CommandSpec& command) {
   return text;
 }
 
-std::string option_label(const OptionSpec& option) {
+std::string option_label(const OptionInfo& option) {
   if (option.positional) return option.names.front();
   std::string label;
   for (const auto& name : option.names) label += (label.empty() ? "" : ", ") + name;

@@ -17,7 +17,7 @@ enum class ValueCompletion {
   choices,  // the option's fixed set (a CLI::IsMember check)
 };
 
-struct OptionSpec {
+struct OptionInfo {
   std::vector<std::string> names;  // "-r", "--root"; a positional's name alone
   bool positional = false;
   std::string value_name;  // "TEXT", "[DIR]"; empty for a flag
@@ -29,13 +29,13 @@ struct OptionSpec {
   std::vector<std::string> choices;
 };
 
-struct CommandSpec {
+struct CommandInfo {
   std::string name;  // "run"; "dorv" for the program
   std::string path;  // "dorv container make"
   std::string help;
   std::string footer;
-  std::vector<OptionSpec> options;  // the shown ones, in declaration order, --help first
-  std::vector<CommandSpec> commands;
+  std::vector<OptionInfo> options;  // the shown ones, in declaration order, --help first
+  std::vector<CommandInfo> commands;
 };
 
 // A check that lets every value through and names `choices` for completion
@@ -45,13 +45,13 @@ CLI::Validator offered_choices(const std::vector<std::string>& choices);
 
 // The shown commands and options below `app` (hidden ones, in the group "",
 // are left out).
-CommandSpec describe_commands(const CLI::App& app);
+CommandInfo describe_commands(const CLI::App& app);
 
 // The "Usage:" line's part after the path: "[OPTIONS] PATH", "[OPTIONS] SUBCOMMAND",
 // "[OPTIONS] CONTAINER SCRIPT...", "[OPTIONS] [COMMAND...]".
-std::string usage_arguments(const CommandSpec& command);
+std::string usage_arguments(const CommandInfo& command);
 
 // The names in the form a help text shows them: "-r, --root TEXT".
-std::string option_label(const OptionSpec& option);
+std::string option_label(const OptionInfo& option);
 
 }  // namespace dorv::cli

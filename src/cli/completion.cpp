@@ -9,7 +9,7 @@ namespace dorv::cli {
 namespace {
 
 // Every command below (and with) `command`, parents first.
-void each_command(const CommandSpec& command, const std::function<void(const CommandSpec&)>& visit) {
+void each_command(const CommandInfo& command, const std::function<void(const CommandInfo&)>& visit) {
   visit(command);
   for (const auto& sub : command.commands) each_command(sub, visit);
 }
@@ -37,11 +37,11 @@ std::string single_quoted(const std::string& text) {
   return quoted;
 }
 
-bool takes_value(const OptionSpec& option) { return !option.positional && !option.value_name.empty(); }
+bool takes_value(const OptionInfo& option) { return !option.positional && !option.value_name.empty(); }
 
 // ---- bash --------------------------------------------------------------
 
-std::string bash_script(const CommandSpec& program) {
+std::string bash_script(const CommandInfo& program) {
   std::ostringstream out;
   out << "# bash completion for " << program.name << ", written by `" << program.name << " completion bash`\n";
   // Words split at blanks; folder and file names only at line ends.
@@ -62,7 +62,7 @@ std::string bash_script(const CommandSpec& program) {
       << "    case \"$path|${COMP_WORDS[i-1]}\" in\n";
   // A word after an option that takes a value is that value, never a command.
   std::vector<std::string> value_patterns;
-  each_command(program, [&](const CommandSpec& command) {
+  each_command(program, [&](const CommandInfo& command) {
     for (const auto& option : command.options) {
       if (!takes_value(option) || option.value_optional) continue;
       for (const auto& name : option.names) value_patterns.push_back("\"" + command.path + "|" + name + "\"");
@@ -72,14 +72,14 @@ std::string bash_script(const CommandSpec& program) {
   out << "    esac\n"
       << "    case \"$path ${COMP_WORDS[i]}\" in\n";
   std::vector<std::string> sub_paths;
-  each_command(program, [&](const CommandSpec& command) {
+  each_command(program, [&](const CommandInfo& command) {
     for (const auto& sub : command.commands) sub_paths.push_back("\"" + sub.path + "\"");
   });
   if (!sub_paths.empty()) out << "      " << joined(sub_paths, "|") << ") path=\"$path ${COMP_WORDS[i]}\" ;;\n";
   out << "    esac\n"
       << "  done\n"
       << "  case \"$path|$prev\" in\n";
-  each_command(program, [&](const CommandSpec& command) {
+  each_command(program, [&](const CommandInfo& command) {
     for (const auto& option : command.options) {
       if (!takes_value(option)) continue;
       std::vector<std::string> patterns;
@@ -103,7 +103,7 @@ std::string bash_script(const CommandSpec& program) {
   });
   out << "  esac\n"
       << "  case \"$path\" in\n";
-  each_command(program, [&](const CommandSpec& command) {
+  each_command(program, [&](const CommandInfo& command) {
     std::vector<std::string> options, subs, choices;
     bool files = false;
     for (const auto& option : command.options) {
@@ -132,7 +132,7 @@ std::string bash_script(const CommandSpec& program) {
 
 // ---- zsh ---------------------------------------------------------------
 
-// A text in an _arguments spec's [...] or a _describe entry.
+// A text in an _arguments info's [...] or a _describe entry.
 std::string zsh_text(const std::string& text) {
   std::string escaped;
   for (char c : summary(text)) {
@@ -142,7 +142,7 @@ std::string zsh_text(const std::string& text) {
   return single_quoted(escaped);
 }
 
-std::string zsh_function(const CommandSpec& command) {
+std::string zsh_function(const CommandInfo& command) {
   std::string name = "_" + command.path;
   for (char& c : name) {
     if (c == ' ' || c == '-') c = '_';
@@ -150,7 +150,7 @@ std::string zsh_function(const CommandSpec& command) {
   return name;
 }
 
-std::string zsh_action(const OptionSpec& option) {
+std::string zsh_action(const OptionInfo& option) {
   switch (option.completion) {
     case ValueCompletion::folders: return "_files -/";
     case ValueCompletion::files: return "_files";
@@ -159,37 +159,37 @@ std::string zsh_action(const OptionSpec& option) {
   }
 }
 
-std::string zsh_script(const CommandSpec& program) {
+std::string zsh_script(const CommandInfo& program) {
   std::ostringstream out;
   out << "#compdef " << program.name << "\n"
       << "# zsh completion for " << program.name << ", written by `" << program.name << " completion zsh`\n\n";
-  each_command(program, [&](const CommandSpec& command) {
+  each_command(program, [&](const CommandInfo& command) {
     out << zsh_function(command) << "() {\n"
         << "  local curcontext=\"$curcontext\" state line\n"
-        << "  local -a specs commands\n";
+        << "  local -a infos commands\n";
     for (const auto& option : command.options) {
-      std::string spec;
+      std::string info;
       if (option.positional) {
-        spec = "':" + option.names.front() + ":" + zsh_action(option) + "'";
+        info = "':" + option.names.front() + ":" + zsh_action(option) + "'";
       } else {
         const std::string exclusive = option.names.size() > 1 ? "'(" + joined(option.names) + ")'" : "";
         const std::string names =
             option.names.size() > 1 ? "{" + joined(option.names, ",") + "}" : option.names.front();
-        spec = exclusive + names + "'[" + zsh_text(option.help) + "]";
+        info = exclusive + names + "'[" + zsh_text(option.help) + "]";
         if (takes_value(option)) {
-          spec += (option.value_optional ? "::" : ":") + single_quoted(option.value_name) + ":" + zsh_action(option);
+          info += (option.value_optional ? "::" : ":") + single_quoted(option.value_name) + ":" + zsh_action(option);
         }
-        spec += "'";
+        info += "'";
       }
-      out << "  specs+=(" << spec << ")\n";
+      out << "  infos+=(" << info << ")\n";
     }
     if (command.commands.empty()) {
-      out << "  _arguments -s $specs\n";
+      out << "  _arguments -s $infos\n";
     } else {
       for (const auto& sub : command.commands) {
         out << "  commands+=('" << sub.name << ":" << single_quoted(summary(sub.help)) << "')\n";
       }
-      out << "  _arguments -C -s $specs '1: :->command' '*:: :->argument' && return\n"
+      out << "  _arguments -C -s $infos '1: :->command' '*:: :->argument' && return\n"
           << "  case $state in\n"
           << "    command) _describe -t commands '" << command.path << " command' commands ;;\n"
           << "    argument)\n"
@@ -223,7 +223,7 @@ std::string fish_text(const std::string& text) {
   return "'" + escaped + "'";
 }
 
-std::string fish_script(const CommandSpec& program) {
+std::string fish_script(const CommandInfo& program) {
   std::ostringstream out;
   const std::string path_function = "__" + program.name + "_command_path";
   out << "# fish completion for " << program.name << ", written by `" << program.name << " completion fish`\n"
@@ -232,7 +232,7 @@ std::string fish_script(const CommandSpec& program) {
       << "    for word in (commandline -opc)[2..-1]\n"
       << "        switch \"$path $word\"\n";
   std::vector<std::string> sub_paths;
-  each_command(program, [&](const CommandSpec& command) {
+  each_command(program, [&](const CommandInfo& command) {
     for (const auto& sub : command.commands) sub_paths.push_back("'" + sub.path + "'");
   });
   if (!sub_paths.empty()) {
@@ -244,7 +244,7 @@ std::string fish_script(const CommandSpec& program) {
       << "    echo $path\n"
       << "end\n\n"
       << "complete -c " << program.name << " -f\n";
-  each_command(program, [&](const CommandSpec& command) {
+  each_command(program, [&](const CommandInfo& command) {
     const std::string when = " -n 'test (" + path_function + ") = \"" + command.path + "\"'";
     for (const auto& sub : command.commands) {
       out << "complete -c " << program.name << when << " -a " << sub.name << " -d " << fish_text(sub.help) << "\n";
@@ -281,7 +281,7 @@ std::string fish_script(const CommandSpec& program) {
 
 }  // namespace
 
-std::string completion_script(const CommandSpec& program, const std::string& shell) {
+std::string completion_script(const CommandInfo& program, const std::string& shell) {
   if (shell == "bash") return bash_script(program);
   if (shell == "zsh") return zsh_script(program);
   return fish_script(program);

@@ -13,7 +13,7 @@ namespace dorv::cli {
 inline constexpr const char* completion_shells[] = {"bash", "zsh", "fish"};
 
 // The script for `shell` (one of completion_shells) over `program`.
-std::string completion_script(const CommandSpec& program, const std::string& shell);
+std::string completion_script(const CommandInfo& program, const std::string& shell);
 
 class CompletionCommand : public Command {
  public:

@@ -51,7 +51,7 @@ std::vector<std::string> paragraphs_of(const std::string& text) {
   return paragraphs;
 }
 
-std::vector<Item> option_items(const CommandSpec& command) {
+std::vector<Item> option_items(const CommandInfo& command) {
   std::vector<Item> items;
   for (const auto& option : command.options) {
     std::string text = option.help;
@@ -71,7 +71,7 @@ std::vector<Item> manual_items(const std::vector<ManualItem>& given) {
   return items;
 }
 
-const CommandSpec* find_command(const CommandSpec& program, const std::string& name) {
+const CommandInfo* find_command(const CommandInfo& program, const std::string& name) {
   for (const auto& command : program.commands) {
     if (command.name == name) return &command;
   }
@@ -79,15 +79,15 @@ const CommandSpec* find_command(const CommandSpec& program, const std::string& n
 }
 
 // "run", "dorv-run" and "dorv run" name one page; "", "dorv" the program's.
-const CommandSpec& command_named(const CommandSpec& program, const std::string& given) {
+const CommandInfo& command_named(const CommandInfo& program, const std::string& given) {
   std::string name = given;
   if (name.empty() || name == program.name) return program;
   if (name.rfind(program.name + "-", 0) == 0) name = name.substr(program.name.size() + 1);
-  if (const CommandSpec* command = find_command(program, name)) return *command;
+  if (const CommandInfo* command = find_command(program, name)) return *command;
   throw UsageError("no command is named '" + given + "'");
 }
 
-Page page_of(const CommandSpec& program, const CommandSpec& command) {
+Page page_of(const CommandInfo& program, const CommandInfo& command) {
   const bool top = &command == &program;
   Page page;
   page.name = top ? program.name : program.name + "-" + command.name;
@@ -228,17 +228,17 @@ std::string roff_page(const Page& page) {
 
 }  // namespace
 
-std::vector<std::string> manual_page_names(const CommandSpec& program) {
+std::vector<std::string> manual_page_names(const CommandInfo& program) {
   std::vector<std::string> names = {program.name};
   for (const auto& command : program.commands) names.push_back(program.name + "-" + command.name);
   return names;
 }
 
-std::string manual_roff(const CommandSpec& program, const std::string& command) {
+std::string manual_roff(const CommandInfo& program, const std::string& command) {
   return roff_page(page_of(program, command_named(program, command)));
 }
 
-std::string manual_text(const CommandSpec& program, const std::string& command) {
+std::string manual_text(const CommandInfo& program, const std::string& command) {
   return text_page(page_of(program, command_named(program, command)));
 }
 
@@ -252,7 +252,7 @@ HelpCommand::HelpCommand(CLI::App* sub, std::ostream& out) : Command(sub), out_(
 void HelpCommand::run() {
   const CLI::App* app = parser();
   while (app->get_parent()) app = app->get_parent();
-  const CommandSpec program = describe_commands(*app);
+  const CommandInfo program = describe_commands(*app);
   if (list_) {
     for (const auto& name : manual_page_names(program)) out_ << name << "\n";
     out_.flush();

@@ -32,12 +32,12 @@ struct ManualText {
 const std::vector<ManualText>& manual_texts();
 
 // The page names: "dorv", then "dorv-<command>" for each shown command.
-std::vector<std::string> manual_page_names(const CommandSpec& program);
+std::vector<std::string> manual_page_names(const CommandInfo& program);
 
 // The page of `command` ("run", "dorv-run", or "dorv"/"" for the program) as
 // roff or as plain text; a UsageError for a command that does not exist.
-std::string manual_roff(const CommandSpec& program, const std::string& command);
-std::string manual_text(const CommandSpec& program, const std::string& command);
+std::string manual_roff(const CommandInfo& program, const std::string& command);
+std::string manual_text(const CommandInfo& program, const std::string& command);
 
 class HelpCommand : public Command {
  public:

@@ -64,7 +64,7 @@ std::set<std::string> executor_choices() {
 }
 
 // A program with one command more, as another change would add it.
-CommandSpec program_with_rename(CLI::App& app, std::string& root, std::string& to) {
+CommandInfo program_with_rename(CLI::App& app, std::string& root, std::string& to) {
   CLI::App* rename = app.add_subcommand("rename", "Rename a resource.");
   rename->add_option("-r,--root", root, "The project.");
   rename->add_option("--to", to, "The new name.");
@@ -135,7 +135,7 @@ TEST_F(Completion, BashCompletesCommandsOptionsFoldersAndChoices) {
 TEST_F(Completion, ACommandAddedToTheProgramIsCompleted) {
   CLI::App app{"Dorv", "dorv"};
   std::string root, to;
-  const CommandSpec program = program_with_rename(app, root, to);
+  const CommandInfo program = program_with_rename(app, root, to);
   const std::filesystem::path script = project.write("dorv.bash", completion_script(program, "bash"));
   const auto replies =
       bash_replies("cat " + quoted(script.string()),
@@ -203,18 +203,18 @@ TEST(CompletionCommand, UnknownShellIsAUsageError) {
   EXPECT_NE(outcome.err.find("Usage: dorv completion"), std::string::npos) << outcome.err;
 }
 
-CommandSpec the_program() {
+CommandInfo the_program() {
   CLI::App app;
   const auto commands = make_program(app);
   return describe_commands(app);
 }
 
 TEST(ManualPages, EveryCommandHasAPageWithItsOptionsAndHandWrittenText) {
-  const CommandSpec program = the_program();
+  const CommandInfo program = the_program();
   const std::vector<std::string> pages = manual_page_names(program);
   ASSERT_EQ(pages.size(), program.commands.size() + 1);
   EXPECT_EQ(pages.front(), "dorv");
-  for (const CommandSpec& command : program.commands) {
+  for (const CommandInfo& command : program.commands) {
     SCOPED_TRACE(command.name);
     bool described = false;
     for (const auto& text : manual_texts()) described = described || command.name == text.command;
@@ -270,7 +270,7 @@ TEST(ManualPages, RoffReadsCleanlyThroughMan) {
 TEST(ManualPages, ACommandWithoutTextStillHasItsPage) {
   CLI::App app{"Dorv", "dorv"};
   std::string root, to;
-  const CommandSpec program = program_with_rename(app, root, to);
+  const CommandInfo program = program_with_rename(app, root, to);
   EXPECT_EQ(manual_page_names(program).back(), "dorv-rename");
   const std::string text = manual_text(program, "rename");
   EXPECT_NE(text.find("NAME\n    dorv-rename - Rename a resource\n"), std::string::npos) << text;
