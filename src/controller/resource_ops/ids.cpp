@@ -13,13 +13,13 @@ namespace dorv::controller {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 bool refused_character(char c, core::Os os) {
   if (c == '/' || c == '\0') return true;
   if (os != core::Os::windows) return false;
   return static_cast<unsigned char>(c) < 32 || std::string_view("\\<>:\"|?*").find(c) != std::string_view::npos;
 }
+
+namespace {
 
 // CON, PRN, AUX, NUL, COM1-9 and LPT1-9, also with an extension.
 bool windows_device_name(const std::string& name) {

@@ -8,6 +8,10 @@
 
 namespace dorv::controller {
 
+// Whether the platform's file system refuses `c` in a file or folder name
+// (separators, NUL; on Windows also control and reserved characters).
+bool refused_character(char c, core::Os os);
+
 // A folder name from a resource name: trimmed, runs of white space made "_",
 // and every character the platform's file system refuses in a name (path
 // separators among them) made "_", so a name never nests folders or escapes

@@ -9,6 +9,7 @@
 #include "controller/paths.hpp"
 #include "controller/resource_ops/classify.hpp"
 #include "controller/resource_ops/trash.hpp"
+#include "controller/resource_ops/ids.hpp"
 #include "controller/text.hpp"
 #include "core/atomic_write.hpp"
 #include "core/errors.hpp"
@@ -21,12 +22,6 @@ namespace dorv::controller {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool refused_character(char c, core::Os os) {
-  if (c == '/' || c == '\0') return true;
-  if (os != core::Os::windows) return false;
-  return static_cast<unsigned char>(c) < 32 || std::string_view("\\<>:\"|?*").find(c) != std::string_view::npos;
-}
 
 // Anything at the path, a dangling link included.
 bool present(const fs::path& path) {

@@ -10,6 +10,7 @@
 #include "controller/paths.hpp"
 #include "controller/resource_ops/classify.hpp"
 #include "controller/resource_ops/folder_rules.hpp"
+#include "controller/resource_ops/ids.hpp"
 #include "controller/text.hpp"
 #include "core/atomic_write.hpp"
 #include "core/errors.hpp"
@@ -135,12 +136,6 @@ Plan make_plan(const std::string& folder_given, const std::string& new_name, con
     if (edit.changed) plan.edits.push_back(std::move(edit));
   }
   return plan;
-}
-
-bool refused_character(char c, core::Os os) {
-  if (c == '/' || c == '\0') return true;
-  if (os != core::Os::windows) return false;
-  return static_cast<unsigned char>(c) < 32 || std::string_view("\\<>:\"|?*").find(c) != std::string_view::npos;
 }
 
 std::string invalid_name_reason(const std::string& name) {
