@@ -70,6 +70,10 @@ ResourceSearchWidget::ResourceSearchWidget(QWidget* parent) : FormWidget(parent)
   auto* rows = new QFormLayout;
   name_ = new QLineEdit;
   type_ = new QLineEdit;
+  // A plain word must equal the whole value; anything else is a pattern from
+  // its start. Said where it is typed, since "Day" finds no "Day 1".
+  name_->setPlaceholderText(QStringLiteral("The whole name, or a pattern: Day.*"));
+  type_->setPlaceholderText(QStringLiteral("The whole type, or a pattern: site|day"));
   tags_ = new QLineEdit;
   metadata_ = new MetadataBox;
   tags_select_ = new QButtonGroup(this);
