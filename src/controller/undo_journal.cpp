@@ -1,6 +1,13 @@
 #include "controller/undo_journal.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <sstream>
 
 #include <algorithm>
 #include <fstream>
@@ -289,48 +296,115 @@ struct UndoJournal::Entry {
   std::vector<File> files;
   std::uintmax_t bytes = 0;
 
-  fs::path folder() const { return fs::path("undo") / std::to_string(id); }
+  fs::path base;  // ROOT/.dorv-relative folder of the session
+  fs::path folder() const { return base / std::to_string(id); }
   fs::path before(std::size_t i) const { return folder() / (std::to_string(i) + ".before"); }
   fs::path after(std::size_t i) const { return folder() / (std::to_string(i) + ".after"); }
   // Under its own name, which the trash then shows.
   fs::path stored(std::size_t i) const { return folder() / ("made-" + std::to_string(i)) / made[i].filename(); }
 };
 
-UndoJournal::UndoJournal(fs::path root, std::uintmax_t cap) : root_(std::move(root)), cap_(cap) {
-  const core::StateFolder state(state_folder());
-  state.make_folders("undo");
-  // Folders an earlier session put away hold what the user made: the trash
-  // keeps them.
+namespace {
+
+// The folders an undone "Make" put away in the entry folder `entry` go to the
+// trash, which keeps what the user made. False when one could not.
+bool trash_put_away(const fs::path& entry) {
+  bool all = true;
   std::error_code error;
-  std::vector<fs::path> left;
-  for (fs::directory_iterator it(state.path() / "undo", error), end; !error && it != end; it.increment(error)) {
-    left.push_back(it->path().filename());
-  }
-  for (const auto& name : left) {
-    bool kept = false;
-    std::error_code inner;
-    if (real_folder(state.path() / "undo" / name)) {
-      for (fs::directory_iterator it(state.path() / "undo" / name, inner), end; !inner && it != end;
-           it.increment(inner)) {
-        // Only a real folder is looked into: one planted as a link to
-        // elsewhere would have what it names trashed.
-        if (!text(it->path().filename()).starts_with("made-") || !real_folder(it->path())) continue;
-        std::error_code in_made;
-        for (fs::directory_iterator made(it->path(), in_made), made_end; !in_made && made != made_end;
-             made.increment(in_made)) {
-          try {
-            move_to_trash(text(made->path()));
-          } catch (const core::Error&) {
-            kept = true;
-          }
-        }
+  for (fs::directory_iterator it(entry, error), end; !error && it != end; it.increment(error)) {
+    // Only a real folder is looked into: one planted as a link to elsewhere
+    // would have what it names trashed.
+    if (!text(it->path().filename()).starts_with("made-") || !real_folder(it->path())) continue;
+    std::error_code in_made;
+    for (fs::directory_iterator made(it->path(), in_made), made_end; !in_made && made != made_end;
+         made.increment(in_made)) {
+      try {
+        move_to_trash(text(made->path()));
+      } catch (const core::Error&) {
+        all = false;
       }
     }
-    if (!kept) state.remove(fs::path("undo") / name);
+  }
+  return all;
+}
+
+constexpr const char* session_prefix = "session-";
+constexpr const char* owner_file = "owner.lock";
+
+std::string new_session_name() {
+  std::random_device random;
+  std::ostringstream name;
+  name << session_prefix << ::getpid() << '-' << std::hex << random() << random();
+  return name.str();
+}
+
+// Whether a desktop still holds the session folder `name` (its owner lock is
+// taken). Folders of the earlier layout, and sessions whose lock is free or
+// missing, are left over from a desktop that is gone.
+bool session_alive(const core::StateFolder& state, const std::string& name) {
+  if (!name.starts_with(session_prefix)) return false;
+  int fd = -1;
+  try {
+    fd = state.open_file(fs::path("undo") / name / owner_file, O_RDWR);
+  } catch (const core::Error&) {
+    return false;
+  }
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+// Clears what a session left in ROOT/.dorv/undo/`name`: its put-away folders
+// go to the trash; a folder whose content could not be trashed stays.
+void clear_session(const core::StateFolder& state, const std::string& name) {
+  const fs::path folder = state.path() / "undo" / name;
+  bool all = true;
+  if (real_folder(folder)) {
+    if (!name.starts_with(session_prefix)) {
+      all = trash_put_away(folder);  // an entry folder of the earlier layout
+    } else {
+      std::error_code error;
+      for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (real_folder(it->path()) && !trash_put_away(it->path())) all = false;
+      }
+    }
+  }
+  if (all) state.remove(fs::path("undo") / name);
+}
+
+}  // namespace
+
+UndoJournal::UndoJournal(fs::path root, std::uintmax_t cap)
+    : root_(std::move(root)), cap_(cap), session_(new_session_name()) {
+  const core::StateFolder state(state_folder());
+  state.make_folders("undo");
+  // Another desktop open on the project keeps its records; what a closed or
+  // crashed one left is cleared.
+  std::vector<std::string> left;
+  std::error_code error;
+  for (fs::directory_iterator it(state.path() / "undo", error), end; !error && it != end; it.increment(error)) {
+    left.push_back(text(it->path().filename()));
+  }
+  for (const auto& name : left) {
+    if (!session_alive(state, name)) clear_session(state, name);
+  }
+  owner_fd_ = state.open_file(fs::path("undo") / session_ / owner_file, O_RDWR | O_CREAT);
+  if (::flock(owner_fd_, LOCK_EX | LOCK_NB) != 0) {
+    const int cause = errno;
+    ::close(owner_fd_);
+    throw core::OsError(cause, text(state.path() / "undo" / session_ / owner_file));
   }
 }
 
-UndoJournal::~UndoJournal() = default;
+UndoJournal::~UndoJournal() {
+  ::close(owner_fd_);
+  try {
+    const core::StateFolder state(state_folder());
+    clear_session(state, session_);
+  } catch (const std::exception&) {
+    // Left for the next desktop to clear.
+  }
+}
 
 fs::path UndoJournal::state_folder() const { return root_ / format::state_folder_name; }
 
@@ -389,6 +463,7 @@ void UndoJournal::record(UndoChange change) {
   const core::StateFolder state(state_folder());
   Entry entry;
   entry.id = next_++;
+  entry.base = fs::path("undo") / session_;
   entry.label = std::move(change.label);
   entry.made = std::move(change.made);
   for (const auto& made : entry.made) entry.made_signatures.push_back(folder_signature(made));

@@ -53,9 +53,12 @@ class UndoJournal {
  public:
   static constexpr std::uintmax_t default_cap = 64ull << 20;
 
-  // An empty journal for the project at `root`; what an earlier session left
-  // in ROOT/.dorv/undo is cleared (folders it held go to the trash).
-  // DorvError when ROOT/.dorv or its undo folder is a link.
+  // An empty journal for the project at `root`, kept in a folder of its own
+  // below ROOT/.dorv/undo that it holds locked, so desktops open on the same
+  // project keep their own records. What a closed or crashed session left
+  // there is cleared (folders it held go to the trash), as is the journal's
+  // own folder when it is destroyed. DorvError when ROOT/.dorv or its undo
+  // folder is a link.
   explicit UndoJournal(std::filesystem::path root, std::uintmax_t cap = default_cap);
   ~UndoJournal();
   UndoJournal(const UndoJournal&) = delete;
@@ -98,6 +101,8 @@ class UndoJournal {
 
   std::filesystem::path root_;
   std::uintmax_t cap_;
+  std::string session_;  // its folder's name below ROOT/.dorv/undo
+  int owner_fd_ = -1;    // holds the session's lock
   std::vector<Entry> entries_;
   std::size_t done_ = 0;  // entries_[0, done_) are done, the rest undone
   std::uint64_t next_ = 1;

@@ -24,6 +24,19 @@ using core::Json;
 namespace fs = std::filesystem;
 using testing::expect_message;
 
+// The folders below ROOT/.dorv/undo: one per open journal.
+std::vector<fs::path> undo_folders(const fs::path& root) {
+  std::vector<fs::path> out;
+  for (const auto& entry : fs::directory_iterator(root / ".dorv/undo")) out.push_back(entry.path());
+  return out;
+}
+
+fs::path session_folder(const fs::path& root) {
+  const auto folders = undo_folders(root);
+  EXPECT_EQ(folders.size(), 1u);
+  return folders.empty() ? fs::path() : folders.front();
+}
+
 class UndoJournalTest : public testing::TempProject {
  protected:
   void SetUp() override {
@@ -264,15 +277,20 @@ TEST_F(UndoJournalTest, TheOldestChangesGoBeyondTheCap) {
   EXPECT_FALSE(journal.can_undo());
   EXPECT_EQ(read_json((north() / "_container.json").string())["metadata"]["depth"], 14);
   // The dropped changes' records are gone from the folder too.
-  std::size_t kept = 0;
-  for (const auto& entry : fs::directory_iterator(study() / ".dorv/undo")) kept += entry.is_directory();
-  EXPECT_EQ(kept, 2u);
+  const auto entry_folders = [&] {
+    std::size_t kept = 0;
+    for (const auto& session : undo_folders(study())) {
+      for (const auto& entry : fs::directory_iterator(session)) kept += entry.is_directory();
+    }
+    return kept;
+  };
+  EXPECT_EQ(entry_folders(), 2u);
 
   // A change larger than the cap is not kept at all.
   UndoJournal tiny(study(), 10);
   save(tiny, 20);
   EXPECT_FALSE(tiny.can_undo());
-  EXPECT_TRUE(fs::is_empty(study() / ".dorv/undo"));
+  EXPECT_EQ(entry_folders(), 2u);  // still the two of `journal` only
 }
 
 TEST_F(UndoJournalTest, ALinkUnderTheStateFolderIsRefused) {
@@ -295,7 +313,7 @@ TEST_F(UndoJournalTest, ALinkUnderTheStateFolderIsRefused) {
     save_form(north().string(), Resource::container, {{"name", "site-north"}}, load_resource(north().string()),
               options);
   });
-  const fs::path before = study() / ".dorv/undo/1/0.before";
+  const fs::path before = session_folder(study()) / "1/0.before";
   ASSERT_TRUE(fs::exists(before));
   fs::remove(before);
   outside.write("elsewhere/secret", "{\"name\": \"secret\"}");
@@ -321,11 +339,34 @@ TEST_F(UndoJournalTest, AnEarlierSessionIsClearedOnOpen) {
   fs::create_directory_symlink(outside.path(), study() / ".dorv/undo/8");
   UndoJournal journal(study());
   EXPECT_FALSE(journal.can_undo());
-  EXPECT_TRUE(fs::is_empty(study() / ".dorv/undo"));
+  EXPECT_EQ(undo_folders(study()).size(), 1u);  // its own session's only
   // What the user made went to the trash, not away.
   EXPECT_TRUE(fs::exists(root_ / "share/Trash/files/day-2/_container.json"));
   EXPECT_EQ(read((outside.path() / "documents/thesis.md").string()), "keep");
   EXPECT_FALSE(fs::exists(root_ / "share/Trash/files/documents"));
+}
+
+TEST_F(UndoJournalTest, DesktopsOnOneProjectKeepTheirOwnRecords) {
+  UndoJournal first(study());
+  SaveOptions options;
+  first.record("Save north", {{north(), 0}}, [&] {
+    save_form(north().string(), Resource::container, {{"name", "site-north"}, {"description", "changed"}},
+              load_resource(north().string()), options);
+  });
+  // A session a crashed desktop left: its lock is free.
+  fs::create_directories(study() / ".dorv/undo/session-1-dead/3");
+  write("study/.dorv/undo/session-1-dead/owner.lock", "");
+  write("study/.dorv/undo/session-1-dead/3/0.before", "{}");
+  {
+    UndoJournal second(study());
+    EXPECT_FALSE(fs::exists(study() / ".dorv/undo/session-1-dead"));
+    EXPECT_EQ(undo_folders(study()).size(), 2u);
+  }
+  // The second one closed: its folder is gone, the first's records are whole.
+  EXPECT_EQ(undo_folders(study()).size(), 1u);
+  ASSERT_TRUE(first.can_undo());
+  EXPECT_EQ(first.undo(), "Save north");
+  EXPECT_FALSE(read_json((north() / "_container.json").string()).contains("description"));
 }
 
 }  // namespace
