@@ -173,7 +173,14 @@ void ContainerNode::show_preview() {
     }
   }
   preview_stack_->adjustSize();
-  adjustSize();
+  // In the tree the layout places the box (and measures it again when its
+  // content changes); taking the size hint here would draw it at another size
+  // until the next layout.
+  if (isWindow()) {
+    adjustSize();
+  } else {
+    updateGeometry();
+  }
   update();
 }
 
