@@ -14,10 +14,7 @@ class AsyncEvaluator final : public Evaluator {
  public:
   std::string_view name() const override { return "async"; }
 
-  const std::vector<std::string>& keywords() const override {
-    static const std::vector<std::string> keys = {"scripts", "tasks", "ignore_errors", "verbose"};
-    return keys;
-  }
+  const std::vector<std::string>& keywords() const override { return runners::runner_async::async_keywords(); }
 
   const std::vector<EvaluatorOption>& options() const override {
     static const std::vector<EvaluatorOption> options = {

@@ -17,9 +17,7 @@ class MultithreadEvaluator final : public Evaluator {
   std::string_view name() const override { return "multithread"; }
 
   const std::vector<std::string>& keywords() const override {
-    static const std::vector<std::string> keys = {"scripts",      "ignore_errors", "multithread",
-                                                  "asynchronous", "multiprocess",  "verbose"};
-    return keys;
+    return runners::runner_multithread::multithread_keywords();
   }
 
   const std::vector<EvaluatorOption>& options() const override {

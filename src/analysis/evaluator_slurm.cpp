@@ -19,11 +19,7 @@ class SlurmEvaluator final : public Evaluator {
   bool records_in_jobs() const override { return true; }
   std::string_view progress_unit() const override { return "Jobs"; }
 
-  const std::vector<std::string>& keywords() const override {
-    static const std::vector<std::string> keys = {"scripts",     "ignore_errors", "jobs_per_subtree",
-                                                  "sbatch_args", "detach",        "verbose"};
-    return keys;
-  }
+  const std::vector<std::string>& keywords() const override { return rs::slurm_keywords(); }
 
   const std::vector<EvaluatorOption>& options() const override {
     static const std::vector<EvaluatorOption> options = {

@@ -34,6 +34,9 @@ struct AsyncOptions {
 // else TypeError "Parameter tasks must be None or an integer.".
 AsyncOptions async_options(const core::Json& options);
 
+// Every keyword of this back-end's keyword form, the shared ones among them, in order.
+const std::vector<std::string>& async_keywords();
+
 struct EvalOptions : RunOptions, AsyncOptions {};
 
 struct LoopState;

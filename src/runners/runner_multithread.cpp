@@ -31,6 +31,12 @@ bool stop_requested() { return !stop_policy().exits() && PoolStop::instance().re
 bool set_and_true(const std::optional<long long>& count) { return count && *count != 0; }
 }  // namespace
 
+const std::vector<std::string>& multithread_keywords() {
+  static const std::vector<std::string> keys = {"scripts",      "ignore_errors", "multithread",
+                                                "asynchronous", "multiprocess",  "verbose"};
+  return keys;
+}
+
 MultithreadOptions multithread_options(const core::Json& options) {
   MultithreadOptions typed;
   const core::Json multithread = get_kwarg("multithread", options, false);
@@ -54,8 +60,7 @@ MultithreadOptions multithread_options(const core::Json& options) {
 Runner::Runner() : launcher_(std::make_shared<LocalProcessLauncher>()) { hooks_.script_error = default_script_error; }
 
 void Runner::eval_tree(const std::string& root, const core::Json& options) {
-  check_kwargs(options, "eval_tree",
-               {"scripts", "ignore_errors", "multithread", "asynchronous", "multiprocess", "verbose"});
+  check_kwargs(options, "eval_tree", multithread_keywords());
   eval_tree(root, run_options(options), multithread_options(options));
 }
 

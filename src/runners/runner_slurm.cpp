@@ -32,6 +32,12 @@ using slurm::PlannedJob;
 using slurm::RecordedJob;
 using slurm::RunRecord;
 
+const std::vector<std::string>& slurm_keywords() {
+  static const std::vector<std::string> keys = {"scripts",     "ignore_errors", "jobs_per_subtree",
+                                                "sbatch_args", "detach",        "verbose"};
+  return keys;
+}
+
 SlurmOptions slurm_options(const core::Json& options) {
   SlurmOptions typed;
   const core::Json per_job = get_kwarg("jobs_per_subtree", options, nullptr);

@@ -36,6 +36,9 @@ struct SlurmOptions {
 // `detach` by its truth. Other keys are not read.
 SlurmOptions slurm_options(const core::Json& options);
 
+// Every keyword of this back-end's keyword form, the shared ones among them, in order.
+const std::vector<std::string>& slurm_keywords();
+
 // How jobs start Dorv on a node, and how this process waits.
 struct JobSettings {
   // The command that starts `dorv` (the program running now by default).
