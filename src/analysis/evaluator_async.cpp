@@ -17,12 +17,8 @@ class AsyncEvaluator final : public Evaluator {
   const std::vector<std::string>& keywords() const override { return runners::runner_async::async_keywords(); }
 
   const std::vector<EvaluatorOption>& options() const override {
-    static const std::vector<EvaluatorOption> options = {
-        {"tasks", "-t,--tasks",
-         "Limit the number of concurrent tasks. If flag is not provided no limit is used. If flag is provided but no "
-         "value is given, default values is 16.",
-         EvaluatorOption::Kind::optional_count, 16},
-    };
+    static const std::vector<EvaluatorOption> options =
+        runners::option_infos(runners::runner_async::async_option_table());
     return options;
   }
 

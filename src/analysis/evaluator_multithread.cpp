@@ -10,8 +10,6 @@
 namespace dorv::analysis {
 
 namespace {
-const char* const caution = " CAUTION: May lock system, can not force quit.";
-
 class MultithreadEvaluator final : public Evaluator {
  public:
   std::string_view name() const override { return "multithread"; }
@@ -21,13 +19,8 @@ class MultithreadEvaluator final : public Evaluator {
   }
 
   const std::vector<EvaluatorOption>& options() const override {
-    static const std::vector<EvaluatorOption> options = {
-        {"multithread", "--multithread", std::string("Execute tree using multiple threads.") + caution,
-         EvaluatorOption::Kind::optional_int},
-        {"asynchronous", "--async", std::string("Execute tree asynchronously.") + caution, EvaluatorOption::Kind::flag},
-        {"multiprocess", "--multiprocess", std::string("Execute tree using multiple processes.") + caution,
-         EvaluatorOption::Kind::optional_int},
-    };
+    static const std::vector<EvaluatorOption> options =
+        runners::option_infos(runners::runner_multithread::multithread_option_table());
     return options;
   }
 

@@ -22,15 +22,7 @@ class SlurmEvaluator final : public Evaluator {
   const std::vector<std::string>& keywords() const override { return rs::slurm_keywords(); }
 
   const std::vector<EvaluatorOption>& options() const override {
-    static const std::vector<EvaluatorOption> options = {
-        {"jobs_per_subtree", "--jobs-per-subtree",
-         "Slurm: a subtree with at most this many scripts runs as one job (default 50).",
-         EvaluatorOption::Kind::optional_count, static_cast<long long>(runners::slurm::default_jobs_per_subtree)},
-        {"sbatch_args", "--sbatch-args", "Slurm: more arguments for sbatch, as one text (\"-p short --time=10\").",
-         EvaluatorOption::Kind::text},
-        {"detach", "--detach", "Slurm: submit the jobs, print the run's id and return without waiting.",
-         EvaluatorOption::Kind::flag},
-    };
+    static const std::vector<EvaluatorOption> options = runners::option_infos(rs::slurm_option_table());
     return options;
   }
 

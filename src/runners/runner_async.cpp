@@ -817,12 +817,22 @@ const std::vector<std::string>& async_keywords() {
   return keys;
 }
 
-AsyncOptions async_options(const core::Json& options) {
-  const core::Json tasks = get_kwarg("tasks", options, nullptr);
-  if (tasks.is_null()) return {};
-  if (!tasks.is_number_integer()) throw core::TypeError("Parameter tasks must be None or an integer.");
-  return AsyncOptions{tasks.get<long long>()};
+const OptionTable<AsyncOptions>& async_option_table() {
+  static const OptionTable<AsyncOptions> table = {
+      {{"tasks", "-t,--tasks",
+        "Limit the number of concurrent tasks. If flag is not provided no limit is used. If flag is provided but no "
+        "value is given, default values is 16.",
+        OptionInfo::Kind::optional_count, 16},
+       [](const core::Json& tasks, AsyncOptions& into) {
+         if (tasks.is_null()) return;
+         if (!tasks.is_number_integer()) throw core::TypeError("Parameter tasks must be None or an integer.");
+         into.tasks = tasks.get<long long>();
+       }},
+  };
+  return table;
 }
+
+AsyncOptions async_options(const core::Json& options) { return read_options(async_option_table(), options); }
 
 void Runner::eval_tree_sync(const std::string& root, const RunOptions& run, const AsyncOptions& backend) {
   EvalOptions options;

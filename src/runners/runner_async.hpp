@@ -15,6 +15,7 @@
 #include "core/json.hpp"
 #include "core/records.hpp"
 #include "runners/async_operation.hpp"
+#include "runners/backend_option.hpp"
 #include "runners/hooks.hpp"
 #include "runners/limiter.hpp"
 #include "runners/loop_launcher.hpp"
@@ -29,6 +30,9 @@ struct AsyncOptions {
   // ValueError when the evaluation starts).
   std::optional<long long> tasks;
 };
+
+// This back-end's own options, each declared once (backend_option.hpp).
+const OptionTable<AsyncOptions>& async_option_table();
 
 // Keyword form of this back-end's own option: `tasks` null or an integer,
 // else TypeError "Parameter tasks must be None or an integer.".

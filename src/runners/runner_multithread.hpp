@@ -11,6 +11,7 @@
 
 #include "core/json.hpp"
 #include "core/records.hpp"
+#include "runners/backend_option.hpp"
 #include "runners/hooks.hpp"
 #include "runners/run_options.hpp"
 #include "runners/script_events.hpp"
@@ -36,6 +37,9 @@ struct MultithreadOptions {
 // pool of default_pool_size) or an integer; `asynchronous` by its truth;
 // `multiprocess` false or anything else (refused). Other keys are not read.
 MultithreadOptions multithread_options(const core::Json& options);
+
+// This back-end's own options, each declared once (backend_option.hpp).
+const OptionTable<MultithreadOptions>& multithread_option_table();
 
 // Every keyword of this back-end's keyword form, the shared ones among them, in order.
 const std::vector<std::string>& multithread_keywords();
