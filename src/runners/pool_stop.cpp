@@ -118,13 +118,13 @@ void PoolStop::stop_and_return(int signum) {
   {
     std::unique_lock<std::mutex> lock(s.mutex);
     if (s.stops.ending_scripts() || (s.active.empty() && s.sequential == 0 && s.loops.empty())) return;
-    if (s.stops.requested() || (s.active.empty() && s.loops.empty())) {
+    if (s.stops.requested() || (s.active.empty() && s.sequential > 0)) {
       // A second request, or a sequential evaluation: the running scripts end now.
       s.stops.end_now();
       for (LoopTarget* loop : s.loops) loop->stop_requested(StopStep::end_scripts);
-      const bool sequential = s.active.empty() && s.loops.empty();
+      const int signal = s.active.empty() ? signum : SIGTERM;
       lock.unlock();
-      running_scripts::end_all(sequential ? signum : SIGTERM);
+      running_scripts::end_all(signal);
       return;
     }
     s.stops.request();
