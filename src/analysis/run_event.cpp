@@ -131,6 +131,18 @@ std::string_view RunEvent::name() const {
   return std::visit([](const auto& event) { return event_name<std::decay_t<decltype(event)>>(); }, body);
 }
 
+std::string RunEvent::container() const {
+  return std::visit(
+      [](const auto& event) -> std::string {
+        if constexpr (requires { event.container; }) {
+          return event.container;
+        } else {
+          return {};
+        }
+      },
+      body);
+}
+
 Json RunEvent::to_json() const {
   Json line{{"event", std::string(name())}, {"time", time}};
   std::visit([&line](const auto& event) { add_fields(line, event); }, body);

@@ -99,6 +99,8 @@ struct RunEvent {
 
   // "run-started", "script-started", "script-skipped", "script-ended", "run-ended".
   std::string_view name() const;
+  // The Container of a script's event; empty for the run's own.
+  std::string container() const;
   // The stream's line: "event" and "time" first, then the body's fields in
   // their documented order ("log" only when there is one).
   core::Json to_json() const;

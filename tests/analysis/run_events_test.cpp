@@ -88,6 +88,7 @@ TEST(RunEvent, EveryKindReadsBackAsItWasWritten) {
     const auto read = RunEvent::from_json(core::parse_json(line.dump(), "line"));
     ASSERT_TRUE(read) << line.dump();
     EXPECT_EQ(read->name(), line["event"].get<std::string>());
+    EXPECT_EQ(read->container(), line.value("container", ""));
     // The same line again: every field came back.
     EXPECT_EQ(read->to_json().dump(), line.dump());
   }

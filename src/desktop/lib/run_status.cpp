@@ -100,12 +100,7 @@ void RunStatus::apply_event(const analysis::RunEvent& event) {
     end_progress();
     return;
   }
-  const QString id = QString::fromStdString(std::visit(
-      [](const auto& script) -> std::string {
-        if constexpr (requires { script.container; }) return script.container;
-        return {};
-      },
-      event.body));
+  const QString id = QString::fromStdString(event.container());
   if (id.isEmpty()) return;
   ContainerRunStatus& status = entry(id);
   if (std::holds_alternative<analysis::ScriptStarted>(event.body)) {
