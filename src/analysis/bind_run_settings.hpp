@@ -1,8 +1,9 @@
 #pragma once
-// How RunSettings reach an evaluator whose scripts run in this process's
-// children, one binding for every such back-end so none can leave a piece
-// out: the scope (this_container_only), the observers, the launcher (warm or
-// plain), the run control's hooks around it, and the planned script count.
+// How RunSettings reach an evaluator, one binding for every back-end so
+// none can leave a piece out. Scripts run in this process's children: the
+// scope (this_container_only), the observers, the launcher (warm or plain),
+// the run control's hooks around it, and the planned script count. Scripts
+// run in batch jobs: what the jobs take of them.
 #include <memory>
 #include <string>
 
@@ -10,7 +11,9 @@
 #include "analysis/local_hooks.hpp"
 #include "analysis/run_control.hpp"
 #include "analysis/run_settings.hpp"
+#include "core/paths.hpp"
 #include "runners/run_options.hpp"
+#include "runners/runner_slurm.hpp"
 
 namespace dorv::analysis {
 
@@ -41,6 +44,22 @@ void bind_run_settings(Runner& runner, const std::string& root, const runners::R
   if (settings.planned_scripts) {
     settings.planned_scripts(planned_script_count(evaluation_plan(root, runner.hooks(), options.scripts)));
   }
+}
+
+// The settings as batch jobs take them (the observers and the planned count
+// are the caller's, who watches the jobs): the scope and a warm start go on
+// to each job's `dorv run`; the control chooses which Containers the jobs
+// run and sees no script of its own, since the jobs record their own runs.
+inline runners::runner_slurm::JobSettings job_settings(const RunSettings& settings) {
+  runners::runner_slurm::JobSettings jobs;
+  jobs.this_container_only = settings.this_container_only;
+  if (settings.warm) jobs.run_args = runners::warm_arguments(*settings.warm);
+  if (settings.control) {
+    jobs.runs = [control = settings.control](const std::string& id) {
+      return control->runs(core::normalize_lexically(id, core::host_os()));
+    };
+  }
+  return jobs;
 }
 
 }  // namespace dorv::analysis

@@ -1,9 +1,8 @@
 // The Slurm back-end: the tree as batch jobs on a Slurm cluster, each job
 // running `dorv run` on a subtree or on one Container's own scripts.
+#include "analysis/bind_run_settings.hpp"
 #include "analysis/evaluator.hpp"
 #include "analysis/local_hooks.hpp"
-#include "analysis/run_control.hpp"
-#include "core/paths.hpp"
 #include "runners/options.hpp"
 #include "runners/runner_slurm.hpp"
 
@@ -39,16 +38,7 @@ class SlurmEvaluator final : public Evaluator {
     runners::Hooks hooks;
     hooks.get_container = local_get_container(db);
     hooks.get_script_info = local_get_script_info(db);
-    rs::JobSettings jobs;
-    jobs.this_container_only = settings.this_container_only;
-    if (settings.warm) jobs.run_args = warm_arguments(*settings.warm);
-    // The jobs' nodes start the scripts: the control chooses which
-    // Containers they run, and sees no script of its own.
-    if (settings.control) {
-      jobs.runs = [control = settings.control](const std::string& id) {
-        return control->runs(core::normalize_lexically(id, core::host_os()));
-      };
-    }
+    const rs::JobSettings jobs = job_settings(settings);
     if (settings.planned_scripts) settings.planned_scripts(rs::Runner::plan(root, hooks, options, own, jobs).size());
     rs::Runner runner(hooks, runners::slurm::default_client(), jobs);
     runner.set_job_events(settings.events);
