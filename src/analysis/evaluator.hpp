@@ -11,26 +11,16 @@
 #include "analysis/backend_options.hpp"
 #include "analysis/run_settings.hpp"
 #include "core/json.hpp"
+#include "runners/backend_option.hpp"
 #include "runners/run_options.hpp"
 #include "store/local.hpp"
 
 namespace dorv::analysis {
 
-// A back-end option as the command line offers it; the command line turns
-// what it was given into the keyword value `run` receives.
-struct EvaluatorOption {
-  enum class Kind {
-    flag,            // false; true when given
-    optional_int,    // false when absent, true without a value, else the integer
-    optional_count,  // null when absent, `bare_value` without a value, else the integer
-    text,            // null when absent, else the text
-  };
-  std::string key;    // keyword of the run options
-  std::string flags;  // as the command line declares it: "-t,--tasks"
-  std::string help;
-  Kind kind = Kind::flag;
-  long long bare_value = 0;
-};
+// A back-end option as the command line offers it, from the back-end's one
+// table of its options (runners/backend_option.hpp); the command line turns
+// what it was given into the keyword value the back-end's reader takes.
+using EvaluatorOption = runners::OptionInfo;
 
 class Evaluator {
  public:

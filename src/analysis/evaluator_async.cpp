@@ -1,10 +1,8 @@
 // The concurrent back-end: every subtree at once on an event loop, bounded
 // by `tasks`.
-#include "analysis/evaluation_plan.hpp"
+#include "analysis/bind_run_settings.hpp"
 #include "analysis/evaluator.hpp"
-#include "analysis/local_hooks.hpp"
 #include "analysis/local_runners.hpp"
-#include "analysis/run_control.hpp"
 #include "runners/options.hpp"
 #include "runners/uv_process_launcher.hpp"
 #include "runners/warm_loop_launcher.hpp"
@@ -16,18 +14,11 @@ class AsyncEvaluator final : public Evaluator {
  public:
   std::string_view name() const override { return "async"; }
 
-  const std::vector<std::string>& keywords() const override {
-    static const std::vector<std::string> keys = {"scripts", "tasks", "ignore_errors", "verbose"};
-    return keys;
-  }
+  const std::vector<std::string>& keywords() const override { return runners::runner_async::async_keywords(); }
 
   const std::vector<EvaluatorOption>& options() const override {
-    static const std::vector<EvaluatorOption> options = {
-        {"tasks", "-t,--tasks",
-         "Limit the number of concurrent tasks. If flag is not provided no limit is used. If flag is provided but no "
-         "value is given, default values is 16.",
-         EvaluatorOption::Kind::optional_count, 16},
-    };
+    static const std::vector<EvaluatorOption> options =
+        runners::option_infos(runners::runner_async::async_option_table());
     return options;
   }
 
@@ -44,24 +35,7 @@ class AsyncEvaluator final : public Evaluator {
                 const BackendOptions& backend, const RunSettings& settings) const override {
     const auto& own = options_of<runners::runner_async::AsyncOptions>(backend, "async");
     LocalRunner runner(std::move(db));
-    if (settings.this_container_only) {
-      runner.hooks().get_container = without_children_of(root, runner.hooks().get_container);
-    }
-    runner.set_script_events(settings.events);
-    std::shared_ptr<runners::LoopScriptLauncher> launcher;
-    if (settings.warm) {
-      launcher = std::make_shared<runners::WarmLoopLauncher>(*settings.warm);
-    } else if (settings.control) {
-      launcher = std::make_shared<runners::UvProcessLauncher>();
-    }
-    if (settings.control) {
-      control_hooks(runner.hooks(), settings.control);
-      launcher = controlled_launcher(launcher, settings.control);
-    }
-    if (launcher) runner.set_launcher(launcher);
-    if (settings.planned_scripts) {
-      settings.planned_scripts(planned_script_count(evaluation_plan(root, runner.hooks(), options.scripts)));
-    }
+    bind_run_settings<runners::UvProcessLauncher, runners::WarmLoopLauncher>(runner, root, options, settings);
     runner.eval_tree_sync(root, options, own);
   }
 };

@@ -1,10 +1,8 @@
 // The thread-pool back-end: subtrees in turn on the calling thread, or on a
 // pool of worker threads.
-#include "analysis/evaluation_plan.hpp"
+#include "analysis/bind_run_settings.hpp"
 #include "analysis/evaluator.hpp"
-#include "analysis/local_hooks.hpp"
 #include "analysis/local_runners.hpp"
-#include "analysis/run_control.hpp"
 #include "runners/local_process_launcher.hpp"
 #include "runners/options.hpp"
 #include "runners/warm_process_launcher.hpp"
@@ -12,26 +10,17 @@
 namespace dorv::analysis {
 
 namespace {
-const char* const caution = " CAUTION: May lock system, can not force quit.";
-
 class MultithreadEvaluator final : public Evaluator {
  public:
   std::string_view name() const override { return "multithread"; }
 
   const std::vector<std::string>& keywords() const override {
-    static const std::vector<std::string> keys = {"scripts",      "ignore_errors", "multithread",
-                                                  "asynchronous", "multiprocess",  "verbose"};
-    return keys;
+    return runners::runner_multithread::multithread_keywords();
   }
 
   const std::vector<EvaluatorOption>& options() const override {
-    static const std::vector<EvaluatorOption> options = {
-        {"multithread", "--multithread", std::string("Execute tree using multiple threads.") + caution,
-         EvaluatorOption::Kind::optional_int},
-        {"asynchronous", "--async", std::string("Execute tree asynchronously.") + caution, EvaluatorOption::Kind::flag},
-        {"multiprocess", "--multiprocess", std::string("Execute tree using multiple processes.") + caution,
-         EvaluatorOption::Kind::optional_int},
-    };
+    static const std::vector<EvaluatorOption> options =
+        runners::option_infos(runners::runner_multithread::multithread_option_table());
     return options;
   }
 
@@ -48,24 +37,7 @@ class MultithreadEvaluator final : public Evaluator {
                 const BackendOptions& backend, const RunSettings& settings) const override {
     const auto& own = options_of<runners::runner_multithread::MultithreadOptions>(backend, "multithread");
     LocalRunnerMultithread runner(std::move(db));
-    if (settings.this_container_only) {
-      runner.hooks().get_container = without_children_of(root, runner.hooks().get_container);
-    }
-    runner.set_script_events(settings.events);
-    std::shared_ptr<runners::ScriptLauncher> launcher;
-    if (settings.warm) {
-      launcher = std::make_shared<runners::WarmProcessLauncher>(*settings.warm);
-    } else if (settings.control) {
-      launcher = std::make_shared<runners::LocalProcessLauncher>();
-    }
-    if (settings.control) {
-      control_hooks(runner.hooks(), settings.control);
-      launcher = controlled_launcher(launcher, settings.control);
-    }
-    if (launcher) runner.set_launcher(launcher);
-    if (settings.planned_scripts) {
-      settings.planned_scripts(planned_script_count(evaluation_plan(root, runner.hooks(), options.scripts)));
-    }
+    bind_run_settings<runners::LocalProcessLauncher, runners::WarmProcessLauncher>(runner, root, options, settings);
     runner.eval_tree(root, options, own);
   }
 };

@@ -1,9 +1,8 @@
 // The Slurm back-end: the tree as batch jobs on a Slurm cluster, each job
 // running `dorv run` on a subtree or on one Container's own scripts.
+#include "analysis/bind_run_settings.hpp"
 #include "analysis/evaluator.hpp"
 #include "analysis/local_hooks.hpp"
-#include "analysis/run_control.hpp"
-#include "core/paths.hpp"
 #include "runners/options.hpp"
 #include "runners/runner_slurm.hpp"
 
@@ -19,22 +18,10 @@ class SlurmEvaluator final : public Evaluator {
   bool records_in_jobs() const override { return true; }
   std::string_view progress_unit() const override { return "Jobs"; }
 
-  const std::vector<std::string>& keywords() const override {
-    static const std::vector<std::string> keys = {"scripts",     "ignore_errors", "jobs_per_subtree",
-                                                  "sbatch_args", "detach",        "verbose"};
-    return keys;
-  }
+  const std::vector<std::string>& keywords() const override { return rs::slurm_keywords(); }
 
   const std::vector<EvaluatorOption>& options() const override {
-    static const std::vector<EvaluatorOption> options = {
-        {"jobs_per_subtree", "--jobs-per-subtree",
-         "Slurm: a subtree with at most this many scripts runs as one job (default 50).",
-         EvaluatorOption::Kind::optional_count, static_cast<long long>(runners::slurm::default_jobs_per_subtree)},
-        {"sbatch_args", "--sbatch-args", "Slurm: more arguments for sbatch, as one text (\"-p short --time=10\").",
-         EvaluatorOption::Kind::text},
-        {"detach", "--detach", "Slurm: submit the jobs, print the run's id and return without waiting.",
-         EvaluatorOption::Kind::flag},
-    };
+    static const std::vector<EvaluatorOption> options = runners::option_infos(rs::slurm_option_table());
     return options;
   }
 
@@ -51,16 +38,7 @@ class SlurmEvaluator final : public Evaluator {
     runners::Hooks hooks;
     hooks.get_container = local_get_container(db);
     hooks.get_script_info = local_get_script_info(db);
-    rs::JobSettings jobs;
-    jobs.this_container_only = settings.this_container_only;
-    if (settings.warm) jobs.run_args = warm_arguments(*settings.warm);
-    // The jobs' nodes start the scripts: the control chooses which
-    // Containers they run, and sees no script of its own.
-    if (settings.control) {
-      jobs.runs = [control = settings.control](const std::string& id) {
-        return control->runs(core::normalize_lexically(id, core::host_os()));
-      };
-    }
+    const rs::JobSettings jobs = job_settings(settings);
     if (settings.planned_scripts) settings.planned_scripts(rs::Runner::plan(root, hooks, options, own, jobs).size());
     rs::Runner runner(hooks, runners::slurm::default_client(), jobs);
     runner.set_job_events(settings.events);

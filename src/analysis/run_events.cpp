@@ -32,8 +32,7 @@ namespace fs = std::filesystem;
 using core::Json;
 
 std::string utc_text(std::chrono::system_clock::time_point time) {
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
   char fraction[8];
   std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(millis));
   return core::utc_time_text(time, "%Y-%m-%dT%H:%M:%S") + fraction;
@@ -152,7 +151,8 @@ std::vector<UsedFile> used_files(const store::LocalDB& db) {
     used.push_back({core::path_from_utf8(object->path()) / format::asset_file_name, "a project file"});
     add_notes(*object, used);
     const core::Json* file = object->find("file");
-    if (file && file->is_string()) used.push_back({core::path_from_utf8(file->get<std::string>()), "an Asset's data file"});
+    if (file && file->is_string())
+      used.push_back({core::path_from_utf8(file->get<std::string>()), "an Asset's data file"});
   }
   // The Containers above the root, whose metadata it inherits.
   if (const auto& root = db.root_container()) {
@@ -214,7 +214,8 @@ std::string write_all(int fd, const std::string& text) {
       // A FIFO's reader that has not kept up: it gets a while to catch up.
       pollfd ready{fd, POLLOUT, 0};
       const int polled = ::poll(&ready, 1, reader_wait_ms);
-      if (polled == 0) error = "its reader took more than " + std::to_string(reader_wait_ms / 1000) + " s to take a line";
+      if (polled == 0)
+        error = "its reader took more than " + std::to_string(reader_wait_ms / 1000) + " s to take a line";
       else if (polled < 0 && errno != EINTR) error = std::generic_category().message(errno);
     } else {
       error = std::generic_category().message(n < 0 ? errno : EIO);
@@ -250,8 +251,8 @@ void RunEvents::open(const store::LocalDB& db) {
       if (fs::equivalent(path_, file.path, error)) refuse_used(file, shown);
     }
   }
-  const int fd = ::_wopen(path_.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                          _S_IREAD | _S_IWRITE);
+  const int fd =
+      ::_wopen(path_.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
   if (fd < 0) throw core::OsError(errno, "Cannot write the events file " + shown);
   std::lock_guard<std::mutex> lock(mutex_);
   fd_ = fd;
@@ -324,13 +325,15 @@ std::string RunEvents::failed() const {
   return failed_;
 }
 
-void RunEvents::write(Json line) {
+void RunEvents::write(RunEvent::Body body) {
+  const bool last = std::holds_alternative<RunEnded>(body);
+  const RunEvent event{utc_text(std::chrono::system_clock::now()), std::move(body)};
   // One line each; control characters in paths are escaped by the JSON writer.
-  const std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  const std::string text = event.to_json().dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
   std::lock_guard<std::mutex> lock(mutex_);
   // Scripts a stop left running may still end while the program ends.
   if (ended_) return;
-  if (line["event"] == "run-ended") ended_ = true;
+  if (last) ended_ = true;
   if (fd_ < 0 || !failed_.empty()) return;
   // Unbuffered: each line is out when its event is told.
   if (const std::string error = write_all(fd_, text); !error.empty()) {
@@ -338,56 +341,25 @@ void RunEvents::write(Json line) {
   }
 }
 
-namespace {
-Json event(const char* name) { return Json{{"event", name}, {"time", utc_text(std::chrono::system_clock::now())}}; }
-}  // namespace
-
 void RunEvents::run_started(const std::string& root, const std::vector<std::string>& containers, std::size_t scripts) {
-  Json line = event("run-started");
-  line["root"] = root;
-  line["containers"] = containers;
-  line["scripts"] = scripts;
-  write(std::move(line));
+  write(RunStarted{root, containers, scripts});
 }
 
 void RunEvents::script_started(const std::string& container, const std::string& script, const std::string& log) {
-  Json line = event("script-started");
-  line["container"] = container;
-  line["script"] = script;
-  if (!log.empty()) line["log"] = log;
-  write(std::move(line));
+  write(ScriptStarted{container, script, log});
 }
 
 void RunEvents::script_skipped(const std::string& container, const std::string& script) {
-  Json line = event("script-skipped");
-  line["container"] = container;
-  line["script"] = script;
-  write(std::move(line));
+  write(ScriptSkipped{container, script});
 }
 
 void RunEvents::script_ended(const std::string& container, const std::string& script, std::optional<int> exit_status,
                              double seconds, const std::string& log) {
-  Json line = event("script-ended");
-  line["container"] = container;
-  line["script"] = script;
-  line["exit_status"] = exit_status ? Json(*exit_status) : Json(nullptr);
-  line["failed"] = !exit_status || *exit_status != 0;
-  line["seconds"] = seconds;
-  if (!log.empty()) line["log"] = log;
-  write(std::move(line));
+  write(ScriptEnded{container, script, exit_status, !exit_status || *exit_status != 0, seconds, log});
 }
 
 void RunEvents::run_ended(const RunSummary& summary, RunEnding ending) {
-  Json line = event("run-ended");
-  line["status"] = ending == RunEnding::interrupted ? "interrupted"
-                   : ending == RunEnding::failed    ? "failed"
-                                                    : "succeeded";
-  line["ran"] = summary.ran;
-  line["failed"] = summary.failed;
-  line["skipped"] = summary.skipped;
-  line["up_to_date"] = summary.up_to_date;
-  line["seconds"] = summary.seconds;
-  write(std::move(line));
+  write(RunEnded{ending, summary.ran, summary.failed, summary.skipped, summary.up_to_date, summary.seconds});
 }
 
 }  // namespace dorv::analysis

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "core/json.hpp"
+#include "analysis/run_event.hpp"
 
 namespace dorv::store {
 class LocalDB;
@@ -41,8 +41,6 @@ class LocalDB;
 namespace dorv::analysis {
 
 struct RunSummary;
-
-enum class RunEnding { succeeded, failed, interrupted };
 
 // "2026-01-31T12:00:00.000Z".
 std::string utc_text(std::chrono::system_clock::time_point time);
@@ -74,7 +72,7 @@ class RunEvents {
   std::string failed() const;
 
  private:
-  void write(core::Json line);
+  void write(RunEvent::Body body);
 
   std::filesystem::path path_;
   mutable std::mutex mutex_;

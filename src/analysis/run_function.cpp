@@ -21,9 +21,9 @@ rn::ScriptSelection resolve_scripts(const store::LocalDB& db, const rn::ScriptSe
   for (const auto& path : *scripts) resolved.push_back(db.parse_path(path));
   return resolved;
 }
+}  // namespace
 
-// The keyword form's `scripts`: a list of texts.
-rn::ScriptSelection keyword_scripts(const core::Json& scripts) {
+rn::ScriptSelection script_paths(const core::Json& scripts) {
   rn::check_scripts_option(scripts);
   if (scripts.is_null()) return std::nullopt;
   std::vector<std::string> paths;
@@ -33,7 +33,6 @@ rn::ScriptSelection keyword_scripts(const core::Json& scripts) {
   }
   return paths;
 }
-}  // namespace
 
 void run(const std::string& root, const rn::RunOptions& options, const BackendOptions& backend,
          const RunSettings& settings) {
@@ -55,7 +54,7 @@ void run(const std::string& root, const core::Json& options, const RunSettings& 
   rn::RunOptions typed;
   typed.verbose = rn::truthy(rn::get_kwarg("verbose", keywords, false));
   if (typed.verbose) rn::configure_logging();
-  typed.scripts = resolve_scripts(*db, keyword_scripts(rn::get_kwarg("scripts", keywords, nullptr)));
+  typed.scripts = resolve_scripts(*db, script_paths(rn::get_kwarg("scripts", keywords, nullptr)));
   typed.ignore_errors = rn::truthy(rn::get_kwarg("ignore_errors", keywords, false));
   const Evaluator& chosen = evaluator(settings.backend);
   std::unique_ptr<BackendOptions> backend = chosen.keyword_options(keywords);

@@ -21,6 +21,10 @@ void run(const std::string& root, const runners::RunOptions& options, const Back
 // With the back-end's default options.
 void run(const std::string& root, const runners::RunOptions& options, const RunSettings& settings = {});
 
+// The keyword form's `scripts`: null (every script) or a list of paths;
+// TypeError for anything else.
+runners::ScriptSelection script_paths(const core::Json& scripts);
+
 // Keyword form, as Python passes them. Concurrent back-end: scripts, tasks,
 // ignore_errors, verbose. Thread-pool back-end: scripts, ignore_errors,
 // multithread, asynchronous, multiprocess, verbose. Another back-end's

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "analysis/run_events.hpp"
-#include "core/errors.hpp"
 #include "core/atomic_write.hpp"
+#include "core/errors.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
 #include "core/state_folder.hpp"
@@ -101,7 +101,7 @@ void RunJournal::begin(std::shared_ptr<const store::LocalDB> db, const std::stri
       skipped_.insert(status.id);
       counts_.up_to_date += status.scripts.size();
       for (const auto& script : status.scripts) {
-        launches_.push_back(Launch{script, status.id, "up to date", std::nullopt, start_, start_, ""});
+        launches_.push_back(Launch{script, status.id, LaunchStatus::up_to_date, std::nullopt, start_, start_, ""});
       }
       continue;
     }
@@ -143,14 +143,15 @@ bool RunJournal::admit(const runners::ScriptLaunch& launch) {
     tracked.held = true;
     ++tracked.ended;
     ++counts_.skipped;
-    launches_.push_back(Launch{launch.script_id, launch.container_id, "skipped", std::nullopt, now, now, ""});
+    launches_.push_back(
+        Launch{launch.script_id, launch.container_id, LaunchStatus::skipped, std::nullopt, now, now, ""});
     if (options_.events) options_.events->script_skipped(launch.container_id, launch.script_id);
     return false;
   }
   ++counts_.ran;
   if (ran_containers_.insert(launch.container_id).second) ++counts_.containers;
   if (options_.record) tracked.ran.emplace_back(relative_to_root(project_root_, launch.script_id), hash);
-  launches_.push_back(Launch{launch.script_id, launch.container_id, "running", std::nullopt, now, now,
+  launches_.push_back(Launch{launch.script_id, launch.container_id, LaunchStatus::running, std::nullopt, now, now,
                              options_.log_folder ? log_path(tracked, launch.script_id) : std::string()});
   if (options_.events) options_.events->script_started(launch.container_id, launch.script_id, launches_.back().log);
   // The files as they stand before the Container's first script starts: an
@@ -221,7 +222,7 @@ std::string RunJournal::log_path(const Tracked& tracked, const std::string& scri
 }
 
 RunJournal::Launch* RunJournal::find_launch(const std::string& script_id, const std::string& container_id,
-                                            const char* status) {
+                                            LaunchStatus status) {
   for (auto it = launches_.rbegin(); it != launches_.rend(); ++it) {
     if (it->script == script_id && it->container == container_id && it->status == status) return &*it;
   }
@@ -234,8 +235,8 @@ void RunJournal::ended(const runners::ScriptLaunch& launch, const runners::Scrip
   double seconds = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (Launch* entry = find_launch(launch.script_id, launch.container_id, "running")) {
-      entry->status = "succeeded";
+    if (Launch* entry = find_launch(launch.script_id, launch.container_id, LaunchStatus::running)) {
+      entry->status = LaunchStatus::succeeded;
       entry->end = std::chrono::system_clock::now();
       if (result) entry->exit_code = result->returncode;
       log = entry->log;
@@ -280,8 +281,7 @@ void RunJournal::ended(const runners::ScriptLaunch& launch, const runners::Scrip
   }
 }
 
-std::vector<DigestedStamp> RunJournal::recorded_files(const std::string& relative,
-                                                      const std::vector<FileStamp>& before,
+std::vector<DigestedStamp> RunJournal::recorded_files(const std::string& relative, const std::vector<FileStamp>& before,
                                                       const std::vector<FileStamp>& after) {
   std::unordered_map<std::string, const FileStamp*> earlier;
   for (const FileStamp& stamp : before) earlier.emplace(stamp.path, &stamp);
@@ -327,8 +327,7 @@ std::vector<DigestedStamp> RunJournal::recorded_files(const std::string& relativ
     const std::string container = relative.empty() ? "." : relative;
     std::lock_guard<std::mutex> lock(mutex_);
     notices_.push_back(stamp.path + " changed while the scripts of " + container +
-                       " ran, and it is in no Asset a script made: the next --changed runs " + container +
-                       " again.");
+                       " ran, and it is in no Asset a script made: the next --changed runs " + container + " again.");
   }
   return recorded;
 }
@@ -340,12 +339,13 @@ std::vector<std::string> RunJournal::notices() const {
 
 void RunJournal::failed(const std::string& script_id, const std::string& container_id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Launch* entry = find_launch(script_id, container_id, "succeeded");
-  if (!entry) entry = find_launch(script_id, container_id, "running");
+  Launch* entry = find_launch(script_id, container_id, LaunchStatus::succeeded);
+  if (!entry) entry = find_launch(script_id, container_id, LaunchStatus::running);
   // Told twice (by the launcher, then by the evaluator's own rule): counted once.
-  if (const Launch* told = find_launch(script_id, container_id, "failed"); told && (!entry || told > entry)) return;
+  if (const Launch* told = find_launch(script_id, container_id, LaunchStatus::failed); told && (!entry || told > entry))
+    return;
   ++counts_.failed;
-  if (entry) entry->status = "failed";
+  if (entry) entry->status = LaunchStatus::failed;
   Tracked& tracked = tracked_[container_id];
   tracked.failed = true;
   tracked.failed_keys.push_back(relative_to_root(project_root_, script_id));
@@ -372,7 +372,7 @@ void RunJournal::finish() {
   seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_start_).count();
   // Scripts of other branches that a failure left behind.
   for (auto& launch : launches_) {
-    if (launch.status == "running") launch.status = "unfinished";
+    if (launch.status == LaunchStatus::running) launch.status = LaunchStatus::unfinished;
   }
   if (options_.record && db_) {
     // Another run may have recorded since this one began.
@@ -405,10 +405,12 @@ void RunJournal::finish() {
 void RunJournal::write_run_list() const {
   Json scripts = Json::array();
   for (const auto& launch : launches_) {
-    Json entry{
-        {"script", launch.script},         {"container", launch.container},
-        {"status", launch.status},         {"exit_code", launch.exit_code ? Json(*launch.exit_code) : Json(nullptr)},
-        {"start", utc_text(launch.start)}, {"end", utc_text(launch.end)}};
+    Json entry{{"script", launch.script},
+               {"container", launch.container},
+               {"status", std::string(name_of(launch.status))},
+               {"exit_code", launch.exit_code ? Json(*launch.exit_code) : Json(nullptr)},
+               {"start", utc_text(launch.start)},
+               {"end", utc_text(launch.end)}};
     if (!launch.log.empty()) entry["log"] = launch.log;
     scripts.push_back(std::move(entry));
   }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "analysis/provenance.hpp"
+#include "analysis/run_event.hpp"
 #include "analysis/run_control.hpp"
 #include "analysis/run_state.hpp"
 
@@ -105,14 +106,14 @@ class RunJournal final : public RunControl {
   struct Launch {
     std::string script;
     std::string container;
-    std::string status;  // "running", "succeeded", "failed", "skipped" (held back), "up to date", "unfinished"
+    LaunchStatus status;
     std::optional<int> exit_code;
     std::chrono::system_clock::time_point start;
     std::chrono::system_clock::time_point end;
     std::string log;  // path of its log, when logs are kept
   };
 
-  Launch* find_launch(const std::string& script_id, const std::string& container_id, const char* status);
+  Launch* find_launch(const std::string& script_id, const std::string& container_id, LaunchStatus status);
   std::string log_path(const Tracked& tracked, const std::string& script_id);
   std::vector<FileStamp> stamps_of(const std::string& container_id, const std::string& relative) const;
   std::vector<DigestedStamp> recorded_files(const std::string& relative, const std::vector<FileStamp>& before,

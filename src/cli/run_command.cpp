@@ -50,10 +50,11 @@ Run::Run(CLI::App* sub, const std::string& backend, std::ostream& out) : Command
                                     "run's list to .dorv-run.json there (DIR: ROOT/.dorv/logs when no value is given).")
                         ->expected(0, 1)
                         ->type_name("[DIR]");
-  sub->add_option("--events", events_,
-                  "Write the run's progress to PATH as it happens, one JSON object per line: the run's start and "
-                  "end, and each script's start and end with its Container, exit status and time (see the README). PATH "
-                  "lies outside the project or in its .dorv folder.")
+  sub->add_option(
+         "--events", events_,
+         "Write the run's progress to PATH as it happens, one JSON object per line: the run's start and "
+         "end, and each script's start and end with its Container, exit status and time (see the README). PATH "
+         "lies outside the project or in its .dorv folder.")
       ->type_name("PATH");
   sub->add_flag("--wait-lock", wait_lock_,
                 "When another run that records the state (--changed, --force) is in progress on the project, "
@@ -121,14 +122,35 @@ std::optional<std::optional<std::string>> Run::optional_value(const CLI::Option*
 
 std::string Run::root() const { return store::absolute_root(root_); }
 
-core::Json Run::run_options() const {
-  const analysis::Evaluator& evaluator = analysis::evaluator(executor_);
+void Run::refuse_other_backends_options() const {
   for (const auto& [key, given] : given_) {
     if (given.option->count() > 0 && given.backend != executor_) {
       throw core::DorvError(given.option->get_name() + " is an option of --executor " + given.backend + ", not of " +
                             executor_ + ".");
     }
   }
+}
+
+runners::RunOptions Run::shared_options() const {
+  refuse_other_backends_options();
+  runners::RunOptions options;
+  options.scripts = analysis::script_paths(parse_scripts_option(scripts_));
+  // Failures are reported as --ignore-errors reports them; the journal holds back what sits above them.
+  options.ignore_errors = ignore_errors_ || keep_going_;
+  options.verbose = verbose_;
+  return options;
+}
+
+core::Json Run::backend_keywords() const {
+  refuse_other_backends_options();
+  core::Json options = core::Json::object();
+  for (const auto& option : analysis::evaluator(executor_).options()) options[option.key] = option_value(option);
+  return options;
+}
+
+core::Json Run::run_options() const {
+  const analysis::Evaluator& evaluator = analysis::evaluator(executor_);
+  refuse_other_backends_options();
   core::Json options = core::Json::object();
   for (const auto& key : evaluator.keywords()) {
     if (key == "scripts") {
@@ -229,9 +251,10 @@ std::unique_ptr<analysis::RunLock> Run::lock_to_record(const std::string& projec
 }
 
 void Run::run() {
-  const core::Json options = run_options();
+  const core::Json own = backend_keywords();
+  const core::Json scripts = parse_scripts_option(scripts_);
   const std::string root_id = root();
-  if (dry_run_) return dry_run(root_id, options["scripts"]);
+  if (dry_run_) return dry_run(root_id, scripts);
   analysis::RunSettings settings;
   settings.backend = executor_;
   settings.this_container_only = this_container_only_;
@@ -243,8 +266,8 @@ void Run::run() {
   const ProgressStyle style = progress_style(stderr);
   if (!verbose_ && (style == ProgressStyle::redrawn || events_.empty())) {
     const std::string unit(analysis::evaluator(executor_).progress_unit());
-    const auto interval = std::chrono::duration_cast<ProgressDisplay::Clock::duration>(
-        std::chrono::duration<double>(progress_interval_));
+    const auto interval =
+        std::chrono::duration_cast<ProgressDisplay::Clock::duration>(std::chrono::duration<double>(progress_interval_));
     progress = std::make_unique<ProgressDisplay>(stderr, unit, unit != "Scripts", style, interval);
     settings.events = progress->events();
     settings.planned_scripts = [&progress](std::size_t total) { progress->set_total(total); };
@@ -290,9 +313,6 @@ void Run::run() {
     journal = std::make_shared<analysis::RunJournal>(journal_options);
     settings.control = journal;
   }
-  core::Json run_options = options;
-  // Failures are reported as --ignore-errors reports them; the journal holds back what sits above them.
-  if (keep_going_) run_options["ignore_errors"] = true;
   std::once_flag concluded;
   const auto conclude = [&](analysis::RunEnding ending) {
     std::call_once(concluded, [&] {
@@ -307,7 +327,8 @@ void Run::run() {
             lock = analysis::RunLock::try_take(project);
           } catch (const std::exception&) {
           }
-          if (!lock) std::cerr << "This run recorded nothing: another recording run holds " << project << "." << std::endl;
+          if (!lock)
+            std::cerr << "This run recorded nothing: another recording run holds " << project << "." << std::endl;
         }
       }
       if (!lock) journal->skip_recording();
@@ -326,7 +347,8 @@ void Run::run() {
   // A stop may end the program from within the evaluation: what finished is recorded all the same.
   runners::BeforeExit before_exit([&] { conclude(analysis::RunEnding::interrupted); });
   try {
-    analysis::run(root_id, run_options, settings);
+    const runners::RunOptions options = shared_options();
+    analysis::run(root_id, options, *analysis::evaluator(executor_).keyword_options(own), settings);
   } catch (...) {
     // The evaluation's failure is the one to report, not a later one of the bookkeeping.
     try {

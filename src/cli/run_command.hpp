@@ -18,6 +18,7 @@
 #include "cli/command.hpp"
 #include "cli/json_report.hpp"
 #include "core/json.hpp"
+#include "runners/run_options.hpp"
 
 namespace dorv::cli {
 
@@ -28,10 +29,16 @@ class Run final : public Command {
   explicit Run(CLI::App* sub, const std::string& backend = analysis::default_backend(), std::ostream& out = std::cout);
   void run() override;
 
-  // The root made absolute, and the options `run` gets for the parsed
-  // command line; integer values that do not read as integers throw here.
+  // The root made absolute, and the options for the parsed command line in
+  // the keyword form (as Python gives them); integer values that do not read
+  // as integers, and an option of a back-end not chosen, throw here.
   std::string root() const;
   core::Json run_options() const;
+  // What the run is given: the shared options typed, and the chosen
+  // back-end's own in the keyword form its one reader takes (its
+  // keyword_options()). Throw as run_options() does.
+  runners::RunOptions shared_options() const;
+  core::Json backend_keywords() const;
 
  private:
   // Absent when the option is not on the command line; an empty inner value
@@ -39,6 +46,8 @@ class Run final : public Command {
   std::optional<std::optional<std::string>> optional_value(const CLI::Option* option,
                                                            const std::vector<std::string>& values) const;
 
+  // DorvError for an option of a back-end other than the chosen one.
+  void refuse_other_backends_options() const;
   // The value `run` gets for one of the back-end's own options.
   core::Json option_value(const analysis::EvaluatorOption& option) const;
 
@@ -70,7 +79,7 @@ class Run final : public Command {
   bool keep_going_ = false;
   bool wait_lock_ = false;
   bool no_record_ = false;
-  bool record_at_end_ = false;  // a batch job of a run planned elsewhere
+  bool record_at_end_ = false;     // a batch job of a run planned elsewhere
   std::string events_;             // --events PATH
   double progress_interval_ = 60;  // seconds between plain progress lines
   std::vector<std::string> log_dir_;

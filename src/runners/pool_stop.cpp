@@ -20,11 +20,11 @@ namespace dorv::runners {
 struct PoolStop::State {
   std::mutex mutex;
   bool installed = false;
-  bool requested = false;
-  bool terminating = false;
+  StopRequests stops;
   int sequential = 0;
   bool pooled = false;  // a pooled evaluation ran: its handlers stay in charge
   std::vector<std::shared_ptr<WorkerPool>> active;
+  std::vector<PoolStop::LoopTarget*> loops;  // under the policy that returns
 };
 
 PoolStop::State& PoolStop::state() const {
@@ -68,7 +68,7 @@ void PoolStop::install() {
 bool PoolStop::requested() const {
   State& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  return s.requested;
+  return s.stops.requested();
 }
 
 namespace {
@@ -91,25 +91,23 @@ void PoolStop::stop(int signum) {
   std::vector<std::shared_ptr<WorkerPool>> pools;
   {
     std::unique_lock<std::mutex> lock(s.mutex);
-    if (s.terminating) return;
+    if (s.stops.ending_scripts()) return;
     if (!s.pooled && s.sequential == 0) exit_by_signal(signum);
     if (s.sequential > 0 && s.active.empty()) {
-      s.terminating = true;
+      s.stops.end_now();
       lock.unlock();
       running_scripts::terminate(signum);
       exit_by_signal(signum);
     }
-    if (s.requested) {
+    if (s.stops.request() == StopStep::end_scripts) {
       // A second signal: the running scripts are not waited for any more.
-      s.terminating = true;
       lock.unlock();
       running_scripts::terminate(SIGTERM);
-      exit_now(130);
+      exit_now(s.stops.exit_status());
     }
-    s.requested = true;
     pools = s.active;
     print_line("\nWrapping up, please wait...");
-    if (pools.empty()) exit_now(0);
+    if (pools.empty()) exit_now(s.stops.exit_status());
   }
   for (auto& pool : pools) pool->shutdown(false, true);
 }
@@ -119,17 +117,19 @@ void PoolStop::stop_and_return(int signum) {
   std::vector<std::shared_ptr<WorkerPool>> pools;
   {
     std::unique_lock<std::mutex> lock(s.mutex);
-    if (s.terminating || (s.active.empty() && s.sequential == 0)) return;
-    if (s.requested || s.active.empty()) {
+    if (s.stops.ending_scripts() || (s.active.empty() && s.sequential == 0 && s.loops.empty())) return;
+    if (s.stops.requested() || (s.active.empty() && s.sequential > 0)) {
       // A second request, or a sequential evaluation: the running scripts end now.
-      s.requested = true;
-      s.terminating = true;
+      s.stops.end_now();
+      for (LoopTarget* loop : s.loops) loop->stop_requested(StopStep::end_scripts);
+      const int signal = s.active.empty() ? signum : SIGTERM;
       lock.unlock();
-      running_scripts::end_all(s.active.empty() ? signum : SIGTERM);
+      running_scripts::end_all(signal);
       return;
     }
-    s.requested = true;
+    s.stops.request();
     pools = s.active;
+    for (LoopTarget* loop : s.loops) loop->stop_requested(StopStep::wrap_up);
     print_line("\nWrapping up, please wait...");
   }
   for (auto& pool : pools) pool->shutdown(false, true);
@@ -137,9 +137,8 @@ void PoolStop::stop_and_return(int signum) {
 
 void PoolStop::ended_and_returned(State& s) {
   // The last evaluation that watched the stop is over: the next one starts afresh.
-  if (stop_policy().exits() || !s.active.empty() || s.sequential > 0) return;
-  s.requested = false;
-  s.terminating = false;
+  if (stop_policy().exits() || !s.active.empty() || s.sequential > 0 || !s.loops.empty()) return;
+  s.stops.reset();
   running_scripts::reopen();
 }
 
@@ -148,14 +147,14 @@ PoolStop::Activation::Activation(std::shared_ptr<WorkerPool> pool) : pool_(std::
   std::lock_guard<std::mutex> lock(s.mutex);
   s.active.push_back(pool_);
   s.pooled = true;
-  if (s.requested) pool_->shutdown(false, true);
+  if (s.stops.requested()) pool_->shutdown(false, true);
 }
 
 PoolStop::Activation::~Activation() {
   State& s = PoolStop::instance().state();
   std::lock_guard<std::mutex> lock(s.mutex);
   std::erase(s.active, pool_);
-  if (s.requested && stop_policy().exits()) exit_now(s.terminating ? 130 : 0);
+  if (s.stops.requested() && stop_policy().exits()) exit_now(s.stops.exit_status());
   ended_and_returned(s);
 }
 
@@ -169,6 +168,24 @@ PoolStop::Sequential::~Sequential() {
   State& s = PoolStop::instance().state();
   std::lock_guard<std::mutex> lock(s.mutex);
   --s.sequential;
+  ended_and_returned(s);
+}
+
+PoolStop::LoopActivation::LoopActivation(LoopTarget& target) : target_(target) {
+  State& s = PoolStop::instance().state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.loops.push_back(&target_);
+  if (s.stops.ending_scripts()) {
+    target_.stop_requested(StopStep::end_scripts);
+  } else if (s.stops.requested()) {
+    target_.stop_requested(StopStep::wrap_up);
+  }
+}
+
+PoolStop::LoopActivation::~LoopActivation() {
+  State& s = PoolStop::instance().state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  std::erase(s.loops, &target_);
   ended_and_returned(s);
 }
 

@@ -10,9 +10,13 @@
 // policy that returns, stop() is called by the caller (no signal is
 // watched), nothing ends the program, and the evaluation throws
 // EvaluationCancelled; a sequential one, or a second stop, ends the
-// running scripts at once.
+// running scripts at once. An evaluation on an event loop (the concurrent
+// evaluator under that policy) is reached the same way through a
+// LoopActivation: the first stop lets its running scripts end, a second
+// ends them (stop_procedure.hpp).
 #include <memory>
 
+#include "runners/stop_procedure.hpp"
 #include "runners/worker_pool.hpp"
 
 namespace dorv::runners {
@@ -48,6 +52,28 @@ class PoolStop {
     ~Sequential();
     Sequential(const Sequential&) = delete;
     Sequential& operator=(const Sequential&) = delete;
+  };
+
+  // An evaluation on an event loop that a stop reaches from any thread.
+  class LoopTarget {
+   public:
+    virtual ~LoopTarget() = default;
+    // Called with PoolStop's lock held, from the thread that stops: hands
+    // the step to the loop's thread and returns at once.
+    virtual void stop_requested(StopStep step) = 0;
+  };
+
+  // Marks an evaluation on an event loop while it lasts (under the policy
+  // that returns); one started after a stop was requested wraps up at once.
+  class LoopActivation {
+   public:
+    explicit LoopActivation(LoopTarget& target);
+    ~LoopActivation();
+    LoopActivation(const LoopActivation&) = delete;
+    LoopActivation& operator=(const LoopActivation&) = delete;
+
+   private:
+    LoopTarget& target_;
   };
 
   // The stop procedure itself (the signal handlers call it; an in-process

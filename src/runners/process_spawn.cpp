@@ -4,14 +4,10 @@
 #include <functional>
 #include <system_error>
 
-#ifndef _WIN32
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
-
 #include "runners/parent_death.hpp"
 #include "runners/running_scripts.hpp"
 #include "runners/script_failure.hpp"
+#include "runners/uv_output_pipes.hpp"
 
 namespace dorv::runners {
 
@@ -47,58 +43,16 @@ void throw_spawn_error(const std::string& file, int uv_error) {
                           "Could not start " + file + " (" + uv_strerror(uv_error) + ")");
 }
 
-void drain_pipe(uv_pipe_t* pipe, OutputCapture& into) {
-#ifndef _WIN32
-  uv_os_fd_t fd;
-  if (uv_fileno(reinterpret_cast<uv_handle_t*>(pipe), &fd) != 0) return;
-  int pending = 0;
-  if (::ioctl(fd, FIONREAD, &pending) != 0) return;
-  char buffer[65536];
-  while (pending > 0) {
-    const ssize_t n = ::read(fd, buffer, std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(pending)));
-    if (n <= 0) return;
-    into.append(buffer, static_cast<std::size_t>(n));
-    pending -= static_cast<int>(n);
-  }
-#else
-  (void)pipe;
-  (void)into;
-#endif
-}
-
 namespace {
 // One process on a loop of its own, with one or two pipes for its output.
 struct OwnLoopRun {
-  struct Reader {
-    uv_pipe_t pipe{};
-    bool reading = false;
-    OutputCapture* into = nullptr;
-  };
-  explicit OwnLoopRun(std::optional<std::size_t> keep) : out(keep), err(keep) {}
+  OwnLoopRun(std::optional<std::size_t> keep, bool combined) : pipes(combined ? 1 : 2, keep, keep) {}
   uv_process_t process{};
-  Reader readers[2];
-  int reader_count = 1;
-  OutputCapture out;
-  OutputCapture err;
+  UvOutputPipes pipes;
   bool exited = false;
   long long exit_status = 0;
   int term_signal = 0;
 };
-
-void on_alloc(uv_handle_t*, size_t suggested, uv_buf_t* buf) {
-  buf->base = new char[suggested];
-  buf->len = static_cast<decltype(buf->len)>(suggested);
-}
-
-void on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
-  auto* reader = static_cast<OwnLoopRun::Reader*>(stream->data);
-  if (nread > 0) reader->into->append(buf->base, static_cast<std::size_t>(nread));
-  delete[] buf->base;
-  if (nread < 0 && reader->reading) {
-    reader->reading = false;
-    uv_close(reinterpret_cast<uv_handle_t*>(stream), nullptr);
-  }
-}
 
 void on_exit(uv_process_t* process, int64_t exit_status, int term_signal) {
   auto* run = static_cast<OwnLoopRun*>(process->data);
@@ -106,17 +60,9 @@ void on_exit(uv_process_t* process, int64_t exit_status, int term_signal) {
   run->exit_status = exit_status;
   run->term_signal = term_signal;
   uv_close(reinterpret_cast<uv_handle_t*>(process), nullptr);
-#ifndef _WIN32
   // The process is done when it ends, even when something it left running
-  // still holds a pipe: take what is there and stop reading.
-  for (int i = 0; i < run->reader_count; ++i) {
-    OwnLoopRun::Reader& reader = run->readers[i];
-    if (!reader.reading) continue;
-    reader.reading = false;
-    drain_pipe(&reader.pipe, *reader.into);
-    uv_close(reinterpret_cast<uv_handle_t*>(&reader.pipe), nullptr);
-  }
-#endif
+  // still holds a pipe.
+  run->pipes.drain_and_close();
 }
 
 void close_all(uv_loop_t* loop) {
@@ -142,19 +88,19 @@ struct Ended {
 };
 
 // Runs `program` to its end on a loop of its own. `inherit_input`: standard
-// input is ours, else empty. `combined`: one pipe takes both output streams,
-// so the output keeps their order (all in `run.out`). `spawn` calls the
-// function it is given, which starts the process and returns its pid (0 when
-// it could not start it).
+// input is ours, else empty. `combined` (as `run` was made): one pipe takes
+// both output streams, so the output keeps their order (all in the first).
+// `spawn` calls the function it is given, which starts the process and
+// returns its pid (0 when it could not start it).
 Ended run_on_own_loop(SpawnPlan& program, OwnLoopRun& run, bool inherit_input, bool combined,
                       const std::function<void(const std::function<int()>&)>& spawn,
                       const std::function<void()>& on_start) {
   uv_loop_t loop;
   if (int err = uv_loop_init(&loop); err != 0) throw_spawn_error(program.file(), err);
 
-  run.reader_count = combined ? 1 : 2;
+  const int pipe_count = combined ? 1 : 2;
   uv_file fds[2][2];
-  for (int i = 0; i < run.reader_count; ++i) {
+  for (int i = 0; i < pipe_count; ++i) {
     if (int err = uv_pipe(fds[i], UV_NONBLOCK_PIPE, 0); err != 0) {
       for (int k = 0; k < i; ++k) {
         close_fd(&loop, fds[k][0]);
@@ -182,24 +128,18 @@ Ended run_on_own_loop(SpawnPlan& program, OwnLoopRun& run, bool inherit_input, b
     spawned = uv_spawn(&loop, &run.process, &options);
     return spawned == 0 ? run.process.pid : 0;
   });
-  for (int i = 0; i < run.reader_count; ++i) close_fd(&loop, fds[i][1]);
+  for (int i = 0; i < pipe_count; ++i) close_fd(&loop, fds[i][1]);
   if (spawned != 0) {
-    for (int i = 0; i < run.reader_count; ++i) close_fd(&loop, fds[i][0]);
+    for (int i = 0; i < pipe_count; ++i) close_fd(&loop, fds[i][0]);
     close_all(&loop);
     throw_spawn_error(program.file(), spawned);
   }
   if (on_start) on_start();
 
   const int pid = run.process.pid;
-  for (int i = 0; i < run.reader_count; ++i) {
-    OwnLoopRun::Reader& reader = run.readers[i];
-    reader.into = i == 0 ? &run.out : &run.err;
-    uv_pipe_init(&loop, &reader.pipe, 0);
-    reader.pipe.data = &reader;
-    uv_pipe_open(&reader.pipe, fds[i][0]);
-    reader.reading = true;
-    uv_read_start(reinterpret_cast<uv_stream_t*>(&reader.pipe), on_alloc, on_read);
-  }
+  run.pipes.init(&loop, {});
+  for (int i = 0; i < pipe_count; ++i) run.pipes.open(static_cast<std::size_t>(i), fds[i][0]);
+  run.pipes.start_reading();
   uv_run(&loop, UV_RUN_DEFAULT);
   close_all(&loop);
   return Ended{pid, returncode_of(run.exit_status, run.term_signal)};
@@ -209,7 +149,7 @@ Ended run_on_own_loop(SpawnPlan& program, OwnLoopRun& run, bool inherit_input, b
 ProcessResult run_script_process(const ShellInvocation& invocation, Environment env,
                                  const std::function<void()>& on_start, std::optional<std::size_t> keep_output) {
   SpawnPlan plan(invocation, std::move(env));
-  OwnLoopRun run(keep_output);
+  OwnLoopRun run(keep_output, /*combined=*/true);
   const Ended ended = run_on_own_loop(
       plan, run, /*inherit_input=*/true, /*combined=*/true,
       [](const std::function<int()>& start) {
@@ -220,16 +160,16 @@ ProcessResult run_script_process(const ShellInvocation& invocation, Environment 
       },
       on_start);
   running_scripts::ended(ended.pid);
-  return ProcessResult{ended.returncode, run.out.take()};
+  return ProcessResult{ended.returncode, run.pipes.take(0)};
 }
 
 ProgramResult run_program(const std::vector<std::string>& args) {
   SpawnPlan plan(ShellInvocation{args.at(0), args, {}, false}, current_environment());
   plan.keep_process_group();
-  OwnLoopRun run(std::nullopt);
+  OwnLoopRun run(std::nullopt, /*combined=*/false);
   const Ended ended = run_on_own_loop(plan, run, /*inherit_input=*/false, /*combined=*/false,
                                       [](const std::function<int()>& start) { start(); }, {});
-  return ProgramResult{ended.returncode, run.out.take(), run.err.take()};
+  return ProgramResult{ended.returncode, run.pipes.take(0), run.pipes.take(1)};
 }
 
 }  // namespace dorv::runners

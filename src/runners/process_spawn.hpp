@@ -68,7 +68,4 @@ struct ProgramResult {
 // scripts leaves it be). Spawn failures throw std::system_error.
 ProgramResult run_program(const std::vector<std::string>& args);
 
-// Adds to `into` what `pipe` holds right now, without waiting for more (POSIX).
-void drain_pipe(uv_pipe_t* pipe, OutputCapture& into);
-
 }  // namespace dorv::runners

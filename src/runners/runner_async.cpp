@@ -1,5 +1,6 @@
 #include "runners/runner_async.hpp"
 
+#include <atomic>
 #include <csignal>
 #include <deque>
 #include <map>
@@ -23,6 +24,7 @@
 #include "runners/script_groups.hpp"
 #include "runners/script_output.hpp"
 #include "runners/stop_policy.hpp"
+#include "runners/stop_procedure.hpp"
 #include "runners/uv_process_launcher.hpp"
 
 namespace dorv::runners::runner_async {
@@ -35,10 +37,10 @@ class ProcessRun;
 
 // Everything the runner keeps per event loop: the ready queue (callbacks
 // run on the next loop iteration, like call_soon), the tasks in creation
-// order, the running-process table and the signal handlers.
-struct LoopState {
+// order, the running-process table, the signal handlers and the stop hook.
+struct LoopState final : PoolStop::LoopTarget {
   LoopState(Runner& runner, uv_loop_t* loop);
-  ~LoopState();
+  ~LoopState() override;
 
   Hooks& hooks() { return runner.hooks_; }
   const ScriptEvents& events() { return runner.events_; }
@@ -50,8 +52,14 @@ struct LoopState {
   void cancel_all();
   void install_signals();
   void on_signal(int signum);
-  void stop(int signum);
+  // The running scripts are sent `signum` (none: they end on their own);
+  // once they are reaped, everything left is cancelled.
+  void stop(std::optional<int> signum);
   void force_exit();
+  // Under the policy that returns: PoolStop::stop() reaches the loop.
+  void install_stop_hook();
+  void stop_requested(StopStep step) override;
+  void apply_stop_request();
   void process_ended(int pid);
   void start_kill_timer();
   void terminate_processes();
@@ -66,13 +74,18 @@ struct LoopState {
   bool signals_installed = false;
   uv_timer_t kill_timer{};
   bool kill_timer_started = false;
+  bool kill_due = false;  // the kill timer went off
+  uv_async_t stop_async{};
+  std::atomic<int> requested_step{static_cast<int>(StopStep::none)};  // set from the stopping thread
+  std::unique_ptr<PoolStop::LoopActivation> stop_hook;
   std::vector<std::weak_ptr<Operation>> tasks;
   std::map<int, ProcessRun*> processes;
   std::set<ProcessRun*> live_runs;  // runs whose handles are not all closed
   // Set by a stop and at the end of an evaluation: no new script starts.
   bool closing = false;
-  bool stop_started = false;
-  bool forced = false;  // a second signal: end the program once the scripts are reaped
+  // A second request ends the scripts; under the policy that exits, the
+  // program ends once they are reaped.
+  StopRequests stops;
   bool stop_waiting = false;
   std::set<int> stop_pids;
   int closing_handles = 0;
@@ -401,7 +414,11 @@ class TreeTask final : public Operation {
     if (finished()) return;
     try {
       require_hooks(state_.hooks());
-      if (on_main_thread() && stop_policy().exits() && core::host_os() != core::Os::windows) state_.install_signals();
+      if (!stop_policy().exits()) {
+        state_.install_stop_hook();
+      } else if (on_main_thread() && core::host_os() != core::Os::windows) {
+        state_.install_signals();
+      }
       if (options_.verbose) clock_.emplace();
       if (const auto tasks = options_.tasks) {
         if (*tasks < 1) throw core::ValueError("Must allow at least one task, provided in tasks parameter.");
@@ -563,20 +580,23 @@ void LoopState::install_signals() {
 
 void LoopState::on_signal(int signum) {
   note_stop();
-  if (stop_started) {
-    if (!forced) force_exit();
-    return;
+  switch (stops.request()) {
+    case StopStep::wrap_up:
+      closing = true;
+      silence_logger(async_logger_name);
+      post([this, signum] {
+        print_line("\nWrapping up, please wait...");
+        stop(signum);
+      });
+      return;
+    case StopStep::end_scripts: return force_exit();
+    case StopStep::none: return;
   }
-  stop_started = true;
-  closing = true;
-  silence_logger(async_logger_name);
-  post([this, signum] { stop(signum); });
 }
 
-void LoopState::stop(int signum) {
-  print_line("\nWrapping up, please wait...");
+void LoopState::stop(std::optional<int> signum) {
   for (const auto& [pid, process] : processes) {
-    if (signal_script(pid, signum) == 0) stop_pids.insert(pid);
+    if (!signum || signal_script(pid, *signum) == 0) stop_pids.insert(pid);
   }
   stop_waiting = true;
   if (stop_pids.empty()) {
@@ -587,11 +607,45 @@ void LoopState::stop(int signum) {
 
 // A second signal: the running scripts are not waited for any more.
 void LoopState::force_exit() {
-  forced = true;
   closing = true;
-  if (processes.empty()) exit_now(130);
+  if (processes.empty()) exit_now(stops.exit_status());
   for (const auto& [pid, process] : processes) signal_script(pid, SIGTERM);
   start_kill_timer();
+}
+
+void LoopState::install_stop_hook() {
+  if (stop_hook) return;
+  uv_async_init(loop, &stop_async,
+                [](uv_async_t* handle) { static_cast<LoopState*>(handle->data)->apply_stop_request(); });
+  stop_async.data = this;
+  // The hook alone never keeps the loop running.
+  uv_unref(reinterpret_cast<uv_handle_t*>(&stop_async));
+  stop_hook = std::make_unique<PoolStop::LoopActivation>(*this);
+}
+
+void LoopState::stop_requested(StopStep step) {
+  int seen = requested_step.load();
+  while (seen < static_cast<int>(step) && !requested_step.compare_exchange_weak(seen, static_cast<int>(step))) {
+  }
+  uv_async_send(&stop_async);
+}
+
+// On the loop's thread: the first request lets the running scripts end, the
+// second ends them (SIGTERM, SIGKILL after the grace); then everything left
+// is cancelled and the evaluation throws EvaluationCancelled.
+void LoopState::apply_stop_request() {
+  const auto step = static_cast<StopStep>(requested_step.load());
+  if (step == StopStep::none) return;
+  if (!stops.requested()) {
+    stops.request();
+    closing = true;
+    stop(std::nullopt);
+  }
+  if (step == StopStep::end_scripts && !stops.ending_scripts()) {
+    stops.end_now();
+    for (const auto& [pid, process] : processes) signal_script(pid, SIGTERM);
+    start_kill_timer();
+  }
 }
 
 void LoopState::start_kill_timer() {
@@ -603,15 +657,18 @@ void LoopState::start_kill_timer() {
       &kill_timer,
       [](uv_timer_t* timer) {
         auto* state = static_cast<LoopState*>(timer->data);
+        state->kill_due = true;
 #ifdef SIGKILL
-        for (const auto& [pid, process] : state->processes) signal_script(pid, SIGKILL);
+        if (state->stops.ending_scripts()) {
+          for (const auto& [pid, process] : state->processes) signal_script(pid, SIGKILL);
+        }
 #endif
       },
       static_cast<uint64_t>(kill_grace().count()), 0);
 }
 
 void LoopState::process_ended(int pid) {
-  if (forced && processes.empty()) exit_now(130);
+  if (stop_policy().exits() && stops.ending_scripts() && processes.empty()) exit_now(stops.exit_status());
   if (!stop_waiting || stop_pids.erase(pid) == 0 || !stop_pids.empty()) return;
   stop_waiting = false;
   post([this] { cancel_all(); });
@@ -620,9 +677,22 @@ void LoopState::process_ended(int pid) {
 void LoopState::terminate_processes() {
   closing = true;
   if (processes.empty()) return;
-  for (const auto& [pid, process] : processes) signal_script(pid, SIGTERM);
-  start_kill_timer();
-  while (!processes.empty()) uv_run(loop, UV_RUN_ONCE);
+  ScriptEnding ending;
+  ending.running = [this] {
+    std::vector<int> pids;
+    for (const auto& [pid, process] : processes) pids.push_back(pid);
+    return pids;
+  };
+  // The kill timer wakes the loop when the grace is over.
+  ending.wait_reaped = [this](std::optional<ScriptEnding::Clock::time_point> until) {
+    if (until) start_kill_timer();
+    while (!processes.empty()) {
+      if (until && kill_due) return false;
+      uv_run(loop, UV_RUN_ONCE);
+    }
+    return true;
+  };
+  end_scripts(ending, SIGTERM, kill_grace());
   uv_timer_stop(&kill_timer);
 }
 
@@ -646,6 +716,11 @@ void LoopState::close() {
     uv_close(handle, [](uv_handle_t* closed) { --static_cast<LoopState*>(closed->data)->closing_handles; });
   };
   close_handle(reinterpret_cast<uv_handle_t*>(&idle));
+  if (stop_hook) {
+    // No stop reaches the loop any more once this returns.
+    stop_hook.reset();
+    close_handle(reinterpret_cast<uv_handle_t*>(&stop_async));
+  }
   if (signals_installed) {
     for (auto& signal : signals) close_handle(reinterpret_cast<uv_handle_t*>(&signal));
   }
@@ -733,16 +808,31 @@ OperationPtr Runner::run_script(uv_loop_t* loop, const std::string& script_id, c
 }
 
 void Runner::eval_tree_sync(const std::string& root, const core::Json& options) {
-  check_kwargs(options, "eval_tree_sync", {"tasks", "scripts", "ignore_errors", "verbose"});
+  check_kwargs(options, "eval_tree_sync", async_keywords());
   eval_tree_sync(root, run_options(options), async_options(options));
 }
 
-AsyncOptions async_options(const core::Json& options) {
-  const core::Json tasks = get_kwarg("tasks", options, nullptr);
-  if (tasks.is_null()) return {};
-  if (!tasks.is_number_integer()) throw core::TypeError("Parameter tasks must be None or an integer.");
-  return AsyncOptions{tasks.get<long long>()};
+const std::vector<std::string>& async_keywords() {
+  static const std::vector<std::string> keys = {"scripts", "tasks", "ignore_errors", "verbose"};
+  return keys;
 }
+
+const OptionTable<AsyncOptions>& async_option_table() {
+  static const OptionTable<AsyncOptions> table = {
+      {{"tasks", "-t,--tasks",
+        "Limit the number of concurrent tasks. If flag is not provided no limit is used. If flag is provided but no "
+        "value is given, default values is 16.",
+        OptionInfo::Kind::optional_count, 16},
+       [](const core::Json& tasks, AsyncOptions& into) {
+         if (tasks.is_null()) return;
+         if (!tasks.is_number_integer()) throw core::TypeError("Parameter tasks must be None or an integer.");
+         into.tasks = tasks.get<long long>();
+       }},
+  };
+  return table;
+}
+
+AsyncOptions async_options(const core::Json& options) { return read_options(async_option_table(), options); }
 
 void Runner::eval_tree_sync(const std::string& root, const RunOptions& run, const AsyncOptions& backend) {
   EvalOptions options;
@@ -764,6 +854,8 @@ void Runner::eval_tree_sync(const std::string& root, const RunOptions& run, cons
   } catch (...) {
     error = std::current_exception();
   }
+  // Stopped from another thread (PoolStop::stop): whatever the stop made of the scripts, a cancellation.
+  const bool stopped = state_ && state_->stop_hook && state_->stops.requested();
   try {
     release_loop();
   } catch (...) {
@@ -777,6 +869,7 @@ void Runner::eval_tree_sync(const std::string& root, const RunOptions& run, cons
       nullptr);
   uv_run(&loop, UV_RUN_DEFAULT);
   uv_loop_close(&loop);
+  if (stopped) throw EvaluationCancelled();
   if (error) std::rethrow_exception(error);
   if (result && result->failed()) std::rethrow_exception(result->error);
 }

@@ -15,6 +15,7 @@
 #include "core/json.hpp"
 #include "core/records.hpp"
 #include "runners/async_operation.hpp"
+#include "runners/backend_option.hpp"
 #include "runners/hooks.hpp"
 #include "runners/limiter.hpp"
 #include "runners/loop_launcher.hpp"
@@ -30,9 +31,15 @@ struct AsyncOptions {
   std::optional<long long> tasks;
 };
 
+// This back-end's own options, each declared once (backend_option.hpp).
+const OptionTable<AsyncOptions>& async_option_table();
+
 // Keyword form of this back-end's own option: `tasks` null or an integer,
 // else TypeError "Parameter tasks must be None or an integer.".
 AsyncOptions async_options(const core::Json& options);
+
+// Every keyword of this back-end's keyword form, the shared ones among them, in order.
+const std::vector<std::string>& async_keywords();
 
 struct EvalOptions : RunOptions, AsyncOptions {};
 

@@ -31,31 +31,53 @@ bool stop_requested() { return !stop_policy().exits() && PoolStop::instance().re
 bool set_and_true(const std::optional<long long>& count) { return count && *count != 0; }
 }  // namespace
 
+const std::vector<std::string>& multithread_keywords() {
+  static const std::vector<std::string> keys = {"scripts",      "ignore_errors", "multithread",
+                                                "asynchronous", "multiprocess",  "verbose"};
+  return keys;
+}
+
+namespace {
+const char* const caution = " CAUTION: May lock system, can not force quit.";
+}  // namespace
+
+const OptionTable<MultithreadOptions>& multithread_option_table() {
+  using Kind = OptionInfo::Kind;
+  static const OptionTable<MultithreadOptions> table = {
+      {{"multithread", "--multithread", std::string("Execute tree using multiple threads.") + caution,
+        Kind::optional_int},
+       [](const core::Json& multithread, MultithreadOptions& into) {
+         if (multithread.is_number_integer()) {
+           into.workers = multithread.get<long long>();
+         } else if (!multithread.is_boolean()) {
+           throw core::TypeError("Parameter multithread must be a boolean, an integer or a worker pool.");
+         } else if (multithread.get<bool>()) {
+           into.workers = default_pool_size;
+         }
+       }},
+      {{"asynchronous", "--async", std::string("Execute tree asynchronously.") + caution, Kind::flag},
+       [](const core::Json& asynchronous, MultithreadOptions& into) { into.asynchronous = truthy(asynchronous); }},
+      {{"multiprocess", "--multiprocess", std::string("Execute tree using multiple processes.") + caution,
+        Kind::optional_int},
+       [](const core::Json& multiprocess, MultithreadOptions& into) {
+         if (multiprocess.is_number_integer()) {
+           into.processes = multiprocess.get<long long>();
+         } else if (!multiprocess.is_boolean() || multiprocess.get<bool>()) {
+           into.processes = truthy(multiprocess) ? default_pool_size : 0;
+         }
+       }},
+  };
+  return table;
+}
+
 MultithreadOptions multithread_options(const core::Json& options) {
-  MultithreadOptions typed;
-  const core::Json multithread = get_kwarg("multithread", options, false);
-  if (multithread.is_number_integer()) {
-    typed.workers = multithread.get<long long>();
-  } else if (!multithread.is_boolean()) {
-    throw core::TypeError("Parameter multithread must be a boolean, an integer or a worker pool.");
-  } else if (multithread.get<bool>()) {
-    typed.workers = default_pool_size;
-  }
-  typed.asynchronous = truthy(get_kwarg("asynchronous", options, false));
-  const core::Json multiprocess = get_kwarg("multiprocess", options, false);
-  if (multiprocess.is_number_integer()) {
-    typed.processes = multiprocess.get<long long>();
-  } else if (!multiprocess.is_boolean() || multiprocess.get<bool>()) {
-    typed.processes = truthy(multiprocess) ? default_pool_size : 0;
-  }
-  return typed;
+  return read_options(multithread_option_table(), options);
 }
 
 Runner::Runner() : launcher_(std::make_shared<LocalProcessLauncher>()) { hooks_.script_error = default_script_error; }
 
 void Runner::eval_tree(const std::string& root, const core::Json& options) {
-  check_kwargs(options, "eval_tree",
-               {"scripts", "ignore_errors", "multithread", "asynchronous", "multiprocess", "verbose"});
+  check_kwargs(options, "eval_tree", multithread_keywords());
   eval_tree(root, run_options(options), multithread_options(options));
 }
 

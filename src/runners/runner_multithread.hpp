@@ -7,13 +7,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json.hpp"
 #include "core/records.hpp"
+#include "runners/backend_option.hpp"
 #include "runners/hooks.hpp"
 #include "runners/run_options.hpp"
 #include "runners/script_events.hpp"
 #include "runners/script_launcher.hpp"
+#include "runners/stop_policy.hpp"
 #include "runners/worker_pool.hpp"
 
 namespace dorv::runners::runner_multithread {
@@ -35,11 +38,14 @@ struct MultithreadOptions {
 // `multiprocess` false or anything else (refused). Other keys are not read.
 MultithreadOptions multithread_options(const core::Json& options);
 
+// This back-end's own options, each declared once (backend_option.hpp).
+const OptionTable<MultithreadOptions>& multithread_option_table();
+
+// Every keyword of this back-end's keyword form, the shared ones among them, in order.
+const std::vector<std::string>& multithread_keywords();
+
 // Thrown by an evaluation whose child evaluation was cancelled (stop procedure).
-class EvaluationCancelled : public std::runtime_error {
- public:
-  EvaluationCancelled() : std::runtime_error("Subtree evaluation cancelled.") {}
-};
+using runners::EvaluationCancelled;
 
 class Runner {
  public:

@@ -32,29 +32,46 @@ using slurm::PlannedJob;
 using slurm::RecordedJob;
 using slurm::RunRecord;
 
-SlurmOptions slurm_options(const core::Json& options) {
-  SlurmOptions typed;
-  const core::Json per_job = get_kwarg("jobs_per_subtree", options, nullptr);
-  if (!per_job.is_null()) {
-    if (!per_job.is_number_integer() || per_job.get<long long>() < 1) {
-      throw core::ValueError("jobs_per_subtree must be a positive integer, not " + per_job.dump() + ".");
-    }
-    typed.jobs_per_subtree = per_job.get<std::size_t>();
-  }
-  const core::Json args = get_kwarg("sbatch_args", options, nullptr);
-  if (args.is_string()) {
-    typed.sbatch_args = slurm::split_words(args.get<std::string>());
-  } else if (args.is_array()) {
-    for (const auto& arg : args) {
-      if (!arg.is_string()) throw core::TypeError("sbatch_args must list texts, not " + arg.dump());
-      typed.sbatch_args.push_back(arg.get<std::string>());
-    }
-  } else if (!args.is_null()) {
-    throw core::TypeError("sbatch_args must be a text or a list of texts, not " + args.dump());
-  }
-  typed.detach = truthy(get_kwarg("detach", options, false));
-  return typed;
+const std::vector<std::string>& slurm_keywords() {
+  static const std::vector<std::string> keys = {"scripts",     "ignore_errors", "jobs_per_subtree",
+                                                "sbatch_args", "detach",        "verbose"};
+  return keys;
 }
+
+const OptionTable<SlurmOptions>& slurm_option_table() {
+  using Kind = OptionInfo::Kind;
+  static const OptionTable<SlurmOptions> table = {
+      {{"jobs_per_subtree", "--jobs-per-subtree",
+        "Slurm: a subtree with at most this many scripts runs as one job (default 50).", Kind::optional_count,
+        static_cast<long long>(slurm::default_jobs_per_subtree)},
+       [](const core::Json& per_job, SlurmOptions& into) {
+         if (per_job.is_null()) return;
+         if (!per_job.is_number_integer() || per_job.get<long long>() < 1) {
+           throw core::ValueError("jobs_per_subtree must be a positive integer, not " + per_job.dump() + ".");
+         }
+         into.jobs_per_subtree = per_job.get<std::size_t>();
+       }},
+      {{"sbatch_args", "--sbatch-args", "Slurm: more arguments for sbatch, as one text (\"-p short --time=10\").",
+        Kind::text},
+       [](const core::Json& args, SlurmOptions& into) {
+         if (args.is_string()) {
+           into.sbatch_args = slurm::split_words(args.get<std::string>());
+         } else if (args.is_array()) {
+           for (const auto& arg : args) {
+             if (!arg.is_string()) throw core::TypeError("sbatch_args must list texts, not " + arg.dump());
+             into.sbatch_args.push_back(arg.get<std::string>());
+           }
+         } else if (!args.is_null()) {
+           throw core::TypeError("sbatch_args must be a text or a list of texts, not " + args.dump());
+         }
+       }},
+      {{"detach", "--detach", "Slurm: submit the jobs, print the run's id and return without waiting.", Kind::flag},
+       [](const core::Json& detach, SlurmOptions& into) { into.detach = truthy(detach); }},
+  };
+  return table;
+}
+
+SlurmOptions slurm_options(const core::Json& options) { return read_options(slurm_option_table(), options); }
 
 std::vector<std::string> this_program() {
 #ifndef _WIN32

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "runners/backend_option.hpp"
 #include "runners/hooks.hpp"
 #include "runners/run_options.hpp"
 #include "runners/script_events.hpp"
@@ -35,6 +36,12 @@ struct SlurmOptions {
 // `sbatch_args` (a text split as a shell splits words, or a list of texts),
 // `detach` by its truth. Other keys are not read.
 SlurmOptions slurm_options(const core::Json& options);
+
+// This back-end's own options, each declared once (backend_option.hpp).
+const OptionTable<SlurmOptions>& slurm_option_table();
+
+// Every keyword of this back-end's keyword form, the shared ones among them, in order.
+const std::vector<std::string>& slurm_keywords();
 
 // How jobs start Dorv on a node, and how this process waits.
 struct JobSettings {

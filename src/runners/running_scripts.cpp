@@ -7,9 +7,12 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "core/errors.hpp"
+#include "runners/stop_procedure.hpp"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -77,12 +80,15 @@ void ended(int pid) {
 namespace {
 void signal_and_reap(std::unique_lock<std::mutex>& lock, int signum) {
   Registry& r = registry();
-  for (int pid : r.pids) signal_script(pid, signum);
-  if (r.changed.wait_for(lock, kill_grace(), [&r] { return r.pids.empty(); })) return;
-#ifdef SIGKILL
-  for (int pid : r.pids) signal_script(pid, SIGKILL);
-#endif
-  r.changed.wait(lock, [&r] { return r.pids.empty(); });
+  ScriptEnding ending;
+  ending.running = [&r] { return std::vector<int>(r.pids.begin(), r.pids.end()); };
+  ending.wait_reaped = [&r, &lock](std::optional<ScriptEnding::Clock::time_point> until) {
+    const auto reaped = [&r] { return r.pids.empty(); };
+    if (until) return r.changed.wait_until(lock, *until, reaped);
+    r.changed.wait(lock, reaped);
+    return true;
+  };
+  end_scripts(ending, signum, kill_grace());
 }
 }  // namespace
 

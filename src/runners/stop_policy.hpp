@@ -6,7 +6,16 @@
 // nothing watches signals, a stop is requested with PoolStop::stop(), and
 // the evaluation throws EvaluationCancelled once its running scripts ended.
 // Library callers get the latter unless they install the other.
+#include <stdexcept>
+
 namespace dorv::runners {
+
+// Thrown by an evaluation stopped under the policy that returns, once its
+// running scripts have ended (both local evaluators).
+class EvaluationCancelled : public std::runtime_error {
+ public:
+  EvaluationCancelled() : std::runtime_error("Subtree evaluation cancelled.") {}
+};
 
 class StopPolicy {
  public:

@@ -7,6 +7,7 @@
 #include "runners/output_capture.hpp"
 #include "runners/process_spawn.hpp"
 #include "runners/running_scripts.hpp"
+#include "runners/uv_output_pipes.hpp"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -76,7 +77,7 @@ namespace {
 class WarmScript final : public LoopScript, public std::enable_shared_from_this<WarmScript> {
  public:
   WarmScript(std::shared_ptr<WarmLoopLauncher::Hub> hub, const ScriptLaunch& launch, LoopScriptEvents events)
-      : hub_(std::move(hub)), events_(std::move(events)), stdout_(launch.keep_output), stderr_(report_output_keep) {}
+      : hub_(std::move(hub)), events_(std::move(events)), pipes_(2, launch.keep_output, report_output_keep) {}
 
   void start(uv_loop_t* loop, const ScriptLaunch& launch) {
     uv_file out[2] = {-1, -1}, err[2] = {-1, -1};
@@ -108,17 +109,13 @@ class WarmScript final : public LoopScript, public std::enable_shared_from_this<
     pid_ = static_cast<int>(reply.value);
     hub_->attach(loop);
     hub_->waiting[id_] = this;
-    uv_pipe_init(loop, &out_, 0);
-    uv_pipe_init(loop, &err_, 0);
-    out_.data = this;
-    err_.data = this;
-    uv_pipe_open(&out_, out[0]);
-    uv_pipe_open(&err_, err[0]);
+    pipes_.init(loop, {[this] { maybe_complete(); }, [this] { release(); }});
+    pipes_.open(0, out[0]);
+    pipes_.open(1, err[0]);
     keep_alive_ = shared_from_this();
     // Both pipes, and the script's end as the server reports it.
     open_handles_ = 3;
-    uv_read_start(reinterpret_cast<uv_stream_t*>(&out_), on_alloc, on_read);
-    uv_read_start(reinterpret_cast<uv_stream_t*>(&err_), on_alloc, on_read);
+    pipes_.start_reading();
     hub_->dispatch_soon();
   }
 
@@ -131,8 +128,7 @@ class WarmScript final : public LoopScript, public std::enable_shared_from_this<
       hub_->waiting.erase(id_);
       release();
     }
-    close_pipe(true);
-    close_pipe(false);
+    pipes_.close();
   }
 
   // The server reaped the script.
@@ -142,12 +138,8 @@ class WarmScript final : public LoopScript, public std::enable_shared_from_this<
     returncode_ = returncode;
     if (events_.exited) events_.exited();
     // The script is done when its process ends, even when something it left
-    // running still holds a pipe: take what is there and stop reading.
-    for (bool is_out : {true, false}) {
-      if (is_out ? out_done_ : err_done_) continue;
-      drain_pipe(is_out ? &out_ : &err_, is_out ? stdout_ : stderr_);
-      close_pipe(is_out);
-    }
+    // running still holds a pipe.
+    pipes_.drain_and_close();
     maybe_complete();
     release();
   }
@@ -159,37 +151,12 @@ class WarmScript final : public LoopScript, public std::enable_shared_from_this<
     exited_ = true;
     lost_ = std::move(error);
     if (events_.exited) events_.exited();
-    close_pipe(true);
-    close_pipe(false);
+    pipes_.close();
     maybe_complete();
     release();
   }
 
  private:
-  static void on_alloc(uv_handle_t*, size_t suggested, uv_buf_t* buf) {
-    buf->base = new char[suggested];
-    buf->len = static_cast<decltype(buf->len)>(suggested);
-  }
-
-  static void on_read(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
-    auto* run = static_cast<WarmScript*>(stream->data);
-    const bool is_out = stream == reinterpret_cast<uv_stream_t*>(&run->out_);
-    if (nread > 0) (is_out ? run->stdout_ : run->stderr_).append(buf->base, static_cast<std::size_t>(nread));
-    delete[] buf->base;
-    if (nread >= 0) return;
-    run->close_pipe(is_out);
-    run->maybe_complete();
-  }
-
-  void close_pipe(bool is_out) {
-    bool& done = is_out ? out_done_ : err_done_;
-    if (done) return;
-    done = true;
-    uv_close(reinterpret_cast<uv_handle_t*>(is_out ? &out_ : &err_), on_close);
-  }
-
-  static void on_close(uv_handle_t* handle) { static_cast<WarmScript*>(handle->data)->release(); }
-
   // One of the pipes closed, or the script's end is known.
   void release() {
     if (--open_handles_ > 0) return;
@@ -204,31 +171,26 @@ class WarmScript final : public LoopScript, public std::enable_shared_from_this<
   }
 
   void maybe_complete() {
-    if (completed_ || !exited_ || !out_done_ || !err_done_) return;
+    if (completed_ || !exited_ || !pipes_.done()) return;
     completed_ = true;
     if (lost_) {
       if (events_.failed) events_.failed(lost_);
       return;
     }
-    if (events_.done) events_.done(returncode_, stdout_.take(), stderr_.take());
+    if (events_.done) events_.done(returncode_, pipes_.take(0), pipes_.take(1));
   }
 
   std::shared_ptr<WarmLoopLauncher::Hub> hub_;
   LoopScriptEvents events_;
-  uv_pipe_t out_{};
-  uv_pipe_t err_{};
+  UvOutputPipes pipes_;
   int open_handles_ = 0;
   std::shared_ptr<WarmScript> keep_alive_;
   std::uint64_t id_ = 0;
   int pid_ = 0;
   bool exited_ = false;
-  bool out_done_ = false;
-  bool err_done_ = false;
   bool completed_ = false;
   int returncode_ = 0;
   std::exception_ptr lost_;
-  OutputCapture stdout_;
-  OutputCapture stderr_;
 };
 
 }  // namespace

@@ -95,6 +95,46 @@ TEST(RunCommand, ThreadPoolOptions) {
   }
 }
 
+// What the run itself is given: the shared options typed, and the chosen
+// back-end's own apart, as the keyword form its reader takes.
+TEST(RunCommand, TheRunGetsTheSharedOptionsTypedAndTheBackEndsOwnApart) {
+  struct Case {
+    Backend backend;
+    std::vector<std::string> args;
+    runners::ScriptSelection scripts;
+    bool ignore_errors;
+    bool verbose;
+    Json own;
+  };
+  const Case cases[] = {
+      {std::string("async"), {}, std::nullopt, false, false, Json{{"tasks", nullptr}}},
+      {std::string("async"), {"-t", "--keep-going"}, std::nullopt, true, false, Json{{"tasks", 16}}},
+      {std::string("multithread"),
+       {"--multithread", "3", "--verbose", "--scripts", "[\"a.py\", \"root:/b.py\"]"},
+       std::vector<std::string>{"a.py", "root:/b.py"},
+       false,
+       true,
+       Json{{"multithread", 3}, {"asynchronous", false}, {"multiprocess", false}}},
+      {std::string("multithread"),
+       {"--executor", "slurm", "--ignore-errors", "--scripts", "c.py"},
+       std::vector<std::string>{"c.py"},
+       true,
+       false,
+       Json{{"jobs_per_subtree", nullptr}, {"sbatch_args", nullptr}, {"detach", false}}},
+  };
+  for (const Case& c : cases) {
+    Parsed parsed(c.backend, c.args);
+    const runners::RunOptions shared = parsed.command.shared_options();
+    EXPECT_EQ(shared.scripts, c.scripts) << Json(c.args).dump();
+    EXPECT_EQ(shared.ignore_errors, c.ignore_errors) << Json(c.args).dump();
+    EXPECT_EQ(shared.verbose, c.verbose) << Json(c.args).dump();
+    EXPECT_EQ(parsed.command.backend_keywords(), c.own) << Json(c.args).dump();
+  }
+  // Scripts that are not paths are refused before any script runs, as the keyword form refuses them.
+  Parsed numbers(std::string("multithread"), {"--scripts", "[1]"});
+  EXPECT_THROW(numbers.command.shared_options(), core::TypeError);
+}
+
 TEST(RunCommand, IntegerOptionsThatAreNotIntegersFail) {
   const std::pair<Backend, std::vector<std::string>> cases[] = {
       {std::string("async"), {"-t", "many"}},

@@ -10,6 +10,7 @@
 
 #include "fake_tree.hpp"
 #include "runners/pool_stop.hpp"
+#include "runners/runner_async.hpp"
 #include "runners/runner_multithread.hpp"
 #include "runners/running_scripts.hpp"
 #include "runners/stop_policy.hpp"
@@ -100,6 +101,58 @@ TEST_F(ReturningStop, SecondStopEndsTheRunningScriptsOfAPool) {
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(15));
   EXPECT_EQ(tree.position("end a"), -1);
   EXPECT_EQ(tree.position("start root"), -1);
+}
+
+// The concurrent evaluator in this process is stopped as the pool is.
+void bind_tree(runner_async::Runner& runner, const test::FakeTree& tree) {
+  runner.hooks().get_container = tree.hooks().get_container;
+  runner.hooks().get_script_info = tree.hooks().get_script_info;
+}
+
+TEST_F(ReturningStop, ConcurrentRunLetsItsScriptsEndThenThrowsCancelled) {
+  // A runs while B waits for the one task there is; the stop lets A end and starts nothing more.
+  tree.add("A", {}, {{"a", 0, true, "time.sleep(0.5)"}});
+  tree.add("B", {}, {{"b", 0}});
+  tree.add("R", {"A", "B"}, {{"root", 0}});
+  runner_async::Runner evaluator;
+  bind_tree(evaluator, tree);
+  const std::size_t threads_before = thread_count();
+  std::thread stopper = stop_when(tree, "start a");
+  EXPECT_THROW(evaluator.eval_tree_sync(tree.id("R"), Json{{"tasks", 1}}), EvaluationCancelled);
+  stopper.join();
+  EXPECT_NE(tree.position("end a"), -1);
+  EXPECT_EQ(tree.started(), std::vector<std::string>{"a"});
+  EXPECT_EQ(evaluator.running_processes(), 0u);
+  EXPECT_EQ(thread_count(), threads_before);
+
+  // Neither the next concurrent run nor a pooled one is stopped by the earlier request.
+  tree.add("S", {}, {{"s", 0}});
+  EXPECT_NO_THROW(evaluator.eval_tree_sync(tree.id("S"), Json::object()));
+  EXPECT_NE(tree.position("end s"), -1);
+  tree.add("P", {}, {{"p", 0}});
+  Runner pooled = runner();
+  EXPECT_NO_THROW(pooled.eval_tree(tree.id("P"), Json{{"multithread", 1}}));
+  EXPECT_NE(tree.position("end p"), -1);
+}
+
+TEST_F(ReturningStop, SecondStopEndsTheRunningScriptsOfAConcurrentRun) {
+  tree.add("A", {}, {{"a", 0, true, "import signal\nsignal.signal(signal.SIGINT, signal.SIG_IGN)\ntime.sleep(20)"}});
+  tree.add("B", {}, {{"b", 0, true, "time.sleep(20)"}});
+  tree.add("R", {"A", "B"}, {{"root", 0}});
+  runner_async::Runner evaluator;
+  bind_tree(evaluator, tree);
+  std::thread stopper = std::thread([this] {
+    test::eventually([&] { return tree.position("start a") != -1 && tree.position("start b") != -1; },
+                     std::chrono::seconds(20));
+    PoolStop::instance().stop(SIGINT);
+    PoolStop::instance().stop(SIGINT);
+  });
+  EXPECT_THROW(evaluator.eval_tree_sync(tree.id("R"), Json::object()), EvaluationCancelled);
+  stopper.join();
+  EXPECT_EQ(tree.position("end a"), -1);
+  EXPECT_EQ(tree.position("end b"), -1);
+  EXPECT_EQ(tree.position("start root"), -1);
+  EXPECT_EQ(evaluator.running_processes(), 0u);
 }
 
 TEST_F(ReturningStop, AStopWithNothingRunningIsIgnored) {

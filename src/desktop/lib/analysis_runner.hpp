@@ -52,7 +52,7 @@ class AnalysisRunner : public QObject {
   // After every outcome, state ready: the view reloads its tree.
   void runnerFinished();
   // One line of the running analysis's events stream.
-  void runEvent(const QJsonObject& event);
+  void runEvent(const dorv::analysis::RunEvent& event);
 
  private:
   void fall_back(const QString& root, const RunChoices& choices, const QString& text);

@@ -1,6 +1,10 @@
 #include "desktop/lib/run_events_reader.hpp"
 
-#include <QJsonDocument>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "core/json.hpp"
 
 namespace dorv::desktop {
 
@@ -34,9 +38,15 @@ void RunEventsReader::poll() {
   partial_ += added;
   qsizetype start = 0;
   for (qsizetype end = partial_.indexOf('\n'); end >= 0; end = partial_.indexOf('\n', start)) {
-    const QJsonDocument line = QJsonDocument::fromJson(partial_.mid(start, end - start));
+    const QByteArray line = partial_.mid(start, end - start);
     start = end + 1;
-    if (line.isObject()) emit event(line.object());
+    std::optional<analysis::RunEvent> read;
+    try {
+      read = analysis::RunEvent::from_json(core::parse_json(line.toStdString(), path_.toStdString()));
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (read) emit event(*read);
   }
   partial_.remove(0, start);
 }

@@ -1,13 +1,15 @@
 #pragma once
 // Follows the events file of a running analysis (`run --events PATH`): reads
 // what was added every few milliseconds and hands on each complete line as a
-// JSON object. A line that does not read as one is skipped.
+// run event. A line that does not read as one is skipped.
 #include <QByteArray>
 #include <QFile>
-#include <QJsonObject>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include "analysis/run_event.hpp"
 
 namespace dorv::desktop {
 
@@ -26,7 +28,7 @@ class RunEventsReader : public QObject {
   void poll();
 
  signals:
-  void event(const QJsonObject& event);
+  void event(const dorv::analysis::RunEvent& event);
 
  private:
   QString path_;
@@ -36,3 +38,5 @@ class RunEventsReader : public QObject {
 };
 
 }  // namespace dorv::desktop
+
+Q_DECLARE_METATYPE(dorv::analysis::RunEvent)

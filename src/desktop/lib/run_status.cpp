@@ -1,7 +1,6 @@
 #include "desktop/lib/run_status.hpp"
 
 #include <QDir>
-#include <QJsonArray>
 #include <QLocale>
 
 namespace dorv::desktop {
@@ -87,29 +86,24 @@ void RunStatus::end_progress() {
   if (ended) emit reset();
 }
 
-void RunStatus::apply_event(const QJsonObject& event) {
-  const QString kind = event.value(QStringLiteral("event")).toString();
-  if (kind == QStringLiteral("run-started")) {
+void RunStatus::apply_event(const analysis::RunEvent& event) {
+  if (const auto* started = std::get_if<analysis::RunStarted>(&event.body)) {
     for (auto& status : containers_) {
       status.progress = RunProgress::none;
       status.running = 0;
     }
-    for (const QJsonValue& id : event.value(QStringLiteral("containers")).toArray()) {
-      entry(id.toString()).progress = RunProgress::waiting;
-    }
+    for (const std::string& id : started->containers) entry(QString::fromStdString(id)).progress = RunProgress::waiting;
     emit reset();
     return;
   }
-  if (kind == QStringLiteral("run-ended")) {
+  if (std::holds_alternative<analysis::RunEnded>(event.body)) {
     end_progress();
     return;
   }
-  const QString id = event.value(QStringLiteral("container")).toString();
+  const QString id = QString::fromStdString(event.container());
   if (id.isEmpty()) return;
   ContainerRunStatus& status = entry(id);
-  const QString script = event.value(QStringLiteral("script")).toString();
-  const QString log = event.value(QStringLiteral("log")).toString();
-  if (kind == QStringLiteral("script-started")) {
+  if (std::holds_alternative<analysis::ScriptStarted>(event.body)) {
     if (status.progress != RunProgress::running && status.progress != RunProgress::failed &&
         status.progress != RunProgress::done) {
       // Its first script of this run: the logs listed are this run's from now on.
@@ -117,12 +111,13 @@ void RunStatus::apply_event(const QJsonObject& event) {
     }
     if (status.running++ == 0) status.running_since.start();
     if (status.progress != RunProgress::failed) status.progress = RunProgress::running;
-  } else if (kind == QStringLiteral("script-ended")) {
+  } else if (const auto* ended = std::get_if<analysis::ScriptEnded>(&event.body)) {
     if (status.running > 0) --status.running;
-    const bool failed = event.value(QStringLiteral("failed")).toBool();
-    status.last_logs.append(ScriptLog{script, log, failed});
+    const QString script = QString::fromStdString(ended->script);
+    const QString log = QString::fromStdString(ended->log);
+    status.last_logs.append(ScriptLog{script, log, ended->failed});
     status.last_time = QDateTime::currentDateTime();
-    if (failed) {
+    if (ended->failed) {
       status.progress = RunProgress::failed;
       status.last_result = QStringLiteral("failed");
     } else if (status.progress != RunProgress::failed) {
@@ -135,11 +130,11 @@ void RunStatus::apply_event(const QJsonObject& event) {
         status.reason_path.clear();
       }
     }
-    if (failed) emit scriptFailed(key_of(id), script, event.value(QStringLiteral("exit_status")), log);
-  } else if (kind == QStringLiteral("script-skipped")) {
+    if (ended->failed) {
+      emit scriptFailed(key_of(id), script, ended->exit_status ? QJsonValue(*ended->exit_status) : QJsonValue(), log);
+    }
+  } else if (std::holds_alternative<analysis::ScriptSkipped>(event.body)) {
     if (status.progress != RunProgress::failed) status.progress = RunProgress::skipped;
-  } else {
-    return;
   }
   update_ticker();
   emit changed(key_of(id));

@@ -7,13 +7,15 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QJsonObject>
+#include <QJsonValue>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <optional>
 #include <vector>
+
+#include "analysis/run_event.hpp"
 
 namespace dorv::desktop {
 
@@ -76,7 +78,7 @@ class RunStatus : public QObject {
   // A fresh status from the worker; progress of a run going on is kept.
   void apply(const StatusSnapshot& snapshot);
   // One line of the events stream.
-  void apply_event(const QJsonObject& event);
+  void apply_event(const analysis::RunEvent& event);
   // Progress is forgotten (a new run starts, or the last one ended).
   void clear_progress();
   // The run is over, whether or not its stream said so (a stopped or killed

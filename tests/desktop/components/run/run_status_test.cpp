@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/json.hpp"
 #include "desktop/components/messages/message_list.hpp"
 #include "desktop/components/project/analysis_controls.hpp"
 #include "desktop/components/project/dorv_project.hpp"
@@ -39,6 +40,14 @@ using dorv::desktop::AnalysisState;
 namespace {
 
 constexpr int generous_ms = 60000;
+
+// A line of the events stream, read as the events reader reads it.
+dorv::analysis::RunEvent run_event(const QJsonObject& line) {
+  const auto event = dorv::analysis::RunEvent::from_json(
+      dorv::core::parse_json(QJsonDocument(line).toJson(QJsonDocument::Compact).toStdString(), "test"));
+  if (!event) qFatal("not a run event");
+  return *event;
+}
 
 using testing::RealDorvOnPath;
 
@@ -282,15 +291,15 @@ class RunStatusTest : public QObject {
     QCOMPARE(study.look("site-a/day1"), QString("out-of-date"));
     study.view.set_analysis_state(AnalysisState::running);
     RunStatus* store = study.view.runStatus();
-    store->apply_event(QJsonObject{{"event", "run-started"}, {"containers", QJsonArray{study.id("site-a/day1")}}});
+    store->apply_event(run_event({{"event", "run-started"}, {"containers", QJsonArray{study.id("site-a/day1")}}}));
     const QJsonObject script{{"container", study.id("site-a/day1")}, {"script", study.folder.file("script.py")}};
     QJsonObject started = script, ended = script;
     started.insert("event", "script-started");
     ended.insert("event", "script-ended");
     ended.insert("exit_status", 0);
     ended.insert("failed", false);
-    store->apply_event(started);
-    store->apply_event(ended);
+    store->apply_event(run_event(started));
+    store->apply_event(run_event(ended));
     QCOMPARE(study.look("site-a/day1"), QString("up-to-date"));
     // What the script wrote reloads the tree mid-run; the state is not yet
     // recorded, so a status read now would say "never run" again.
@@ -298,7 +307,7 @@ class RunStatusTest : public QObject {
     study.settle();
     QCOMPARE(study.look("site-a/day1"), QString("up-to-date"));
     // Once the run is over the status is read again (here nothing was recorded).
-    store->apply_event(QJsonObject{{"event", "run-ended"}});
+    store->apply_event(run_event({{"event", "run-ended"}}));
     study.view.set_analysis_state(AnalysisState::ready);
     QTRY_COMPARE_WITH_TIMEOUT(study.look("site-a/day1"), QString("out-of-date"), generous_ms);
   }
@@ -487,7 +496,7 @@ class RunStatusTest : public QObject {
     file.write("ded\", \"failed\": true}\nnot json\n");
     reader.poll();
     QCOMPARE(events.count(), 2);
-    QCOMPARE(events.at(1).at(0).toJsonObject().value("event").toString(), QString("script-ended"));
+    QCOMPARE(events.at(1).at(0).value<dorv::analysis::RunEvent>().name(), std::string_view("script-ended"));
     file.write("{\"event\": \"run-ended\"}\n");
     reader.finish();
     QCOMPARE(events.count(), 3);
@@ -499,10 +508,10 @@ class RunStatusTest : public QObject {
       more.insert("event", event);
       more.insert("container", container);
       more.insert("script", "/s/qc.py");
-      return more;
+      return run_event(more);
     };
     QSignalSpy failed(&store, &RunStatus::scriptFailed);
-    store.apply_event(QJsonObject{{"event", "run-started"}, {"containers", QJsonArray{"/p/a", "/p/b", "/p"}}});
+    store.apply_event(run_event({{"event", "run-started"}, {"containers", QJsonArray{"/p/a", "/p/b", "/p"}}}));
     QCOMPARE(progress_text(*store.get("/p/a")), QString("waiting"));
     store.apply_event(line("script-started", "/p/a"));
     QCOMPARE(progress_text(*store.get("/p/a")), QString("running 0:00"));
@@ -524,7 +533,7 @@ class RunStatusTest : public QObject {
     QCOMPARE(status_symbol(*store.get("/p/b")), QString("\u2714"));
     QVERIFY(!status_tooltip(*store.get("/p/b")).contains("Out of date"));
     QCOMPARE(store.get("/p/b")->last_result, QString("succeeded"));
-    store.apply_event(QJsonObject{{"event", "run-ended"}});
+    store.apply_event(run_event({{"event", "run-ended"}}));
     QCOMPARE(progress_text(*store.get("/p/a")), QString("failed"));
   }
 
