@@ -15,8 +15,8 @@
 #include "format/object_file.hpp"
 #include "format/probe.hpp"
 #include "format/stored_paths.hpp"
-#include "store/folder_listing.hpp"
-#include "store/open_folder.hpp"
+#include "format/folder_listing.hpp"
+#include "format/open_folder.hpp"
 
 namespace dorv::analysis {
 namespace fs = std::filesystem;
@@ -54,11 +54,11 @@ class Checker {
   Checker(CheckReport& report, std::string project_root) : report_(report), project_root_(std::move(project_root)) {}
 
   // `listed`: the listing the probe of a sub-folder gave already.
-  void container(store::OpenFolder& open, std::optional<store::FolderListing> listed = std::nullopt, int depth = 0) {
+  void container(format::OpenFolder& open, std::optional<format::FolderListing> listed = std::nullopt, int depth = 0) {
     ++report_.containers;
     const fs::path folder = core::path_from_utf8(open.path());
     // One listing gives the notes, the scripts file and the sub-folders, as the loader reads them.
-    std::optional<store::FolderListing> listing = std::move(listed);
+    std::optional<format::FolderListing> listing = std::move(listed);
     std::optional<fs::filesystem_error> unlisted;
     if (!listing) {
       try {
@@ -85,7 +85,7 @@ class Checker {
     }
   }
 
-  void add_chain(const store::OpenFolder& folder) { chain_.push_back(folder.identity()); }
+  void add_chain(const format::OpenFolder& folder) { chain_.push_back(folder.identity()); }
 
   // The scripts named, each with whether it is a regular file.
   const std::map<std::string, bool>& scripts() const { return scripts_; }
@@ -98,10 +98,10 @@ class Checker {
   static constexpr int held_open_depth = 128;
 
   // Sub-folder `name` of `parent`, reached relative to it as the loader reaches it.
-  void child(const store::OpenFolder& parent, const std::string& name, int depth) {
+  void child(const format::OpenFolder& parent, const std::string& name, int depth) {
     const fs::path folder = core::path_from_utf8(parent.child(name));
     std::optional<std::string> unreadable;
-    std::optional<store::OpenFolder> open = [&]() -> std::optional<store::OpenFolder> {
+    std::optional<format::OpenFolder> open = [&]() -> std::optional<format::OpenFolder> {
       try {
         return parent.sub(name);
       } catch (const fs::filesystem_error& e) {
@@ -111,7 +111,7 @@ class Checker {
     }();
     if (unreadable) return problem(folder, "cannot be looked into: " + *unreadable);
     if (!open) return;  // gone, a file, or a link that leads nowhere
-    store::FolderListing probe;
+    format::FolderListing probe;
     try {
       probe = open->probe();
     } catch (const fs::filesystem_error& e) {
@@ -122,7 +122,7 @@ class Checker {
       return problem(folder, std::string("holds both ") + format::container_file_name + " and " +
                                  format::asset_file_name + "; it is left out of the project with everything below it");
     }
-    const store::FolderIdentity identity = open->identity();
+    const format::FolderIdentity identity = open->identity();
     std::error_code ignored;
     for (const auto& outer : chain_) {
       if (outer == identity) {
@@ -139,7 +139,7 @@ class Checker {
     chain_.pop_back();
   }
 
-  void asset(const store::OpenFolder& open, bool has_notes_folder) {
+  void asset(const format::OpenFolder& open, bool has_notes_folder) {
     ++report_.assets;
     const fs::path folder = core::path_from_utf8(open.path());
     const core::Json content = object_file(open, format::Kind::asset);
@@ -163,7 +163,7 @@ class Checker {
   }
 
   // The object file's content when it is a JSON map, else null.
-  core::Json object_file(const store::OpenFolder& folder, format::Kind kind) {
+  core::Json object_file(const format::OpenFolder& folder, format::Kind kind) {
     const fs::path file = core::path_from_utf8(folder.child(format::object_file_name(kind)));
     core::Json content;
     try {
@@ -226,7 +226,7 @@ class Checker {
   }
 
   // `unlisted`: the folder could not be listed, so whether it holds the file is not known yet.
-  void script_associations(const store::OpenFolder& open, bool unlisted) {
+  void script_associations(const format::OpenFolder& open, bool unlisted) {
     const fs::path folder = core::path_from_utf8(open.path());
     const fs::path file = folder / format::scripts_file_name;
     std::error_code error;
@@ -270,8 +270,8 @@ class Checker {
 
   CheckReport& report_;
   std::string project_root_;
-  std::vector<store::FolderIdentity> chain_;
-  std::unordered_set<store::FolderIdentity, store::FolderIdentityHash> seen_;
+  std::vector<format::FolderIdentity> chain_;
+  std::unordered_set<format::FolderIdentity, format::FolderIdentityHash> seen_;
   std::map<std::string, bool> scripts_;
 };
 
@@ -295,7 +295,7 @@ CheckReport check_project(const std::string& root, const core::Json& scripts) {
   } else if (files.kind() == format::FolderKind::asset) {
     checker.problem(folder, "is an Asset, not a Container");
   } else {
-    std::optional<store::OpenFolder> open;
+    std::optional<format::OpenFolder> open;
     try {
       open.emplace(root);
     } catch (const fs::filesystem_error& e) {

@@ -38,10 +38,14 @@ core::Json parse_json_text(const std::string& text, const std::string& path, boo
 }
 
 core::Json parse_json_file(const std::string& path, bool prefix_read_errors) {
+  return parse_json_file(path, prefix_read_errors, [&] { return core::read_file(path); });
+}
+
+core::Json parse_json_file(const std::string& path, bool prefix_read_errors, const std::function<std::string()>& read) {
   const std::string prefix = "[" + path + "] ";
   std::string text;
   try {
-    text = core::read_file(path);
+    text = read();
   } catch (const std::system_error& error) {
     if (!prefix_read_errors) throw;
     throw core::OsError(error.code(), prefix + without_reason(error));

@@ -8,12 +8,15 @@
 #include "format/object_file.hpp"
 #include "format/stored_paths.hpp"
 #include "store/asset_id.hpp"
-#include "store/folder_listing.hpp"
+#include "format/folder_listing.hpp"
 #include "store/local.hpp"
 #include "store/object_file.hpp"
 
 namespace dorv::store {
 namespace fs = std::filesystem;
+using format::FolderListing;
+using format::list_folder;
+using format::throw_object_file_count;
 
 namespace {
 

@@ -22,13 +22,18 @@
 #include "format/notes.hpp"
 #include "format/object_file.hpp"
 #include "format/stored_paths.hpp"
-#include "store/folder_listing.hpp"
+#include "format/folder_listing.hpp"
 #include "store/local.hpp"
 #include "store/object_content.hpp"
-#include "store/open_folder.hpp"
+#include "format/open_folder.hpp"
 
 namespace dorv::store {
 namespace fs = std::filesystem;
+using format::FolderIdentity;
+using format::FolderIdentityHash;
+using format::FolderListing;
+using format::OpenFolder;
+using format::object_files_in;
 
 using Ancestors = std::shared_ptr<const AncestorLink>;
 

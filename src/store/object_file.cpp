@@ -6,12 +6,14 @@
 #include "core/errors.hpp"
 #include "core/paths.hpp"
 #include "format/object_file.hpp"
-#include "store/folder_listing.hpp"
+#include "format/folder_listing.hpp"
 #include "store/local.hpp"
 #include "store/object_content.hpp"
 
 namespace dorv::store {
 namespace fs = std::filesystem;
+using format::FolderListing;
+using format::list_folder;
 
 namespace {
 

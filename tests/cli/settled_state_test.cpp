@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../analysis/run_project.hpp"
+#include "../controller/parser_rules.hpp"
 
 namespace dorv::cli {
 namespace {
@@ -31,8 +32,8 @@ class Examples : public ::testing::Test {
     setenv("PATH", (fs::path(DORV_EXE).parent_path().string() + ":" + (path ? path : "")).c_str(), 1);
 #ifdef DORV_PYTHON_STAGING
     const char* python_path = std::getenv("PYTHONPATH");
-    setenv("PYTHONPATH", (std::string(DORV_PYTHON_STAGING) + (python_path ? ":" + std::string(python_path) : "")).c_str(),
-           1);
+    setenv("PYTHONPATH",
+           (std::string(DORV_PYTHON_STAGING) + (python_path ? ":" + std::string(python_path) : "")).c_str(), 1);
 #endif
     fs::create_directories(folder.path() / "out");
   }
@@ -57,8 +58,8 @@ class Examples : public ::testing::Test {
   // The field study as its set-up script makes it (ending with a plain run).
   fs::path field_study() const {
     const fs::path project = folder.path() / "study";
-    const Outcome setup = program({std::string(DORV_SOURCE_DIR) + "/examples/field-study/setup.sh", project.string()},
-                                  folder.path());
+    const Outcome setup =
+        program({std::string(DORV_SOURCE_DIR) + "/examples/field-study/setup.sh", project.string()}, folder.path());
     EXPECT_EQ(setup.status, 0) << setup.err;
     return project;
   }
@@ -83,8 +84,13 @@ class Examples : public ::testing::Test {
   ProjectFolder folder;
 };
 
-void append(const fs::path& file, const std::string& line) {
-  std::ofstream(file, std::ios::app) << line;
+void append(const fs::path& file, const std::string& line) { std::ofstream(file, std::ios::app) << line; }
+
+// The desktop reads the field study, with what its run wrote, as its rules say.
+TEST_F(Examples, TheFieldStudyParsesAsTheDesktopReadsIt) {
+  const fs::path study = field_study();
+  controller::testing::expect_parser_follows_rules(study.string());
+  EXPECT_GT(controller::DorvParser::parse_as_project(study.string())->children.size(), 2u);
 }
 
 TEST_F(Examples, EveryWayOfRunningSettles) {
@@ -142,8 +148,9 @@ TEST_F(Examples, EveryWayOfRunningSettles) {
          std::ofstream(csv, std::ios::trunc) << good;
          return p;
        },
-       5, "river/day-3: last run failed: scripts/qc.py\nriver: child out of date: river/day-3\n"
-          ".: child out of date: river\n"},
+       5,
+       "river/day-3: last run failed: scripts/qc.py\nriver: child out of date: river/day-3\n"
+       ".: child out of date: river\n"},
       {"a copy with cp -r", false,
        [](Examples& t, const fs::path& p) {
          const fs::path copy = p.parent_path() / "copy";

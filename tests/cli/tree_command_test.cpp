@@ -189,6 +189,17 @@ TEST(TreeJsonStream, SameBytesAsTheLoadedDocumentOnOddProjects) {
          p.container("c");
          p.write("c/broken/_asset.json", "{\"name\": ");
        }},
+      {"both object files, hidden names and a link to a folder the walk does not reach",
+       [](const ProjectFolder& p) {
+         p.container("");
+         p.container("both");
+         p.write("both/_asset.json", "{}");
+         p.container("both/below");
+         p.container(".hidden/c", {{"metadata", {{"from", "hidden"}}}});
+         p.asset(".hidden/c/a");
+         p.asset("_scripts", {{"file", "f"}});
+         fs::create_directory_symlink(p.path() / ".hidden/c", p.path() / "linked");
+       }},
       {"an unreadable scripts file",
        [](const ProjectFolder& p) {
          p.container("");

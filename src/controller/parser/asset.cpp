@@ -1,12 +1,19 @@
 #include "controller/parser/asset.hpp"
 
 #include "core/errors.hpp"
+#include "format/open_folder.hpp"
 
 namespace dorv::controller {
 
 using core::Json;
 
 Asset::Asset(std::string id) : StandardResource(std::move(id)) { read_asset_fields(); }
+
+Asset::Asset(std::string id, const format::OpenFolder& folder, bool has_notes_folder)
+    : StandardResource(std::move(id), Unread{}) {
+  read_resource(folder, Resource::asset, has_notes_folder);
+  read_asset_fields();
+}
 
 void Asset::read_asset_fields() {
   auto value_of = [&](const char* key) {

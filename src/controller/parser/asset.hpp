@@ -5,6 +5,10 @@
 #include "controller/enums.hpp"
 #include "controller/parser/standard_resource.hpp"
 
+namespace dorv::format {
+class OpenFolder;
+}
+
 namespace dorv::controller {
 
 class Asset : public StandardResource {
@@ -25,6 +29,8 @@ class Asset : public StandardResource {
   core::Json make_view() const override;
 
  private:
+  friend class Container;  // builds its Assets from its walk
+  Asset(std::string id, const format::OpenFolder& folder, bool has_notes_folder);
   void read_asset_fields();
 };
 

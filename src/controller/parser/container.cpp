@@ -4,14 +4,18 @@
 #include <filesystem>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 
 #include "controller/dorv_error.hpp"
 #include "controller/json_file.hpp"
 #include "controller/lower_case.hpp"
+#include "controller/parser/walk.hpp"
 #include "controller/resource_files.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
+#include "format/folder_listing.hpp"
 #include "format/names.hpp"
+#include "format/open_folder.hpp"
 
 namespace dorv::controller {
 
@@ -25,12 +29,44 @@ std::string sort_key(const Json& name) {
   return unicode_lower(text);
 }
 
+// Folders held open at once along a deep tree; below, sub-folders are opened by path.
+constexpr std::size_t held_open_depth = 128;
+
+// `chain` with one more folder while a subtree is walked.
+struct ChainLink {
+  ChainLink(std::vector<format::FolderIdentity>& chain, const format::FolderIdentity& folder) : chain(chain) {
+    chain.push_back(folder);
+  }
+  ~ChainLink() { chain.pop_back(); }
+  ChainLink(const ChainLink&) = delete;
+  ChainLink& operator=(const ChainLink&) = delete;
+  std::vector<format::FolderIdentity>& chain;
+};
+
 }  // namespace
 
 Container::Container(std::string id, bool with_children)
-    : StandardResource(std::move(id)), children_flag_(with_children) {
-  require_container();
-  load(with_children);
+    : StandardResource(std::move(id), Unread{}), children_flag_(with_children) {
+  if (kind_of_file_name(this->id())) {
+    read_resource();  // a resource file's name, never a Container folder
+    require_container();
+  }
+  OpenedResource opened = open_resource(this->id());
+  read_resource(opened.folder, opened.kind, opened.listing.has_notes_folder);
+  if (opened.kind != Resource::container) throw DorvError(this->id() + " is not a Container.");
+  load_scripts(opened.folder, opened.listing);
+  std::vector<format::FolderIdentity> chain = chain_from_here(opened.folder);
+  load_entries(opened.folder, opened.listing, with_children, /*keep_children=*/false, chain);
+}
+
+Container::Container(std::string id, format::OpenFolder& folder, const format::FolderListing& listing,
+                     std::vector<format::FolderIdentity>& chain)
+    : StandardResource(std::move(id), Unread{}), children_flag_(true) {
+  read_resource(folder, Resource::container, listing.has_notes_folder);
+  load_scripts(folder, listing);
+  ChainLink here(chain, folder.identity());
+  if (chain.size() > held_open_depth) folder.release();
+  load_entries(folder, listing, /*with_children=*/true, /*keep_children=*/false, chain);
 }
 
 Container::Container(std::string id, ReadFailure failure)
@@ -49,20 +85,41 @@ void Container::require_container() const {
   if (folder_resource_kind(id()) != Resource::container) throw DorvError(id() + " is not a Container.");
 }
 
+std::vector<format::FolderIdentity> Container::chain_from_here(const format::OpenFolder& folder) const {
+  std::vector<std::string> above;
+  for (const Container* up = parent(); up; up = up->parent()) above.push_back(up->id());
+  std::vector<format::FolderIdentity> chain = folder_chain(above);
+  chain.push_back(folder.identity());
+  return chain;
+}
+
 void Container::load(bool with_children) {
   forget_view();
   children_flag_ = with_children;
-  load_scripts();
-  load_entries(with_children, /*keep_children=*/false);
+  format::OpenFolder folder = open_folder(id());
+  const format::FolderListing listing = folder.list();
+  load_scripts(folder, listing);
+  std::vector<format::FolderIdentity> chain = chain_from_here(folder);
+  load_entries(folder, listing, with_children, /*keep_children=*/false, chain);
 }
 
-void Container::load_scripts() {
+void Container::load_scripts(const format::OpenFolder& folder, const format::FolderListing& listing) {
   scripts = Json::array();
-  const fs::path file = core::path_from_utf8(id()) / format::scripts_file_name;
-  if (fs::exists(file)) scripts = parse_json_text(core::read_file(file), core::utf8_from_path(file), /*prefix=*/false);
+  if (!listing.has_scripts_file) return;
+  const std::string file = core::utf8_from_path(core::path_from_utf8(id()) / format::scripts_file_name);
+  std::string text;
+  try {
+    text = folder.read(format::scripts_file_name);
+  } catch (const std::system_error& error) {
+    // Listed, but nothing to read there (a dangling link): no scripts.
+    if (error.code() == std::errc::no_such_file_or_directory) return;
+    throw;
+  }
+  scripts = parse_json_text(text, file, /*prefix=*/false);
 }
 
-void Container::load_entries(bool with_children, bool keep_children) {
+void Container::load_entries(format::OpenFolder& folder, const format::FolderListing& listing, bool with_children,
+                             bool keep_children, std::vector<format::FolderIdentity>& chain) {
   // Dropped objects that someone still holds must not point back here.
   for (const auto& asset : assets) asset->set_parent(nullptr);
   assets.clear();
@@ -75,32 +132,57 @@ void Container::load_entries(bool with_children, bool keep_children) {
     children.clear();
     child_paths.clear();
   }
-  for (const auto& entry : fs::directory_iterator(core::path_from_utf8(id()))) {
-    const std::string path = core::utf8_from_path(entry.path());
-    std::optional<Resource> kind;
-    try {
-      kind = folder_resource_kind(path);
-    } catch (const std::exception& error) {
-      // Both resource files: shown as the Container it may be meant to be.
-      if (with_children && !kept.count(path))
-        add_child(Container::unreadable(path, controller::read_failure(path, error)));
+  // Ids below this one, joined as a path library joins them.
+  const std::string prefix = core::utf8_from_path(core::path_from_utf8(id()) / "");
+  for (const std::string& name : listing.folders) {
+    const std::string path = prefix + name;
+    if (kept.count(path)) continue;
+    format::FolderListing probe;
+    std::optional<std::error_code> failed;
+    std::optional<format::OpenFolder> sub = [&]() -> std::optional<format::OpenFolder> {
+      try {
+        std::optional<format::OpenFolder> opened = folder.sub(name);
+        if (opened) probe = opened->probe(format::ObjectFileTest::regular_file);
+        return opened;
+      } catch (const fs::filesystem_error& error) {
+        failed = error.code();
+        return std::nullopt;
+      }
+    }();
+    if (failed) {
+      // What it holds cannot be told: shown as the Container it may be.
+      if (with_children) {
+        const fs::filesystem_error status("status", core::path_from_utf8(path) / format::container_file_name, *failed);
+        add_child(Container::unreadable(path, controller::read_failure(path, status)));
+      }
       continue;
     }
-    if (kind == Resource::container) {
+    if (!sub) continue;  // gone since the listing
+    if (probe.object_file_count() == 2) {
+      // Both resource files: shown as the Container it may be meant to be.
+      if (with_children) {
+        add_child(Container::unreadable(
+            path, controller::read_failure(path, DorvError("More than one resource type found."))));
+      }
+      continue;
+    }
+    if (probe.has_container_file) {
       if (!with_children) {
         child_paths.push_back(path);
-      } else if (!kept.count(path)) {
-        std::shared_ptr<Container> child;
-        try {
-          child = std::make_shared<Container>(path, true);
-        } catch (const std::exception& error) {
-          child = Container::unreadable(path, controller::read_failure(path, error));
-        }
-        add_child(std::move(child));
+        continue;
       }
-    } else if (kind == Resource::asset) {
+      // A link back up the tree would repeat it without end.
+      if (std::find(chain.begin(), chain.end(), sub->identity()) != chain.end()) continue;
+      std::shared_ptr<Container> child;
       try {
-        assets.push_back(std::make_shared<Asset>(path));
+        child = std::shared_ptr<Container>(new Container(path, *sub, probe, chain));
+      } catch (const std::exception& error) {
+        child = Container::unreadable(path, controller::read_failure(path, error));
+      }
+      add_child(std::move(child));
+    } else if (probe.has_asset_file) {
+      try {
+        assets.push_back(std::shared_ptr<Asset>(new Asset(path, *sub, probe.has_notes_folder)));
         assets.back()->set_parent(this);
       } catch (const std::exception& error) {
         unreadable_assets.push_back(controller::read_failure(path, error));
@@ -118,14 +200,22 @@ void Container::add_child(std::shared_ptr<Container> child) {
 
 void Container::reload(bool with_children) {
   failure_.reset();
-  read_resource();
-  require_container();
+  if (kind_of_file_name(id())) {
+    read_resource();
+    require_container();
+  }
+  OpenedResource opened = open_resource(id());
+  read_resource(opened.folder, opened.kind, opened.listing.has_notes_folder);
+  if (opened.kind != Resource::container) throw DorvError(id() + " is not a Container.");
+  std::vector<format::FolderIdentity> chain = chain_from_here(opened.folder);
   if (!children_flag_ || with_children) {
-    load(children_flag_);
+    forget_view();
+    load_scripts(opened.folder, opened.listing);
+    load_entries(opened.folder, opened.listing, children_flag_, /*keep_children=*/false, chain);
     return;
   }
-  load_scripts();
-  load_entries(/*with_children=*/true, /*keep_children=*/true);
+  load_scripts(opened.folder, opened.listing);
+  load_entries(opened.folder, opened.listing, /*with_children=*/true, /*keep_children=*/true, chain);
 }
 
 Container& Container::descendant_from_path(const std::vector<std::size_t>& positions) {

@@ -19,6 +19,12 @@
 #include "controller/parser/read_failure.hpp"
 #include "controller/parser/standard_resource.hpp"
 
+namespace dorv::format {
+class OpenFolder;
+struct FolderListing;
+struct FolderIdentity;
+}  // namespace dorv::format
+
 namespace dorv::controller {
 
 class Container : public StandardResource {
@@ -67,11 +73,18 @@ class Container : public StandardResource {
 
  private:
   Container(std::string id, ReadFailure failure);
+  // A child reached by the walk: `folder` opened and listed, `chain` the real
+  // folders above it.
+  Container(std::string id, format::OpenFolder& folder, const format::FolderListing& listing,
+            std::vector<format::FolderIdentity>& chain);
   void require_container() const;
-  void load_scripts();
+  void load_scripts(const format::OpenFolder& folder, const format::FolderListing& listing);
   // Walks the folder; `keep_children` leaves existing child objects in place
   // and adds only folders none of them stands for.
-  void load_entries(bool with_children, bool keep_children);
+  void load_entries(format::OpenFolder& folder, const format::FolderListing& listing, bool with_children,
+                    bool keep_children, std::vector<format::FolderIdentity>& chain);
+  // The real folders of this Container and the ones above it.
+  std::vector<format::FolderIdentity> chain_from_here(const format::OpenFolder& folder) const;
   void add_child(std::shared_ptr<Container> child);
 
   bool children_flag_;

@@ -26,6 +26,8 @@ class Note {
   core::Json asdict() const;
 
  private:
+  friend class StandardResource;  // has the time from the walk's listing
+  Note(std::string path, std::chrono::system_clock::time_point created);
   std::string id_;
   std::string title_;
   std::chrono::system_clock::time_point created_;

@@ -15,8 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "controller/enums.hpp"
 #include "controller/parser/note.hpp"
 #include "core/json.hpp"
+
+namespace dorv::format {
+class OpenFolder;
+}
 
 namespace dorv::controller {
 
@@ -62,7 +67,11 @@ class StandardResource {
   // Remembers the id only: for a resource that could not be read.
   struct Unread {};
   StandardResource(std::string id, Unread);
+  // Opens the folder and reads the resource as the walk below reads it.
   void read_resource();
+  // Reads the resource of `kind` from its open folder, which the walk has
+  // probed already (`has_notes_folder` from that probe).
+  void read_resource(const format::OpenFolder& folder, Resource kind, bool has_notes_folder);
   // The dictionary view built anew; derived kinds append their keys.
   virtual core::Json make_view() const;
   core::Json content_;
@@ -70,6 +79,8 @@ class StandardResource {
  private:
   friend class Container;  // links and unlinks its children and Assets
   void set_parent(Container* parent);
+  void clear_fields();
+  void take_fields();  // from `content_`
 
   std::string id_;
   std::string resource_file_;

@@ -1,6 +1,7 @@
 #pragma once
-// One listing of a folder gives everything the loader needs from it: which
-// object files it holds, whether it has notes and scripts, and its sub-folders.
+// One listing of a folder gives everything a walk of the project needs from
+// it: which object files it holds, whether it has notes and scripts, and its
+// sub-folders. The store's loader and the desktop's parser both walk with it.
 //
 // A folder whose content cannot be known (no permission, a path past the
 // platform's length limit) is an error naming it, never an empty folder:
@@ -12,7 +13,7 @@
 
 #include "format/probe.hpp"
 
-namespace dorv::store {
+namespace dorv::format {
 
 // Paths are kept as plain text: a path object holds one allocation per
 // component, and the listings along a deep tree's path are alive together.
@@ -32,15 +33,17 @@ struct FolderListing {
 
 FolderListing list_folder(const std::filesystem::path& folder);
 
-// The folder's object files, any entry of the name counting; an error naming
-// the folder when it cannot be looked into.
-format::ObjectFiles object_files_in(const std::filesystem::path& folder);
+// The folder's object files as `test` counts them; an error naming the
+// folder when it cannot be looked into.
+ObjectFiles object_files_in(const std::filesystem::path& folder, ObjectFileTest test = ObjectFileTest::any_entry);
 
-// What the loader needs of a sub-folder with the fewest file-system calls:
-// its object files; a full listing for a Container; the notes folder of an Asset.
-FolderListing probe_folder(const std::filesystem::path& folder);
+// What a walk needs of a sub-folder with the fewest file-system calls: its
+// object files as `test` counts them; a full listing for a Container; the
+// notes folder of an Asset.
+FolderListing probe_folder(const std::filesystem::path& folder, ObjectFileTest test = ObjectFileTest::any_entry);
 
-// The real folder a path leads to (links followed), to load each at most once.
+// The real folder a path leads to (links followed): a walk tells by it a
+// folder it reached before (through a link, or a link back up the tree).
 struct FolderIdentity {
   std::uintmax_t device = 0;
   std::uintmax_t inode = 0;
@@ -57,4 +60,4 @@ FolderIdentity folder_identity(const std::filesystem::path& folder);
 // "{count} object file(s) found. Must have one and only one: {folder}".
 [[noreturn]] void throw_object_file_count(int count, const std::filesystem::path& folder);
 
-}  // namespace dorv::store
+}  // namespace dorv::format

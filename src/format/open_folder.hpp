@@ -1,16 +1,19 @@
 #pragma once
-// A folder held open while the loader reads it: its listing, its sub-folders
+// A folder held open while a walk of the project reads it (the store's
+// loader, `dorv check`, the desktop's parser): its listing, its sub-folders
 // and its files are reached relative to it (openat on POSIX), one call each,
 // without the kernel walking the whole path again, and its identity comes
 // from the open folder itself (no second stat). Windows goes through paths.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/json.hpp"
-#include "store/folder_listing.hpp"
+#include "format/folder_listing.hpp"
 
-namespace dorv::store {
+namespace dorv::format {
 
 class OpenFolder {
  public:
@@ -28,18 +31,26 @@ class OpenFolder {
 
   // As list_folder: the names and kinds of its entries, links followed.
   FolderListing list() const;
-  // As probe_folder: its object files; the full listing of a Container; the
-  // notes folder of an Asset.
-  FolderListing probe() const;
+  // As probe_folder: its object files as `test` counts them; the full
+  // listing of a Container; the notes folder of an Asset.
+  FolderListing probe(ObjectFileTest test = ObjectFileTest::any_entry) const;
   // Sub-folder `name`; nothing when it names no folder (gone, a file, a
   // dangling link or a loop of links). Other failures name it.
   std::optional<OpenFolder> sub(const std::string& name) const;
   // File `name` as core::read_file reads it (errors name its path).
   std::string read(const std::string& name) const;
-  // The note maps of the files in this folder, as format::read_notes gives them.
+  // The note maps of the files in this folder, as read_notes gives them.
   // `holds_object_file`, when given, tells whether the listing held an entry
   // named as an object file (always true where that cannot be told).
   core::Json notes(bool* holds_object_file = nullptr) const;
+
+  // The regular files in this folder (links followed), in listing order, with
+  // their status-change time (creation on Windows): the desktop's notes.
+  struct NoteFile {
+    std::string name;
+    std::chrono::system_clock::time_point changed;
+  };
+  std::vector<NoteFile> note_files() const;
 
   // Lets go of the folder: later calls open what they need by path. Keeps
   // the number of folders held open bounded on deep trees.
@@ -53,4 +64,4 @@ class OpenFolder {
   FolderIdentity identity_;
 };
 
-}  // namespace dorv::store
+}  // namespace dorv::format

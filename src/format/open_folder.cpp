@@ -1,4 +1,4 @@
-#include "store/open_folder.hpp"
+#include "format/open_folder.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -19,7 +19,7 @@
 #include <unistd.h>
 #endif
 
-namespace dorv::store {
+namespace dorv::format {
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,9 +33,9 @@ namespace {
 bool names_no_folder(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
 
 void note_flags(FolderListing& listing, const std::string& name) {
-  if (name == format::container_file_name) listing.has_container_file = true;
-  else if (name == format::asset_file_name) listing.has_asset_file = true;
-  else if (name == format::scripts_file_name) listing.has_scripts_file = true;
+  if (name == container_file_name) listing.has_container_file = true;
+  else if (name == asset_file_name) listing.has_asset_file = true;
+  else if (name == scripts_file_name) listing.has_scripts_file = true;
 }
 
 }  // namespace
@@ -60,13 +60,22 @@ std::optional<OpenFolder> OpenFolder::sub(const std::string& name) const {
   const std::string path = child(name);
   std::error_code error;
   if (!fs::is_directory(core::path_from_utf8(path), error)) {
-    if (error && !format::names_nothing(error)) throw fs::filesystem_error("Cannot read the folder", path, error);
+    if (error && !names_nothing(error)) throw fs::filesystem_error("Cannot read the folder", path, error);
     return std::nullopt;
   }
   return OpenFolder(path);
 }
 
-FolderListing OpenFolder::probe() const { return probe_folder(core::path_from_utf8(path_)); }
+FolderListing OpenFolder::probe(ObjectFileTest test) const { return probe_folder(core::path_from_utf8(path_), test); }
+
+std::vector<OpenFolder::NoteFile> OpenFolder::note_files() const {
+  std::vector<NoteFile> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(core::path_from_utf8(path_))) {
+    if (!entry.is_regular_file()) continue;
+    files.push_back({core::utf8_from_path(entry.path().filename()), note_time(entry.path(), NoteTime::desktop)});
+  }
+  return files;
+}
 
 std::string OpenFolder::read(const std::string& name) const {
   return core::read_file(core::path_from_utf8(child(name)));
@@ -74,7 +83,7 @@ std::string OpenFolder::read(const std::string& name) const {
 
 core::Json OpenFolder::notes(bool* holds_object_file) const {
   if (holds_object_file) *holds_object_file = true;
-  return format::read_notes(core::path_from_utf8(path_));
+  return read_notes(core::path_from_utf8(path_));
 }
 #else
 namespace {
@@ -201,7 +210,7 @@ FolderListing OpenFolder::list() const {
     // A name counts whatever it names, as in a plain listing.
     note_flags(listing, text);
     if (is_folder_at(fd_, name, type, child(text))) {
-      if (text == format::notes_folder_name) listing.has_notes_folder = true;
+      if (text == notes_folder_name) listing.has_notes_folder = true;
       listing.folders.push_back(text);
     }
   });
@@ -221,23 +230,24 @@ std::optional<OpenFolder> OpenFolder::sub(const std::string& name) const {
   return OpenFolder(path, fd);
 }
 
-FolderListing OpenFolder::probe() const {
-  if (fd_ < 0) return probe_folder(core::path_from_utf8(path_));
+FolderListing OpenFolder::probe(ObjectFileTest test) const {
+  if (fd_ < 0) return probe_folder(core::path_from_utf8(path_), test);
   FolderListing probe;
   probe.folder = path_;
-  // Any entry of the name counts, as in a listing.
+  // Any entry of the name counts, as in a listing; or a regular file, links followed.
   const auto present = [&](const char* name) {
     struct stat info {};
-    if (::fstatat(fd_, name, &info, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    const int flags = test == ObjectFileTest::any_entry ? AT_SYMLINK_NOFOLLOW : 0;
+    if (::fstatat(fd_, name, &info, flags) == 0) return test == ObjectFileTest::any_entry || S_ISREG(info.st_mode);
     if (errno == ENOENT || errno == ENOTDIR) return false;
     throw_unreadable(path_, errno);
   };
-  probe.has_container_file = present(format::container_file_name);
-  probe.has_asset_file = present(format::asset_file_name);
+  probe.has_container_file = present(container_file_name);
+  probe.has_asset_file = present(asset_file_name);
   if (probe.object_file_count() != 1) return probe;
   if (probe.has_container_file) return list();
   struct stat info {};
-  if (::fstatat(fd_, format::notes_folder_name, &info, 0) == 0) {
+  if (::fstatat(fd_, notes_folder_name, &info, 0) == 0) {
     probe.has_notes_folder = S_ISDIR(info.st_mode);
   } else if (errno != ENOENT && errno != ENOTDIR) {
     throw_unreadable(path_, errno);
@@ -253,12 +263,11 @@ std::string OpenFolder::read(const std::string& name) const {
 
 core::Json OpenFolder::notes(bool* holds_object_file) const {
   if (holds_object_file) *holds_object_file = true;
-  if (fd_ < 0) return format::read_notes(core::path_from_utf8(path_));
+  if (fd_ < 0) return read_notes(core::path_from_utf8(path_));
   if (holds_object_file) *holds_object_file = false;
   core::Json notes = core::Json::array();
   for_each_entry(fd_, path_, listed_, [&](const char* name, unsigned char type) {
-    if (holds_object_file &&
-        (std::strcmp(name, format::container_file_name) == 0 || std::strcmp(name, format::asset_file_name) == 0)) {
+    if (holds_object_file && (std::strcmp(name, container_file_name) == 0 || std::strcmp(name, asset_file_name) == 0)) {
       *holds_object_file = true;
     }
     // Folders and dangling links are no notes.
@@ -268,17 +277,44 @@ core::Json OpenFolder::notes(bool* holds_object_file) const {
     // A note too large to read is read like one that is not text.
     const std::optional<std::string> bytes =
         core::read_file_at(fd_, text, core::path_from_utf8(child(text)), true, &modified_ns);
-    const std::optional<std::string> decoded = bytes ? format::decode_note_text(*bytes) : std::nullopt;
+    const std::optional<std::string> decoded = bytes ? decode_note_text(*bytes) : std::nullopt;
     const auto modified = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(modified_ns)));
     core::Json note = core::Json::object();
     note["title"] = core::utf8_from_path(core::path_from_utf8(text).stem());
-    note["created"] = format::note_time_text(modified, format::NoteTime::scripts);
+    note["created"] = note_time_text(modified, NoteTime::scripts);
     note["content"] = decoded ? core::Json(*decoded) : core::Json(nullptr);
     notes.push_back(std::move(note));
   });
   return notes;
 }
+
+std::vector<OpenFolder::NoteFile> OpenFolder::note_files() const {
+  if (fd_ < 0) {
+    std::vector<NoteFile> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(core::path_from_utf8(path_))) {
+      if (!entry.is_regular_file()) continue;
+      files.push_back({core::utf8_from_path(entry.path().filename()), note_time(entry.path(), NoteTime::desktop)});
+    }
+    return files;
+  }
+  std::vector<NoteFile> files;
+  for_each_entry(fd_, path_, listed_, [&](const char* name, unsigned char type) {
+    if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) return;
+    // One status call gives both what it is and its time.
+    struct stat info {};
+    if (::fstatat(fd_, name, &info, 0) != 0 || !S_ISREG(info.st_mode)) return;
+#ifdef __APPLE__
+    const auto& changed = info.st_ctimespec;
+#else
+    const auto& changed = info.st_ctim;
+#endif
+    using namespace std::chrono;
+    files.push_back({name, system_clock::time_point(duration_cast<system_clock::duration>(
+                               seconds(changed.tv_sec) + nanoseconds(changed.tv_nsec)))});
+  });
+  return files;
+}
 #endif
 
-}  // namespace dorv::store
+}  // namespace dorv::format

@@ -1,4 +1,4 @@
-#include "store/folder_listing.hpp"
+#include "format/folder_listing.hpp"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -10,9 +10,8 @@
 #include "core/paths.hpp"
 #include "format/names.hpp"
 
-namespace dorv::store {
+namespace dorv::format {
 namespace fs = std::filesystem;
-using format::names_nothing;
 
 namespace {
 
@@ -29,7 +28,7 @@ void throw_object_file_count(int count, const fs::path& folder) {
 
 std::string FolderListing::object_file() const {
   if (object_file_count() != 1) throw_object_file_count(object_file_count(), folder);
-  return has_container_file ? format::container_file_name : format::asset_file_name;
+  return has_container_file ? container_file_name : asset_file_name;
 }
 
 FolderListing list_folder(const fs::path& folder) {
@@ -40,9 +39,9 @@ FolderListing list_folder(const fs::path& folder) {
     const std::string full = core::utf8_from_path(entry.path());
     const std::string name = full.substr(full.find_last_of(separators) + 1);
     // A name counts whatever it names, as in a plain listing.
-    if (name == format::container_file_name) listing.has_container_file = true;
-    else if (name == format::asset_file_name) listing.has_asset_file = true;
-    else if (name == format::scripts_file_name) listing.has_scripts_file = true;
+    if (name == container_file_name) listing.has_container_file = true;
+    else if (name == asset_file_name) listing.has_asset_file = true;
+    else if (name == scripts_file_name) listing.has_scripts_file = true;
     std::error_code error;
     const bool is_folder = entry.is_directory(error);
     // A dangling link or a loop of links leads to no folder; a link into a
@@ -51,30 +50,30 @@ FolderListing list_folder(const fs::path& folder) {
       throw_unreadable(entry.path(), error);
     }
     if (is_folder) {
-      if (name == format::notes_folder_name) listing.has_notes_folder = true;
+      if (name == notes_folder_name) listing.has_notes_folder = true;
       listing.folders.push_back(name);
     }
   }
   return listing;
 }
 
-format::ObjectFiles object_files_in(const fs::path& folder) {
+ObjectFiles object_files_in(const fs::path& folder, ObjectFileTest test) {
   std::error_code error;
-  const format::ObjectFiles found = format::probe_object_files(folder, format::ObjectFileTest::any_entry, error);
+  const ObjectFiles found = probe_object_files(folder, test, error);
   if (error) throw_unreadable(folder, error);
   return found;
 }
 
-FolderListing probe_folder(const fs::path& folder) {
+FolderListing probe_folder(const fs::path& folder, ObjectFileTest test) {
   FolderListing probe;
   probe.folder = core::utf8_from_path(folder);
-  const format::ObjectFiles found = object_files_in(folder);
+  const ObjectFiles found = object_files_in(folder, test);
   probe.has_container_file = found.container;
   probe.has_asset_file = found.asset;
   if (probe.object_file_count() != 1) return probe;
   if (probe.has_container_file) return list_folder(folder);
   std::error_code error;
-  probe.has_notes_folder = fs::is_directory(folder / format::notes_folder_name, error);
+  probe.has_notes_folder = fs::is_directory(folder / notes_folder_name, error);
   if (error && !names_nothing(error)) throw_unreadable(folder, error);
   return probe;
 }
@@ -90,4 +89,4 @@ FolderIdentity folder_identity(const fs::path& folder) {
 #endif
 }
 
-}  // namespace dorv::store
+}  // namespace dorv::format
