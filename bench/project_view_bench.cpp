@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "controller/parser/dorv_parser.hpp"
+#include "desktop/analysis/status_worker.hpp"
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
-#include "desktop/components/project_tree/project_model.hpp"
 #include "desktop/components/project_tree/tree_layout.hpp"
-#include "desktop/lib/project_watcher.hpp"
-#include "desktop/lib/status_worker.hpp"
+#include "desktop/document/project_document.hpp"
+#include "desktop/document/project_watcher.hpp"
 
 namespace {
 
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     const bool pieces = qEnvironmentVariable("PIECES") != QStringLiteral("0");
     if (pieces) {
       auto root = dorv::controller::DorvParser::parse_as_project(project.toStdString());
-      dorv::desktop::ProjectModel model;
+      dorv::desktop::ProjectDocument model;
       auto start = Clock::now();
       model.set_root(root);
       model_s = seconds_since(start);

@@ -14,14 +14,14 @@
 #include <cstdio>
 #include <functional>
 
+#include "desktop/analysis/run_status.hpp"
+#include "desktop/analysis/status_worker.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
 #include "desktop/components/preview/data_preview.hpp"
 #include "desktop/components/project/analysis_controls.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/run/log_viewer.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
-#include "desktop/lib/run_status.hpp"
-#include "desktop/lib/status_worker.hpp"
 #include "desktop/lib/style_sheets.hpp"
 #include "support/gui_support.hpp"
 #include "support/screenshots.hpp"

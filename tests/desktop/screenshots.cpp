@@ -45,7 +45,7 @@
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/help/user_guide.hpp"
 #include "desktop/components/resource_forms/dorv_new_note.hpp"
-#include "desktop/components/project_tree/project_model.hpp"
+#include "desktop/document/project_document.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/components/resource_forms/tree_change_prompt.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
   project->clear_all_selections();
 
   // What Exclude asks before it takes a site out.
-  if (const auto* north = project->projectModel()->container(demo + QStringLiteral("/site-north"))) {
+  if (const auto* north = project->document()->container(demo + QStringLiteral("/site-north"))) {
     const auto box =
         change_box(&window, QStringLiteral("Exclude Tree"), exclude_question(*north, false), QStringLiteral("Exclude"));
     box->show();

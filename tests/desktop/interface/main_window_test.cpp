@@ -132,6 +132,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(script.starts, QStringList{parent_of(QDir::homePath())});
     QCOMPARE(window.windowTitle(), QStringLiteral("Dorv Desktop"));
     QVERIFY(!QSettings().contains("root"));
@@ -153,6 +154,7 @@ class MainWindowTest : public QObject {
     script.dialog_properties = Json{{"name", "Survey"}, {"creator", "Bob"}};
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(script.offered, (QStringList{plain, plain}));
     QCOMPARE(script.starts.size(), 2);
     QCOMPARE(script.starts[1], folder.path());
@@ -174,6 +176,7 @@ class MainWindowTest : public QObject {
     script.dialogs_submitted = {false};
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(script.dialogs, 1);
     QCOMPARE(script.starts.size(), 2);
     QVERIFY(!QFile::exists(folder.file("_container.json")));
@@ -190,6 +193,7 @@ class MainWindowTest : public QObject {
     prompts.container_dialog = nullptr;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, prompts);
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(read_json(folder.file("_container.json")).value("creator", ""), std::string("Ada"));
     QCOMPARE(interface.root(), folder.path());
   }
@@ -201,6 +205,7 @@ class MainWindowTest : public QObject {
     script.folders = {folder.path()};
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QVERIFY(script.offered.isEmpty());
     QCOMPARE(interface.root(), folder.path());
   }
@@ -216,6 +221,7 @@ class MainWindowTest : public QObject {
     script.dialog_properties = Json{{"name", "Field study"}};
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     DorvProject* project = interface.project();
     QCOMPARE(project->treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
     QCOMPARE(project->notFoundLabel()->text(), folder.path() + " is not a Dorv Container.");
@@ -249,6 +255,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(interface.project()->treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
     script.folders = {folder.path()};
     script.offers = {true};
@@ -267,6 +274,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts(), folder.path());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(interface.project()->treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
     QCOMPARE(interface.project()->notFoundLabel()->text(), QString("Root not found"));
     QVERIFY(!interface.project()->makeContainerButton()->isVisibleTo(interface.project()));
@@ -280,6 +288,7 @@ class MainWindowTest : public QObject {
     script.folders = {folder.path()};
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(script.starts.size(), 2);
     QVERIFY(script.offered.isEmpty());
     QCOMPARE(interface.messages()->list()->count(), 1);
@@ -296,6 +305,7 @@ class MainWindowTest : public QObject {
       Script script;
       QMainWindow window;
       DorvDesktopInterface interface(&window, {}, false, script.prompts());
+      testing::wait_until_read(*interface.project()->document());
       QVERIFY(script.starts.isEmpty());
       QCOMPARE(interface.root(), folder.path());
       QCOMPARE(QSettings().value("root").toString(), folder.path());
@@ -305,6 +315,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(script.starts, QStringList{parent_of(QDir::homePath())});
   }
 
@@ -318,6 +329,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts(), given.path());
+    testing::wait_until_read(*interface.project()->document());
     QVERIFY(script.starts.isEmpty());
     QCOMPARE(interface.root(), given.path());
     QCOMPARE(QSettings().value("root").toString(), given.path());
@@ -340,6 +352,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, true, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     std::ostringstream out;
     interface.setDebugStream(&out);
     interface.add_message(Message::success(QStringLiteral("Saved")));
@@ -348,6 +361,8 @@ class MainWindowTest : public QObject {
              QStringLiteral("An error occurred but no debugging data was provided.\nValueError: bad value\n"));
 
     DorvDesktopInterface quiet(&window, {}, false, script.prompts());
+
+    testing::wait_until_read(*quiet.project()->document());
     std::ostringstream none;
     quiet.setDebugStream(&none);
     quiet.add_message(Message::success(QStringLiteral("Saved")));
@@ -358,6 +373,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     interface.add_message(Message::warning(QStringLiteral("first")));
     QVERIFY(interface.messages()->isVisible());
     QCOMPARE(interface.messages()->windowTitle(), QStringLiteral("Messages | Dorv Desktop"));
@@ -378,6 +394,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     window.show();
     QPushButton* button = interface.messagesButton();
     QVERIFY(button->isVisibleTo(&window));
@@ -498,6 +515,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(interface.project()->treeStack()->currentIndex(), int(DorvProject::tree_page));
     QVERIFY(qobject_cast<UnreadableNode*>(interface.project()->tree()->states().at(folder.path()).widget.data()));
     const QString expected(
@@ -513,6 +531,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(open_file_start_folder(), folder.path());
     QString opened_in;
     testing::whenModalOpens([&](QWidget* modal) {

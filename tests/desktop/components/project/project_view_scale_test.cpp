@@ -13,6 +13,8 @@
 #include <QWheelEvent>
 #include <climits>
 
+#include "desktop/analysis/run_status.hpp"
+#include "desktop/analysis/status_worker.hpp"
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project/search_panel.hpp"
@@ -22,8 +24,6 @@
 #include "desktop/components/run/status_badge.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
 #include "desktop/lib/css_class.hpp"
-#include "desktop/lib/run_status.hpp"
-#include "desktop/lib/status_worker.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -44,6 +44,7 @@ struct Fixture {
         folder.write(QString("g%1/l%2/_container.json").arg(g).arg(l), R"({"name": "leaf", "type": "day"})");
     }
     model.setRootPath(folder.path());
+    testing::wait_until_read(*view.document());
     view.resize(1000, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -195,7 +196,7 @@ class ProjectViewScaleTest : public QObject {
   void outOfDateOnlyTakesNoCells() {
     Fixture f;
     const std::size_t all = f.tree()->treeLayout().nodes.size();
-    RunStatus* store = f.tree()->projectModel()->run_status();
+    RunStatus* store = f.tree()->document()->run_status();
     // The view's own status read must not land on top of the one made here.
     QTRY_VERIFY_WITH_TIMEOUT(store->known() && !f.view.statusWorker()->busy(), 60000);
     StatusSnapshot snapshot;
@@ -349,11 +350,11 @@ class ProjectViewScaleTest : public QObject {
     QCOMPARE(f.view.selectedContainers(), QStringList{f.id("")});
     QTest::keyClick(f.tree(), Qt::Key_Down);
     const QString first_group = f.view.selectedContainers().value(0);
-    QCOMPARE(f.tree()->projectModel()->parent_id(first_group), f.id(""));
+    QCOMPARE(f.tree()->document()->parent_id(first_group), f.id(""));
     QTest::keyClick(f.tree(), Qt::Key_Right);
     const QString second_group = f.view.selectedContainers().value(0);
     QVERIFY(second_group != first_group);
-    QCOMPARE(f.tree()->projectModel()->parent_id(second_group), f.id(""));
+    QCOMPARE(f.tree()->document()->parent_id(second_group), f.id(""));
     QTest::keyClick(f.tree(), Qt::Key_Left);
     QCOMPARE(f.view.selectedContainers(), QStringList{first_group});
     QTest::keyClick(f.tree(), Qt::Key_Up);

@@ -19,6 +19,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "desktop/analysis/run_events_reader.hpp"
+#include "desktop/analysis/run_status.hpp"
+#include "desktop/analysis/status_worker.hpp"
 #include "desktop/components/messages/message_list.hpp"
 #include "desktop/components/project/analysis_controls.hpp"
 #include "desktop/components/project/dorv_project.hpp"
@@ -26,10 +29,7 @@
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/run/log_viewer.hpp"
 #include "desktop/components/run/status_badge.hpp"
-#include "desktop/lib/project_watcher.hpp"
-#include "desktop/lib/run_events_reader.hpp"
-#include "desktop/lib/run_status.hpp"
-#include "desktop/lib/status_worker.hpp"
+#include "desktop/document/project_watcher.hpp"
 #include "support/gui_support.hpp"
 #include "support/real_dorv.hpp"
 
@@ -205,8 +205,8 @@ class RunStatusTest : public QObject {
     // What the run wrote has been reported and read.
     QTRY_VERIFY_WITH_TIMEOUT(study.view.watcher()->idle(), generous_ms);
     study.settle();
-    QSignalSpy reread(study.view.projectModel(), &ProjectModel::rootChanged);
-    QSignalSpy subtree(study.view.projectModel(), &ProjectModel::subtreeReloaded);
+    QSignalSpy reread(study.view.document(), &ProjectDocument::rootChanged);
+    QSignalSpy subtree(study.view.document(), &ProjectDocument::subtreeReloaded);
 
     QFile csv(study.folder.file("study/site-b/day1/readings.csv"));
     QVERIFY(csv.open(QIODevice::Append));

@@ -14,8 +14,8 @@
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/project_tree/unreadable_node.hpp"
 #include "desktop/components/run/status_badge.hpp"
-#include "desktop/lib/run_status.hpp"
-#include "desktop/lib/status_worker.hpp"
+#include "desktop/analysis/run_status.hpp"
+#include "desktop/analysis/status_worker.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;

@@ -1,4 +1,4 @@
-#include "desktop/lib/status_worker.hpp"
+#include "desktop/analysis/status_worker.hpp"
 
 #include <QCoreApplication>
 #include <QDir>

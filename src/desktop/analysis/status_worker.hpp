@@ -10,7 +10,7 @@
 #include <QString>
 #include <memory>
 
-#include "desktop/lib/run_status.hpp"
+#include "desktop/analysis/run_status.hpp"
 
 namespace dorv::desktop {
 
