@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   window.resize(1300, 760);
   window.show();
   auto* project = interface->findChild<DorvProject*>();
+  testing::wait_until_read(*project->document());
 
   // Status: one run of everything, then a day's readings change on disk.
   project->analysisControls()->changedAction()->trigger();

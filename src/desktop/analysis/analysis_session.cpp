@@ -61,6 +61,8 @@ void AnalysisSession::start_native(const QString& root) {
 
 void AnalysisSession::cancel() { runner_->cancel_analysis(); }
 
+void AnalysisSession::project_changed() { status_worker_->project_changed(); }
+
 void AnalysisSession::refresh_status(const QString& root, RefreshWhen when) {
   status_root_ = root;
   if (analysis_state() != AnalysisState::ready) {

@@ -48,6 +48,9 @@ class AnalysisSession : public QObject {
   // would call what the run just did out of date again.
   enum class RefreshWhen { now, free };
   void refresh_status(const QString& root, RefreshWhen when = RefreshWhen::now);
+  // The project's object files changed: the next status loads it anew
+  // (otherwise the status worker keeps the project it loaded last).
+  void project_changed();
 
  signals:
   void message(const dorv::desktop::Message& message);

@@ -5,17 +5,36 @@
 // makes its Container out of date ("cannot be read") and leaves the others'
 // status as it is. The result arrives on `ready`, in the thread the worker
 // lives in. A refresh asked for while one is under way replaces it: only the
-// latest result arrives.
+// latest result arrives. Between computations the worker keeps the loaded
+// project (until told that its object files changed) and the run state
+// (while its file is unchanged), so a status read again after a data file
+// changed reads only the files.
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <string>
 
+#include "analysis/run_state.hpp"
 #include "desktop/analysis/run_status.hpp"
+#include "store/local.hpp"
 
 namespace dorv::desktop {
 
+// What one computation keeps for the next one of the same root.
+struct StatusCache {
+  std::string root;
+  std::shared_ptr<const store::LocalDB> db;
+  std::shared_ptr<const analysis::RunState> state;
+  // The state file's size and time when `state` was read.
+  std::string state_stamp;
+  // Projects loaded by the computations that used this cache.
+  int loads = 0;
+};
+
 // The whole computation, on the calling thread.
 StatusSnapshot compute_status(const QString& root);
+// The same with what `cache` kept from the last one, which it then keeps.
+StatusSnapshot compute_status(const QString& root, StatusCache& cache);
 
 class StatusWorker : public QObject {
   Q_OBJECT
@@ -30,9 +49,16 @@ class StatusWorker : public QObject {
   // replace the last and none would arrive.
   void refresh_when_free(const QString& root);
   bool busy() const;
+  // The project's object files changed (its tree was read again): the next
+  // computation loads it anew.
+  void project_changed();
+  // How many times the computations loaded a project.
+  int loads() const;
 
  signals:
   void ready(const dorv::desktop::StatusSnapshot& snapshot);
+  // A computation started with none under way, or the last one ended.
+  void busyChanged(bool busy);
 
  private:
   struct Shared;

@@ -1,6 +1,8 @@
 #include "desktop/document/project_document.hpp"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSet>
@@ -58,6 +60,7 @@ bool ProjectDocument::load(const QString& path, const std::set<QString>& collaps
   }
   // A read under way on the pool is older than this one.
   ++generation_;
+  status_with_open_ = false;
   std::shared_ptr<controller::Container> parsed;
   try {
     if (!path.isEmpty()) parsed = controller::DorvParser::parse_as_project(path.toStdString());
@@ -78,7 +81,12 @@ void ProjectDocument::open(const QString& path, const std::set<QString>& collaps
   }
   const int generation = ++generation_;
   if (loading_ == 0) collapse_when_read_.clear();
-  ++loading_;
+  if (loading_++ == 0) emit loadingChanged(true);
+  // The status is read beside the tree rather than after it: the badges come
+  // as soon as both are there.
+  session_->project_changed();
+  status_with_open_ = QFileInfo::exists(QDir(path).filePath(QStringLiteral("_container.json")));
+  if (status_with_open_) session_->refresh_status(path);
   QPointer<ProjectDocument> self(this);
   const bool natural = natural_order_;
   background_pool(Background::project).start([self, generation, path, collapsed, natural] {
@@ -94,7 +102,7 @@ void ProjectDocument::open(const QString& path, const std::set<QString>& collaps
         QCoreApplication::instance(),
         [self, generation, path, collapsed, parsed = std::move(parsed), failure = std::move(failure)]() mutable {
           if (self == nullptr) return;
-          --self->loading_;
+          if (--self->loading_ == 0) emit self->loadingChanged(false);
           if (generation != self->generation_) return;
           if (failure) {
             emit self->message(*failure);
@@ -129,7 +137,10 @@ void ProjectDocument::show(const QString& path, std::shared_ptr<controller::Cont
   set_root(std::move(parsed), collapsed);
   report_unreadable();
   emit loaded();
-  // Every read of the tree: a new root, a change on disk, the end of an analysis.
+  // Every read of the tree: a new root, a change on disk, the end of an
+  // analysis; the one an open asked for already is on its way.
+  if (std::exchange(status_with_open_, false) && root_ && qid(root_->id()) == path) return;
+  session_->project_changed();
   refresh_status();
 }
 
@@ -153,6 +164,7 @@ void ProjectDocument::reread_subtree(const QString& id) {
   }
   report_unreadable();
   emit loaded();
+  session_->project_changed();
   refresh_status();
 }
 

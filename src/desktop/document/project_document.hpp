@@ -158,6 +158,8 @@ class ProjectDocument : public QObject {
   void diskChangeStarting();
   void diskChangeDone();
   void message(const dorv::desktop::Message& message);
+  // A read on the pool started with none under way, or the last one arrived.
+  void loadingChanged(bool loading);
 
  private:
   void add_states(const controller::Container& node, std::vector<std::size_t> index_path,
@@ -184,6 +186,8 @@ class ProjectDocument : public QObject {
   // Reads under way on the pool; only the latest one's tree is shown.
   int loading_ = 0;
   int generation_ = 0;
+  // The status was asked for when the read under way started, beside it.
+  bool status_with_open_ = false;
   // Collapsed in the tree the read under way brings.
   std::set<QString> collapse_when_read_;
   std::set<std::pair<std::string, std::string>> reported_;

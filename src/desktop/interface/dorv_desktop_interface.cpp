@@ -21,6 +21,7 @@
 #include "controller/resource_ops/classify.hpp"
 #include "controller/resource_ops/create.hpp"
 #include "core/errors.hpp"
+#include "desktop/analysis/status_worker.hpp"
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/help/about_dialog.hpp"
 #include "desktop/components/help/action_help_dialog.hpp"
@@ -37,6 +38,7 @@
 #include "desktop/interface/window_title.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/desktop_settings.hpp"
+#include "desktop/lib/plain_text.hpp"
 #include "desktop/lib/style_sheets.hpp"
 #include "desktop/lib/undo_session.hpp"
 #include "desktop/settings/settings_dialog.hpp"
@@ -104,6 +106,21 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
 
   build_tabs();
   project_->document()->set_natural_order(!folder_order_action_->isChecked());
+  // What is being read, for a large project that takes a while to open.
+  progress_ = plain_label(QString(), window_->statusBar());
+  progress_->setObjectName(QStringLiteral("read_progress"));
+  progress_->hide();
+  window_->statusBar()->addWidget(progress_);
+  const auto show_progress = [this] {
+    const bool tree = project_->document()->loading();
+    const bool status = project_->statusWorker()->busy();
+    progress_->setText(tree && status ? QStringLiteral("Reading the project and its status...")
+                       : tree         ? QStringLiteral("Reading the project...")
+                                      : QStringLiteral("Reading the status..."));
+    progress_->setVisible(tree || status);
+  };
+  connect(project_->document(), &ProjectDocument::loadingChanged, this, show_progress);
+  connect(project_->statusWorker(), &StatusWorker::busyChanged, this, show_progress);
   connect(&UndoSession::instance(), &UndoSession::changed, this, &DorvDesktopInterface::update_undo_actions);
   update_undo_actions();
   setStyleSheet(main_style_sheet());

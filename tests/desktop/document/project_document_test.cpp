@@ -67,10 +67,17 @@ class ProjectDocumentTest : public QObject {
     QCOMPARE(messages.count(), 1);
     QVERIFY2(Fixture::texts(messages).front().startsWith("Could not read B/B2/broken/_asset.json"),
              qPrintable(Fixture::texts(messages).front()));
+    // The status was read beside the tree, once.
+    StatusWorker* status = f.document.session()->status_worker();
+    QTRY_VERIFY_WITH_TIMEOUT(f.document.run_status()->known() && !status->busy(), generous_ms);
+    QCOMPARE(status->loads(), 1);
 
     // Read again unchanged: said once; mended and broken again: said again.
     QVERIFY(f.document.load(f.folder.path(), f.document.collapsed_ids()));
     QCOMPARE(messages.count(), 1);
+    // A tree read again: so is the project for the status.
+    QTRY_VERIFY_WITH_TIMEOUT(!status->busy(), generous_ms);
+    QCOMPARE(status->loads(), 2);
     QVERIFY(!f.document.expanded(f.id("B")));
     f.folder.write("B/B2/broken/_asset.json", "{}");
     QVERIFY(f.document.load(f.folder.path()));

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <sstream>
 
+#include "desktop/analysis/run_status.hpp"
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
@@ -265,6 +266,24 @@ class MainWindowTest : public QObject {
     QCOMPARE(interface.project()->treeStack()->currentIndex(), int(DorvProject::tree_page));
     QVERIFY(interface.fileTree()->command("add_children")->isEnabled());
     QVERIFY(interface.project()->analysisControls()->isEnabled());
+  }
+
+  // Opening reads the tree and the status off the window's thread, saying so
+  // on the status bar until both are there.
+  void theStatusBarSaysWhatIsReadWhileAProjectOpens() {
+    testing::TempFolder folder;
+    folder.write("_container.json", R"({"name": "opened"})");
+    folder.write("a/_container.json", "{}");
+    Script script;
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts(), folder.path());
+    QVERIFY(!interface.project()->tree()->root());
+    QVERIFY(interface.progressLabel()->isVisibleTo(&window));
+    QCOMPARE(interface.progressLabel()->text(), QString("Reading the project and its status..."));
+    QTRY_VERIFY_WITH_TIMEOUT(!interface.progressLabel()->isVisibleTo(&window), 60000);
+    QVERIFY(interface.project()->tree()->root());
+    QVERIFY(interface.project()->runStatus()->known());
+    QCOMPARE(window.windowTitle(), "opened | Dorv Desktop | " + folder.path());
   }
 
   // An Asset given as the root is no project, and cannot become one.

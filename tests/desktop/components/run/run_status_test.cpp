@@ -90,6 +90,7 @@ struct Study {
     }
     view.resize(1000, 700);
     model.setRootPath(root());
+    testing::wait_until_read(*view.document());
   }
   ~Study() { qunsetenv("STUDY_ROOT"); }
 
@@ -379,6 +380,7 @@ class RunStatusTest : public QObject {
       QFileSystemModel model;
       DorvProject again(&model, nullptr, 100);
       model.setRootPath(study.root());
+      QVERIFY(testing::wait_until_read(*again.document()));
       QTRY_VERIFY_WITH_TIMEOUT(again.runStatus()->known(), generous_ms);
       const ContainerRunStatus* status = again.runStatus()->get(study.id("site-b/day1"));
       QVERIFY(status != nullptr);
