@@ -175,6 +175,9 @@ int main(int argc, char** argv) {
       view->clear_all_selections();
       view->center();
     }
+    // The watcher hands its paths to the system between events for a while
+    // after opening: the figures below are the view's own, after that.
+    while (!view->watcher()->settled()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::vector<double> previews;
     const dorv::controller::ContainerFields fields[] = {dorv::controller::ContainerFields::type,
                                                         dorv::controller::ContainerFields::assets,

@@ -100,7 +100,8 @@ void ProjectDocument::open(const QString& path, const std::set<QString>& collaps
     }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [self, generation, path, collapsed, parsed = std::move(parsed), failure = std::move(failure)]() mutable {
+        [self, generation, path, collapsed, natural, parsed = std::move(parsed),
+         failure = std::move(failure)]() mutable {
           if (self == nullptr) return;
           if (--self->loading_ == 0) emit self->loadingChanged(false);
           if (generation != self->generation_) return;
@@ -115,7 +116,7 @@ void ProjectDocument::open(const QString& path, const std::set<QString>& collaps
             self->pending_load_.emplace(path, all);
             return;
           }
-          self->show(path, std::move(parsed), all);
+          self->show(path, std::move(parsed), all, natural || !self->natural_order_);
         },
         Qt::QueuedConnection);
   });
@@ -132,9 +133,9 @@ void ProjectDocument::collapse(const std::set<QString>& ids) {
 }
 
 void ProjectDocument::show(const QString& path, std::shared_ptr<controller::Container> parsed,
-                           const std::set<QString>& collapsed) {
+                           const std::set<QString>& collapsed, bool sorted) {
   set_root_path(path);
-  set_root(std::move(parsed), collapsed);
+  replace_root(std::move(parsed), collapsed, sorted);
   report_unreadable();
   emit loaded();
   // Every read of the tree: a new root, a change on disk, the end of an
@@ -254,9 +255,14 @@ void ProjectDocument::set_root_path(const QString& path) {
 }
 
 void ProjectDocument::set_root(std::shared_ptr<controller::Container> root, const std::set<QString>& collapsed) {
+  replace_root(std::move(root), collapsed, false);
+}
+
+void ProjectDocument::replace_root(std::shared_ptr<controller::Container> root, const std::set<QString>& collapsed,
+                                   bool sorted) {
   const bool replaced = root_ != nullptr;
   root_ = std::move(root);
-  if (root_ && natural_order_) controller::sort_naturally(*root_);
+  if (root_ && natural_order_ && !sorted) controller::sort_naturally(*root_);
   states_.clear();
   if (root_) add_states(*root_, {}, collapsed);
   emit rootChanged();

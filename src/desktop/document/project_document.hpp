@@ -167,7 +167,10 @@ class ProjectDocument : public QObject {
   void drop_states_below(const controller::Container& node);
   // The files the tree names unreadable, each reported once while it lasts.
   void report_unreadable();
-  void show(const QString& path, std::shared_ptr<controller::Container> parsed, const std::set<QString>& collapsed);
+  // `sorted`: the tree is in the order natural_order() asks for already.
+  void show(const QString& path, std::shared_ptr<controller::Container> parsed, const std::set<QString>& collapsed,
+            bool sorted = false);
+  void replace_root(std::shared_ptr<controller::Container> root, const std::set<QString>& collapsed, bool sorted);
 
   QString root_path_;
   AnalysisSession* session_;
