@@ -233,6 +233,7 @@ int main(int argc, char** argv) {
     double watch_stall_s = 0;
     qsizetype watched = 0;
     double status_s = 0;
+    double status_again_s = 0;
     // PIECES=0 skips them (two more readings of a very large project). Last,
     // so that the memory figures above are the view's alone.
     const bool pieces = qEnvironmentVariable("PIECES") != QStringLiteral("0");
@@ -260,8 +261,13 @@ int main(int argc, char** argv) {
       watch_s = seconds_since(start);
       watched = watcher.watched().size();
       start = Clock::now();
-      const auto status = dorv::desktop::compute_status(project);
+      dorv::desktop::StatusCache cache;
+      const auto status = dorv::desktop::compute_status(project, cache);
       status_s = seconds_since(start);
+      // Read again as after a data file changed: the project and the state kept.
+      start = Clock::now();
+      const auto again = dorv::desktop::compute_status(project, cache);
+      status_again_s = seconds_since(start);
     }
 
     std::printf("containers:                  %zu\n", containers);
@@ -279,6 +285,7 @@ int main(int argc, char** argv) {
           "                             watch() returns, the window waits %.1f ms at most meanwhile)\n",
           watch_s, static_cast<long long>(watched), watch_call_s, 1000 * watch_stall_s);
       std::printf("  status (worker thread):    %.3f s\n", status_s);
+      std::printf("  ... read again, kept:      %.3f s (the project and the state kept)\n", status_again_s);
     }
     std::printf("resident after first paint:  %ld kB\n", rss_kb);
     std::printf("preview field change:        %.1f ms median, %.1f ms worst (goal < 50 ms)\n", 1000 * median(previews),
