@@ -122,6 +122,7 @@ StatusSnapshot compute_status(const QString& root, StatusCache& cache) {
       snapshot.containers.push_back(std::move(entry));
     }
     read_last_runs(root, snapshot);
+    if (cache.db->containers().objects().size() > StatusCache::max_kept_containers) cache.db = nullptr;
   } catch (const std::exception& error) {
     // Nothing read half is kept for the next time.
     cache = StatusCache{{}, nullptr, nullptr, {}, cache.loads};

@@ -6,11 +6,12 @@
 // status as it is. The result arrives on `ready`, in the thread the worker
 // lives in. A refresh asked for while one is under way replaces it: only the
 // latest result arrives. Between computations the worker keeps the loaded
-// project (until told that its object files changed) and the run state
-// (while its file is unchanged), so a status read again after a data file
-// changed reads only the files.
+// project (until told that its object files changed; a small one only) and the
+// run state (while its file is unchanged), so a status read again after a
+// data file changed reads only the files.
 #include <QObject>
 #include <QString>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,10 @@ namespace dorv::desktop {
 
 // What one computation keeps for the next one of the same root.
 struct StatusCache {
+  // A project of more Containers is not kept between reads: held for the
+  // window's life, it would cost more memory than reading it again costs time.
+  static constexpr std::size_t max_kept_containers = 20000;
+
   std::string root;
   std::shared_ptr<const store::LocalDB> db;
   std::shared_ptr<const analysis::RunState> state;
