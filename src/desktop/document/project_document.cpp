@@ -201,6 +201,20 @@ void ProjectDocument::reread_changed(const QStringList& containers) {
   }
 }
 
+void ProjectDocument::reread_after(const std::string& action, const QString& id) {
+  std::optional<QString> changed;
+  if (action == "child_added") {
+    changed = id;
+  } else if (action == "tree_duplicated" || action == "tree_excluded" || action == "properties_updated") {
+    changed = parent_id(id);
+  }
+  if (changed) {
+    reread_subtree(*changed);
+  } else {
+    load(root_path_, collapsed_ids());
+  }
+}
+
 void ProjectDocument::reread_from_disk(const QStringList& containers) {
   if (held_for_disk_ && held_for_disk_()) {
     watcher_->defer(containers);

@@ -80,6 +80,11 @@ class ProjectDocument : public QObject {
   // (a folder gone stands for its nearest Container still there; the whole
   // project when that is the root, nothing is named or one is unknown).
   void reread_changed(const QStringList& containers);
+  // After a node's change `action` on the Container `id`: only the Container
+  // whose folder changed is read again (the node itself for "child_added", its
+  // parent for "tree_duplicated", "tree_excluded", "properties_updated"), the
+  // whole project for any other.
+  void reread_after(const std::string& action, const QString& id);
   // What the watcher reports: reread_changed between diskChangeStarting and
   // diskChangeDone, or deferred to the watcher while held for disk.
   void reread_from_disk(const QStringList& containers);

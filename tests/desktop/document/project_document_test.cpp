@@ -171,6 +171,49 @@ class ProjectDocumentTest : public QObject {
     QCOMPARE(root_changed.count(), reread.isEmpty() ? 1 : 0);
   }
 
+  void aNodesChangeReadsWhereItsFolderChanged_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("on");
+    QTest::addColumn<QString>("reread");  // "*": the whole project
+    QTest::newRow("child added") << "child_added"
+                                 << "B/B1"
+                                 << "B/B1";
+    QTest::newRow("duplicated") << "tree_duplicated"
+                                << "B/B1"
+                                << "B";
+    QTest::newRow("excluded") << "tree_excluded"
+                              << "B/B2"
+                              << "B";
+    QTest::newRow("renamed") << "properties_updated"
+                             << "B/B2"
+                             << "B";
+    // The parent is the root: read whole.
+    QTest::newRow("the root's child excluded") << "tree_excluded"
+                                               << "A"
+                                               << "*";
+    QTest::newRow("anything else") << "scripts_moved"
+                                   << "B/B1"
+                                   << "*";
+  }
+  void aNodesChangeReadsWhereItsFolderChanged() {
+    QFETCH(QString, action);
+    QFETCH(QString, on);
+    QFETCH(QString, reread);
+    Fixture f;
+    QVERIFY(f.document.load(f.folder.path()));
+    QSignalSpy root_changed(&f.document, &ProjectDocument::rootChanged);
+    QSignalSpy reloaded(&f.document, &ProjectDocument::subtreeReloaded);
+    f.document.reread_after(action.toStdString(), f.id(on));
+    if (reread == "*") {
+      QCOMPARE(root_changed.count(), 1);
+      QCOMPARE(reloaded.count(), 0);
+    } else {
+      QCOMPARE(root_changed.count(), 0);
+      QCOMPARE(reloaded.count(), 1);
+      QCOMPARE(reloaded.at(0).at(0).toString(), f.id(reread));
+    }
+  }
+
   void readsWaitWhileHeld() {
     Fixture f;
     QVERIFY(f.document.load(f.folder.path()));

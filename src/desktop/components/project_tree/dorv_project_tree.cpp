@@ -473,19 +473,7 @@ void DorvProjectTree::on_tree_changed(const NodeEvent& event) {
     model_->setRootPath(QString::fromStdString(controller::normalize_path(new_id)));
     return;
   }
-  // Only the Container whose folder changed is read again: the node itself
-  // for a new child, its parent when the node was copied, excluded or renamed.
-  std::optional<QString> changed;
-  if (action == "child_added") {
-    changed = event.id;
-  } else if (action == "tree_duplicated" || action == "tree_excluded" || action == "properties_updated") {
-    changed = project_->parent_id(event.id);
-  }
-  if (changed) {
-    reload_subtree(*changed);
-  } else {
-    init_tree(collapsedIds());
-  }
+  project_->reread_after(action, event.id);
 }
 
 std::vector<QPolygon> DorvProjectTree::connectors() const {
