@@ -353,6 +353,31 @@ bool ProjectDocument::contains(const QString& container_id, const std::optional<
                      [&](const auto& candidate) { return candidate->id() == asset; });
 }
 
+std::optional<std::pair<QString, std::optional<QString>>> ProjectDocument::resource_at(const QString& path) const {
+  // The ids are the root path and the folders below it as named there.
+  const QString canonical_root = QFileInfo(root_path_).canonicalFilePath();
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  if (root_path_.isEmpty() || canonical.isEmpty() || canonical_root.isEmpty()) return std::nullopt;
+  if (canonical != canonical_root && !canonical.startsWith(canonical_root + '/')) return std::nullopt;
+  QString id = root_path_ + canonical.mid(canonical_root.size());
+  if (!QFileInfo(id).isDir()) id = QFileInfo(id).path();
+  // Up to the Asset or Container that holds it (a note, a file in a folder of an Asset).
+  std::optional<QString> asset;
+  while (!contains(id)) {
+    if (id.size() <= root_path_.size()) return std::nullopt;
+    const QString container = QFileInfo(id).path();
+    if (contains(container, id)) asset = id;
+    id = container;
+  }
+  return std::pair(id, asset);
+}
+
+void ProjectDocument::expand_above(const QString& id) {
+  for (auto above = parent_id(id); above; above = parent_id(*above)) {
+    if (!expanded(*above)) set_expanded(*above, true);
+  }
+}
+
 bool ProjectDocument::expanded(const QString& id) const {
   const NodeState* found = state(id);
   return found != nullptr && found->visible;

@@ -123,6 +123,13 @@ class ProjectDocument : public QObject {
   std::optional<QString> parent_id(const QString& id) const;
   bool contains(const QString& container_id, const std::optional<QString>& asset_id = std::nullopt) const;
 
+  // The Container, and the Asset when there is one, that holds `path` (a
+  // folder or file of the project, reached by any name: links are followed);
+  // absent when the tree holds no such thing.
+  std::optional<std::pair<QString, std::optional<QString>>> resource_at(const QString& path) const;
+  // Expands every Container above `id`, so that it is drawn.
+  void expand_above(const QString& id);
+
   bool expanded(const QString& id) const;
   // core::KeyError for an unknown id.
   void set_expanded(const QString& id, bool expanded);

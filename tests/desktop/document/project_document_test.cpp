@@ -3,6 +3,7 @@
 // selection across re-reads and each Container's status after a run.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -212,6 +213,65 @@ class ProjectDocumentTest : public QObject {
       QCOMPARE(reloaded.count(), 1);
       QCOMPARE(reloaded.at(0).at(0).toString(), f.id(reread));
     }
+  }
+
+  void aPathFindsTheResourceHoldingIt_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("container");  // empty: none
+    QTest::addColumn<QString>("asset");      // empty: none
+    QTest::newRow("the root") << ""
+                              << ""
+                              << "";
+    QTest::newRow("a Container") << "B/B1"
+                                 << "B/B1"
+                                 << "";
+    QTest::newRow("its object file") << "B/B1/_container.json"
+                                     << "B/B1"
+                                     << "";
+    QTest::newRow("an Asset") << "A/x"
+                              << "A"
+                              << "A/x";
+    QTest::newRow("its data file") << "A/x/x.csv"
+                                   << "A"
+                                   << "A/x";
+    QTest::newRow("a plain folder inside") << "B/plain/deeper"
+                                           << "B"
+                                           << "";
+    QTest::newRow("through a link") << "link/B1"
+                                    << "B/B1"
+                                    << "";
+    QTest::newRow("not there") << "nowhere"
+                               << "-"
+                               << "";
+    QTest::newRow("outside") << "../"
+                             << "-"
+                             << "";
+  }
+  void aPathFindsTheResourceHoldingIt() {
+    QFETCH(QString, path);
+    QFETCH(QString, container);
+    QFETCH(QString, asset);
+    Fixture f;
+    f.folder.write("B/plain/deeper/notes.txt", "x");
+    QVERIFY(QFile::link(f.id("B"), f.id("link")));
+    QVERIFY(f.document.load(f.folder.path()));
+    const auto found = f.document.resource_at(f.id(path));
+    if (container == "-") {
+      QVERIFY(!found);
+      return;
+    }
+    QVERIFY(found);
+    QCOMPARE(found->first, f.id(container));
+    QCOMPARE(found->second.value_or(QString()), asset.isEmpty() ? QString() : f.id(asset));
+  }
+
+  void expandingAboveShowsAContainer() {
+    Fixture f;
+    QVERIFY(f.document.load(f.folder.path(), {f.id(""), f.id("B"), f.id("A")}));
+    f.document.expand_above(f.id("B/B2"));
+    QVERIFY(f.document.expanded(f.id("")));
+    QVERIFY(f.document.expanded(f.id("B")));
+    QVERIFY(!f.document.expanded(f.id("A")));
   }
 
   void readsWaitWhileHeld() {

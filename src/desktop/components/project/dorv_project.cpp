@@ -229,25 +229,10 @@ void DorvProject::clear_all_selections() {
 }
 
 bool DorvProject::selectPath(const QString& path) {
-  // The model's ids are the root path and the folders below it as named there.
-  const QString root = project_->root_path();
-  const QString canonical_root = QFileInfo(root).canonicalFilePath();
-  QString canonical = QFileInfo(path).canonicalFilePath();
-  if (root.isEmpty() || canonical.isEmpty() || canonical_root.isEmpty()) return false;
-  if (canonical != canonical_root && !canonical.startsWith(canonical_root + '/')) return false;
-  QString id = root + canonical.mid(canonical_root.size());
-  if (!QFileInfo(id).isDir()) id = QFileInfo(id).path();
-  // Up to the Asset or Container that holds it (a note, a file in a folder of an Asset).
-  std::optional<QString> asset;
-  while (!project_->contains(id)) {
-    if (id.size() <= root.size()) return false;
-    const QString container = QFileInfo(id).path();
-    if (project_->contains(container, id)) asset = id;
-    id = container;
-  }
-  for (auto above = project_->parent_id(id); above; above = project_->parent_id(*above)) {
-    if (!project_->expanded(*above)) project_->set_expanded(*above, true);
-  }
+  const auto found = project_->resource_at(path);
+  if (!found) return false;
+  const auto& [id, asset] = *found;
+  project_->expand_above(id);
   clear_all_selections();
   if (asset) {
     select_asset(id, *asset);
