@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QSet>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
