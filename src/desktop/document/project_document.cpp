@@ -110,7 +110,8 @@ void ProjectDocument::open(const QString& path, const std::set<QString>& collaps
             return;
           }
           // A node's menu is open: the tree it acts on stays until it closes.
-          auto all = collapsed;
+          // The same project read again keeps what was collapsed meanwhile.
+          auto all = self->root_ && path == self->root_path_ ? self->collapsed_ids() : collapsed;
           all.merge(std::exchange(self->collapse_when_read_, {}));
           if (self->held()) {
             self->pending_load_.emplace(path, all);
@@ -184,7 +185,8 @@ void ProjectDocument::reread_changed(const QStringList& containers) {
     tops.push_back(id);
   }
   if (whole) {
-    load(root_path_, collapsed_ids());
+    // The whole project read again on the pool: the window answers meanwhile.
+    open(root_path_, collapsed_ids());
     return;
   }
   const QSet<QString> named(tops.begin(), tops.end());

@@ -78,7 +78,8 @@ class ProjectDocument : public QObject {
   void reread_subtree(const QString& id);
   // Re-reads what changed on disk: the outermost of the `containers` named
   // (a folder gone stands for its nearest Container still there; the whole
-  // project when that is the root, nothing is named or one is unknown).
+  // project, on the pool as open does, when that is the root, nothing is
+  // named or one is unknown).
   void reread_changed(const QStringList& containers);
   // After a node's change `action` on the Container `id`: only the Container
   // whose folder changed is read again (the node itself for "child_added", its

@@ -165,7 +165,15 @@ class ProjectDocumentTest : public QObject {
     QSignalSpy reloaded(&f.document, &ProjectDocument::subtreeReloaded);
     QStringList ids;
     for (const QString& relative : changed) ids << f.id(relative);
+    f.document.collapse({f.id("B/B2")});
     f.document.reread_changed(ids);
+    // The whole project is read on the pool; collapsed meanwhile stays collapsed.
+    QCOMPARE(f.document.loading(), reread.isEmpty());
+    f.document.set_expanded(f.id("B/B2"), true);
+    f.document.set_expanded(f.id("A"), false);
+    QVERIFY(testing::wait_until_read(f.document));
+    QVERIFY(!f.document.expanded(f.id("A")));
+    QVERIFY(f.document.expanded(f.id("B/B2")));
     QStringList got;
     for (const auto& arguments : reloaded) got << QDir(f.folder.path()).relativeFilePath(arguments.at(0).toString());
     QCOMPARE(got, reread);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "controller/resource_ops/classify.hpp"
@@ -124,10 +125,18 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   connect(project_, &ProjectDocument::diskChangeStarting, this, [this] {
     scroll_kept_ = {tree_->horizontalScrollBar()->value(), tree_->verticalScrollBar()->value()};
   });
-  connect(project_, &ProjectDocument::diskChangeDone, this, [this] {
-    reselect();
+  const auto restore_scroll = [this] {
     tree_->horizontalScrollBar()->setValue(scroll_kept_.x());
     tree_->verticalScrollBar()->setValue(scroll_kept_.y());
+  };
+  connect(project_, &ProjectDocument::diskChangeDone, this, [this, restore_scroll] {
+    reselect();
+    // The whole project is read on the pool: the scroll goes back once it is there.
+    scroll_after_read_ = project_->loading();
+    if (!scroll_after_read_) restore_scroll();
+  });
+  connect(project_, &ProjectDocument::loaded, this, [this, restore_scroll] {
+    if (std::exchange(scroll_after_read_, false)) restore_scroll();
   });
 
   AnalysisSession* session = project_->session();

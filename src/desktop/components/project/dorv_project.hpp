@@ -201,6 +201,7 @@ class DorvProject : public QWidget {
   QString centred_root_;
   // The scroll position while a change on disk is read.
   QPoint scroll_kept_;
+  bool scroll_after_read_ = false;
 };
 
 }  // namespace dorv::desktop

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 #include <climits>
@@ -20,9 +21,11 @@
 #include "desktop/components/project/search_panel.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/project_tree/node_texts.hpp"
 #include "desktop/components/project_tree/overview_painter.hpp"
 #include "desktop/components/run/status_badge.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
+#include "desktop/document/project_watcher.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "support/gui_support.hpp"
 
@@ -193,6 +196,24 @@ class ProjectViewScaleTest : public QObject {
   // "Out of date only" leaves the other Containers out of the layout: they
   // take no cell and have no widget; their ancestors stay. The overview
   // colours a subtree by the worst status inside.
+  // A change on disk beside the root reads the whole project again, on the
+  // pool: the scroll position stays once it is there.
+  void aWholeProjectReadFromDiskKeepsTheScroll() {
+    Fixture f;
+    f.view.watcher()->set_settle_ms(50);
+    QTRY_VERIFY_WITH_TIMEOUT(f.view.watcher()->settled(), 60000);
+    QScrollBar* across = f.tree()->horizontalScrollBar();
+    across->setValue(across->maximum() / 3);
+    const int kept = across->value();
+    QVERIFY(kept > 0);
+    QSignalSpy changes(f.view.watcher(), &ProjectWatcher::changed);
+    f.folder.write("_container.json", R"({"name": "root renamed"})");
+    QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, 60000);
+    QVERIFY(testing::wait_until_read(*f.view.document()));
+    QCOMPARE(display_name(*f.tree()->root()), QString("root renamed"));
+    QCOMPARE(across->value(), kept);
+  }
+
   void outOfDateOnlyTakesNoCells() {
     Fixture f;
     const std::size_t all = f.tree()->treeLayout().nodes.size();
