@@ -4,10 +4,10 @@
 // when a Container changes), the files that could not be read, the watcher of
 // its folders, one NodeState per Container, the preview field, the user's
 // selection of Containers and Assets, and the analysis session with each
-// Container's status. The drawn tree, its nodes, the File Tree, the project
-// view, the search panel and the bulk actions are views over it: they read
-// and change these here, so a Container off screen keeps its state without
-// any widget.
+// Container's status. The drawn tree, its nodes, the project view, the
+// search panel, the bulk actions and the Asset preview are views over it:
+// they read and change these here, so a Container off screen keeps its state
+// without any widget.
 #include <QObject>
 #include <QString>
 #include <QStringList>
