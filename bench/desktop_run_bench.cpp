@@ -34,12 +34,12 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/analysis/run_events_reader.hpp"
+#include "desktop/analysis/run_status.hpp"
+#include "desktop/analysis/status_worker.hpp"
 #include "desktop/components/preview/data_preview.hpp"
 #include "desktop/components/run/status_badge.hpp"
 #include "desktop/lib/preview_content.hpp"
-#include "desktop/lib/run_events_reader.hpp"
-#include "desktop/lib/run_status.hpp"
-#include "desktop/lib/status_worker.hpp"
 
 using namespace dorv::desktop;
 

@@ -1,6 +1,7 @@
 // Times the desktop's "Project" tab on a project (offscreen): from setting the
-// root to the tree's treeInitialized signal and the first paint of the view,
-// against parsing the same project alone, and the pieces of a load beyond
+// root to the tree's treeInitialized signal, the first paint of the view and
+// the badges (every Container's status known), with the longest the window
+// did not answer meanwhile, against parsing the same project alone, and the pieces of a load beyond
 // parsing (model, layout, watching, status) apart; then a change of the preview field,
 // panning across the whole width in 100 painted steps, the overview, and the
 // resident memory after the first paint.
@@ -13,6 +14,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,13 +23,14 @@
 #include <vector>
 
 #include "controller/parser/dorv_parser.hpp"
+#include "desktop/analysis/run_status.hpp"
+#include "desktop/analysis/status_worker.hpp"
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
-#include "desktop/components/project_tree/project_model.hpp"
 #include "desktop/components/project_tree/tree_layout.hpp"
-#include "desktop/lib/project_watcher.hpp"
-#include "desktop/lib/status_worker.hpp"
+#include "desktop/document/project_document.hpp"
+#include "desktop/document/project_watcher.hpp"
 
 namespace {
 
@@ -82,6 +85,8 @@ int main(int argc, char** argv) {
 
   double init_best = 1e300;
   double paint_best = 1e300;
+  double badges_best = 1e300;
+  double stall_worst = 0;
   long rss_kb = 0;
   std::size_t containers = 0;
   for (int run = 0; run < runs; ++run) {
@@ -94,13 +99,32 @@ int main(int argc, char** argv) {
     Clock::time_point start;
     QObject::connect(view->tree(), &dorv::desktop::DorvProjectTree::treeInitialized,
                      [&] { initialised = seconds_since(start); });
+    // The window's event loop turns every few milliseconds while it answers.
+    QTimer ticker;
+    ticker.setInterval(5);
+    Clock::time_point last_tick;
+    double stall = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      stall = std::max(stall, seconds_since(last_tick));
+      last_tick = Clock::now();
+    });
     start = Clock::now();
+    last_tick = start;
+    ticker.start();
     model.setRootPath(project);
+    while (initialised == 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     paint(*view);
     const double painted = seconds_since(start);
+    dorv::desktop::RunStatus* badges = view->runStatus();
+    while (!badges->known()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double known = seconds_since(start);
+    ticker.stop();
+    stall = std::max(stall, seconds_since(last_tick));
     containers = view->tree()->states().size();
     init_best = std::min(init_best, initialised);
     paint_best = std::min(paint_best, painted);
+    badges_best = std::min(badges_best, known);
+    stall_worst = std::max(stall_worst, stall);
     if (run + 1 < runs) {
       view.reset();
       QApplication::processEvents();
@@ -151,6 +175,9 @@ int main(int argc, char** argv) {
       view->clear_all_selections();
       view->center();
     }
+    // The watcher hands its paths to the system between events for a while
+    // after opening: the figures below are the view's own, after that.
+    while (!view->watcher()->settled()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::vector<double> previews;
     const dorv::controller::ContainerFields fields[] = {dorv::controller::ContainerFields::type,
                                                         dorv::controller::ContainerFields::assets,
@@ -206,12 +233,13 @@ int main(int argc, char** argv) {
     double watch_stall_s = 0;
     qsizetype watched = 0;
     double status_s = 0;
+    double status_again_s = 0;
     // PIECES=0 skips them (two more readings of a very large project). Last,
     // so that the memory figures above are the view's alone.
     const bool pieces = qEnvironmentVariable("PIECES") != QStringLiteral("0");
     if (pieces) {
       auto root = dorv::controller::DorvParser::parse_as_project(project.toStdString());
-      dorv::desktop::ProjectModel model;
+      dorv::desktop::ProjectDocument model;
       auto start = Clock::now();
       model.set_root(root);
       model_s = seconds_since(start);
@@ -233,8 +261,13 @@ int main(int argc, char** argv) {
       watch_s = seconds_since(start);
       watched = watcher.watched().size();
       start = Clock::now();
-      const auto status = dorv::desktop::compute_status(project);
+      dorv::desktop::StatusCache cache;
+      const auto status = dorv::desktop::compute_status(project, cache);
       status_s = seconds_since(start);
+      // Read again as after a data file changed: the project and the state kept.
+      start = Clock::now();
+      const auto again = dorv::desktop::compute_status(project, cache);
+      status_again_s = seconds_since(start);
     }
 
     std::printf("containers:                  %zu\n", containers);
@@ -242,6 +275,8 @@ int main(int argc, char** argv) {
     std::printf("root set to treeInitialized: %.3f s\n", init_best);
     std::printf("... and the first paint:     %.3f s\n", paint_best);
     std::printf("ratio to parsing alone:      %.2f (goal <= 1.5)\n", paint_best / parse_best);
+    std::printf("... and the badges:          %.3f s\n", badges_best);
+    std::printf("window unanswered at most:   %.1f ms (goal <= 50 ms)\n", 1000 * stall_worst);
     if (pieces) {
       std::printf("  model states:              %.3f s\n", model_s);
       std::printf("  layout:                    %.3f s\n", layout_s);
@@ -250,6 +285,7 @@ int main(int argc, char** argv) {
           "                             watch() returns, the window waits %.1f ms at most meanwhile)\n",
           watch_s, static_cast<long long>(watched), watch_call_s, 1000 * watch_stall_s);
       std::printf("  status (worker thread):    %.3f s\n", status_s);
+      std::printf("  ... read again, kept:      %.3f s (the project and the state kept)\n", status_again_s);
     }
     std::printf("resident after first paint:  %ld kB\n", rss_kb);
     std::printf("preview field change:        %.1f ms median, %.1f ms worst (goal < 50 ms)\n", 1000 * median(previews),

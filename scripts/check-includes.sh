@@ -28,4 +28,11 @@ for layer in "${!allowed[@]}"; do
     fi
   done < <(grep -rnE '^#include "[a-z_]+/' "src/$layer" || true)
 done
+# The desktop's document and analysis session are no views: they include no
+# widget header and nothing of the desktop's views.
+while IFS=: read -r file line text; do
+  echo "$file:$line: the desktop's document and analysis include no view or widget ($text)"
+  status=1
+done < <(grep -rnE '^#include ("desktop/(components|forms|interface|settings)/|<(QtWidgets/|QWidget|QApplication|QDialog|QLabel|QPushButton|QMessageBox|QFrame|QAbstractScrollArea|QMenu|QAction))' \
+  src/desktop/document src/desktop/analysis || true)
 exit $status

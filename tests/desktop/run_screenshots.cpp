@@ -14,14 +14,14 @@
 #include <cstdio>
 #include <functional>
 
+#include "desktop/analysis/run_status.hpp"
+#include "desktop/analysis/status_worker.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
 #include "desktop/components/preview/data_preview.hpp"
 #include "desktop/components/project/analysis_controls.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/run/log_viewer.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
-#include "desktop/lib/run_status.hpp"
-#include "desktop/lib/status_worker.hpp"
 #include "desktop/lib/style_sheets.hpp"
 #include "support/gui_support.hpp"
 #include "support/screenshots.hpp"
@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   window.resize(1300, 760);
   window.show();
   auto* project = interface->findChild<DorvProject*>();
+  testing::wait_until_read(*project->document());
 
   // Status: one run of everything, then a day's readings change on disk.
   project->analysisControls()->changedAction()->trigger();

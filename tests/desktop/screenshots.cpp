@@ -45,7 +45,7 @@
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/help/user_guide.hpp"
 #include "desktop/components/resource_forms/dorv_new_note.hpp"
-#include "desktop/components/project_tree/project_model.hpp"
+#include "desktop/document/project_document.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
 #include "desktop/components/resource_forms/tree_change_prompt.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
@@ -201,6 +201,7 @@ int main(int argc, char** argv) {
   prompts.choose_folder = [](QWidget*, const QString&) { return QString(); };
   QMainWindow window;
   auto* interface = new DorvDesktopInterface(&window, resources, false, prompts);
+  testing::wait_until_read(*interface->project()->document());
   window.setCentralWidget(interface);
   bool ok = true;
   for (int index = 0; index < interface->tabs()->count(); ++index) {
@@ -291,7 +292,7 @@ int main(int argc, char** argv) {
   project->clear_all_selections();
 
   // What Exclude asks before it takes a site out.
-  if (const auto* north = project->projectModel()->container(demo + QStringLiteral("/site-north"))) {
+  if (const auto* north = project->document()->container(demo + QStringLiteral("/site-north"))) {
     const auto box =
         change_box(&window, QStringLiteral("Exclude Tree"), exclude_question(*north, false), QStringLiteral("Exclude"));
     box->show();
@@ -311,6 +312,7 @@ int main(int argc, char** argv) {
     const QString plain = scratch.filePath(QStringLiteral("plain folder"));
     QDir().mkpath(plain);
     interface->set_root(plain);
+    testing::wait_until_read(*interface->project()->document());
     QTest::qWait(300);
     ok = save(&window, out, QStringLiteral("plain_folder")) && ok;
   }
@@ -328,6 +330,7 @@ int main(int argc, char** argv) {
     cut.close();
     project->previewBox()->setCurrentType(dorv::controller::ContainerFields::type);
     interface->set_root(broken);
+    testing::wait_until_read(*interface->project()->document());
     QTest::qWait(300);
     interface->messages()->resize(520, 200);
     ok = save_side_by_side(&window, interface->messages(), out, QStringLiteral("error_node")) && ok;
@@ -343,6 +346,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     interface->set_root(everyday);
+    testing::wait_until_read(*interface->project()->document());
     project->previewBox()->setCurrentType(dorv::controller::ContainerFields::notes);
     QTest::qWait(1000);
     const QString day = everyday + QStringLiteral("/site-north/day-1");
@@ -451,6 +455,7 @@ int main(int argc, char** argv) {
   qputenv("PATH", program_folder.toUtf8() + ':' + qgetenv("PATH"));
   qputenv("PYTHONPATH", QByteArray(DORV_PYTHON_PACKAGES));
   interface->set_root(copy);
+  testing::wait_until_read(*interface->project()->document());
   project->previewBox()->setCurrentType(dorv::controller::ContainerFields::assets);
   QSignalSpy messages(project, &DorvProject::message);
   project->analyze();

@@ -10,16 +10,18 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <iostream>
+#include <set>
 
 #include "controller/paths.hpp"
 #include "controller/resource_ops/classify.hpp"
 #include "controller/resource_ops/create.hpp"
 #include "core/errors.hpp"
+#include "desktop/analysis/status_worker.hpp"
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/help/about_dialog.hpp"
 #include "desktop/components/help/action_help_dialog.hpp"
@@ -31,11 +33,12 @@
 #include "desktop/components/preview/preview_splitter.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
-#include "desktop/components/project_tree/project_model.hpp"
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
+#include "desktop/document/project_document.hpp"
 #include "desktop/interface/window_title.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/desktop_settings.hpp"
+#include "desktop/lib/plain_text.hpp"
 #include "desktop/lib/style_sheets.hpp"
 #include "desktop/lib/undo_session.hpp"
 #include "desktop/settings/settings_dialog.hpp"
@@ -102,7 +105,22 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
   update_messages_button();
 
   build_tabs();
-  project_->projectModel()->set_natural_order(!folder_order_action_->isChecked());
+  project_->document()->set_natural_order(!folder_order_action_->isChecked());
+  // What is being read, for a large project that takes a while to open.
+  progress_ = plain_label(QString(), window_->statusBar());
+  progress_->setObjectName(QStringLiteral("read_progress"));
+  progress_->hide();
+  window_->statusBar()->addWidget(progress_);
+  const auto show_progress = [this] {
+    const bool tree = project_->document()->loading();
+    const bool status = project_->statusWorker()->busy();
+    progress_->setText(tree && status ? QStringLiteral("Reading the project and its status...")
+                       : tree         ? QStringLiteral("Reading the project...")
+                                      : QStringLiteral("Reading the status..."));
+    progress_->setVisible(tree || status);
+  };
+  connect(project_->document(), &ProjectDocument::loadingChanged, this, show_progress);
+  connect(project_->statusWorker(), &StatusWorker::busyChanged, this, show_progress);
   connect(&UndoSession::instance(), &UndoSession::changed, this, &DorvDesktopInterface::update_undo_actions);
   update_undo_actions();
   setStyleSheet(main_style_sheet());
@@ -189,7 +207,7 @@ void DorvDesktopInterface::build_tabs() {
   // An Asset selected in the tree shows its data beside the tree.
   asset_preview_ = new AssetPreviewPane;
   asset_preview_->setObjectName(QStringLiteral("asset_preview"));
-  asset_preview_->follow(project_->projectModel());
+  asset_preview_->follow(project_->document());
   project_splitter_ = new PreviewSplitter(project_, asset_preview_, QStringLiteral("project/preview_sizes"));
   project_layout->addWidget(project_splitter_);
   tabs_->addTab(project_frame, QStringLiteral("Project"));
@@ -383,7 +401,7 @@ void DorvDesktopInterface::redo() {
 void DorvDesktopInterface::set_folder_order(bool folder_order) {
   DesktopSettings::save_folder_order(folder_order);
   if (folder_order_action_->isChecked() != folder_order) folder_order_action_->setChecked(folder_order);
-  project_->projectModel()->set_natural_order(!folder_order);
+  project_->document()->set_natural_order(!folder_order);
   project_->reinitialize_tree();
 }
 
@@ -400,7 +418,7 @@ void DorvDesktopInterface::remember_project() const {
   if (remembered_root_.isEmpty()) return;
   ProjectMemory memory;
   memory.remembered = true;
-  memory.preview = project_->projectModel()->preview();
+  memory.preview = project_->document()->preview();
   memory.zoom = project_->tree()->scale();
   const QDir root(remembered_root_);
   for (const QString& id : project_->tree()->collapsedIds()) {
@@ -432,12 +450,12 @@ void DorvDesktopInterface::recall_project() {
     if (found == memory.splitters.end() || found->size() != 2) continue;
     splitter->setSizes({found->at(0).toInt(), found->at(1).toInt()});
   }
-  ProjectModel* model = project_->projectModel();
   const QDir root(remembered_root_);
-  for (const QString& relative : memory.collapsed) {
-    const QString id = relative.isEmpty() ? remembered_root_ : QDir::cleanPath(root.filePath(relative));
-    if (model->state(id)) model->set_expanded(id, false);
-  }
+  std::set<QString> collapsed;
+  for (const QString& relative : memory.collapsed)
+    collapsed.insert(relative.isEmpty() ? remembered_root_ : QDir::cleanPath(root.filePath(relative)));
+  // The tree may still be on its way.
+  project_->document()->collapse(collapsed);
   project_->previewBox()->setCurrentType(memory.preview);
   project_->set_preview();
   project_->tree()->setScale(memory.zoom);

@@ -17,6 +17,8 @@ class QPushButton;
 class QMenu;
 class QTabWidget;
 
+class QLabel;
+
 namespace dorv::desktop {
 
 class DorvFileTree;
@@ -66,6 +68,8 @@ class DorvDesktopInterface : public QWidget {
   // On the status bar: opens the messages window, and counts the messages
   // that came while it was closed ("Messages (3)").
   QPushButton* messagesButton() const { return messages_button_; }
+  // On the status bar while the project or its status is read; hidden otherwise.
+  QLabel* progressLabel() const { return progress_; }
   QTabWidget* tabs() const { return tabs_; }
   DorvFileTree* fileTree() const { return file_tree_; }
   DorvPropertiesEditor* propertiesEditor() const { return properties_editor_; }
@@ -143,6 +147,7 @@ class DorvDesktopInterface : public QWidget {
   QFileSystemModel* file_model_;
   MessageDialog* messages_;
   QPushButton* messages_button_ = nullptr;
+  QLabel* progress_ = nullptr;
   int unread_ = 0;
   QTabWidget* tabs_ = nullptr;
   QMenu* file_menu_ = nullptr;

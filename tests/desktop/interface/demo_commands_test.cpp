@@ -81,6 +81,7 @@ struct Demo {
     root = scratch.file("demo");
     if (!scratch.copy(QStringLiteral(DORV_SOURCE_DIR "/examples/demo"), "demo")) qFatal("cannot copy the demo");
     interface = new DorvDesktopInterface(&window, "resources/base", false, {}, root);
+    testing::wait_until_read(*interface->project()->document());
     window.setCentralWidget(interface);
     window.resize(1200, 800);
     window.show();
@@ -289,6 +290,7 @@ class DemoCommandsTest : public QObject {
     prompts.choose_folder = [](QWidget*, const QString&) { return QString(); };
     QMainWindow window;
     auto* interface = new DorvDesktopInterface(&window, "resources/base", false, prompts);
+    testing::wait_until_read(*interface->project()->document());
     qputenv("HOME", saved_home);
     window.setCentralWidget(interface);
     window.show();

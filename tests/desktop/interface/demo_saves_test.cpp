@@ -100,6 +100,7 @@ struct Demo {
     if (!scratch.copy(QStringLiteral(DORV_SOURCE_DIR "/examples/demo"), "demo")) qFatal("cannot copy the demo");
     if (prepare) prepare(root);
     interface = new DorvDesktopInterface(&window, "resources/base", false, {}, root);
+    testing::wait_until_read(*interface->project()->document());
     window.setCentralWidget(interface);
     window.resize(1200, 800);
     window.show();

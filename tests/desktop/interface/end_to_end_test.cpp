@@ -196,6 +196,8 @@ class EndToEndTest : public QObject {
     scratch.write("demo/scripts/count_rows.py", count_rows_script);
 
     interface = new DorvDesktopInterface(&window, "resources/base", false, {}, root);
+
+    testing::wait_until_read(*interface->project()->document());
     window.setCentralWidget(interface);
     window.resize(1200, 800);
     window.show();

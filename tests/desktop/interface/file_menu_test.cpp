@@ -76,6 +76,7 @@ class FileMenuTest : public QObject {
     Answers answers;
     QMainWindow window;
     auto* interface = new DorvDesktopInterface(&window, {}, false, answers.prompts());
+    testing::wait_until_read(*interface->project()->document());
     window.setCentralWidget(interface);
     QCOMPARE(window.menuBar()->actions().front()->menu(), interface->fileMenu());
     QCOMPARE(texts(interface->fileMenu()),
@@ -118,6 +119,7 @@ class FileMenuTest : public QObject {
     Answers answers;
     QMainWindow window;
     auto* interface = new DorvDesktopInterface(&window, {}, false, answers.prompts());  // the start is cancelled
+    testing::wait_until_read(*interface->project()->document());
     window.setCentralWidget(interface);
     answers.folders = {folder.file("kept"), folder.file("fresh"), folder.file("existing")};
     answers.dialogs = {std::nullopt, ContainerDialogResult{Json{{"name", "Field study"}, {"type", "study"}}, false}};
@@ -131,6 +133,7 @@ class FileMenuTest : public QObject {
     QCOMPARE(made.value("name", std::string()), std::string("Field study"));
     QCOMPARE(made.value("type", std::string()), std::string("study"));
     QCOMPARE(interface->root(), folder.file("fresh"));
+    QVERIFY(testing::wait_until_read(*interface->project()->document()));
     QCOMPARE(window.windowTitle(), "Field study | Dorv Desktop | " + folder.file("fresh"));
     QCOMPARE(answers.offers, 0);  // a new project is not offered: it is asked for
 
@@ -138,6 +141,7 @@ class FileMenuTest : public QObject {
     item(interface->fileMenu(), "New Project...")->trigger();
     QCOMPARE(interface->root(), folder.file("existing"));
     QCOMPARE(folder.read("existing/_container.json"), before);
+    QVERIFY(testing::wait_until_read(*interface->project()->document()));
     QCOMPARE(window.windowTitle(), "Old study | Dorv Desktop | " + folder.file("existing"));
   }
 
@@ -155,6 +159,7 @@ class FileMenuTest : public QObject {
     answers.folders = roots;
     QMainWindow window;
     auto* interface = new DorvDesktopInterface(&window, {}, false, answers.prompts());  // opens p0
+    testing::wait_until_read(*interface->project()->document());
     window.setCentralWidget(interface);
     for (int i = 1; i < 12; ++i) item(interface->fileMenu(), "Open Project...")->trigger();
     QCOMPARE(interface->root(), roots[11]);
@@ -172,6 +177,7 @@ class FileMenuTest : public QObject {
 
     item(interface->recentMenu(), roots[5])->trigger();
     QCOMPARE(interface->root(), roots[5]);
+    QVERIFY(testing::wait_until_read(*interface->project()->document()));
     QCOMPARE(window.windowTitle(), "p5 | Dorv Desktop | " + roots[5]);
     QCOMPARE(DesktopSettings::load().recent_roots.front(), roots[5]);
     QCOMPARE(DesktopSettings::load().recent_roots.count(roots[5]), 1);  // moved, not repeated
@@ -188,6 +194,7 @@ class FileMenuTest : public QObject {
     // And a recent one opens the window again.
     item(interface->recentMenu(), roots[7])->trigger();
     QCOMPARE(interface->root(), roots[7]);
+    QVERIFY(testing::wait_until_read(*interface->project()->document()));
     QVERIFY(interface->project()->tree()->root());
     QVERIFY(!interface->fileTree()->view()->isHidden());
   }

@@ -18,6 +18,7 @@
 #include "desktop/components/messages/message_list.hpp"
 #include "desktop/components/preview/data_preview.hpp"
 #include "desktop/components/preview/preview_splitter.hpp"
+#include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
@@ -51,6 +52,7 @@ class FileTreeTabTest : public QObject {
     const QDir project(folder.file("project"));
     QMainWindow window;
     auto* interface = new DorvDesktopInterface(&window, "resources/base", false, {}, project.path());
+    testing::wait_until_read(*interface->project()->document());
     window.setCentralWidget(interface);
     DorvFileTree* tree = interface->fileTree();
     DorvPropertiesEditor* editor = interface->propertiesEditor();
@@ -100,6 +102,7 @@ class FileTreeTabTest : public QObject {
     const QDir project(folder.file("project"));
     QMainWindow window;
     auto* interface = new DorvDesktopInterface(&window, "resources/base", false, {}, project.path());
+    testing::wait_until_read(*interface->project()->document());
     window.setCentralWidget(interface);
     interface->tabs()->setCurrentIndex(1);
     window.show();

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <sstream>
 
+#include "desktop/analysis/run_status.hpp"
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/help/help_dialog.hpp"
 #include "desktop/components/messages/message_dialog.hpp"
@@ -132,6 +133,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(script.starts, QStringList{parent_of(QDir::homePath())});
     QCOMPARE(window.windowTitle(), QStringLiteral("Dorv Desktop"));
     QVERIFY(!QSettings().contains("root"));
@@ -153,6 +155,7 @@ class MainWindowTest : public QObject {
     script.dialog_properties = Json{{"name", "Survey"}, {"creator", "Bob"}};
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(script.offered, (QStringList{plain, plain}));
     QCOMPARE(script.starts.size(), 2);
     QCOMPARE(script.starts[1], folder.path());
@@ -174,6 +177,7 @@ class MainWindowTest : public QObject {
     script.dialogs_submitted = {false};
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(script.dialogs, 1);
     QCOMPARE(script.starts.size(), 2);
     QVERIFY(!QFile::exists(folder.file("_container.json")));
@@ -190,6 +194,7 @@ class MainWindowTest : public QObject {
     prompts.container_dialog = nullptr;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, prompts);
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(read_json(folder.file("_container.json")).value("creator", ""), std::string("Ada"));
     QCOMPARE(interface.root(), folder.path());
   }
@@ -201,6 +206,7 @@ class MainWindowTest : public QObject {
     script.folders = {folder.path()};
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QVERIFY(script.offered.isEmpty());
     QCOMPARE(interface.root(), folder.path());
   }
@@ -216,6 +222,7 @@ class MainWindowTest : public QObject {
     script.dialog_properties = Json{{"name", "Field study"}};
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     DorvProject* project = interface.project();
     QCOMPARE(project->treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
     QCOMPARE(project->notFoundLabel()->text(), folder.path() + " is not a Dorv Container.");
@@ -249,6 +256,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(interface.project()->treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
     script.folders = {folder.path()};
     script.offers = {true};
@@ -260,6 +268,24 @@ class MainWindowTest : public QObject {
     QVERIFY(interface.project()->analysisControls()->isEnabled());
   }
 
+  // Opening reads the tree and the status off the window's thread, saying so
+  // on the status bar until both are there.
+  void theStatusBarSaysWhatIsReadWhileAProjectOpens() {
+    testing::TempFolder folder;
+    folder.write("_container.json", R"({"name": "opened"})");
+    folder.write("a/_container.json", "{}");
+    Script script;
+    QMainWindow window;
+    DorvDesktopInterface interface(&window, {}, false, script.prompts(), folder.path());
+    QVERIFY(!interface.project()->tree()->root());
+    QVERIFY(interface.progressLabel()->isVisibleTo(&window));
+    QCOMPARE(interface.progressLabel()->text(), QString("Reading the project and its status..."));
+    QTRY_VERIFY_WITH_TIMEOUT(!interface.progressLabel()->isVisibleTo(&window), 60000);
+    QVERIFY(interface.project()->tree()->root());
+    QVERIFY(interface.project()->runStatus()->known());
+    QCOMPARE(window.windowTitle(), "opened | Dorv Desktop | " + folder.path());
+  }
+
   // An Asset given as the root is no project, and cannot become one.
   void anAssetRootSaysSoWithoutAnOffer() {
     testing::TempFolder folder;
@@ -267,6 +293,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts(), folder.path());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(interface.project()->treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
     QCOMPARE(interface.project()->notFoundLabel()->text(), QString("Root not found"));
     QVERIFY(!interface.project()->makeContainerButton()->isVisibleTo(interface.project()));
@@ -280,6 +307,7 @@ class MainWindowTest : public QObject {
     script.folders = {folder.path()};
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(script.starts.size(), 2);
     QVERIFY(script.offered.isEmpty());
     QCOMPARE(interface.messages()->list()->count(), 1);
@@ -296,6 +324,7 @@ class MainWindowTest : public QObject {
       Script script;
       QMainWindow window;
       DorvDesktopInterface interface(&window, {}, false, script.prompts());
+      testing::wait_until_read(*interface.project()->document());
       QVERIFY(script.starts.isEmpty());
       QCOMPARE(interface.root(), folder.path());
       QCOMPARE(QSettings().value("root").toString(), folder.path());
@@ -305,6 +334,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(script.starts, QStringList{parent_of(QDir::homePath())});
   }
 
@@ -318,6 +348,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts(), given.path());
+    testing::wait_until_read(*interface.project()->document());
     QVERIFY(script.starts.isEmpty());
     QCOMPARE(interface.root(), given.path());
     QCOMPARE(QSettings().value("root").toString(), given.path());
@@ -340,6 +371,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, true, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     std::ostringstream out;
     interface.setDebugStream(&out);
     interface.add_message(Message::success(QStringLiteral("Saved")));
@@ -348,6 +380,8 @@ class MainWindowTest : public QObject {
              QStringLiteral("An error occurred but no debugging data was provided.\nValueError: bad value\n"));
 
     DorvDesktopInterface quiet(&window, {}, false, script.prompts());
+
+    testing::wait_until_read(*quiet.project()->document());
     std::ostringstream none;
     quiet.setDebugStream(&none);
     quiet.add_message(Message::success(QStringLiteral("Saved")));
@@ -358,6 +392,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     interface.add_message(Message::warning(QStringLiteral("first")));
     QVERIFY(interface.messages()->isVisible());
     QCOMPARE(interface.messages()->windowTitle(), QStringLiteral("Messages | Dorv Desktop"));
@@ -378,6 +413,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     window.show();
     QPushButton* button = interface.messagesButton();
     QVERIFY(button->isVisibleTo(&window));
@@ -498,6 +534,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(interface.project()->treeStack()->currentIndex(), int(DorvProject::tree_page));
     QVERIFY(qobject_cast<UnreadableNode*>(interface.project()->tree()->states().at(folder.path()).widget.data()));
     const QString expected(
@@ -513,6 +550,7 @@ class MainWindowTest : public QObject {
     Script script;
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, script.prompts());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(open_file_start_folder(), folder.path());
     QString opened_in;
     testing::whenModalOpens([&](QWidget* modal) {

@@ -70,6 +70,7 @@ class NotesTabTest : public QObject {
     const QString project = folder.file("project");
     QMainWindow window;
     auto* interface = new DorvDesktopInterface(&window, "resources/base", false, {}, project);
+    testing::wait_until_read(*interface->project()->document());
     window.setCentralWidget(interface);
     DorvFileTree* tree = interface->fileTree();
     DorvPropertiesEditor* editor = interface->propertiesEditor();

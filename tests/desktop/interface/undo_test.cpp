@@ -24,9 +24,9 @@
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
-#include "desktop/components/project_tree/project_model.hpp"
 #include "desktop/components/properties_editor/dorv_properties_editor.hpp"
 #include "desktop/components/resource_forms/dorv_container_properties.hpp"
+#include "desktop/document/project_document.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/lib/undo_session.hpp"
 #include "support/gui_support.hpp"
@@ -84,6 +84,7 @@ struct Window {
   void open() {
     window = new QMainWindow;
     interface = new DorvDesktopInterface(window, "resources/base", false, {}, root);
+    testing::wait_until_read(*interface->project()->document());
     window->setCentralWidget(interface);
     window->resize(1200, 800);
     window->show();
@@ -104,7 +105,7 @@ struct Window {
   // The names of a Container's children as the Project tab holds them.
   QStringList children(const QString& relative) const {
     QStringList out;
-    const auto* node = interface->project()->projectModel()->container(path(relative));
+    const auto* node = interface->project()->document()->container(path(relative));
     if (!node) return out;
     for (const auto& child : node->children) out << QString::fromStdString(child->name.get<std::string>());
     return out;
@@ -297,7 +298,7 @@ class UndoTest : public QObject {
     project->previewBox()->setCurrentType(dorv::controller::ContainerFields::type);
     project->set_preview();
     project->tree()->setScale(0.5);
-    project->projectModel()->set_expanded(w.path("site-north"), false);
+    project->document()->set_expanded(w.path("site-north"), false);
     w.interface->tabs()->setCurrentIndex(1);
     // As the splitter keeps a size the user dragged to.
     QSettings().setValue("project/preview_sizes/beside", QVariantList{700, 300});
@@ -307,18 +308,18 @@ class UndoTest : public QObject {
     // Another project starts as a project does.
     QSettings().setValue("project/open_previous", false);
     Window other(folder.file("other"));
-    QCOMPARE(other.interface->project()->projectModel()->preview(), std::nullopt);
+    QCOMPARE(other.interface->project()->document()->preview(), std::nullopt);
     QCOMPARE(other.interface->project()->tree()->scale(), 1.0);
     QCOMPARE(other.interface->tabs()->currentIndex(), 0);
     other.close();
 
     w.open();
     project = w.interface->project();
-    QCOMPARE(project->projectModel()->preview(), dorv::controller::ContainerFields::type);
+    QCOMPARE(project->document()->preview(), dorv::controller::ContainerFields::type);
     QCOMPARE(project->previewBox()->currentType(), dorv::controller::ContainerFields::type);
     QCOMPARE(project->tree()->scale(), 0.5);
-    QVERIFY(!project->projectModel()->expanded(w.path("site-north")));
-    QVERIFY(project->projectModel()->expanded(w.path("site-south")));
+    QVERIFY(!project->document()->expanded(w.path("site-north")));
+    QVERIFY(project->document()->expanded(w.path("site-south")));
     QCOMPARE(w.interface->tabs()->currentIndex(), 1);
     QCOMPARE(QSettings().value("project/preview_sizes/beside").toList(), (QVariantList{700, 300}));
   }

@@ -17,9 +17,9 @@
 #include <cstring>
 #include <utility>
 
+#include "desktop/analysis/status_worker.hpp"
 #include "desktop/components/preview/data_preview.hpp"
 #include "desktop/lib/background_pool.hpp"
-#include "desktop/lib/status_worker.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;

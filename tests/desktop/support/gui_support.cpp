@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -85,5 +86,9 @@ bool copy_tree(const QString& from, const QString& to) {
 }  // namespace
 
 bool TempFolder::copy(const QString& from, const QString& relative) const { return copy_tree(from, file(relative)); }
+
+bool wait_until_read(const ProjectDocument& document, int timeout_ms) {
+  return QTest::qWaitFor([&document] { return !document.loading(); }, timeout_ms);
+}
 
 }  // namespace dorv::desktop::testing

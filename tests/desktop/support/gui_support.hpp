@@ -7,9 +7,14 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "desktop/document/project_document.hpp"
 #include "desktop/forms/form_dialog.hpp"
 
 namespace dorv::desktop::testing {
+
+// Waits until the project read that opening started on the pool has arrived
+// and is shown; false when it has not in time.
+bool wait_until_read(const ProjectDocument& document, int timeout_ms = 60000);
 
 // Points the application's QSettings at a fresh folder for the object's life
 // and names the application as the program does.

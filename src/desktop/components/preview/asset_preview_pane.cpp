@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/components/preview/data_preview.hpp"
-#include "desktop/components/project_tree/project_model.hpp"
+#include "desktop/document/project_document.hpp"
 
 namespace dorv::desktop {
 
@@ -27,9 +27,9 @@ AssetPreviewPane::AssetPreviewPane(QWidget* parent)
   hide();
 }
 
-void AssetPreviewPane::follow(ProjectModel* model) {
+void AssetPreviewPane::follow(ProjectDocument* model) {
   model_ = model;
-  connect(model, &ProjectModel::assetSelectionChanged, this,
+  connect(model, &ProjectDocument::assetSelectionChanged, this,
           [this](const QString&, const QString& asset, bool selected) {
             if (selected) {
               show_asset(asset);
@@ -42,8 +42,8 @@ void AssetPreviewPane::follow(ProjectModel* model) {
   const auto reread = [this] {
     if (!asset_.isEmpty()) preview_->setResource(asset_, model_->root_path());
   };
-  connect(model, &ProjectModel::rootChanged, this, reread);
-  connect(model, &ProjectModel::subtreeReloaded, this, reread);
+  connect(model, &ProjectDocument::rootChanged, this, reread);
+  connect(model, &ProjectDocument::subtreeReloaded, this, reread);
 }
 
 void AssetPreviewPane::show_asset(const QString& asset) {

@@ -11,7 +11,7 @@ class QToolButton;
 namespace dorv::desktop {
 
 class DataPreview;
-class ProjectModel;
+class ProjectDocument;
 
 class AssetPreviewPane : public QWidget {
   Q_OBJECT
@@ -20,7 +20,7 @@ class AssetPreviewPane : public QWidget {
   explicit AssetPreviewPane(QWidget* parent = nullptr);
 
   // Follows `model`'s selection from now on.
-  void follow(ProjectModel* model);
+  void follow(ProjectDocument* model);
 
   DataPreview* preview() const { return preview_; }
   QToolButton* hideButton() const { return hide_; }
@@ -32,7 +32,7 @@ class AssetPreviewPane : public QWidget {
   // After a deselection: the Asset selected last that is still selected.
   void show_latest();
 
-  ProjectModel* model_ = nullptr;
+  ProjectDocument* model_ = nullptr;
   QString asset_;
   QLabel* title_;
   QToolButton* hide_;

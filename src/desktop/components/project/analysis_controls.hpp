@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "desktop/lib/run_choices.hpp"
+#include "desktop/analysis/run_choices.hpp"
 #include "desktop/lib/shell_enums.hpp"
 
 namespace dorv::desktop {

@@ -7,14 +7,17 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QSet>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "controller/resource_ops/classify.hpp"
+#include "desktop/analysis/analysis_session.hpp"
+#include "desktop/analysis/run_status.hpp"
+#include "desktop/analysis/status_worker.hpp"
 #include "desktop/components/bulk/bulk_actions.hpp"
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/analysis_controls.hpp"
@@ -23,22 +26,20 @@
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
+#include "desktop/document/project_watcher.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/icons.hpp"
 #include "desktop/lib/plain_text.hpp"
-#include "desktop/lib/project_watcher.hpp"
-#include "desktop/lib/run_status.hpp"
 #include "desktop/lib/search_selection.hpp"
-#include "desktop/lib/status_worker.hpp"
 
 namespace dorv::desktop {
 
 using controller::Resource;
 
 DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeout_ms)
-    : QWidget(parent), model_(model), project_(new ProjectModel(this)),
-      runner_(new AnalysisRunner(this, io_timeout_ms)), run_status_(project_->run_status()),
-      status_worker_(new StatusWorker(this)), watcher_(new ProjectWatcher(this)) {
+    : QWidget(parent), model_(model), project_(new ProjectDocument(this, io_timeout_ms)),
+      runner_(project_->session()->runner()), run_status_(project_->run_status()),
+      status_worker_(project_->session()->status_worker()), watcher_(project_->watcher()) {
   auto* layout = new QHBoxLayout(this);
   auto* tree_column = new QVBoxLayout;
   layout->addLayout(tree_column, 1);
@@ -112,59 +113,39 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   auto* actual_size = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this);
   actual_size->setContext(Qt::WidgetWithChildrenShortcut);
   connect(actual_size, &QShortcut::activated, this, [this] { tree_->setScale(1.0); });
-  connect(project_, &ProjectModel::selectionChanged, this, &DorvProject::toggle_bulk_edit_ui);
+  connect(project_, &ProjectDocument::selectionChanged, this, &DorvProject::toggle_bulk_edit_ui);
   connect(search_toggle_, &QPushButton::clicked, this, [this] { toggle_search_and_select(); });
   connect(tree_, &DorvProjectTree::treeInitialized, this, &DorvProject::root_change);
   connect(tree_, &DorvProjectTree::nodeEvent, this, &DorvProject::on_node_event);
   connect(tree_, &DorvProjectTree::message, this, &DorvProject::message);
-  connect(watcher_, &ProjectWatcher::changed, this, &DorvProject::reload_from_disk);
-  // A data file changed in place changes a status, not the tree: only the status is read again.
-  connect(watcher_, &ProjectWatcher::dataChanged, this, [this] { refreshStatus(RefreshWhen::free); });
-  // Every new tree is watched anew; a subtree read again only in its part.
-  connect(project_, &ProjectModel::rootChanged, this, [this] { watcher_->watch(project_->root().get()); });
-  connect(project_, &ProjectModel::subtreeReloaded, this, [this](const QString& id) {
-    if (const controller::Container* node = project_->container(id)) watcher_->watch_subtree(*node);
+  // A change on disk waits while a node's menu is open (or its Submit asks
+  // something), since the re-read replaces the node that owns it; the scroll
+  // position stays.
+  project_->set_disk_hold([this] { return disk_held(); });
+  connect(project_, &ProjectDocument::diskChangeStarting, this, [this] {
+    scroll_kept_ = {tree_->horizontalScrollBar()->value(), tree_->verticalScrollBar()->value()};
+  });
+  const auto restore_scroll = [this] {
+    tree_->horizontalScrollBar()->setValue(scroll_kept_.x());
+    tree_->verticalScrollBar()->setValue(scroll_kept_.y());
+  };
+  connect(project_, &ProjectDocument::diskChangeDone, this, [this, restore_scroll] {
+    reselect();
+    // The whole project is read on the pool: the scroll goes back once it is there.
+    scroll_after_read_ = project_->loading();
+    if (!scroll_after_read_) restore_scroll();
+  });
+  connect(project_, &ProjectDocument::loaded, this, [this, restore_scroll] {
+    if (std::exchange(scroll_after_read_, false)) restore_scroll();
   });
 
-  // A run that stops at a failure reports it once, at its end: that report carries the log.
-  connect(runner_, &AnalysisRunner::message, this, [this](const Message& reported) {
-    Message shown = reported;
-    if (shown.type == MessageType::error && !shown.log && !failed_log_.isEmpty()) shown.log = failed_log_;
-    emit message(shown);
-  });
-  connect(runner_, &AnalysisRunner::analysisStateChanged, analysis_controls_, &AnalysisControls::setState);
-  connect(runner_, &AnalysisRunner::analysisStateChanged, this, &DorvProject::update_project_open);
+  AnalysisSession* session = project_->session();
+  connect(session, &AnalysisSession::analysisStateChanged, analysis_controls_, &AnalysisControls::setState);
+  connect(session, &AnalysisSession::analysisStateChanged, this, &DorvProject::update_project_open);
   connect(model_, &QFileSystemModel::rootPathChanged, this, &DorvProject::update_project_open);
-  // A run that was stopped or killed may never say it ended: its end is the runner's.
-  connect(runner_, &AnalysisRunner::runnerFinished, run_status_, &RunStatus::end_progress);
-  connect(runner_, &AnalysisRunner::runnerFinished, this, &DorvProject::reinitialize_tree);
+  connect(session, &AnalysisSession::runFinished, this, &DorvProject::reinitialize_tree);
   connect(analysis_controls_, &AnalysisControls::analyzeScope, this, &DorvProject::analyzeScope);
   connect(analysis_controls_, &AnalysisControls::onlyOutOfDate, run_status_, &RunStatus::set_only_out_of_date);
-  connect(runner_, &AnalysisRunner::runEvent, run_status_, &RunStatus::apply_event);
-  connect(status_worker_, &StatusWorker::ready, this, [this](const StatusSnapshot& snapshot) {
-    // A read begun before the run started is as stale as one made during it.
-    if (analysis_state() != AnalysisState::ready) {
-      status_deferred_ = true;
-      return;
-    }
-    run_status_->apply(snapshot);
-  });
-  connect(runner_, &AnalysisRunner::analysisStateChanged, this, [this](AnalysisState state) {
-    if (state != AnalysisState::ready || !status_deferred_) return;
-    status_deferred_ = false;
-    refreshStatus();
-  });
-  connect(run_status_, &RunStatus::scriptFailed, this,
-          [this](const QString& container, const QString& script, const QJsonValue& exit_status, const QString& log) {
-            const QString ending = exit_status.isDouble() ? QStringLiteral("exit status %1").arg(exit_status.toInt())
-                                                          : QStringLiteral("could not start");
-            Message failed = Message::error(
-                QStringLiteral("Script failed (%1): %2\nin %3").arg(ending, QFileInfo(script).fileName(), container));
-            if (!log.isEmpty()) failed.log = log;
-            failed_log_ = log;
-            // Only a run that goes on lists its failures as they happen.
-            if (keep_going_run_) emit message(failed);
-          });
 
   BulkActions::View view;
   view.selected_class = [this] { return selected_class(); };
@@ -210,7 +191,7 @@ void DorvProject::update_project_open() {
   analysis_controls_->setEnabled(open || analysis_state() != AnalysisState::ready);
 }
 
-void DorvProject::set_analysis_state(AnalysisState state) { runner_->set_analysis_state(state); }
+void DorvProject::set_analysis_state(AnalysisState state) { project_->session()->set_analysis_state(state); }
 
 // Selection
 
@@ -256,25 +237,10 @@ void DorvProject::clear_all_selections() {
 }
 
 bool DorvProject::selectPath(const QString& path) {
-  // The model's ids are the root path and the folders below it as named there.
-  const QString root = project_->root_path();
-  const QString canonical_root = QFileInfo(root).canonicalFilePath();
-  QString canonical = QFileInfo(path).canonicalFilePath();
-  if (root.isEmpty() || canonical.isEmpty() || canonical_root.isEmpty()) return false;
-  if (canonical != canonical_root && !canonical.startsWith(canonical_root + '/')) return false;
-  QString id = root + canonical.mid(canonical_root.size());
-  if (!QFileInfo(id).isDir()) id = QFileInfo(id).path();
-  // Up to the Asset or Container that holds it (a note, a file in a folder of an Asset).
-  std::optional<QString> asset;
-  while (!project_->contains(id)) {
-    if (id.size() <= root.size()) return false;
-    const QString container = QFileInfo(id).path();
-    if (project_->contains(container, id)) asset = id;
-    id = container;
-  }
-  for (auto above = project_->parent_id(id); above; above = project_->parent_id(*above)) {
-    if (!project_->expanded(*above)) project_->set_expanded(*above, true);
-  }
+  const auto found = project_->resource_at(path);
+  if (!found) return false;
+  const auto& [id, asset] = *found;
+  project_->expand_above(id);
   clear_all_selections();
   if (asset) {
     select_asset(id, *asset);
@@ -356,55 +322,13 @@ void DorvProject::reinitialize_tree() {
   reselect();
 }
 
-void DorvProject::reload_from_disk(const QStringList& containers) {
-  // A node's menu is open (or its Submit asks something): after it.
-  if (tree_->busy()) {
-    watcher_->defer(containers);
-    return;
-  }
-  for (const QDialog* dialog : tree_->findChildren<QDialog*>()) {
-    if (dialog->isVisible()) {
-      watcher_->defer(containers);
-      return;
-    }
-  }
-  const int across = tree_->horizontalScrollBar()->value();
-  const int down = tree_->verticalScrollBar()->value();
-  // The outermost changed Containers the tree holds; a folder gone from it
-  // stands for its nearest Container still there.
-  std::vector<QString> tops;
-  bool whole = containers.isEmpty() || !tree_->root();
-  for (QString id : containers) {
-    while (!id.isEmpty() && project_->state(id) == nullptr) {
-      const qsizetype slash = id.lastIndexOf(QLatin1Char('/'));
-      id = slash > 0 ? id.left(slash) : QString();
-    }
-    if (id.isEmpty() || project_->state(id)->index_path.empty()) {
-      whole = true;
-      break;
-    }
-    tops.push_back(id);
-  }
-  if (!whole) {
-    const QSet<QString> named(tops.begin(), tops.end());
-    QStringList outermost;
-    for (const QString& id : tops) {
-      bool below = outermost.contains(id);
-      for (qsizetype slash = id.lastIndexOf(QLatin1Char('/')); slash > 0 && !below;
-           slash = id.lastIndexOf(QLatin1Char('/'), slash - 1))
-        below = named.contains(id.left(slash));
-      if (!below) outermost << id;
-    }
-    for (const QString& id : outermost) {
-      if (project_->state(id) != nullptr) tree_->reload_subtree(id);
-    }
-  } else {
-    tree_->init_tree(tree_->collapsedIds());
-  }
-  reselect();
-  tree_->horizontalScrollBar()->setValue(across);
-  tree_->verticalScrollBar()->setValue(down);
+bool DorvProject::disk_held() const {
+  if (tree_->busy()) return true;
+  const auto dialogs = tree_->findChildren<QDialog*>();
+  return std::any_of(dialogs.begin(), dialogs.end(), [](const QDialog* dialog) { return dialog->isVisible(); });
 }
+
+void DorvProject::reload_from_disk(const QStringList& containers) { project_->reread_from_disk(containers); }
 
 void DorvProject::reselect() {
   // Renamed, excluded or deleted resources leave the selection: nothing on
@@ -423,25 +347,10 @@ void DorvProject::center(const std::optional<QString>& id) {
 
 void DorvProject::set_preview() { tree_->set_preview(preview_box_->currentType()); }
 
-void DorvProject::refreshStatus(RefreshWhen when) {
-  // The state is recorded when a run ends: read during one, it would call
-  // what the run just did out of date again. Read once it has ended.
-  if (analysis_state() != AnalysisState::ready) {
-    status_deferred_ = true;
-    return;
-  }
-  if (!tree_->root()) return;
-  const QString root = QString::fromStdString(tree_->root()->id());
-  if (when == RefreshWhen::free) {
-    status_worker_->refresh_when_free(root);
-  } else {
-    status_worker_->refresh(root);
-  }
-}
+void DorvProject::refreshStatus(RefreshWhen when) { project_->refresh_status(when); }
 
 void DorvProject::root_change() {
   // Every load of the tree: a root change, a change on disk, the end of an analysis.
-  refreshStatus();
   update_project_open();
   if (tree_->root()) {
     tree_stack_->setCurrentIndex(tree_page);
@@ -521,19 +430,12 @@ void DorvProject::analyzeScope(RunScope scope) {
 }
 
 void DorvProject::start_analysis(const QString& root, RunScope scope) {
-  run_status_->clear_progress();
-  const RunChoices choices = analysis_controls_->choices(scope_of(scope, root, this->root()));
-  keep_going_run_ = choices.keep_going;
-  failed_log_.clear();
-  runner_->analyze(root, choices, this->root());
+  project_->session()->start(root, analysis_controls_->choices(scope_of(scope, root, this->root())), this->root());
 }
 
-void DorvProject::analyze_native(const QString& root) {
-  if (analysis_state() == AnalysisState::ready) set_analysis_state(AnalysisState::running);
-  runner_->analyze_native(root);
-}
+void DorvProject::analyze_native(const QString& root) { project_->session()->start_native(root); }
 
-void DorvProject::cancel_analysis() { runner_->cancel_analysis(); }
+void DorvProject::cancel_analysis() { project_->session()->cancel(); }
 
 // Search and bulk actions
 
@@ -542,7 +444,7 @@ namespace {
 // The model's selection as the search changes it.
 class ModelSelection : public SelectionTarget {
  public:
-  explicit ModelSelection(ProjectModel& model) : model_(model) {}
+  explicit ModelSelection(ProjectDocument& model) : model_(model) {}
   void select_container(const QString& id) override { model_.select_container(id); }
   void deselect_container(const QString& id) override { model_.deselect_container(id); }
   void clear_container_selection() override { model_.clear_container_selection(); }
@@ -553,7 +455,7 @@ class ModelSelection : public SelectionTarget {
   void clear_asset_selection() override { model_.clear_asset_selection(); }
 
  private:
-  ProjectModel& model_;
+  ProjectDocument& model_;
 };
 
 }  // namespace

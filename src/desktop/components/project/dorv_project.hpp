@@ -6,6 +6,7 @@
 // user leaves on `message`.
 #include <QAbstractScrollArea>
 #include <QFileSystemModel>
+#include <QPoint>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStringList>
@@ -15,11 +16,12 @@
 #include <vector>
 
 #include "controller/enums.hpp"
-#include "desktop/components/project_tree/project_model.hpp"
+#include "desktop/analysis/analysis_runner.hpp"
+#include "desktop/analysis/analysis_session.hpp"
+#include "desktop/analysis/run_choices.hpp"
 #include "desktop/components/project_tree/tree_events.hpp"
-#include "desktop/lib/analysis_runner.hpp"
+#include "desktop/document/project_document.hpp"
 #include "desktop/lib/message.hpp"
-#include "desktop/lib/run_choices.hpp"
 #include "desktop/lib/shell_enums.hpp"
 
 class QLabel;
@@ -117,12 +119,12 @@ class DorvProject : public QWidget {
   // Computes every Container's status anew on a worker thread: at once
   // (dropping a read under way), or after the reads under way (files that
   // keep changing still get a status read to its end).
-  enum class RefreshWhen { now, free };
+  using RefreshWhen = AnalysisSession::RefreshWhen;
   void refreshStatus(RefreshWhen when = RefreshWhen::now);
   void analyze_native(const QString& root);
   void cancel_analysis();
 
-  ProjectModel* projectModel() const { return project_; }
+  ProjectDocument* document() const { return project_; }
   DorvProjectTree* tree() const { return tree_; }
   AnalysisRunner* runner() const { return runner_; }
   ContainerPreviewComboBox* previewBox() const { return preview_box_; }
@@ -170,10 +172,12 @@ class DorvProject : public QWidget {
   // The not-found page's words for the root as it is now.
   void update_not_found();
   void start_analysis(const QString& root, RunScope scope);
+  // A node's menu or a dialog is open: changes on disk wait.
+  bool disk_held() const;
 
   QFileSystemModel* model_;
   bool project_open_ = false;
-  ProjectModel* project_;
+  ProjectDocument* project_;
   AnalysisRunner* runner_;
   RunStatus* run_status_;
   StatusWorker* status_worker_;
@@ -195,11 +199,9 @@ class DorvProject : public QWidget {
   ProjectWatcher* watcher_;
   // The root last centred: a re-read of the same project keeps the scroll.
   QString centred_root_;
-  // The analysis going on goes past failures; the log of its last failure.
-  bool keep_going_run_ = false;
-  // A status read was skipped or dropped while a run went on.
-  bool status_deferred_ = false;
-  QString failed_log_;
+  // The scroll position while a change on disk is read.
+  QPoint scroll_kept_;
+  bool scroll_after_read_ = false;
 };
 
 }  // namespace dorv::desktop

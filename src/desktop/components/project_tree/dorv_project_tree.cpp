@@ -12,9 +12,9 @@
 #include <set>
 #include <utility>
 
-#include "controller/parser/dorv_parser.hpp"
 #include "controller/paths.hpp"
 #include "core/errors.hpp"
+#include "desktop/analysis/run_status.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/node_size.hpp"
 #include "desktop/components/project_tree/node_texts.hpp"
@@ -25,7 +25,6 @@
 #include "desktop/lib/desktop_settings.hpp"
 #include "desktop/lib/message.hpp"
 #include "desktop/lib/resource_loading.hpp"
-#include "desktop/lib/run_status.hpp"
 
 namespace dorv::desktop {
 
@@ -45,22 +44,26 @@ int realize_margin(const QSize& viewport) { return std::max({600, viewport.width
 
 }  // namespace
 
-DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent, ProjectModel* project)
-    : QAbstractScrollArea(parent), model_(model), project_(project != nullptr ? project : new ProjectModel(this)) {
+DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent, ProjectDocument* project)
+    : QAbstractScrollArea(parent), model_(model), project_(project != nullptr ? project : new ProjectDocument(this)) {
   setFocusPolicy(Qt::StrongFocus);
   horizontalScrollBar()->setSingleStep(20);
   verticalScrollBar()->setSingleStep(20);
   show();
-  connect(model_, &QFileSystemModel::rootPathChanged, this, [this] { init_tree(); });
-  connect(project_, &ProjectModel::rootChanged, this, [this] { create_tree(); });
-  connect(project_, &ProjectModel::expandedChanged, this, [this](const QString& id, bool expanded) {
+  // Opening reads on the pool; the tree is drawn when it arrives.
+  connect(model_, &QFileSystemModel::rootPathChanged, this, [this](const QString& path) { project_->open(path); });
+  project_->set_hold([this] { return busy(); });
+  connect(project_, &ProjectDocument::loaded, this, &DorvProjectTree::treeInitialized);
+  connect(project_, &ProjectDocument::message, this, &DorvProjectTree::message);
+  connect(project_, &ProjectDocument::rootChanged, this, [this] { create_tree(); });
+  connect(project_, &ProjectDocument::expandedChanged, this, [this](const QString& id, bool expanded) {
     if (auto found = live_.find(id); found != live_.end()) {
       const auto index = layout_.find(id);
       set_hidden_look(found->second, expanded, index && layout_.nodes[*index].has_children);
     }
     relayout();
   });
-  connect(project_, &ProjectModel::subtreeReloaded, this, [this](const QString& id) {
+  connect(project_, &ProjectDocument::subtreeReloaded, this, [this](const QString& id) {
     // The reloaded Container's widget shows its old texts: it goes too.
     const NodeState* top = project_->state(id);
     std::vector<QString> gone;
@@ -74,7 +77,7 @@ DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent, Proje
     heights_.clear();
     relayout();
   });
-  connect(project_, &ProjectModel::previewChanged, this, [this] {
+  connect(project_, &ProjectDocument::previewChanged, this, [this] {
     TreeEvent event{QStringLiteral("preview_set"), core::Json::object()};
     const auto kind = project_->preview();
     event.data["kind"] = kind ? core::Json(std::string(controller::enum_name(*kind))) : core::Json(nullptr);
@@ -87,12 +90,12 @@ DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent, Proje
     heights_.clear();
     relayout();
   });
-  connect(project_, &ProjectModel::containerSelectionChanged, this, [this](const QString& id, bool selected) {
+  connect(project_, &ProjectDocument::containerSelectionChanged, this, [this](const QString& id, bool selected) {
     if (auto found = live_.find(id); found != live_.end())
       toggle_widget_css_class(found->second, QStringLiteral("selected"), selected);
     viewport()->update();
   });
-  connect(project_, &ProjectModel::assetSelectionChanged, this, &DorvProjectTree::mark_asset);
+  connect(project_, &ProjectDocument::assetSelectionChanged, this, &DorvProjectTree::mark_asset);
   RunStatus* store = project_->run_status();
   connect(store, &RunStatus::filterChanged, this, [this] { relayout(); });
   // What the filter keeps changes with the status; the overview's colours too.
@@ -113,7 +116,8 @@ DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent, Proje
   add_node_event_handler(QStringLiteral("tree_changed"),
                          [](const NodeEvent& event, DorvProjectTree& tree) { tree.on_tree_changed(event); });
   add_node_event_handler(QStringLiteral("error"), [](const NodeEvent& event, DorvProjectTree& tree) {
-    Message message{QString::fromStdString(event.data.value("error", std::string())), MessageType::error, std::nullopt, std::nullopt};
+    Message message{QString::fromStdString(event.data.value("error", std::string())), MessageType::error, std::nullopt,
+                    std::nullopt};
     if (event.data.contains("raw")) message.raw = QString::fromStdString(event.data["raw"].get<std::string>());
     emit tree.message(message);
   });
@@ -148,21 +152,7 @@ bool DorvProjectTree::busy() const {
   return std::any_of(live_.begin(), live_.end(), [](const auto& entry) { return entry.second->busy(); });
 }
 
-void DorvProjectTree::after_busy() {
-  if (busy() || (!pending_init_ && pending_subtrees_.empty())) return;
-  const auto whole = std::exchange(pending_init_, std::nullopt);
-  const auto subtrees = std::exchange(pending_subtrees_, {});
-  // Called from a node's destructor of its busy guard: nothing may leave.
-  try {
-    if (whole) {
-      init_tree(*whole);
-      return;
-    }
-    for (const QString& id : subtrees) reload_subtree(id);
-  } catch (const std::exception& error) {
-    emit message(Message::error(QString::fromUtf8(error.what()), error));
-  }
-}
+void DorvProjectTree::after_busy() { project_->resume(); }
 
 void DorvProjectTree::dispose(ProjectTreeNode* widget) {
   if (widget->busy()) {
@@ -172,74 +162,9 @@ void DorvProjectTree::dispose(ProjectTreeNode* widget) {
   }
 }
 
-void DorvProjectTree::init_tree(const std::set<QString>& collapsed) {
-  if (busy()) {
-    pending_init_ = collapsed;
-    return;
-  }
-  std::shared_ptr<controller::Container> parsed;
-  const QString path = root_path();
-  try {
-    if (!path.isEmpty()) parsed = controller::DorvParser::parse_as_project(path.toStdString());
-  } catch (const std::exception& error) {
-    // The tree on screen stays as it was: better an old picture than none.
-    emit message(Message::error(error_text(error), error));
-    return;
-  }
-  project_->set_root_path(path);
-  project_->set_root(std::move(parsed), collapsed);
-  report_unreadable();
-  emit treeInitialized();
-}
+void DorvProjectTree::init_tree(const std::set<QString>& collapsed) { project_->load(root_path(), collapsed); }
 
-void DorvProjectTree::reload_subtree(const QString& id) {
-  if (busy()) {
-    pending_subtrees_.push_back(id);
-    return;
-  }
-  const controller::Container* node = project_->container(id);
-  if (node == nullptr || node->read_failure() || node == root().get()) {
-    init_tree(collapsedIds());
-    return;
-  }
-  try {
-    project_->reload_subtree(id);
-  } catch (const std::exception&) {
-    // No longer a Container of its own (renamed, removed, broken): the
-    // whole project says what it is now.
-    init_tree(collapsedIds());
-    return;
-  }
-  report_unreadable();
-  emit treeInitialized();
-}
-
-namespace {
-
-void collect_failures(const controller::Container& node, std::vector<controller::ReadFailure>& out) {
-  if (node.read_failure()) out.push_back(*node.read_failure());
-  out.insert(out.end(), node.unreadable_assets.begin(), node.unreadable_assets.end());
-  for (const auto& child : node.children) collect_failures(*child, out);
-}
-
-}  // namespace
-
-void DorvProjectTree::report_unreadable() {
-  std::vector<controller::ReadFailure> failures;
-  if (root()) collect_failures(*root(), failures);
-  // Each once, while it lasts: re-reading an unchanged project (the refresh
-  // button, a change elsewhere on disk) repeats nothing the tree still shows.
-  std::set<std::pair<std::string, std::string>> now;
-  for (const auto& failure : failures) {
-    const auto key = std::pair(failure.file, failure.reason);
-    now.insert(key);
-    if (reported_.count(key)) continue;
-    const QString file = path_from_root(QString::fromStdString(failure.file), root_path());
-    emit message(Message{QStringLiteral("Could not read %1: %2.").arg(file, QString::fromStdString(failure.reason)),
-                         MessageType::error, QString::fromStdString(failure.raw), std::nullopt});
-  }
-  reported_ = std::move(now);
-}
+void DorvProjectTree::reload_subtree(const QString& id) { project_->reread_subtree(id); }
 
 void DorvProjectTree::set_preview(std::optional<controller::ContainerFields> kind) { project_->set_preview(kind); }
 
@@ -282,7 +207,7 @@ void DorvProjectTree::drop_node(const QString& id) {
   if (!widget->busy()) disconnect(widget, nullptr, this, nullptr);
   dispose(widget);
   const NodeState* state = project_->state(id);
-  if (state != nullptr && state->widget == widget) project_->set_widget(id, nullptr);
+  if (state != nullptr && state->widget == widget) project_->view_state(id)->widget = nullptr;
 }
 
 void DorvProjectTree::relayout() {
@@ -421,7 +346,7 @@ void DorvProjectTree::release_node(const QString& id) {
   }
   live_.erase(found);
   const NodeState* state = project_->state(id);
-  if (state != nullptr && state->widget == widget) project_->set_widget(id, nullptr);
+  if (state != nullptr && state->widget == widget) project_->view_state(id)->widget = nullptr;
   // A spare hears no tree event: it takes the preview when bound again.
   disconnect(this, &DorvProjectTree::treeEvent, widget, nullptr);
   spare_.push_back(widget);
@@ -474,7 +399,7 @@ ProjectTreeNode* DorvProjectTree::make_node(const LaidOutNode& laid) {
   widget->setRunStatus(project_->run_status());
   widget->setProperty(bound_id_property, id);
   live_[id] = widget;
-  project_->set_widget(id, widget);
+  if (NodeState* state = project_->view_state(id)) state->widget = widget;
   set_hidden_look(widget, laid.expanded, laid.has_children);
   toggle_widget_css_class(widget, QStringLiteral("selected"), project_->container_selected(id));
   mark_selection(id);
@@ -548,19 +473,7 @@ void DorvProjectTree::on_tree_changed(const NodeEvent& event) {
     model_->setRootPath(QString::fromStdString(controller::normalize_path(new_id)));
     return;
   }
-  // Only the Container whose folder changed is read again: the node itself
-  // for a new child, its parent when the node was copied, excluded or renamed.
-  std::optional<QString> changed;
-  if (action == "child_added") {
-    changed = event.id;
-  } else if (action == "tree_duplicated" || action == "tree_excluded" || action == "properties_updated") {
-    changed = project_->parent_id(event.id);
-  }
-  if (changed) {
-    reload_subtree(*changed);
-  } else {
-    init_tree(collapsedIds());
-  }
+  project_->reread_after(action, event.id);
 }
 
 std::vector<QPolygon> DorvProjectTree::connectors() const {

@@ -1,7 +1,8 @@
 #pragma once
 // The project's Container tree drawn as boxes, each parent centred over its
-// children and joined to them by lines. Parses the project on every change of
-// the file model's root path into the ProjectModel, which holds every state;
+// children and joined to them by lines. A view over the ProjectDocument, which
+// reads the project (on every change of the file model's root path) and holds
+// every state;
 // the tree computes where each Container goes (tree_layout.hpp) and makes node
 // widgets only for those in and around the visible area, dropping them as
 // they scroll away. Zoomed out, it paints every Container as a small box
@@ -22,12 +23,12 @@
 
 #include "controller/enums.hpp"
 #include "controller/parser/container.hpp"
-#include "desktop/components/project_tree/node_state.hpp"
 #include "desktop/components/project_tree/overview_painter.hpp"
-#include "desktop/components/project_tree/project_model.hpp"
 #include "desktop/components/project_tree/project_tree_node.hpp"
 #include "desktop/components/project_tree/tree_events.hpp"
 #include "desktop/components/project_tree/tree_layout.hpp"
+#include "desktop/document/node_state.hpp"
+#include "desktop/document/project_document.hpp"
 #include "desktop/lib/message.hpp"
 
 class QMouseEvent;
@@ -63,9 +64,9 @@ class DorvProjectTree : public QAbstractScrollArea {
   static constexpr double min_scale = 1e-4;
 
   // Without a `project`, the tree keeps a model of its own.
-  explicit DorvProjectTree(QFileSystemModel* model, QWidget* parent = nullptr, ProjectModel* project = nullptr);
+  explicit DorvProjectTree(QFileSystemModel* model, QWidget* parent = nullptr, ProjectDocument* project = nullptr);
 
-  ProjectModel* projectModel() const { return project_; }
+  ProjectDocument* document() const { return project_; }
   QString root_path() const;
   const std::shared_ptr<controller::Container>& root() const { return project_->root(); }
   const std::map<QString, NodeState>& states() const { return project_->states(); }
@@ -86,15 +87,12 @@ class DorvProjectTree : public QAbstractScrollArea {
   // core::ValueError when that handler is not registered under the name.
   void remove_node_event_handler(const QString& name, const NodeEventHandler& handler);
 
-  // Parses the project and draws it anew. A Container that cannot be read
-  // is drawn as an unreadable node without its subtree; each file that cannot
-  // be read is reported once as a message naming it (again only after a load
-  // without that failure). Any other parse failure is reported once and keeps
-  // the previous tree. Containers named in `collapsed` are drawn collapsed.
+  // Reads the project now and draws it anew (ProjectDocument::load): a
+  // Container that cannot be read is drawn as an unreadable node without its
+  // subtree. Containers named in `collapsed` are drawn collapsed.
   void init_tree(const std::set<QString>& collapsed = {});
   // Re-reads one Container's subtree and draws it anew; the rest of the tree,
-  // its states, the scroll and the zoom stay. Falls back to init_tree when
-  // the Container cannot be read on its own.
+  // its states, the scroll and the zoom stay (ProjectDocument::reread_subtree).
   void reload_subtree(const QString& id);
   // The Containers collapsed now.
   std::set<QString> collapsedIds() const { return project_->collapsed_ids(); }
@@ -170,7 +168,6 @@ class DorvProjectTree : public QAbstractScrollArea {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void report_unreadable();
   // The re-reads held back while a node was busy, once none is.
   void after_busy();
   // Deletes a widget the tree no longer shows; a busy one once it is idle.
@@ -194,7 +191,7 @@ class DorvProjectTree : public QAbstractScrollArea {
   QRect scaled(const QRect& box) const;
 
   QFileSystemModel* model_;
-  ProjectModel* project_;
+  ProjectDocument* project_;
   NodeTemplate node_template_;
   std::map<QString, std::vector<NodeEventHandler>> handlers_;
   LayoutMetrics metrics_;
@@ -223,12 +220,6 @@ class DorvProjectTree : public QAbstractScrollArea {
   // zooms in), and the last point of a drag.
   std::optional<QPoint> pressed_at_;
   std::optional<QPoint> dragged_to_;
-  // Re-reads asked for while a node was busy: the whole tree (with the
-  // collapsed ids asked for) or these subtrees.
-  std::optional<std::set<QString>> pending_init_;
-  std::vector<QString> pending_subtrees_;
-  // The files reported unreadable at the last load, with their reasons.
-  std::set<std::pair<std::string, std::string>> reported_;
 };
 
 }  // namespace dorv::desktop

@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "controller/parser/container.hpp"
+#include "desktop/analysis/run_status.hpp"
 #include "desktop/components/project_tree/node_texts.hpp"
-#include "desktop/lib/run_status.hpp"
 
 namespace dorv::desktop {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "desktop/components/project_tree/node_state.hpp"
+#include "desktop/document/node_state.hpp"
 
 namespace dorv::controller {
 class Container;

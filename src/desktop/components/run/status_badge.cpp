@@ -6,10 +6,10 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include "desktop/analysis/run_status.hpp"
 #include "desktop/components/run/log_viewer.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/plain_text.hpp"
-#include "desktop/lib/run_status.hpp"
 
 namespace dorv::desktop {
 

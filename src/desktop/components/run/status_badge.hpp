@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "desktop/lib/run_status.hpp"
+#include "desktop/analysis/run_status.hpp"
 
 namespace dorv::desktop {
 

@@ -413,6 +413,7 @@ class DataPreviewTest : public QObject {
     folder.write("p/b/_asset.json", R"({"name": "b"})");
     QMainWindow main;
     auto* window = new DorvDesktopInterface(&main, "resources/base", false, {}, folder.file("p"));
+    testing::wait_until_read(*window->project()->document());
     main.setCentralWidget(window);
     DataPreview* preview = window->dataPreview();
     QVERIFY(preview != nullptr);
@@ -434,6 +435,7 @@ class DataPreviewTest : public QObject {
     folder.write("p/a/r.csv", "t,v\n1,2\n");
     QMainWindow main;
     auto* window = new DorvDesktopInterface(&main, "resources/base", false, {}, folder.file("p"));
+    testing::wait_until_read(*window->project()->document());
     main.setCentralWidget(window);
     window->tabs()->setCurrentIndex(1);
     main.show();
@@ -517,6 +519,7 @@ class DataPreviewTest : public QObject {
     folder.write("p/c/y/y.json", R"({"k": 1})");
     QMainWindow main;
     auto* window = new DorvDesktopInterface(&main, "resources/base", false, {}, folder.file("p"));
+    testing::wait_until_read(*window->project()->document());
     main.setCentralWidget(window);
     main.resize(1200, 700);
     main.show();
@@ -525,7 +528,7 @@ class DataPreviewTest : public QObject {
     QVERIFY(pane != nullptr && !pane->isVisible());
     const QString container = window->project()->tree()->root_path() + "/c";
     auto label = [&](const QString& name) -> QLabel* {
-      const NodeState* state = window->project()->projectModel()->state(container);
+      const NodeState* state = window->project()->document()->state(container);
       auto* node = state ? qobject_cast<ContainerNode*>(state->widget.data()) : nullptr;
       if (node == nullptr || !node->assetStates().count(container + "/" + name)) return nullptr;
       return node->assetStates().at(container + "/" + name).widget;

@@ -23,7 +23,7 @@
 #include "desktop/components/preview/data_preview.hpp"
 #include "desktop/components/preview/provenance_line.hpp"
 #include "desktop/components/project/dorv_project.hpp"
-#include "desktop/components/project_tree/project_model.hpp"
+#include "desktop/document/project_document.hpp"
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "support/gui_support.hpp"
 
@@ -181,6 +181,7 @@ class ProvenanceLineTest : public QObject {
     Study study;
     QMainWindow main;
     auto* window = new DorvDesktopInterface(&main, "resources/base", false, {}, study.root);
+    testing::wait_until_read(*window->project()->document());
     main.setCentralWidget(window);
     main.resize(1200, 700);
     main.show();
@@ -203,7 +204,7 @@ class ProvenanceLineTest : public QObject {
     // The Project tab: the Asset selected there, alone.
     window->tabs()->setCurrentIndex(window->tabs()->indexOf(window->project()->parentWidget()->parentWidget()));
     QTRY_VERIFY(window->project()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(window->project()->projectModel()->contains(root + "/c", root + "/c/summary"),
+    QTRY_VERIFY_WITH_TIMEOUT(window->project()->document()->contains(root + "/c", root + "/c/summary"),
                              generous_ms);
     QVERIFY(window->project()->selectPath(root + "/c/summary/summary.json"));
     line = window->assetPreview()->preview()->provenance();
@@ -211,20 +212,20 @@ class ProvenanceLineTest : public QObject {
     dialog = line->showDetails();
     QVERIFY(dialog != nullptr);
     emit input_links(dialog)->linkActivated("0");
-    const Selection& selection = window->project()->projectModel()->selection();
+    const Selection& selection = window->project()->document()->selection();
     QCOMPARE(selection.assets.size(), std::size_t(1));
     QCOMPARE(selection.assets.front().first, root + "/c");
     QCOMPARE(selection.assets.front().second, QStringList{root + "/c/raw"});
     QCOMPARE(selected_path(), root + "/c/raw");
     // A loose file selects its Container.
     emit input_links(dialog)->linkActivated("1");
-    QCOMPARE(window->project()->projectModel()->selection().containers, QStringList{root + "/c"});
-    QVERIFY(!window->project()->projectModel()->selection().has_assets());
+    QCOMPARE(window->project()->document()->selection().containers, QStringList{root + "/c"});
+    QVERIFY(!window->project()->document()->selection().has_assets());
     QCOMPARE(selected_path(), root + "/c/<b>note.txt");
     // A file in a folder of an Asset selects the Asset; outside the project nothing.
     study.folder.write("p/c/raw/parts/part-1.csv", "t\n1\n");
     QVERIFY(window->project()->selectPath(root + "/c/raw/parts/part-1.csv"));
-    QCOMPARE(window->project()->projectModel()->selection().assets.front().second, QStringList{root + "/c/raw"});
+    QCOMPARE(window->project()->document()->selection().assets.front().second, QStringList{root + "/c/raw"});
     QVERIFY(!window->project()->selectPath(study.folder.path()));
     dialog->close();
   }

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "desktop/analysis/status_worker.hpp"
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/analysis_controls.hpp"
 #include "desktop/components/project/bulk_edit_bar.hpp"
@@ -26,12 +27,11 @@
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/project_tree/node_texts.hpp"
-#include "desktop/components/project_tree/project_model.hpp"
 #include "desktop/components/project_tree/unreadable_node.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
+#include "desktop/document/project_document.hpp"
+#include "desktop/document/project_watcher.hpp"
 #include "desktop/lib/css_class.hpp"
-#include "desktop/lib/project_watcher.hpp"
-#include "desktop/lib/status_worker.hpp"
 #include "support/gui_support.hpp"
 #include "support/real_dorv.hpp"
 
@@ -72,6 +72,7 @@ struct Fixture {
     write_project(folder);
     view.resize(900, 700);
     model.setRootPath(folder.path());
+    testing::wait_until_read(*view.document());
     // Asset labels are shown, so clicks reach them as a user's would.
     view.previewBox()->setCurrentType(ContainerFields::assets);
   }
@@ -436,7 +437,7 @@ class DorvProjectTest : public QObject {
     f.select({"b", "a/x"});
     f.view.tree()->toggle_visible(f.id("c"), false);
     const auto* root = f.view.tree()->root().get();
-    const auto* b = f.view.projectModel()->container(f.id("b"));
+    const auto* b = f.view.document()->container(f.id("b"));
     const QPointer<ContainerNode> b_node = f.node("b");
     const int across = f.view.tree()->horizontalScrollBar()->value();
     QSignalSpy changes(f.view.watcher(), &ProjectWatcher::changed);
@@ -446,7 +447,7 @@ class DorvProjectTest : public QObject {
     QCOMPARE(changes.count(), 1);
     QCOMPARE(changes.at(0).at(0).toStringList(), QStringList{f.id("a")});
     QCOMPARE(f.view.tree()->root().get(), root);
-    QCOMPARE(f.view.projectModel()->container(f.id("b")), b);
+    QCOMPARE(f.view.document()->container(f.id("b")), b);
     QCOMPARE(f.node("b"), b_node.data());
     QCOMPARE(f.view.tree()->horizontalScrollBar()->value(), across);
     QCOMPARE(f.selected(Resource::container), QStringList{"b"});
@@ -462,7 +463,7 @@ class DorvProjectTest : public QObject {
     named.sort();
     QCOMPARE(named, (QStringList{f.id("b"), f.id("c/deep")}));
     QCOMPARE(f.view.tree()->root().get(), root);
-    QCOMPARE(display_name(*f.view.projectModel()->container(f.id("c/deep"))), QString("deeper"));
+    QCOMPARE(display_name(*f.view.document()->container(f.id("c/deep"))), QString("deeper"));
     QVERIFY(!f.view.tree()->states().at(f.id("c")).visible);
     // What was read again is watched again.
     QTRY_VERIFY(f.view.watcher()->settled());

@@ -43,6 +43,7 @@ struct Fixture {
     write_project(folder);
     view.resize(900, 700);
     model.setRootPath(folder.path());
+    testing::wait_until_read(*view.document());
   }
   testing::TempFolder folder;
   QFileSystemModel model;

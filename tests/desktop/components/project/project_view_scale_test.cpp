@@ -9,21 +9,24 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 #include <climits>
 
+#include "desktop/analysis/run_status.hpp"
+#include "desktop/analysis/status_worker.hpp"
 #include "desktop/components/metadata/container_preview_combo_box.hpp"
 #include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/project/search_panel.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
+#include "desktop/components/project_tree/node_texts.hpp"
 #include "desktop/components/project_tree/overview_painter.hpp"
 #include "desktop/components/run/status_badge.hpp"
 #include "desktop/components/search/resource_search_widget.hpp"
+#include "desktop/document/project_watcher.hpp"
 #include "desktop/lib/css_class.hpp"
-#include "desktop/lib/run_status.hpp"
-#include "desktop/lib/status_worker.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -44,6 +47,7 @@ struct Fixture {
         folder.write(QString("g%1/l%2/_container.json").arg(g).arg(l), R"({"name": "leaf", "type": "day"})");
     }
     model.setRootPath(folder.path());
+    testing::wait_until_read(*view.document());
     view.resize(1000, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -192,10 +196,28 @@ class ProjectViewScaleTest : public QObject {
   // "Out of date only" leaves the other Containers out of the layout: they
   // take no cell and have no widget; their ancestors stay. The overview
   // colours a subtree by the worst status inside.
+  // A change on disk beside the root reads the whole project again, on the
+  // pool: the scroll position stays once it is there.
+  void aWholeProjectReadFromDiskKeepsTheScroll() {
+    Fixture f;
+    f.view.watcher()->set_settle_ms(50);
+    QTRY_VERIFY_WITH_TIMEOUT(f.view.watcher()->settled(), 60000);
+    QScrollBar* across = f.tree()->horizontalScrollBar();
+    across->setValue(across->maximum() / 3);
+    const int kept = across->value();
+    QVERIFY(kept > 0);
+    QSignalSpy changes(f.view.watcher(), &ProjectWatcher::changed);
+    f.folder.write("_container.json", R"({"name": "root renamed"})");
+    QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, 60000);
+    QVERIFY(testing::wait_until_read(*f.view.document()));
+    QCOMPARE(display_name(*f.tree()->root()), QString("root renamed"));
+    QCOMPARE(across->value(), kept);
+  }
+
   void outOfDateOnlyTakesNoCells() {
     Fixture f;
     const std::size_t all = f.tree()->treeLayout().nodes.size();
-    RunStatus* store = f.tree()->projectModel()->run_status();
+    RunStatus* store = f.tree()->document()->run_status();
     // The view's own status read must not land on top of the one made here.
     QTRY_VERIFY_WITH_TIMEOUT(store->known() && !f.view.statusWorker()->busy(), 60000);
     StatusSnapshot snapshot;
@@ -349,11 +371,11 @@ class ProjectViewScaleTest : public QObject {
     QCOMPARE(f.view.selectedContainers(), QStringList{f.id("")});
     QTest::keyClick(f.tree(), Qt::Key_Down);
     const QString first_group = f.view.selectedContainers().value(0);
-    QCOMPARE(f.tree()->projectModel()->parent_id(first_group), f.id(""));
+    QCOMPARE(f.tree()->document()->parent_id(first_group), f.id(""));
     QTest::keyClick(f.tree(), Qt::Key_Right);
     const QString second_group = f.view.selectedContainers().value(0);
     QVERIFY(second_group != first_group);
-    QCOMPARE(f.tree()->projectModel()->parent_id(second_group), f.id(""));
+    QCOMPARE(f.tree()->document()->parent_id(second_group), f.id(""));
     QTest::keyClick(f.tree(), Qt::Key_Left);
     QCOMPARE(f.view.selectedContainers(), QStringList{first_group});
     QTest::keyClick(f.tree(), Qt::Key_Up);

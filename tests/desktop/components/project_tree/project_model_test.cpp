@@ -9,8 +9,8 @@
 
 #include "controller/parser/dorv_parser.hpp"
 #include "core/errors.hpp"
-#include "desktop/components/project_tree/project_model.hpp"
 #include "desktop/components/project_tree/tree_layout.hpp"
+#include "desktop/document/project_document.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -37,11 +37,11 @@ struct Fixture {
   }
   QString id(const QString& relative) const { return relative.isEmpty() ? folder.path() : folder.file(relative); }
   testing::TempFolder folder;
-  ProjectModel model;
+  ProjectDocument model;
 };
 
 // The children in folder order, whatever the listing's order was.
-bool a_before_b(const ProjectModel& model) {
+bool a_before_b(const ProjectDocument& model) {
   return QString::fromStdString(model.root()->children[0]->id()).endsWith("/A");
 }
 
@@ -64,7 +64,7 @@ class ProjectModelTest : public QObject {
     QVERIFY(!f.model.contains(f.id("B"), f.id("A/x")));
     QVERIFY(f.model.state(f.id("A"))->widget.isNull());  // nothing drawn
 
-    QSignalSpy changed(&f.model, &ProjectModel::expandedChanged);
+    QSignalSpy changed(&f.model, &ProjectDocument::expandedChanged);
     f.model.set_expanded(f.id("B"), false);
     f.model.set_expanded(f.id("B"), false);
     QCOMPARE(changed.size(), 1);
@@ -72,7 +72,7 @@ class ProjectModelTest : public QObject {
     QVERIFY_THROWS_EXCEPTION(dorv::core::KeyError, f.model.set_expanded(f.id("nowhere"), true));
 
     // A new tree: the states named collapsed stay so.
-    QSignalSpy root_changed(&f.model, &ProjectModel::rootChanged);
+    QSignalSpy root_changed(&f.model, &ProjectDocument::rootChanged);
     f.model.set_root(DorvParser::parse_as_project(f.folder.path().toStdString()), f.model.collapsed_ids());
     QCOMPARE(root_changed.size(), 1);
     QVERIFY(!f.model.expanded(f.id("B")));
@@ -81,9 +81,9 @@ class ProjectModelTest : public QObject {
 
   void selectionKeepsOrderAndSignalsChanges() {
     Fixture f;
-    QSignalSpy containers(&f.model, &ProjectModel::containerSelectionChanged);
-    QSignalSpy assets(&f.model, &ProjectModel::assetSelectionChanged);
-    QSignalSpy any(&f.model, &ProjectModel::selectionChanged);
+    QSignalSpy containers(&f.model, &ProjectDocument::containerSelectionChanged);
+    QSignalSpy assets(&f.model, &ProjectDocument::assetSelectionChanged);
+    QSignalSpy any(&f.model, &ProjectDocument::selectionChanged);
     f.model.select_container(f.id("B"));
     f.model.select_container(f.id("A"));
     f.model.select_container(f.id("B"));  // already: nothing happens
@@ -119,7 +119,7 @@ class ProjectModelTest : public QObject {
 
     QVERIFY(QDir(f.folder.file("B/B1")).removeRecursively());
     f.folder.write("B/B3/_container.json", container("B3"));
-    QSignalSpy reloaded(&f.model, &ProjectModel::subtreeReloaded);
+    QSignalSpy reloaded(&f.model, &ProjectDocument::subtreeReloaded);
     f.model.reload_subtree(f.id("B"));
     QCOMPARE(reloaded.size(), 1);
     QCOMPARE(reloaded[0][0].toString(), f.id("B"));

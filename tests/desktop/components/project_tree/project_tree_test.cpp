@@ -2,14 +2,14 @@
 // and expanding with nested states, unreadable Containers, node events and the
 // lifetime of replaced nodes.
 #include <QApplication>
-#include <QPainter>
-#include <QImage>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -54,6 +54,7 @@ struct Fixture {
     tree.set_node_template<ContainerNode>();
     tree.setStyleSheet(project_tree_style_sheet());
     model.setRootPath(root);
+    testing::wait_until_read(*tree.document());
   }
   QFileSystemModel model;
   DorvProjectTree tree;
@@ -590,7 +591,7 @@ class ProjectTreeTest : public QObject {
                    qPrintable(QString("%1: %2 and %3").arg(when, a->first, b->first)));
       std::size_t joined = 0;
       for (const auto& [id, box] : boxes) {
-        const auto parent = f.tree.projectModel()->parent_id(id);
+        const auto parent = f.tree.document()->parent_id(id);
         if (!parent) continue;
         const QRect above = boxes.at(*parent);
         QVERIFY2(box.top() > above.bottom(), qPrintable(QString("%1: %2 under its parent").arg(when, id)));
@@ -667,6 +668,7 @@ class ProjectTreeTest : public QObject {
                                                {{"_id", f.id("").toStdString()}, {"new_id", f.id("C/").toStdString()}});
     f.tree.on_tree_changed(event);
     QCOMPARE(f.model.rootPath(), renamed);
+    QVERIFY(testing::wait_until_read(*f.tree.document()));
     QVERIFY(f.tree.root());
     QCOMPARE(f.tree.states().size(), std::size_t(3));
   }

@@ -15,6 +15,7 @@
 
 #include "controller/parser/dorv_parser.hpp"
 #include "controller/resource_ops/rename.hpp"
+#include "desktop/components/project/dorv_project.hpp"
 #include "desktop/components/bulk/bulk_actions.hpp"
 #include "desktop/components/bulk/properties_bulk_editor.hpp"
 #include "desktop/components/project_tree/container_node.hpp"
@@ -159,6 +160,7 @@ class StoredPathsPromptTest : public QObject {
     } back{renamed, p.path()};
     QMainWindow window;
     DorvDesktopInterface interface(&window, {}, false, {}, p.path());
+    testing::wait_until_read(*interface.project()->document());
     QCOMPARE(interface.root(), p.path());
     DorvPropertiesEditor* editor = interface.propertiesEditor();
     editor->setResource(p.path());

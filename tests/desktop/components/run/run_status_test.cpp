@@ -20,6 +20,9 @@
 #include <QTest>
 
 #include "core/json.hpp"
+#include "desktop/analysis/run_events_reader.hpp"
+#include "desktop/analysis/run_status.hpp"
+#include "desktop/analysis/status_worker.hpp"
 #include "desktop/components/messages/message_list.hpp"
 #include "desktop/components/project/analysis_controls.hpp"
 #include "desktop/components/project/dorv_project.hpp"
@@ -27,10 +30,7 @@
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/run/log_viewer.hpp"
 #include "desktop/components/run/status_badge.hpp"
-#include "desktop/lib/project_watcher.hpp"
-#include "desktop/lib/run_events_reader.hpp"
-#include "desktop/lib/run_status.hpp"
-#include "desktop/lib/status_worker.hpp"
+#include "desktop/document/project_watcher.hpp"
 #include "support/gui_support.hpp"
 #include "support/real_dorv.hpp"
 
@@ -99,6 +99,7 @@ struct Study {
     }
     view.resize(1000, 700);
     model.setRootPath(root());
+    testing::wait_until_read(*view.document());
   }
   ~Study() { qunsetenv("STUDY_ROOT"); }
 
@@ -214,8 +215,8 @@ class RunStatusTest : public QObject {
     // What the run wrote has been reported and read.
     QTRY_VERIFY_WITH_TIMEOUT(study.view.watcher()->idle(), generous_ms);
     study.settle();
-    QSignalSpy reread(study.view.projectModel(), &ProjectModel::rootChanged);
-    QSignalSpy subtree(study.view.projectModel(), &ProjectModel::subtreeReloaded);
+    QSignalSpy reread(study.view.document(), &ProjectDocument::rootChanged);
+    QSignalSpy subtree(study.view.document(), &ProjectDocument::subtreeReloaded);
 
     QFile csv(study.folder.file("study/site-b/day1/readings.csv"));
     QVERIFY(csv.open(QIODevice::Append));
@@ -388,6 +389,7 @@ class RunStatusTest : public QObject {
       QFileSystemModel model;
       DorvProject again(&model, nullptr, 100);
       model.setRootPath(study.root());
+      QVERIFY(testing::wait_until_read(*again.document()));
       QTRY_VERIFY_WITH_TIMEOUT(again.runStatus()->known(), generous_ms);
       const ContainerRunStatus* status = again.runStatus()->get(study.id("site-b/day1"));
       QVERIFY(status != nullptr);

@@ -1,4 +1,4 @@
-#include "desktop/lib/run_events_reader.hpp"
+#include "desktop/analysis/run_events_reader.hpp"
 
 #include <exception>
 #include <optional>

@@ -1,12 +1,12 @@
-#include "desktop/lib/dorv_runner_process.hpp"
+#include "desktop/analysis/dorv_runner_process.hpp"
 
 #include <algorithm>
 
-#include "desktop/lib/analysis_command.hpp"
-#include "desktop/lib/analysis_log.hpp"
+#include "desktop/analysis/analysis_command.hpp"
+#include "desktop/analysis/analysis_log.hpp"
+#include "desktop/analysis/process_tree.hpp"
 #include "desktop/lib/desktop_settings.hpp"
 #include "desktop/lib/error_report.hpp"
-#include "desktop/lib/process_tree.hpp"
 
 namespace dorv::desktop {
 

@@ -1,3 +1,3 @@
-#include "desktop/lib/analysis_log.hpp"
+#include "desktop/analysis/analysis_log.hpp"
 
 Q_LOGGING_CATEGORY(analysisLog, "dorv.desktop.analysis")

@@ -1,4 +1,4 @@
-#include "desktop/lib/analysis_command.hpp"
+#include "desktop/analysis/analysis_command.hpp"
 
 namespace dorv::desktop {
 

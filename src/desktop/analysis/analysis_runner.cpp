@@ -1,4 +1,4 @@
-#include "desktop/lib/analysis_runner.hpp"
+#include "desktop/analysis/analysis_runner.hpp"
 
 #include <QDir>
 

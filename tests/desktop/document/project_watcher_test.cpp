@@ -10,7 +10,7 @@
 
 #include "controller/parser/container.hpp"
 #include "controller/parser/dorv_parser.hpp"
-#include "desktop/lib/project_watcher.hpp"
+#include "desktop/document/project_watcher.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <signal.h>
 
-#include "desktop/lib/process_tree.hpp"
+#include "desktop/analysis/process_tree.hpp"
 
 namespace dorv::desktop::process_tree {
 

@@ -1,4 +1,4 @@
-#include "desktop/lib/project_watcher.hpp"
+#include "desktop/document/project_watcher.hpp"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "desktop/lib/run_choices.hpp"
+#include "desktop/analysis/run_choices.hpp"
 
 #include <QDir>
 

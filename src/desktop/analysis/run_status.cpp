@@ -1,4 +1,4 @@
-#include "desktop/lib/run_status.hpp"
+#include "desktop/analysis/run_status.hpp"
 
 #include <QDir>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "desktop/lib/in_process_runner.hpp"
+#include "desktop/analysis/in_process_runner.hpp"
 
 #include <filesystem>
 #include <iostream>
@@ -11,8 +11,8 @@
 #include "analysis/run_lock.hpp"
 #include "core/errors.hpp"
 #include "core/paths.hpp"
-#include "desktop/lib/analysis_log.hpp"
-#include "desktop/lib/in_process_stop.hpp"
+#include "desktop/analysis/analysis_log.hpp"
+#include "desktop/analysis/in_process_stop.hpp"
 #include "format/edit_lock.hpp"
 #include "format/probe.hpp"
 #include "runners/runner_multithread.hpp"

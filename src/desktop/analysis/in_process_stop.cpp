@@ -1,8 +1,8 @@
-#include "desktop/lib/in_process_stop.hpp"
+#include "desktop/analysis/in_process_stop.hpp"
 
 #include <csignal>
 
-#include "desktop/lib/analysis_log.hpp"
+#include "desktop/analysis/analysis_log.hpp"
 #include "runners/pool_stop.hpp"
 
 namespace dorv::desktop {

@@ -14,8 +14,8 @@
 #include "desktop/components/project_tree/dorv_project_tree.hpp"
 #include "desktop/components/project_tree/unreadable_node.hpp"
 #include "desktop/components/run/status_badge.hpp"
-#include "desktop/lib/run_status.hpp"
-#include "desktop/lib/status_worker.hpp"
+#include "desktop/analysis/run_status.hpp"
+#include "desktop/analysis/status_worker.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -94,6 +94,7 @@ class StatusWorkerTest : public QObject {
     DorvProject view(&model, nullptr, 100);
     view.resize(1000, 700);
     model.setRootPath(study.root());
+    QVERIFY(testing::wait_until_read(*view.document()));
     QTRY_VERIFY_WITH_TIMEOUT(view.runStatus()->known(), generous_ms);
     QTRY_VERIFY_WITH_TIMEOUT(!view.statusWorker()->busy(), generous_ms);
     const auto widget = [&](const QString& relative) {
@@ -117,6 +118,48 @@ class StatusWorkerTest : public QObject {
     QCOMPARE(sibling->statusBadge()->property("status").toString(), QString("up-to-date"));
     QCOMPARE(qobject_cast<ContainerNode*>(widget(""))->statusBadge()->property("status").toString(),
              QString("out-of-date"));
+#endif
+  }
+
+  // Read again, the status reuses the project loaded last and sees changed
+  // data files, a recorded run and, once told, changed object files.
+  void aStatusReadAgainKeepsTheLoadedProject() {
+#ifndef DORV_PROGRAM
+    QSKIP("needs the build's dorv to record a run");
+#else
+    Study study;
+    StatusWorker worker;
+    QSignalSpy ready(&worker, &StatusWorker::ready);
+    QSignalSpy busy(&worker, &StatusWorker::busyChanged);
+    const auto read = [&] {
+      worker.refresh(study.root());
+      const bool arrived = ready.wait(generous_ms);
+      return arrived ? reasons(study, ready.takeFirst().at(0).value<StatusSnapshot>()) : std::map<QString, QString>{};
+    };
+    QVERIFY(read().at("site-a/day2").startsWith("never run: "));
+    QCOMPARE(worker.loads(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(busy.count(), 2, generous_ms);
+    QCOMPARE(busy.at(0).at(0).toBool(), true);
+    QCOMPARE(busy.at(1).at(0).toBool(), false);
+
+    // A run recorded by another program: the state file changed.
+    QCOMPARE(QProcess::execute(QStringLiteral(DORV_PROGRAM), {"run", "-r", study.root(), "--changed"}), 0);
+    QCOMPARE(read().at("site-a/day2"), QString("-"));
+    // A data file changed in place.
+    study.folder.write("study/site-b/day1/raw/readings.csv", "t,v\n1,3\n");
+    auto found = read();
+    QCOMPARE(found.at("site-b/day1"), QString("file changed: site-b/day1/raw/readings.csv"));
+    QCOMPARE(found.at("site-a"), QString("-"));
+    QCOMPARE(worker.loads(), 1);
+
+    // A new Container is seen only once the project is said to have changed.
+    study.folder.write("study/site-a/day3/_container.json", "{}");
+    QVERIFY(read().count("site-a/day3") == 0);
+    worker.project_changed();
+    found = read();
+    QCOMPARE(worker.loads(), 2);
+    QCOMPARE(found.count("site-a/day3"), std::size_t(1));
+    QCOMPARE(found.at("site-a"), QString("file added: site-a/day3/_container.json"));
 #endif
   }
 };

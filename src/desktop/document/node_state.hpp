@@ -1,19 +1,21 @@
 #pragma once
-// What the project tree keeps per Container between drawings.
+// What the document keeps per Container between drawings.
 #include <QPointer>
 #include <cstddef>
 #include <vector>
 
-#include "desktop/components/project_tree/project_tree_node.hpp"
-
 namespace dorv::desktop {
+
+// The view's node widget; the document only keeps a weak pointer to it.
+class ProjectTreeNode;
 
 struct NodeState {
   // Expanded: the node's children are drawn.
   bool visible = true;
   // Child positions from the root to this Container; the root's is empty.
   std::vector<std::size_t> index_path;
-  // The widget drawn for it; null until drawn and once it is taken out.
+  // The widget a view draws for it; null until drawn and once it is taken
+  // out. Set by the view (ProjectDocument::view_state).
   QPointer<ProjectTreeNode> widget;
 };
 

@@ -13,14 +13,14 @@
 
 #include "analysis/run_function.hpp"
 #include "analysis/run_lock.hpp"
-#include "desktop/lib/analysis_command.hpp"
-#include "desktop/lib/analysis_runner.hpp"
-#include "desktop/lib/dorv_runner_process.hpp"
+#include "desktop/analysis/analysis_command.hpp"
+#include "desktop/analysis/analysis_runner.hpp"
+#include "desktop/analysis/dorv_runner_process.hpp"
 #include "desktop/lib/error_report.hpp"
-#include "desktop/lib/in_process_runner.hpp"
-#include "desktop/lib/process_tree.hpp"
-#include "desktop/lib/run_choices.hpp"
-#include "desktop/lib/status_worker.hpp"
+#include "desktop/analysis/in_process_runner.hpp"
+#include "desktop/analysis/process_tree.hpp"
+#include "desktop/analysis/run_choices.hpp"
+#include "desktop/analysis/status_worker.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <csignal>
 
-#include "desktop/lib/process_tree.hpp"
+#include "desktop/analysis/process_tree.hpp"
 
 namespace dorv::desktop::process_tree {
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "analysis/run_function.hpp"
-#include "desktop/lib/run_choices.hpp"
+#include "desktop/analysis/run_choices.hpp"
 
 namespace dorv::desktop {
 

@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "desktop/lib/dorv_runner_process.hpp"
-#include "desktop/lib/in_process_runner.hpp"
+#include "desktop/analysis/dorv_runner_process.hpp"
+#include "desktop/analysis/in_process_runner.hpp"
+#include "desktop/analysis/run_choices.hpp"
+#include "desktop/analysis/run_events_reader.hpp"
 #include "desktop/lib/message.hpp"
-#include "desktop/lib/run_choices.hpp"
-#include "desktop/lib/run_events_reader.hpp"
 #include "desktop/lib/shell_enums.hpp"
 
 namespace dorv::desktop {
