@@ -74,13 +74,15 @@ std::vector<Tick> number_ticks(double lo, double hi, int max_count) {
   if (!std::isfinite(lo) || !std::isfinite(hi) || hi <= lo || max_count < 1) return ticks;
   const double rough = (hi - lo) / max_count;
   const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  double step = 10 * power;
-  for (const double factor : {1.0, 2.0, 5.0}) {
-    if (factor * power >= rough) {
-      step = factor * power;
-      break;
-    }
-  }
+  // Round steps from a fifth of the power up; the first that is not finer
+  // than `rough`, but fine enough that two ticks fall in the range (a
+  // narrow axis would show a single label otherwise).
+  const double steps[] = {0.2 * power, 0.5 * power, power, 2 * power, 5 * power, 10 * power};
+  const auto in_range = [&](double s) { return std::floor(hi / s + 1e-9) - std::ceil(lo / s - 1e-9) + 1; };
+  std::size_t pick = 2;
+  while (pick + 1 < std::size(steps) && steps[pick] < rough) ++pick;
+  while (pick > 0 && in_range(steps[pick]) < 2) --pick;
+  const double step = steps[pick];
   const int decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
   const double largest = std::max(std::abs(lo), std::abs(hi));
   const bool scientific = largest >= 1e7 || decimals > 6;

@@ -68,6 +68,8 @@ class PlotDataTest : public QObject {
     QTest::newRow("no -0 from rounding") << -0.3 << 0.3 << 6
                                          << QStringList{"-0.3", "-0.2", "-0.1", "0.0", "0.1", "0.2", "0.3"};
     QTest::newRow("large values in g form") << 1e8 << 3e8 << 2 << QStringList{"1e+08", "2e+08", "3e+08"};
+    QTest::newRow("two ticks at least on a narrow axis") << 0.0 << 499.0 << 2 << QStringList{"0", "200", "400"};
+    QTest::newRow("two ticks at least, away from zero") << 11.1 << 16.9 << 2 << QStringList{"12", "14", "16"};
     QTest::newRow("empty range") << 1.0 << 1.0 << 5 << QStringList{};
     QTest::newRow("not a number") << std::nan("") << 1.0 << 5 << QStringList{};
   }
