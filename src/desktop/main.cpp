@@ -8,6 +8,7 @@
 #include "desktop/interface/dorv_desktop_interface.hpp"
 #include "desktop/lib/app_resources.hpp"
 #include "desktop/lib/background_pool.hpp"
+#include "desktop/lib/termination_signals.hpp"
 
 namespace {
 
@@ -39,6 +40,8 @@ int run(int argc, char** argv) {
                                                             parser.isSet(debug), prompts, root);
   window.setCentralWidget(interface);
   window.show();
+  // Asked to end from outside: as a quit, without questions nobody is there to answer.
+  dorv::desktop::on_termination_signal(&app, [] { QCoreApplication::exit(0); });
   return QApplication::exec();
 }
 
