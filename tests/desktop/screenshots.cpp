@@ -404,6 +404,36 @@ int main(int argc, char** argv) {
     recent->close();
     file->close();
 
+    {
+      // Children in the natural order of their names, with the View menu
+      // that can show them as the folder lists them instead.
+      const QDir order(scratch.filePath(QStringLiteral("sessions")));
+      const auto container = [](const QString& folder, const QString& name) {
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/_container.json"));
+        return file.open(QIODevice::WriteOnly) &&
+               file.write(QStringLiteral("{\"name\": \"%1\", \"type\": \"day\"}").arg(name).toUtf8()) > 0;
+      };
+      bool made = container(order.path(), QStringLiteral("Sessions"));
+      for (const char* day : {"day-10", "day-2", "day-1", "day-11", "day-3"})
+        made = container(order.filePath(QString::fromLatin1(day)), QString::fromLatin1(day)) && made;
+      if (made) {
+        interface->set_root(order.path());
+        testing::wait_until_read(*interface->project()->document());
+        project->previewBox()->setCurrentType(dorv::controller::ContainerFields::type);
+        QTest::qWait(500);
+        for (QAction* top : window.menuBar()->actions()) {
+          if (top->text().remove(QLatin1Char('&')) != QStringLiteral("View") || top->menu() == nullptr) continue;
+          QMenu* view = top->menu();
+          view->popup(window.mapToGlobal(
+              QPoint(window.menuBar()->actionGeometry(top).left(), window.menuBar()->height())));
+          QTest::qWait(100);
+          ok = testing::save_with_popups(&window, {view}, out, QStringLiteral("natural_order")) && ok;
+          view->close();
+        }
+      }
+    }
+
     HelpDialog guide(interface, resources);
     guide.guide()->findField()->setText(QStringLiteral("Asset"));
     guide.guide()->findNext();
