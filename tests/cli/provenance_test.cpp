@@ -271,11 +271,14 @@ TEST_F(Provenance, RecordsTheInterpreterAndTheVersionedPackagesAScriptImported) 
   folder.scripts("p", Json::array({Json{{"script", "make.py"}}}));
   fs::create_directories(project / ".dorv");
   setenv("PYTHONPATH", (site.string() + ":" + std::getenv("PYTHONPATH")).c_str(), 1);
-  // Each back-end, and scripts forked from a warm interpreter.
-  const std::vector<std::vector<std::string>> runs = {
-      {DORV_EXE, "run"}, {DORV_EXE, "run", "--warm"}, {DORV_RUN_FIXTURE, "async", "run"}};
+  // Each back-end, and scripts forked from a warm interpreter, one that had
+  // imported the packages already (looked at once, before it forks) among them.
+  const std::vector<std::vector<std::string>> runs = {{DORV_EXE, "run"},
+                                                      {DORV_EXE, "run", "--warm"},
+                                                      {DORV_EXE, "run", "--warm", "--preload", "fakepkg,unlisted"},
+                                                      {DORV_RUN_FIXTURE, "async", "run"}};
   for (const auto& run : runs) {
-    SCOPED_TRACE(run[1] + " " + run.back());
+    SCOPED_TRACE(run[1] + " " + run.back() + (run.size() > 3 ? " " + run[2] : ""));
     fs::remove_all(project / ".dorv/provenance");
     const Outcome outcome = program(run, project);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
