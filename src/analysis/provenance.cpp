@@ -308,7 +308,13 @@ void ProvenanceRecorder::write_queued() {
     Ended ended = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    write_records(ended);
+    try {
+      write_records(ended);
+    } catch (...) {
+      // What is no std::exception (those are told by write_records itself) must not end the program here.
+      std::lock_guard<std::mutex> told(queue_mutex_);
+      notices_.push_back("The provenance of what " + ended.started.script + " made was not recorded.");
+    }
     lock.lock();
     if (--unwritten_[ended.started.container] == 0) unwritten_.erase(ended.started.container);
     queue_changed_.notify_all();

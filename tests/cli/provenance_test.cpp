@@ -301,6 +301,35 @@ TEST_F(Provenance, RecordsTheInterpreterAndTheVersionedPackagesAScriptImported) 
   EXPECT_TRUE(analysis::read_provenance(project.string(), "out"));
 }
 
+// Records are written while the next scripts run: one that cannot be written
+// is told before the run ends, and the others are written all the same.
+TEST_F(Provenance, ARecordThatCannotBeWrittenIsToldAndTheOthersAreKept) {
+  folder.container("p", Json{{"name", "p"}});
+  folder.container("p/a", Json{{"name", "a"}});
+  folder.container("p/b", Json{{"name", "b"}});
+  folder.write("p/make.py",
+               "import dorv\n"
+               "project = dorv.DorvProject()\n"
+               "open(project.add_asset({'name': 'out', 'file': 'out.txt'}), 'w').write('x')\n");
+  for (const char* child : {"p/a", "p/b"}) folder.scripts(child, Json::array({Json{{"script", "root:/make.py"}}}));
+  const fs::path project = folder.path() / "p";
+  // A folder where the record of a/out goes: it cannot be replaced by a file.
+  const fs::path blocked = project / ".dorv/provenance" / analysis::provenance_file_name("a/out");
+  fs::create_directories(blocked);
+  for (const char* warm : {"", "--warm"}) {
+    SCOPED_TRACE(warm);
+    std::vector<std::string> args = {"run", "--force"};
+    if (*warm) args.push_back(warm);
+    const Outcome run = dorv(args, project);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("The provenance of what make.py made was not recorded: "), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(blocked));
+    const auto kept = analysis::read_provenance(project.string(), "b/out");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ((*kept)["container"], "b");
+  }
+}
+
 TEST(DistributionVersion, IsTakenFromTheNameOfTheMetadataFolder) {
   const std::vector<std::string> site = {"numpy-1.24.2.dist-info", "PyYAML-6.0.1.dist-info",
                                          "zope.interface-6.1-py3.11.egg-info", "typing_extensions-4.9.0.dist-info",
