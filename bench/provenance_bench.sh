@@ -24,7 +24,8 @@ runs="${RUNS:-3}"
 command -v python >/dev/null || { echo "python is not on the PATH" >&2; exit 1; }
 mkdir -p "$folder"
 
-wall() { local t; t="$({ TIMEFORMAT='%R'; time "$@" >/dev/null; } 2>&1)"; echo "$t"; }
+# The program's own standard error (a progress line a minute) is not the time.
+wall() { local t; t="$({ TIMEFORMAT='%R'; time "$@" >/dev/null 2>&1; } 2>&1)"; echo "$t"; }
 smaller() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(b == "" || a < b) }'; }
 
 trivial="$folder/trivial-1000"

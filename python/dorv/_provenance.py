@@ -48,23 +48,34 @@ def _third_party(names):
     return sorted({name.partition(".")[0] for name in names} - _SKIP)
 
 
-# The packages already imported when this module was (before a warm server
-# forks its scripts), looked at once: at a script's exit only the new ones are.
-_BEFORE = frozenset(sys.modules)
+def snapshot() -> None:
+    """Takes the packages imported so far, each looked at once: at a script's
+    exit only the ones it added are. Taken at import, and again by a warm
+    server once it has imported all it preloads, before it forks its scripts."""
+    global _BEFORE, _FOUND
+    before = frozenset(sys.modules)
+    found = {}
+    try:
+        for name in _third_party(before):
+            if not name.startswith("_") and name in sys.modules:
+                found[name] = _entry(sys.modules[name])
+    except Exception:
+        found = {}
+    _BEFORE, _FOUND = before, found
+
+
+_BEFORE = frozenset()
 _FOUND = {}
-try:
-    for _name in _third_party(_BEFORE):
-        if not _name.startswith("_") and _name in sys.modules:
-            _FOUND[_name] = _entry(sys.modules[_name])
-except Exception:
-    _FOUND = {}
+snapshot()
 
 
 def _at_exit() -> None:
     # Writes the note: what the run records comes from it.
     modules = {}
     try:
-        new = _third_party(name for name in list(sys.modules) if name not in _BEFORE)
+        # Without a reference to each name in sys.modules: a forked script
+        # would copy every page of the server's that holds one.
+        new = _third_party(_dorv._modules_not_in(_BEFORE))
         for name in sorted(set(_FOUND) | set(new)):
             if name.startswith("_"):
                 continue

@@ -569,6 +569,11 @@ def main(preload):
     except BaseException as error:  # noqa: B902
         server.send("error %s: %s" % (type(error).__name__, error))
         return 1
+    try:
+        # What the scripts share is looked at once, here: each notes only what it adds.
+        sys.modules["dorv._provenance"].snapshot()
+    except Exception:  # noqa: BLE001 - a script then looks at those packages itself
+        pass
     import gc
 
     gc.collect()

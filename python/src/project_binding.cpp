@@ -215,6 +215,26 @@ void bind_project(py::module_& module) {
       py::arg("executable"), py::arg("version"), "Tells a run's provenance note which interpreter runs the script.");
   module.def("_provenance_noted", &store::provenance_noted, "Whether this process noted an Asset for its run.");
   module.def(
+      "_modules_not_in",
+      [](const py::object& before) {
+        if (!PyAnySet_Check(before.ptr())) throw py::type_error("before must be a set of module names");
+        // Borrowed references only: a forked warm script that took a reference
+        // to each name would copy every page that holds one.
+        PyObject* modules = PySys_GetObject("modules");
+        py::list added;
+        if (!modules || !PyDict_Check(modules)) return added;
+        Py_ssize_t at = 0;
+        PyObject *name, *module;
+        while (PyDict_Next(modules, &at, &name, &module)) {
+          if (!PyUnicode_Check(name)) continue;
+          const int known = PySet_Contains(before.ptr(), name);
+          if (known < 0) throw py::error_already_set();
+          if (!known) added.append(py::reinterpret_borrow<py::object>(name));
+        }
+        return added;
+      },
+      py::arg("before"), "The names in sys.modules that are not in `before`, in their order there.");
+  module.def(
       "_note_modules", [](const py::dict& modules) { store::note_modules(to_json(modules)); }, py::arg("modules"),
       "Adds the versioned modules (name -> version) to the run's provenance note.");
   module.def(

@@ -256,6 +256,8 @@ const core::StateFolder* ProvenanceRecorder::state() {
 void ProvenanceRecorder::prepare(runners::ScriptLaunch& launch, const std::string& container,
                                  const std::vector<FileStamp>& stamps, const std::string& script_hash,
                                  Digests& digests) {
+  // What an earlier script of the Container made is among its inputs: known once its records are written.
+  wait_written(&container);
   Started started{container, relative_to_root(project_root_, launch.script_id), script_hash,
                   std::chrono::system_clock::now(), inputs_of(container, stamps, digests)};
   std::string note;
@@ -268,21 +270,81 @@ void ProvenanceRecorder::prepare(runners::ScriptLaunch& launch, const std::strin
   runners::set_env(launch.env, store::provenance_note_variable, note);
 }
 
-void ProvenanceRecorder::ended(const runners::ScriptLaunch& launch, std::optional<int> exit_status,
-                               std::vector<std::string>& notices) {
+void ProvenanceRecorder::ended(const runners::ScriptLaunch& launch, std::optional<int> exit_status) {
   const std::string prefix = std::string(store::provenance_note_variable) + "=";
   std::string note;
   for (const auto& entry : launch.env) {
     if (entry.compare(0, prefix.size(), prefix) == 0) note = entry.substr(prefix.size());
   }
-  Started started;
+  Ended ended{note, {}, exit_status, std::chrono::system_clock::now()};
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = started_.find(note);
     if (found == started_.end()) return;
-    started = std::move(found->second);
+    ended.started = std::move(found->second);
     started_.erase(found);
   }
+  std::unique_lock<std::mutex> lock(queue_mutex_);
+  if (!writer_.joinable() && !closing_) {
+    try {
+      writer_ = std::thread([this] { write_queued(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: written here and now, as the script ended.
+      lock.unlock();
+      write_records(ended);
+      return;
+    }
+  }
+  ++unwritten_[ended.started.container];
+  queue_.push_back(std::move(ended));
+  queue_changed_.notify_all();
+}
+
+void ProvenanceRecorder::write_queued() {
+  std::unique_lock<std::mutex> lock(queue_mutex_);
+  for (;;) {
+    queue_changed_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+    if (queue_.empty()) return;
+    Ended ended = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    try {
+      write_records(ended);
+    } catch (...) {
+      // What is no std::exception (those are told by write_records itself) must not end the program here.
+      std::lock_guard<std::mutex> told(queue_mutex_);
+      notices_.push_back("The provenance of what " + ended.started.script + " made was not recorded.");
+    }
+    lock.lock();
+    if (--unwritten_[ended.started.container] == 0) unwritten_.erase(ended.started.container);
+    queue_changed_.notify_all();
+  }
+}
+
+void ProvenanceRecorder::wait_written(const std::string* container) const {
+  std::unique_lock<std::mutex> lock(queue_mutex_);
+  queue_changed_.wait(lock, [&] { return container ? !unwritten_.count(*container) : unwritten_.empty(); });
+}
+
+std::vector<std::string> ProvenanceRecorder::notices() const {
+  wait_written();
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  return notices_;
+}
+
+ProvenanceRecorder::~ProvenanceRecorder() {
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    closing_ = true;
+    queue_changed_.notify_all();
+  }
+  if (writer_.joinable()) writer_.join();  // after what is queued is written
+}
+
+void ProvenanceRecorder::write_records(const Ended& ended) {
+  const std::string& note = ended.note;
+  const Started& started = ended.started;
+  const std::optional<int>& exit_status = ended.exit_status;
   try {
     const core::StateFolder* folder = this->state();
     if (!folder) return;
@@ -302,7 +364,7 @@ void ProvenanceRecorder::ended(const runners::ScriptLaunch& launch, std::optiona
       }
       inputs.push_back(std::move(entry));
     }
-    const std::string ended_at = utc_text(std::chrono::system_clock::now());
+    const std::string ended_at = utc_text(ended.end);
     const Json modules = module_versions(record_map(noted, "modules"));
     for (const auto& folder : noted.value("assets", Json::array())) {
       if (!folder.is_string()) continue;
@@ -334,12 +396,13 @@ void ProvenanceRecorder::ended(const runners::ScriptLaunch& launch, std::optiona
       recorded_.insert(asset);
     }
   } catch (const std::exception& e) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    notices.push_back("The provenance of what " + started.script + " made was not recorded: " + e.what());
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    notices_.push_back("The provenance of what " + started.script + " made was not recorded: " + e.what());
   }
 }
 
 void ProvenanceRecorder::prune(std::vector<std::string>& notices) {
+  wait_written();
   try {
     const core::StateFolder* folder = this->state();
     if (!folder) return;

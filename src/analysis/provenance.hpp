@@ -7,13 +7,16 @@
 // its Assets, the interpreter, the versioned modules). `_asset.json` stays as
 // it is. Records of Assets that are gone are pruned by the next recording run.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -46,6 +49,10 @@ class ProvenanceRecorder {
  public:
   // `project_root`: the project the run records into. `run_start`: when the run began.
   ProvenanceRecorder(std::string project_root, std::chrono::system_clock::time_point run_start);
+  // Writes what is still queued.
+  ~ProvenanceRecorder();
+  ProvenanceRecorder(const ProvenanceRecorder&) = delete;
+  ProvenanceRecorder& operator=(const ProvenanceRecorder&) = delete;
 
   const std::string& run_id() const { return run_id_; }
 
@@ -55,9 +62,14 @@ class ProvenanceRecorder {
   void prepare(runners::ScriptLaunch& launch, const std::string& container, const std::vector<FileStamp>& stamps,
                const std::string& script_hash, Digests& digests);
   // The script ended with `exit_status` (none when it could not start): a
-  // record for each Asset its note names. Errors are told in `notices`.
-  void ended(const runners::ScriptLaunch& launch, std::optional<int> exit_status, std::vector<std::string>& notices);
-  // After the run: the records of Assets that no longer exist are removed.
+  // record for each Asset its note names, written on a thread of the
+  // recorder's own, so the next script need not wait for it. A later script
+  // of the same Container starts (prepare) once they are written.
+  void ended(const runners::ScriptLaunch& launch, std::optional<int> exit_status);
+  // Once every queued record is written: why one was not.
+  std::vector<std::string> notices() const;
+  // After the run, once every queued record is written: the records of Assets
+  // that no longer exist are removed. Errors are told in `notices`.
   void prune(std::vector<std::string>& notices);
 
  private:
@@ -68,6 +80,17 @@ class ProvenanceRecorder {
     std::chrono::system_clock::time_point start;
     std::vector<ProvenanceInput> inputs;
   };
+  struct Ended {
+    std::string note;
+    Started started;
+    std::optional<int> exit_status;
+    std::chrono::system_clock::time_point end;
+  };
+  // Reads the script's note and writes its records.
+  void write_records(const Ended& ended);
+  void write_queued();
+  // Until nothing is queued or being written (for `container` alone, when given).
+  void wait_written(const std::string* container = nullptr) const;
   std::vector<ProvenanceInput> inputs_of(const std::string& container, const std::vector<FileStamp>& stamps,
                                          Digests& digests) const;
   // name -> version from what a note says of each module: [folder, __version__ or null].
@@ -87,6 +110,15 @@ class ProvenanceRecorder {
   std::unordered_map<std::string, Started> started_;          // by note
   std::set<std::string> recorded_;                            // Asset folders recorded by this run
   std::map<std::string, std::vector<std::string>> listings_;  // metadata folders by site folder
+
+  // The records still to write, and their writer.
+  mutable std::mutex queue_mutex_;
+  mutable std::condition_variable queue_changed_;
+  std::deque<Ended> queue_;
+  std::map<std::string, std::size_t> unwritten_;  // by Container: queued or being written
+  std::vector<std::string> notices_;
+  bool closing_ = false;
+  std::thread writer_;
 };
 
 // A record's list or map under `key`, without a copy; an empty one when it is missing or of another kind.

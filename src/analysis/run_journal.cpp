@@ -255,14 +255,7 @@ void RunJournal::ended(const runners::ScriptLaunch& launch, const runners::Scrip
     options_.events->script_ended(launch.container_id, launch.script_id,
                                   result ? std::optional<int>(result->returncode) : std::nullopt, seconds, log);
   }
-  if (provenance_) {
-    std::vector<std::string> notices;
-    provenance_->ended(launch, result ? std::optional<int>(result->returncode) : std::nullopt, notices);
-    if (!notices.empty()) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      notices_.insert(notices_.end(), notices.begin(), notices.end());
-    }
-  }
+  if (provenance_) provenance_->ended(launch, result ? std::optional<int>(result->returncode) : std::nullopt);
   // The files as they stand when the Container's last script ended, before
   // its parent's scripts start: what its scripts made is part of its result.
   if (last && options_.record) {
@@ -333,8 +326,12 @@ std::vector<DigestedStamp> RunJournal::recorded_files(const std::string& relativ
 }
 
 std::vector<std::string> RunJournal::notices() const {
+  // Once the records still being written are.
+  std::vector<std::string> from_records = provenance_ ? provenance_->notices() : std::vector<std::string>();
   std::lock_guard<std::mutex> lock(mutex_);
-  return notices_;
+  std::vector<std::string> all = notices_;
+  all.insert(all.end(), from_records.begin(), from_records.end());
+  return all;
 }
 
 void RunJournal::failed(const std::string& script_id, const std::string& container_id) {

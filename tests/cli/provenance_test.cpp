@@ -271,11 +271,14 @@ TEST_F(Provenance, RecordsTheInterpreterAndTheVersionedPackagesAScriptImported) 
   folder.scripts("p", Json::array({Json{{"script", "make.py"}}}));
   fs::create_directories(project / ".dorv");
   setenv("PYTHONPATH", (site.string() + ":" + std::getenv("PYTHONPATH")).c_str(), 1);
-  // Each back-end, and scripts forked from a warm interpreter.
-  const std::vector<std::vector<std::string>> runs = {
-      {DORV_EXE, "run"}, {DORV_EXE, "run", "--warm"}, {DORV_RUN_FIXTURE, "async", "run"}};
+  // Each back-end, and scripts forked from a warm interpreter, one that had
+  // imported the packages already (looked at once, before it forks) among them.
+  const std::vector<std::vector<std::string>> runs = {{DORV_EXE, "run"},
+                                                      {DORV_EXE, "run", "--warm"},
+                                                      {DORV_EXE, "run", "--warm", "--preload", "fakepkg,unlisted"},
+                                                      {DORV_RUN_FIXTURE, "async", "run"}};
   for (const auto& run : runs) {
-    SCOPED_TRACE(run[1] + " " + run.back());
+    SCOPED_TRACE(run[1] + " " + run.back() + (run.size() > 3 ? " " + run[2] : ""));
     fs::remove_all(project / ".dorv/provenance");
     const Outcome outcome = program(run, project);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
@@ -296,6 +299,35 @@ TEST_F(Provenance, RecordsTheInterpreterAndTheVersionedPackagesAScriptImported) 
   fs::remove_all(project / ".dorv");
   EXPECT_EQ(dorv({"run"}, project).status, 0);
   EXPECT_TRUE(analysis::read_provenance(project.string(), "out"));
+}
+
+// Records are written while the next scripts run: one that cannot be written
+// is told before the run ends, and the others are written all the same.
+TEST_F(Provenance, ARecordThatCannotBeWrittenIsToldAndTheOthersAreKept) {
+  folder.container("p", Json{{"name", "p"}});
+  folder.container("p/a", Json{{"name", "a"}});
+  folder.container("p/b", Json{{"name", "b"}});
+  folder.write("p/make.py",
+               "import dorv\n"
+               "project = dorv.DorvProject()\n"
+               "open(project.add_asset({'name': 'out', 'file': 'out.txt'}), 'w').write('x')\n");
+  for (const char* child : {"p/a", "p/b"}) folder.scripts(child, Json::array({Json{{"script", "root:/make.py"}}}));
+  const fs::path project = folder.path() / "p";
+  // A folder where the record of a/out goes: it cannot be replaced by a file.
+  const fs::path blocked = project / ".dorv/provenance" / analysis::provenance_file_name("a/out");
+  fs::create_directories(blocked);
+  for (const char* warm : {"", "--warm"}) {
+    SCOPED_TRACE(warm);
+    std::vector<std::string> args = {"run", "--force"};
+    if (*warm) args.push_back(warm);
+    const Outcome run = dorv(args, project);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("The provenance of what make.py made was not recorded: "), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(blocked));
+    const auto kept = analysis::read_provenance(project.string(), "b/out");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ((*kept)["container"], "b");
+  }
 }
 
 TEST(DistributionVersion, IsTakenFromTheNameOfTheMetadataFolder) {
