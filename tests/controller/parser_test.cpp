@@ -356,5 +356,36 @@ TEST_F(Parser, HeldDescendantsOutliveTheirAncestorsReload) {
   EXPECT_EQ(child->children[0]->parent(), child.get());
 }
 
+// A subtree read apart (on a worker) and spliced back in resolves through its new parent.
+TEST_F(Parser, SubtreeReadApartIsSplicedIntoItsParent) {
+  container("p", {{"metadata", {{"site", "north"}}}});
+  container("p/mid", {{"name", "mid"}});
+  container("p/mid/leaf");
+  auto root = DorvParser::parse_as_project(at("p"));
+  std::shared_ptr<Container> old = root->children[0];
+
+  write_json("p/mid/_container.json", {{"name", "mid again"}});
+  container("p/mid/new");
+  fs::create_directory_symlink(at("p"), at("p/mid/up"));  // back up the tree: left out
+  auto fresh = Container::read_detached(at("p/mid"), {at("p")});
+  EXPECT_EQ(fresh->parent(), nullptr);
+  EXPECT_TRUE(fresh->asdict()["parent"].is_null());
+  EXPECT_EQ(fresh->name, "mid again");
+  ASSERT_EQ(fresh->children.size(), 2u);
+  for (const auto& child : fresh->children) EXPECT_NE(child->id(), at("p/mid/up"));
+
+  root->replace_child(0, fresh);
+  EXPECT_EQ(root->children[0], fresh);
+  EXPECT_EQ(fresh->parent(), root.get());
+  EXPECT_EQ(fresh->children[0]->parent()->parent()->metadata, (Json{{"site", "north"}}));
+  EXPECT_EQ(fresh->asdict()["parent"], at("p"));
+  EXPECT_EQ(old->parent(), nullptr);  // the one replaced is detached
+  EXPECT_EQ(root->asdict()["children"], Json::array({at("p/mid")}));
+
+  EXPECT_THROW(root->replace_child(1, fresh), std::out_of_range);
+  EXPECT_THROW(root->replace_child(0, nullptr), std::out_of_range);
+  EXPECT_THROW(Container::read_detached(at("p/nowhere"), {at("p")}), std::exception);
+}
+
 }  // namespace
 }  // namespace dorv::controller

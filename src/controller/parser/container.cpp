@@ -11,6 +11,7 @@
 #include "controller/lower_case.hpp"
 #include "controller/parser/walk.hpp"
 #include "controller/resource_files.hpp"
+#include "core/errors.hpp"
 #include "core/json.hpp"
 #include "core/paths.hpp"
 #include "format/folder_listing.hpp"
@@ -47,15 +48,28 @@ struct ChainLink {
 
 Container::Container(std::string id, bool with_children)
     : StandardResource(std::move(id), Unread{}), children_flag_(with_children) {
-  if (kind_of_file_name(this->id())) {
+  read_folder(with_children, nullptr);
+}
+
+Container::Container(std::string id, const std::vector<std::string>& ancestor_ids)
+    : StandardResource(std::move(id), Unread{}), children_flag_(true) {
+  read_folder(true, &ancestor_ids);
+}
+
+std::shared_ptr<Container> Container::read_detached(std::string id, const std::vector<std::string>& ancestor_ids) {
+  return std::shared_ptr<Container>(new Container(std::move(id), ancestor_ids));
+}
+
+void Container::read_folder(bool with_children, const std::vector<std::string>* ancestor_ids) {
+  if (kind_of_file_name(id())) {
     read_resource();  // a resource file's name, never a Container folder
     require_container();
   }
-  OpenedResource opened = open_resource(this->id());
+  OpenedResource opened = open_resource(id());
   read_resource(opened.folder, opened.kind, opened.listing.has_notes_folder);
-  if (opened.kind != Resource::container) throw DorvError(this->id() + " is not a Container.");
+  if (opened.kind != Resource::container) throw DorvError(id() + " is not a Container.");
   load_scripts(opened.folder, opened.listing);
-  std::vector<format::FolderIdentity> chain = chain_from_here(opened.folder);
+  std::vector<format::FolderIdentity> chain = chain_from_here(opened.folder, ancestor_ids);
   load_entries(opened.folder, opened.listing, with_children, /*keep_children=*/false, chain);
 }
 
@@ -85,9 +99,14 @@ void Container::require_container() const {
   if (folder_resource_kind(id()) != Resource::container) throw DorvError(id() + " is not a Container.");
 }
 
-std::vector<format::FolderIdentity> Container::chain_from_here(const format::OpenFolder& folder) const {
+std::vector<format::FolderIdentity> Container::chain_from_here(const format::OpenFolder& folder,
+                                                               const std::vector<std::string>* ancestor_ids) const {
   std::vector<std::string> above;
-  for (const Container* up = parent(); up; up = up->parent()) above.push_back(up->id());
+  if (ancestor_ids != nullptr) {
+    above = *ancestor_ids;
+  } else {
+    for (const Container* up = parent(); up; up = up->parent()) above.push_back(up->id());
+  }
   std::vector<format::FolderIdentity> chain = folder_chain(above);
   chain.push_back(folder.identity());
   return chain;
@@ -216,6 +235,16 @@ void Container::reload(bool with_children) {
   }
   load_scripts(opened.folder, opened.listing);
   load_entries(opened.folder, opened.listing, /*with_children=*/true, /*keep_children=*/true, chain);
+}
+
+void Container::replace_child(std::size_t position, std::shared_ptr<Container> child) {
+  if (!children_flag_) throw core::IndexError("Children of " + id() + " are not loaded");
+  if (position >= children.size() || !child) throw core::IndexError("list index out of range");
+  forget_view();
+  children[position]->set_parent(nullptr);
+  children[position] = std::move(child);
+  children[position]->set_parent(this);
+  children[position]->forget_view();  // a view made while detached names no parent
 }
 
 Container& Container::descendant_from_path(const std::vector<std::size_t>& positions) {

@@ -34,6 +34,13 @@ class Container : public StandardResource {
   // Detaches the children and Assets that others still hold.
   ~Container() override;
 
+  // Reads the Container `id` and its whole subtree apart from any tree, as
+  // though below the Containers `ancestor_ids` (nearest first): a link back up
+  // to one of them is left out as in a read of the whole project. It touches
+  // no other object, so any thread may read it; its parent link stays null
+  // until a Container takes it (replace_child). Throws what the constructor does.
+  static std::shared_ptr<Container> read_detached(std::string id, const std::vector<std::string>& ancestor_ids);
+
   // A Container that could not be read: its id and why, nothing loaded.
   static std::shared_ptr<Container> unreadable(std::string id, ReadFailure failure);
   // Set only on an unreadable Container.
@@ -63,6 +70,12 @@ class Container : public StandardResource {
   void reload(bool with_children);
   void reload() override { reload(false); }
 
+  // Puts `child` in place of the child at `position` and links it to this
+  // Container, so what it inherits resolves through here again; the child
+  // it replaces is detached. Out of range, or children loaded as paths:
+  // std::out_of_range.
+  void replace_child(std::size_t position, std::shared_ptr<Container> child);
+
   // The child at each position in turn; an empty list gives this Container.
   // Out of range, or children loaded as paths: std::out_of_range.
   Container& descendant_from_path(const std::vector<std::size_t>& positions);
@@ -73,6 +86,12 @@ class Container : public StandardResource {
 
  private:
   Container(std::string id, ReadFailure failure);
+  // The whole subtree, the folders above taken from `ancestor_ids` rather
+  // than the parent links.
+  Container(std::string id, const std::vector<std::string>& ancestor_ids);
+  // Reads this Container's folder; `ancestor_ids` as read_detached takes
+  // them, or null for the parent links.
+  void read_folder(bool with_children, const std::vector<std::string>* ancestor_ids);
   // A child reached by the walk: `folder` opened and listed, `chain` the real
   // folders above it.
   Container(std::string id, format::OpenFolder& folder, const format::FolderListing& listing,
@@ -84,7 +103,8 @@ class Container : public StandardResource {
   void load_entries(format::OpenFolder& folder, const format::FolderListing& listing, bool with_children,
                     bool keep_children, std::vector<format::FolderIdentity>& chain);
   // The real folders of this Container and the ones above it.
-  std::vector<format::FolderIdentity> chain_from_here(const format::OpenFolder& folder) const;
+  std::vector<format::FolderIdentity> chain_from_here(const format::OpenFolder& folder,
+                                                      const std::vector<std::string>* ancestor_ids = nullptr) const;
   void add_child(std::shared_ptr<Container> child);
 
   bool children_flag_;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "analysis/backend_options.hpp"
 #include "analysis/run_function.hpp"
 #include "analysis/run_journal.hpp"
 #include "analysis/run_lock.hpp"
@@ -48,11 +49,14 @@ void run_recorded(const std::string& root, const RunChoices& choices) {
   auto journal = std::make_shared<analysis::RunJournal>(options);
   analysis::RunSettings settings = InProcessRunner::run_settings();
   settings.control = journal;
-  core::Json run_options{{"multithread", true}};
+  runners::RunOptions run_options;
   // Failures are counted by the journal, which holds back what sits above them.
-  if (choices.keep_going) run_options["ignore_errors"] = true;
+  run_options.ignore_errors = choices.keep_going;
+  runners::runner_multithread::MultithreadOptions pool;
+  pool.workers = runners::runner_multithread::default_pool_size;
   try {
-    analysis::run(root, run_options, settings);
+    analysis::run(root, run_options, analysis::BackendOptionsOf<runners::runner_multithread::MultithreadOptions>(pool),
+                  settings);
   } catch (...) {
     // The evaluation's failure is the one to report, not a later one of the bookkeeping.
     try {

@@ -81,7 +81,8 @@ void ProjectDocument::open(const QString& path, const std::set<QString>& collaps
   }
   const int generation = ++generation_;
   if (loading_ == 0) collapse_when_read_.clear();
-  if (loading_++ == 0) emit loadingChanged(true);
+  if (reads_under_way() == 0) emit loadingChanged(true);
+  ++loading_;
   // The status is read beside the tree rather than after it: the badges come
   // as soon as both are there.
   session_->project_changed();
@@ -103,7 +104,8 @@ void ProjectDocument::open(const QString& path, const std::set<QString>& collaps
         [self, generation, path, collapsed, natural, parsed = std::move(parsed),
          failure = std::move(failure)]() mutable {
           if (self == nullptr) return;
-          if (--self->loading_ == 0) emit self->loadingChanged(false);
+          --self->loading_;
+          if (self->reads_under_way() == 0) emit self->loadingChanged(false);
           if (generation != self->generation_) return;
           if (failure) {
             emit self->message(*failure);
@@ -153,22 +155,76 @@ void ProjectDocument::reread_subtree(const QString& id) {
   }
   const controller::Container* node = container(id);
   if (node == nullptr || node->read_failure() || node == root_.get()) {
-    load(root_path_, collapsed_ids());
+    reread_project();
     return;
   }
-  try {
-    reload_subtree(id);
-  } catch (const std::exception&) {
-    // No longer a Container of its own (renamed, removed, broken): the
-    // whole project says what it is now.
-    load(root_path_, collapsed_ids());
-    return;
-  }
+  // Read apart on the pool, as though in its place: the folders above it
+  // tell a link back up the tree.
+  std::vector<std::string> ancestors;
+  for (const controller::Container* up = node->parent(); up != nullptr; up = up->parent())
+    ancestors.push_back(up->id());
+  const int generation = subtree_generation_[id] = ++subtree_reads_started_;
+  const int whole = generation_;
+  if (reads_under_way() == 0) emit loadingChanged(true);
+  ++subtree_reads_;
+  QPointer<ProjectDocument> self(this);
+  const bool natural = natural_order_;
+  background_pool(Background::project).start([self, id, generation, whole, natural, ancestors = std::move(ancestors)] {
+    std::shared_ptr<controller::Container> fresh;
+    try {
+      fresh = controller::Container::read_detached(id.toStdString(), ancestors);
+      if (natural) controller::sort_naturally(*fresh);
+    } catch (const std::exception&) {
+      // No longer a Container of its own (renamed, removed, broken): the
+      // whole project says what it is now.
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, id, generation, whole, natural, fresh = std::move(fresh)]() mutable {
+          if (self == nullptr) return;
+          const auto started = self->subtree_generation_.find(id);
+          const bool newest = started != self->subtree_generation_.end() && started->second == generation;
+          if (newest) self->subtree_generation_.erase(started);
+          const bool latest = newest && whole == self->generation_;
+          --self->subtree_reads_;
+          if (self->reads_under_way() == 0) emit self->loadingChanged(false);
+          // Only the latest read of this Container counts, and none that a
+          // read of the whole project started since replaces anyway.
+          if (!latest) return;
+          if (!fresh) {
+            self->reread_project();
+          } else if (self->held()) {
+            // A node's menu is open: its subtree stays until it closes.
+            self->pending_subtrees_.push_back(id);
+          } else {
+            self->splice_subtree(id, std::move(fresh), natural || !self->natural_order_);
+          }
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void ProjectDocument::splice_subtree(const QString& id, std::shared_ptr<controller::Container> fresh, bool sorted) {
+  auto found = states_.find(id);
+  // Gone meanwhile with a subtree read again above it, which shows what is there.
+  if (found == states_.end() || !root_ || found->second.index_path.empty()) return;
+  const std::vector<std::size_t> path = found->second.index_path;
+  std::vector<std::size_t> above = path;
+  above.pop_back();
+  const std::set<QString> collapsed = collapsed_ids();
+  if (natural_order_ && !sorted) controller::sort_naturally(*fresh);
+  root_->descendant_from_path(above).replace_child(path.back(), fresh);
+  drop_states_below(*fresh);
+  add_states(*fresh, path, collapsed);
+  emit subtreeReloaded(id);
+  prune_selection();
   report_unreadable();
   emit loaded();
   session_->project_changed();
   refresh_status();
 }
+
+void ProjectDocument::reread_project() { open(root_path_, collapsed_ids()); }
 
 void ProjectDocument::reread_changed(const QStringList& containers) {
   std::vector<QString> tops;
@@ -186,7 +242,7 @@ void ProjectDocument::reread_changed(const QStringList& containers) {
   }
   if (whole) {
     // The whole project read again on the pool: the window answers meanwhile.
-    open(root_path_, collapsed_ids());
+    reread_project();
     return;
   }
   const QSet<QString> named(tops.begin(), tops.end());
@@ -213,7 +269,7 @@ void ProjectDocument::reread_after(const std::string& action, const QString& id)
   if (changed) {
     reread_subtree(*changed);
   } else {
-    load(root_path_, collapsed_ids());
+    reread_project();
   }
 }
 

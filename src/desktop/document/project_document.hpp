@@ -67,14 +67,20 @@ class ProjectDocument : public QObject {
   // As load, the reading on the project pool: the tree arrives queued on
   // this object's thread (a later load or open wins over one under way).
   void open(const QString& path, const std::set<QString>& collapsed = {});
-  // Whether a read started by open has not arrived yet.
-  bool loading() const { return loading_ > 0; }
+  // The open project read again on the pool, keeping the collapsed nodes
+  // (Refresh, the end of a run).
+  void reread_project();
+  // Whether a read on the pool (open, reread_subtree) has not arrived yet.
+  bool loading() const { return reads_under_way() > 0; }
   // Collapses these Containers now, or, while a read started by open is
   // under way, in the tree it brings (what a project remembers of itself).
   void collapse(const std::set<QString>& ids);
-  // Re-reads one Container's subtree; the rest of the tree and its states
-  // stay. Reads the whole project again when the Container cannot be read
-  // on its own (unknown, unreadable, the root, gone or broken now).
+  // Re-reads one Container's subtree on the project pool, apart from the
+  // tree, and splices it in when it arrives (queued; a later re-read of the
+  // same Container, or of the whole project, wins over one under way); the
+  // rest of the tree and its states stay. Reads the whole project again when
+  // the Container cannot be read on its own (unknown, unreadable, the root,
+  // gone or broken now).
   void reread_subtree(const QString& id);
   // Re-reads what changed on disk: the outermost of the `containers` named
   // (a folder gone stands for its nearest Container still there; the whole
@@ -184,6 +190,9 @@ class ProjectDocument : public QObject {
   void show(const QString& path, std::shared_ptr<controller::Container> parsed, const std::set<QString>& collapsed,
             bool sorted = false);
   void replace_root(std::shared_ptr<controller::Container> root, const std::set<QString>& collapsed, bool sorted);
+  // Puts a subtree read on the pool in place of the Container `id`.
+  void splice_subtree(const QString& id, std::shared_ptr<controller::Container> fresh, bool sorted);
+  int reads_under_way() const { return loading_ + subtree_reads_; }
 
   QString root_path_;
   AnalysisSession* session_;
@@ -202,6 +211,11 @@ class ProjectDocument : public QObject {
   // Reads under way on the pool; only the latest one's tree is shown.
   int loading_ = 0;
   int generation_ = 0;
+  // Subtree reads under way, how many were started, and the latest one
+  // of each Container still under way.
+  int subtree_reads_ = 0;
+  int subtree_reads_started_ = 0;
+  std::map<QString, int> subtree_generation_;
   // The status was asked for when the read under way started, beside it.
   bool status_with_open_ = false;
   // Collapsed in the tree the read under way brings.

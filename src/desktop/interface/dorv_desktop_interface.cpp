@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <iostream>
 #include <set>
+#include <utility>
 
 #include "controller/paths.hpp"
 #include "controller/resource_ops/classify.hpp"
@@ -132,7 +133,8 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
   // The editor shows what the project tree was just read from.
   connect(project_->tree(), &DorvProjectTree::treeInitialized, this, [this] {
     update_title();
-    if (!reloading_) set_properties_resource();
+    // The read a save asked for: the editor shows what it saved already.
+    if (!std::exchange(reloading_, false)) set_properties_resource();
   });
   // Node changes the tree does not re-read for: the node reloaded itself.
   project_->tree()->add_node_event_handler(
@@ -216,6 +218,8 @@ void DorvDesktopInterface::build_tabs() {
   auto* file_layout = new QHBoxLayout(file_tab);
   file_tree_ = new DorvFileTree(file_model_);
   file_tree_->setObjectName(QStringLiteral("file_tree"));
+  // Both tabs show the one document: a selection in one is the other's.
+  file_tree_->setDocument(project_->document());
   file_layout->addWidget(file_tree_, 2);
   auto* line = new QFrame;
   line->setFrameShape(QFrame::VLine);
@@ -267,9 +271,9 @@ void DorvDesktopInterface::selectInProject(const QString& path) {
 }
 
 void DorvDesktopInterface::reloadProjectViews() {
+  // Read on the pool: what arrives need not show the resource again.
   reloading_ = true;
   project_->reinitialize_tree();
-  reloading_ = false;
   file_tree_->updateCommands();
   set_properties_resource();
 }
@@ -283,6 +287,7 @@ void DorvDesktopInterface::set_root(const QString& root) {
   DesktopSettings::save_last_root(normal);
   properties_editor_->setRoot(normal);
   if (remembered_root_ != normal) {
+    reloading_ = false;
     remember_project();
     UndoSession::instance().open(normal);
   }

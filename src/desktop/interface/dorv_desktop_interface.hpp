@@ -165,7 +165,7 @@ class DorvDesktopInterface : public QWidget {
   // The root whose view is remembered when another is opened.
   QString remembered_root_;
   std::optional<QString> properties_resource_;
-  // Set while reload_project_views runs: the editor is reloaded once, at its end.
+  // From a save's re-read until it arrives: the editor is reloaded once, at the save.
   bool reloading_ = false;
   std::ostream* debug_out_;
 };

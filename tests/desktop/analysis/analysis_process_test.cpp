@@ -16,11 +16,12 @@
 #include "desktop/analysis/analysis_command.hpp"
 #include "desktop/analysis/analysis_runner.hpp"
 #include "desktop/analysis/dorv_runner_process.hpp"
-#include "desktop/lib/error_report.hpp"
 #include "desktop/analysis/in_process_runner.hpp"
 #include "desktop/analysis/process_tree.hpp"
 #include "desktop/analysis/run_choices.hpp"
 #include "desktop/analysis/status_worker.hpp"
+#include "desktop/lib/error_report.hpp"
+#include "runners/runner_multithread.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -218,9 +219,10 @@ class AnalysisProcessTest : public QObject {
              QString("real\n"));
     QCOMPARE(without_shell_notices("exit"), QString());
     QCOMPARE(without_shell_notices("exit code 3\n"), QString("exit code 3\n"));
-    QCOMPARE(without_shell_notices("Scripts 3/10 done, 2 running, 0 failed, 60.0 s\nJobs 1/4 done, 1 running, 2 pending, "
-                                   "0 failed, 120.5 s\nreal\n"),
-             QString("real\n"));
+    QCOMPARE(
+        without_shell_notices("Scripts 3/10 done, 2 running, 0 failed, 60.0 s\nJobs 1/4 done, 1 running, 2 pending, "
+                              "0 failed, 120.5 s\nreal\n"),
+        QString("real\n"));
   }
 
   // The run command's own report, from this build, for a script that fails.
@@ -471,7 +473,10 @@ class AnalysisProcessTest : public QObject {
     async_default.backend = "async";
     bool refused = false;
     try {
-      dorv::analysis::run(project.path().toStdString(), dorv::core::Json{{"multithread", true}}, async_default);
+      using dorv::runners::runner_multithread::MultithreadOptions;
+      dorv::analysis::run(project.path().toStdString(), dorv::runners::RunOptions{},
+                          dorv::analysis::BackendOptionsOf<MultithreadOptions>(MultithreadOptions{5, false, {}}),
+                          async_default);
     } catch (const std::exception&) {
       refused = true;
     }

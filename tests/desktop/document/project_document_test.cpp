@@ -110,8 +110,9 @@ class ProjectDocumentTest : public QObject {
     QVERIFY(f.document.selection().containers.isEmpty());
   }
 
-  void aSubtreeRereadKeepsTheRestAndTheSelection() {
+  void aSubtreeRereadArrivesQueuedKeepingTheRestAndTheSelection() {
     Fixture f;
+    f.folder.write("_container.json", R"({"metadata": {"site": "north"}})");
     QVERIFY(f.document.load(f.folder.path()));
     const auto* a = f.document.container(f.id("A"));
     f.document.set_expanded(f.id("B/B2"), false);
@@ -122,16 +123,27 @@ class ProjectDocumentTest : public QObject {
 
     f.add("B/B3");
     f.document.reread_subtree(f.id("B"));
+    // Read on the pool: nothing changes before it arrives.
+    QVERIFY(f.document.loading());
+    QCOMPARE(reloaded.count(), 0);
+    QVERIFY(f.document.state(f.id("B/B3")) == nullptr);
+    QVERIFY(testing::wait_until_read(f.document));
     QCOMPARE(root_changed.count(), 0);
     QCOMPARE(reloaded.count(), 1);
     QVERIFY(f.document.state(f.id("B/B3")) != nullptr);
     QCOMPARE(f.document.container(f.id("A")), a);
     QVERIFY(!f.document.expanded(f.id("B/B2")));
     QCOMPARE(f.document.selection().containers, QStringList{f.id("B/B1")});
+    // Spliced into its parent: what it inherits resolves through the tree.
+    const auto* b3 = f.document.container(f.id("B/B3"));
+    QCOMPARE(b3->parent(), f.document.container(f.id("B")));
+    QCOMPARE(b3->parent()->parent(), f.document.root().get());
+    QCOMPARE(b3->parent()->parent()->metadata.value("site", ""), std::string("north"));
 
     // What is gone leaves the selection; the rest stays selected.
     QVERIFY(QDir(f.id("B/B1")).removeRecursively());
     f.document.reread_subtree(f.id("B"));
+    QVERIFY(testing::wait_until_read(f.document));
     QVERIFY(f.document.state(f.id("B/B1")) == nullptr);
     QVERIFY(f.document.selection().containers.isEmpty());
     QVERIFY(f.document.asset_selected(f.id("A"), f.id("A/x")));
@@ -141,9 +153,35 @@ class ProjectDocumentTest : public QObject {
     for (const QString& id : {f.id(""), f.id("nowhere"), f.id("B")}) {
       const int before = root_changed.count();
       f.document.reread_subtree(id);
+      QVERIFY(testing::wait_until_read(f.document));
       QCOMPARE(root_changed.count(), before + 1);
     }
     QCOMPARE(f.document.states().size(), std::size_t(2));
+  }
+
+  void ofTwoQuickRereadsTheLaterWins() {
+    Fixture f;
+    QVERIFY(f.document.load(f.folder.path()));
+    QSignalSpy reloaded(&f.document, &ProjectDocument::subtreeReloaded);
+    QSignalSpy loaded(&f.document, &ProjectDocument::loaded);
+    f.document.reread_subtree(f.id("B"));
+    f.add("B/B3");
+    f.document.reread_subtree(f.id("B"));
+    QVERIFY(testing::wait_until_read(f.document));
+    QCoreApplication::processEvents();
+    QCOMPARE(reloaded.count(), 1);
+    QCOMPARE(loaded.count(), 1);
+    QVERIFY(f.document.state(f.id("B/B3")) != nullptr);
+
+    // A read of the whole project started later wins over a subtree read under way.
+    f.add("B/B4");
+    f.document.reread_subtree(f.id("B"));
+    f.document.open(f.folder.path());
+    QVERIFY(testing::wait_until_read(f.document));
+    QCoreApplication::processEvents();
+    QCOMPARE(reloaded.count(), 1);
+    QCOMPARE(loaded.count(), 2);
+    QVERIFY(f.document.state(f.id("B/B4")) != nullptr);
   }
 
   void changesReadTheOutermostContainerNamed_data() {
@@ -167,8 +205,8 @@ class ProjectDocumentTest : public QObject {
     for (const QString& relative : changed) ids << f.id(relative);
     f.document.collapse({f.id("B/B2")});
     f.document.reread_changed(ids);
-    // The whole project is read on the pool; collapsed meanwhile stays collapsed.
-    QCOMPARE(f.document.loading(), reread.isEmpty());
+    // Read on the pool; collapsed meanwhile stays collapsed.
+    QVERIFY(f.document.loading());
     f.document.set_expanded(f.id("B/B2"), true);
     f.document.set_expanded(f.id("A"), false);
     QVERIFY(testing::wait_until_read(f.document));
@@ -176,6 +214,8 @@ class ProjectDocumentTest : public QObject {
     QVERIFY(f.document.expanded(f.id("B/B2")));
     QStringList got;
     for (const auto& arguments : reloaded) got << QDir(f.folder.path()).relativeFilePath(arguments.at(0).toString());
+    // Read side by side: in the order they arrive.
+    got.sort();
     QCOMPARE(got, reread);
     QCOMPARE(root_changed.count(), reread.isEmpty() ? 1 : 0);
   }
@@ -213,6 +253,7 @@ class ProjectDocumentTest : public QObject {
     QSignalSpy root_changed(&f.document, &ProjectDocument::rootChanged);
     QSignalSpy reloaded(&f.document, &ProjectDocument::subtreeReloaded);
     f.document.reread_after(action.toStdString(), f.id(on));
+    QVERIFY(testing::wait_until_read(f.document));
     if (reread == "*") {
       QCOMPARE(root_changed.count(), 1);
       QCOMPARE(reloaded.count(), 0);
@@ -301,6 +342,21 @@ class ProjectDocumentTest : public QObject {
     busy = false;
     f.document.resume();
     QCOMPARE(loaded.count(), 1);
+    QVERIFY(f.document.state(f.id("A/new")) != nullptr);
+
+    // A subtree read that arrives while held waits too, and is read again once idle.
+    f.add("A/newer");
+    f.document.reread_subtree(f.id("A"));
+    busy = true;
+    QVERIFY(testing::wait_until_read(f.document));
+    QCoreApplication::processEvents();
+    QCOMPARE(loaded.count(), 1);
+    QVERIFY(f.document.state(f.id("A/newer")) == nullptr);
+    busy = false;
+    f.document.resume();
+    QVERIFY(testing::wait_until_read(f.document));
+    QCOMPARE(loaded.count(), 2);
+    QVERIFY(f.document.state(f.id("A/newer")) != nullptr);
     QVERIFY(f.document.state(f.id("A/new")) != nullptr);
   }
 

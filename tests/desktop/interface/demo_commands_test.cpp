@@ -110,8 +110,13 @@ struct Demo {
     return out;
   }
 
-  bool drawn(const QString& relative) const { return interface->project()->tree()->states().count(path(relative)); }
+  // The Project tab once the reads a change started have arrived.
+  bool drawn(const QString& relative) const {
+    testing::wait_until_read(*interface->project()->document());
+    return interface->project()->tree()->states().count(path(relative));
+  }
   ContainerNode* node(const QString& relative) const {
+    testing::wait_until_read(*interface->project()->document());
     const auto& states = interface->project()->tree()->states();
     auto found = states.find(path(relative));
     return found == states.end() ? nullptr : qobject_cast<ContainerNode*>(found->second.widget.data());

@@ -123,6 +123,7 @@ struct Demo {
   void save() { QTest::mouseClick(editor()->saveButton(), Qt::LeftButton); }
 
   ContainerNode* node(const QString& relative) const {
+    testing::wait_until_read(*interface->project()->document());
     const auto& states = interface->project()->tree()->states();
     auto found = states.find(path(relative));
     return found == states.end() ? nullptr : qobject_cast<ContainerNode*>(found->second.widget.data());
@@ -130,6 +131,7 @@ struct Demo {
 
   // The Containers the Project tab draws and those `dorv tree` lists.
   std::set<QString> drawn() const {
+    testing::wait_until_read(*interface->project()->document());
     std::set<QString> out;
     for (const auto& [id, state] : interface->project()->tree()->states()) out.insert(id);
     return out;
@@ -214,6 +216,7 @@ class DemoSavesTest : public QObject {
 
     write(demo.path("_container.json"), intact);
     QTest::mouseClick(demo.interface->project()->refreshButton(), Qt::LeftButton);
+    QVERIFY(testing::wait_until_read(*demo.interface->project()->document()));
     QCOMPARE(editor->containerPage()->nameField()->text(), QString("Demo study"));
     editor->containerPage()->descriptionBox()->setPlainText("Repaired");
     demo.save();

@@ -237,6 +237,7 @@ class MainWindowTest : public QObject {
 
     project->makeContainerButton()->click();
     QCOMPARE(script.dialogs, 2);
+    QVERIFY(testing::wait_until_read(*project->document()));
     QCOMPARE(read_json(folder.file("_container.json")).value("name", ""), std::string("Field study"));
     QVERIFY(script.offered.isEmpty());
     QCOMPARE(interface.root(), folder.path());
@@ -262,6 +263,7 @@ class MainWindowTest : public QObject {
     script.offers = {true};
     script.dialogs_submitted = {true};
     QVERIFY(interface.set_root_from_prompt());
+    QVERIFY(testing::wait_until_read(*interface.project()->document()));
     QVERIFY(QFile::exists(folder.file("_container.json")));
     QCOMPARE(interface.project()->treeStack()->currentIndex(), int(DorvProject::tree_page));
     QVERIFY(interface.fileTree()->command("add_children")->isEnabled());

@@ -112,6 +112,7 @@ class NotesTabTest : public QObject {
     QVERIFY(submit_note(editor->sectionNotes(), "plan", "- day 1\n"));
     QCOMPARE(folder.read("project/site/_notes/plan.md"), QByteArray("- day 1\n"));
     QCOMPARE(items(editor->sectionNotes()->list()), QStringList{"plan.md"});
+    QVERIFY(testing::wait_until_read(*interface->project()->document()));
     const auto& site = interface->project()->tree()->root()->children.at(0);
     QCOMPARE(site->notes.size(), std::size_t(1));
     QCOMPARE(site->notes.front().title(), std::string("plan.md"));

@@ -12,8 +12,8 @@
 
 namespace dorv::desktop::testing {
 
-// Waits until the project read that opening started on the pool has arrived
-// and is shown; false when it has not in time.
+// Waits until the reads started on the pool (an open, a Refresh, a subtree
+// read again) have arrived and are shown; false when they have not in time.
 bool wait_until_read(const ProjectDocument& document, int timeout_ms = 60000);
 
 // Points the application's QSettings at a fresh folder for the object's life

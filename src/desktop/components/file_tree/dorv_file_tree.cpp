@@ -4,12 +4,16 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "controller/enum_table.hpp"
 #include "controller/paths.hpp"
@@ -20,6 +24,7 @@
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
 #include "desktop/components/resource_forms/note_actions.hpp"
 #include "desktop/components/resource_forms/resource_dialogs.hpp"
+#include "desktop/document/project_document.hpp"
 #include "desktop/lib/creator_properties.hpp"
 #include "desktop/lib/css_class.hpp"
 #include "desktop/lib/message.hpp"
@@ -121,6 +126,88 @@ DorvFileTree::DorvFileTree(QFileSystemModel* model, QWidget* parent) : QWidget(p
   connect(commands_.at("rename_note"), &QPushButton::clicked, this, &DorvFileTree::rename_note);
   connect(commands_.at("delete_note"), &QPushButton::clicked, this, &DorvFileTree::delete_note);
   commands_.at("delete_note")->setToolTip(QStringLiteral("Moves the selected note to the trash."));
+}
+
+void DorvFileTree::setDocument(ProjectDocument* document) {
+  document_ = document;
+  // One resource at a time: a row that stands for nothing there stays as it is.
+  connect(document_, &ProjectDocument::containerSelectionChanged, this, &DorvFileTree::select_from_document);
+  connect(document_, &ProjectDocument::assetSelectionChanged, this,
+          [this](const QString&, const QString& asset, bool selected) { select_from_document(asset, selected); });
+  // A read brings what changed: a row made a resource is one now, and the
+  // commands fit what is there.
+  connect(document_, &ProjectDocument::loaded, this, [this] {
+    select_in_document();
+    updateCommands();
+  });
+  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DorvFileTree::select_in_document);
+}
+
+namespace {
+
+// The Container, or the Container and Asset, that the row at `path` is itself
+// (not a note or a data file inside it).
+std::optional<std::pair<QString, std::optional<QString>>> resource_row(const ProjectDocument& document,
+                                                                       const QString& path) {
+  const auto found = document.resource_at(path);
+  if (!found) return std::nullopt;
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  const QString& resource = found->second ? *found->second : found->first;
+  if (QFileInfo(resource).canonicalFilePath() != canonical) return std::nullopt;
+  return found;
+}
+
+}  // namespace
+
+void DorvFileTree::select_in_document() {
+  if (syncing_ || document_ == nullptr) return;
+  QStringList containers;
+  std::vector<std::pair<QString, QString>> assets;
+  for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
+    const auto found = resource_row(*document_, model_->filePath(index));
+    if (!found) continue;
+    if (found->second) {
+      assets.emplace_back(found->first, *found->second);
+    } else {
+      containers << found->first;
+    }
+  }
+  // Only what changes: the document keeps its order of first selection.
+  syncing_ = true;
+  for (const QString& id : QStringList(document_->selection().containers)) {
+    if (!containers.contains(id)) document_->deselect_container(id);
+  }
+  for (const auto& [container, ids] : Selection::Assets(document_->selection().assets)) {
+    for (const QString& asset : ids) {
+      if (std::find(assets.begin(), assets.end(), std::pair(container, asset)) == assets.end())
+        document_->deselect_asset(container, asset);
+    }
+  }
+  for (const QString& id : containers) document_->select_container(id);
+  for (const auto& [container, asset] : assets) document_->select_asset(container, asset);
+  syncing_ = false;
+}
+
+void DorvFileTree::select_from_document(const QString& path, bool selected) {
+  if (syncing_ || document_ == nullptr) return;
+  const QModelIndex index = model_->index(path);
+  if (!index.isValid()) return;
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  if (selected) {
+    // A row inside the resource stands for it already (a note, a data file).
+    for (const QModelIndex& row : view_->selectionModel()->selectedRows()) {
+      const auto found = document_->resource_at(model_->filePath(row));
+      if (found && QFileInfo(found->second.value_or(found->first)).canonicalFilePath() == canonical) return;
+    }
+  }
+  syncing_ = true;
+  view_->selectionModel()->select(
+      index, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
+  if (selected) {
+    view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    view_->scrollTo(index);
+  }
+  syncing_ = false;
 }
 
 QString DorvFileTree::root() const { return model_->rootPath(); }
@@ -299,7 +386,8 @@ void DorvFileTree::open_asset_dialog(bool add) {
     }
     const std::string root = root_path.toStdString();
     for_each_path(
-        add ? QStringLiteral("Add an Asset to %1") : QStringLiteral("Make %1 an Asset"), add, [&](const QString& path) {
+        add ? QStringLiteral("Add an Asset to %1") : QStringLiteral("Make %1 an Asset"), add,
+        [&](const QString& path) {
           const std::string folder = path.toStdString();
           if (!add) {
             try {

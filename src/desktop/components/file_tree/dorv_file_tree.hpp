@@ -1,7 +1,10 @@
 #pragma once
 // The project folder as a plain file tree, with the commands that turn
 // folders into Containers and Assets and attach scripts. Outcomes that the
-// user should see leave as messages, one per failed path.
+// user should see leave as messages, one per failed path. Given the open
+// project's document, it is a view over it: the resources selected here are
+// the document's selection and the other way round, and every read of the
+// project updates the commands.
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -18,12 +21,17 @@ class QTreeView;
 
 namespace dorv::desktop {
 
+class ProjectDocument;
+
 class DorvFileTree : public QWidget {
   Q_OBJECT
 
  public:
   // The model is the main window's; this widget only shows it.
   explicit DorvFileTree(QFileSystemModel* model, QWidget* parent = nullptr);
+
+  // Follows `document` (it outlives this widget); the folders shown stay the model's.
+  void setDocument(ProjectDocument* document);
 
   QString root() const;
   // The distinct paths of the selected rows; the root when none is selected.
@@ -60,6 +68,9 @@ class DorvFileTree : public QWidget {
 
  private:
   void follow_root(const QString& root);
+  // The selection of resources, from the rows to the document and back.
+  void select_in_document();
+  void select_from_document(const QString& path, bool selected);
   // Runs `step` once per selected path; a failure of one path is reported
   // and the next path goes on.
   // Then reports the change, when a step made one, and updates the commands.
@@ -76,6 +87,9 @@ class DorvFileTree : public QWidget {
   QString relative_to_root(const QString& path) const;
 
   QFileSystemModel* model_;
+  ProjectDocument* document_ = nullptr;
+  // Set while one selection follows the other, so it does not echo back.
+  bool syncing_ = false;
   QTreeView* view_ = nullptr;
   std::map<QString, QPushButton*> commands_;
 };

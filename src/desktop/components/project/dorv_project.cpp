@@ -318,8 +318,8 @@ void DorvProject::toggle_bulk_edit_ui() {
 // Tree
 
 void DorvProject::reinitialize_tree() {
-  tree_->init_tree(tree_->collapsedIds());
-  reselect();
+  // Read on the pool; the selection loses what the new tree no longer holds when it arrives.
+  project_->open(root(), tree_->collapsedIds());
 }
 
 bool DorvProject::disk_held() const {

@@ -94,8 +94,8 @@ class DorvProject : public QWidget {
   void asset_clicked(const NodeEvent& event);
 
   void toggle_bulk_edit_ui();
-  // Reloads the tree and selects the selection again; ids that are gone from
-  // the project leave the selection.
+  // Reads the project again on the project pool (Refresh, the end of a run);
+  // once it arrives, ids that are gone from the project leave the selection.
   void reinitialize_tree();
   // Re-reads what changed on disk: the subtrees of the `containers` named
   // (the whole project when that is the root or one is unknown), keeping the

@@ -12,6 +12,7 @@
 #include <QTreeView>
 #include <vector>
 
+#include "controller/resource_ops/notes.hpp"
 #include "desktop/components/file_tree/dorv_file_tree.hpp"
 #include "desktop/components/metadata/path_type_combo_box.hpp"
 #include "desktop/components/resource_forms/dorv_asset_properties.hpp"
@@ -19,6 +20,7 @@
 #include "desktop/components/resource_forms/dorv_scripts.hpp"
 #include "desktop/components/selectors/asset_file_widget.hpp"
 #include "desktop/components/selectors/scripts_widget.hpp"
+#include "desktop/document/project_document.hpp"
 #include "support/gui_support.hpp"
 
 using namespace dorv::desktop;
@@ -142,6 +144,53 @@ class FileTreeTest : public QObject {
     f.select(selection);
     f.tree->updateCommands();
     QCOMPARE(f.enabled(), enabled);
+  }
+
+  // Over the open project's document: one selection for both tabs, and what a read brings.
+  void followsTheDocumentBothWays() {
+    Fixture f;
+    ProjectDocument document;
+    QVERIFY(document.load(f.project.path()));
+    f.tree->setDocument(&document);
+    QTRY_VERIFY(f.model.index(f.path("site/readings")).isValid());
+
+    // Rows that are resources select them in the document; others stand for nothing there.
+    f.select({"site/readings"});
+    QCOMPARE(document.selected_assets_of(f.path("site")), QStringList{f.path("site/readings")});
+    QVERIFY(document.selection().containers.isEmpty());
+    f.select({"site", "plain", "notes.txt"});
+    QCOMPARE(document.selection().containers, QStringList{f.path("site")});
+    QVERIFY(!document.selection().has_assets());
+
+    // The other way round, as a click in the Project tab selects; a row that
+    // stands for nothing in the document stays.
+    document.clear_container_selection();
+    QCOMPARE(f.tree->selected_paths(), (QStringList{f.path("plain"), f.path("notes.txt")}));
+    f.select({"site/readings/r.csv"});
+    document.select_asset(f.path("site"), f.path("site/readings"));
+    QCOMPARE(f.tree->selected_paths(), QStringList{f.path("site/readings/r.csv")});  // it stands for the Asset
+    f.select({});
+    document.clear_asset_selection();
+    document.select_asset(f.path("site"), f.path("site/readings"));
+    QCOMPARE(f.tree->selected_paths(), QStringList{f.path("site/readings")});
+    document.select_container(f.path("site"));
+    QCOMPARE(f.tree->selected_paths(), (QStringList{f.path("site/readings"), f.path("site")}));
+
+    // An Asset and a note made beside the document show once it reads them again.
+    f.select({});
+    f.project.write("site/later/_asset.json", R"({"name": "later"})");
+    dorv::controller::create_note(f.path("site").toStdString(), "about", "text");
+    document.reread_subtree(f.path("site"));
+    QVERIFY(testing::wait_until_read(document));
+    QVERIFY(document.contains(f.path("site"), f.path("site/later")));
+    QTRY_VERIFY(f.model.index(f.path("site/later")).isValid());
+    QTRY_VERIFY(f.model.index(f.path("site/_notes/about.md")).isValid());
+    f.select({"site/later"});
+    QCOMPARE(document.selected_assets_of(f.path("site")), QStringList{f.path("site/later")});
+    f.select({"site/_notes/about.md"});
+    f.tree->updateCommands();
+    QVERIFY(f.tree->command("rename_note")->isEnabled());
+    QVERIFY(!document.selection().has_assets());
   }
 
   void firstFolderLoadComputesStates() {

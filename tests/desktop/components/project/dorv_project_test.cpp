@@ -148,6 +148,7 @@ class DorvProjectTest : public QObject {
     QCOMPARE(view.treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
     write_project(plain);
     view.reinitialize_tree();
+    QVERIFY(testing::wait_until_read(*view.document()));
     QCOMPARE(view.treeStack()->currentIndex(), int(DorvProject::tree_page));
     QCOMPARE(view.tree()->states().size(), std::size_t(4));
   }
@@ -290,6 +291,7 @@ class DorvProjectTest : public QObject {
     QVERIFY(QDir(f.folder.file("b")).removeRecursively());
     QVERIFY(QDir(f.folder.file("a/y")).removeRecursively());
     f.view.reinitialize_tree();
+    QVERIFY(testing::wait_until_read(*f.view.document()));
     QVERIFY(f.node("a") != old_a);
     QCOMPARE(f.selected(Resource::container), QStringList{"a"});
     QCOMPARE(f.selected(Resource::asset), QStringList{"a/x"});
@@ -308,6 +310,7 @@ class DorvProjectTest : public QObject {
     Fixture f;
     f.view.previewBox()->setCurrentType(std::nullopt);
     f.view.reinitialize_tree();
+    QVERIFY(testing::wait_until_read(*f.view.document()));
     QVERIFY(f.node("a")->assetStates().at(f.id("a/x")).widget == nullptr);
     f.select({"a/x", "a/y"});
     QVERIFY(f.view.bulkBar()->isVisibleTo(&f.view));
@@ -356,8 +359,10 @@ class DorvProjectTest : public QObject {
     QSignalSpy reported(f.view.watcher(), &ProjectWatcher::changed);
     f.folder.write("b/_container.json", R"({ "name": "b", )");
     f.view.reinitialize_tree();
+    QVERIFY(testing::wait_until_read(*f.view.document()));
     // The change is seen on disk too; its reload must not come mid-click.
     QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, generous_ms);
+    QVERIFY(testing::wait_until_read(*f.view.document()));
     QCOMPARE(f.view.treeStack()->currentIndex(), int(DorvProject::tree_page));
     QCOMPARE(f.view.tree()->states().size(), std::size_t(4));
     QVERIFY(qobject_cast<UnreadableNode*>(f.view.tree()->states().at(f.id("b")).widget.data()));
@@ -376,6 +381,7 @@ class DorvProjectTest : public QObject {
 
     f.folder.write("_container.json", R"({"name": "root",)");
     f.view.reinitialize_tree();
+    QVERIFY(testing::wait_until_read(*f.view.document()));
     QCOMPARE(f.view.treeStack()->currentIndex(), int(DorvProject::tree_page));
     QCOMPARE(f.view.tree()->states().size(), std::size_t(1));
     QVERIFY(qobject_cast<UnreadableNode*>(f.view.tree()->states().at(f.id("")).widget.data()));
@@ -390,6 +396,7 @@ class DorvProjectTest : public QObject {
     f.view.watcher()->set_settle_ms(50);
     f.folder.write("c/deep/_container.json", R"({"name": "deep"})");
     f.view.reinitialize_tree();
+    QVERIFY(testing::wait_until_read(*f.view.document()));
     f.select({"a", "b/z"});
     f.view.tree()->toggle_visible(f.id("c"));
     QVERIFY(!f.view.tree()->states().at(f.id("c")).visible);

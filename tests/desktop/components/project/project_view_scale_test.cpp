@@ -395,6 +395,7 @@ class ProjectViewScaleTest : public QObject {
     Fixture f;
     f.folder.write("g5/l7/_container.json", R"({"name": "far", "type": "day"})");
     f.view.reinitialize_tree();
+    QVERIFY(testing::wait_until_read(*f.view.document()));
     f.settle();
     QVERIFY(!f.in_view("g5/l7"));
     f.view.searchToggle()->click();

@@ -420,14 +420,16 @@ class ProjectTreeTest : public QObject {
 
     testing::answerMessageBoxes({"Exclude"});
     old_b1->exclude_tree();
+    QVERIFY(testing::wait_until_read(*f.tree.document()));
     QCOMPARE(initialized.size(), 1);
     QCOMPARE(f.tree.root(), root_object);  // not parsed anew
     QVERIFY(!f.tree.states().contains(f.id("B/B1")));
     QCOMPARE(f.tree.states().size(), std::size_t(4));
-    QVERIFY(old_b->isHidden());
+    // Deleted by now, or hidden and deaf until its deferred deletion.
+    QVERIFY(old_b.isNull() || old_b->isHidden());
     QVERIFY(!f.tree.states().at(f.id("A")).visible);
     f.tree.set_preview(dorv::controller::ContainerFields::type);
-    QVERIFY(!old_b->preview().has_value());
+    QVERIFY(old_b.isNull() || !old_b->preview().has_value());
     QCOMPARE(old_a->preview(), dorv::controller::ContainerFields::type);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(old_b.isNull() && old_b1.isNull());
@@ -442,6 +444,7 @@ class ProjectTreeTest : public QObject {
     file.write(container("B3"));
     file.close();
     f.tree.on_tree_changed(NodeEvent::tree_changed(f.id("B"), "child_added", {{"child", f.id("B/B3").toStdString()}}));
+    QVERIFY(testing::wait_until_read(*f.tree.document()));
     QCOMPARE(f.tree.root(), root_object);
     QVERIFY(f.drawn("B/B3"));
     QCOMPARE(f.tree.states().size(), std::size_t(5));
@@ -516,6 +519,7 @@ class ProjectTreeTest : public QObject {
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, b1->mapToGlobal(at));
     QApplication::sendEvent(b1, &event);
     QCOMPARE(chosen, action);
+    QVERIFY(testing::wait_until_read(*f.tree.document()));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // What the menu did, on disk and in the tree.
