@@ -245,16 +245,31 @@ void append_compact(const core::Json& value, Serializer& serializer, std::string
 
 // The mapping view as compact JSON text, keys in view order, through one
 // serializer (one per value would make a string and look up the locale each).
+// The keys are those of `keys()` without making the list: the object file's
+// own, each with the view's value, then the view's keys the file lacks.
 void append_compact_text(const store::LocalObject& object, std::string& text) {
+  static constexpr const char* view_keys[] = {"_id", "notes", "parent", "assets", "children", "scripts"};
+  const std::size_t view_count = object.kind() == format::kind_name(format::Kind::container) ? 6 : 3;
+  const auto is_view_key = [&](const std::string& key) {
+    for (std::size_t i = 0; i < view_count; ++i) {
+      if (key == view_keys[i]) return true;
+    }
+    return false;
+  };
   text += '{';
   Serializer serializer(nlohmann::detail::output_adapter<char>(text), ' ', core::Json::error_handler_t::replace);
   bool first = true;
-  for (const std::string& key : object.keys()) {
+  const auto member = [&](const std::string& key, const core::Json& value) {
     if (!first) text += ',';
     first = false;
     append_string(key, serializer, text);
     text += ':';
-    append_compact(object.at(key), serializer, text);
+    append_compact(value, serializer, text);
+  };
+  const core::Json& meta = object.meta();
+  for (const auto& [key, value] : meta.items()) member(key, is_view_key(key) ? object.at(key) : value);
+  for (std::size_t i = 0; i < view_count; ++i) {
+    if (!meta.contains(view_keys[i])) member(view_keys[i], object.at(view_keys[i]));
   }
   text += '}';
 }

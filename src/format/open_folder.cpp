@@ -77,9 +77,9 @@ std::vector<OpenFolder::NoteFile> OpenFolder::note_files() const {
   return files;
 }
 
-std::string OpenFolder::read(const std::string& name) const {
-  return core::read_file(core::path_from_utf8(child(name)));
-}
+std::string OpenFolder::read(const std::string& name) const { return read(name, core::path_from_utf8(child(name))); }
+
+std::string OpenFolder::read(const std::string& name, const fs::path& path) const { return core::read_file(path); }
 
 core::Json OpenFolder::notes(bool* holds_object_file) const {
   if (holds_object_file) *holds_object_file = true;
@@ -359,10 +359,11 @@ FolderListing OpenFolder::probe_listed(const std::vector<std::pair<std::string, 
   return probe;
 }
 
-std::string OpenFolder::read(const std::string& name) const {
-  const std::string path = child(name);
-  if (fd_ < 0) return core::read_file(core::path_from_utf8(path));
-  return *core::read_file_at(fd_, name, core::path_from_utf8(path), false);
+std::string OpenFolder::read(const std::string& name) const { return read(name, core::path_from_utf8(child(name))); }
+
+std::string OpenFolder::read(const std::string& name, const fs::path& path) const {
+  if (fd_ < 0) return core::read_file(path);
+  return *core::read_file_at(fd_, name, path, false);
 }
 
 core::Json OpenFolder::notes(bool* holds_object_file) const {

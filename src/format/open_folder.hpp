@@ -42,6 +42,8 @@ class OpenFolder {
   std::optional<OpenFolder> sub(const std::string& name) const;
   // File `name` as core::read_file reads it (errors name its path).
   std::string read(const std::string& name) const;
+  // The same, errors naming `path` (the caller's path of the file).
+  std::string read(const std::string& name, const std::filesystem::path& path) const;
   // The note maps of the files in this folder, as read_notes gives them.
   // `holds_object_file`, when given, tells whether the listing held an entry
   // named as an object file (always true where that cannot be told).
