@@ -1,6 +1,7 @@
 #include "cli/tree_command.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -288,10 +289,20 @@ void append_indented(std::string_view compact, std::size_t depth, std::string& o
   while (at < end) {
     switch (*at) {
       case '"':
-        for (++at; at < end && *at != '"'; ++at) {
-          if (*at == '\\') ++at;
+        // To the closing quote: the next quote not escaped by a backslash.
+        for (++at;;) {
+          const auto* quote = static_cast<const char*>(std::memchr(at, '"', end - at));
+          if (!quote) {
+            at = end;
+            break;
+          }
+          const auto* escape = static_cast<const char*>(std::memchr(at, '\\', quote - at));
+          if (!escape) {
+            at = quote + 1;
+            break;
+          }
+          at = escape + 2;
         }
-        ++at;
         break;
       case '{':
       case '[':
