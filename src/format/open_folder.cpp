@@ -213,10 +213,7 @@ OpenFolder::OpenFolder(std::string path, int fd) : path_(std::move(path)), fd_(f
 OpenFolder::OpenFolder(std::string path) : OpenFolder(path, open_or_throw(path)) {}
 
 OpenFolder::OpenFolder(OpenFolder&& other) noexcept
-    : path_(std::move(other.path_)),
-      fd_(other.fd_),
-      listed_(other.listed_),
-      searchable_(other.searchable_),
+    : path_(std::move(other.path_)), fd_(other.fd_), listed_(other.listed_), searchable_(other.searchable_),
       identity_(other.identity_) {
   other.fd_ = -1;
 }

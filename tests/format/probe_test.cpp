@@ -91,7 +91,9 @@ TEST(Probe, ThroughTheOpenParentAsByPath) {
   root.write("both/_asset.json", "{}");
   // Listings far larger than one read: plain, an Asset, a Container.
   for (const char* large : {"large-plain", "large-asset", "large-container"}) {
-    for (int i = 0; i < 1500; ++i) root.write(std::string(large) + "/a-file-with-a-rather-long-name-" + std::to_string(i), "");
+    for (int i = 0; i < 1500; ++i) {
+      root.write(std::string(large) + "/a-file-with-a-rather-long-name-" + std::to_string(i), "");
+    }
   }
   root.write("large-asset/_asset.json", "{}");
   fs::create_directories(root.path() / "large-asset/_notes");
