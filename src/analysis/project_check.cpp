@@ -69,7 +69,7 @@ class Checker {
     }
     object_file(open, format::Kind::container);
     // Without a listing the notes and scripts file may still be read by name.
-    if (!listing || listing->has_notes_folder) notes(folder);
+    if (!listing || listing->has_notes_folder) notes(open);
     if (!listing || listing->has_scripts_file) script_associations(open, !listing);
     if (unlisted) {
       // An entry that cannot be told a folder or not stops the loader there too.
@@ -143,7 +143,7 @@ class Checker {
     ++report_.assets;
     const fs::path folder = core::path_from_utf8(open.path());
     const core::Json content = object_file(open, format::Kind::asset);
-    if (has_notes_folder) notes(folder);
+    if (has_notes_folder) notes(open);
     if (!content.is_object()) return;
     const fs::path file = format::object_file_path(folder, format::Kind::asset);
     const auto found = content.find("file");
@@ -153,8 +153,7 @@ class Checker {
     if (!found->is_string()) return;  // reported with the field types
     const std::string data =
         format::resolve_stored_path(found->get<std::string>(), text_of(folder), project_root_, core::host_os());
-    std::error_code error;
-    const fs::file_status status = fs::status(core::path_from_utf8(data), error);
+    const fs::file_status status = data_status(open, data);
     if (!fs::exists(status)) return problem(file, "data file " + data + " does not exist");
     // Scripts read a data file (or a folder of them); a pipe blocks the reader, a device is no data.
     if (!fs::is_regular_file(status) && !fs::is_directory(status)) {
@@ -202,26 +201,41 @@ class Checker {
     }
   }
 
-  void notes(const fs::path& folder) {
-    const fs::path notes_folder = folder / format::notes_folder_name;
+  // A data file in the Asset's own folder is looked at relative to it; one
+  // elsewhere by its path. Either way links are followed.
+  static fs::file_status data_status(const format::OpenFolder& asset, const std::string& data) {
+    const std::string& folder = asset.path();
+    if (data.size() > folder.size() + 1 && data.compare(0, folder.size(), folder) == 0 &&
+        data[folder.size()] == static_cast<char>(fs::path::preferred_separator) &&
+        data.find_first_of("/\\", folder.size() + 1) == std::string::npos) {
+      return asset.status(data.substr(folder.size() + 1));
+    }
     std::error_code error;
-    if (!fs::is_directory(notes_folder, error)) return;
-    fs::directory_iterator it(notes_folder, error);
-    if (error) return problem(notes_folder, "cannot be listed: " + error.message());
-    for (const fs::directory_entry& entry : it) {
-      std::error_code kind_error;
-      if (!entry.is_regular_file(kind_error)) continue;
-      try {
-        const std::optional<std::string> bytes = core::read_file_unless_too_large(entry.path());
-        if (!bytes) {
-          problem(entry.path(), "note is larger than " + std::to_string(core::max_project_file_size >> 20) +
-                                    " MiB; scripts read it as null");
-        } else if (!format::decode_note_text(*bytes)) {
-          problem(entry.path(), "note is not text (not UTF-8); scripts read it as null");
+    return fs::status(core::path_from_utf8(data), error);
+  }
+
+  // The notes folder of `owner`, reached and read relative to it as the loader reads it.
+  void notes(const format::OpenFolder& owner) {
+    const fs::path notes_folder = core::path_from_utf8(owner.child(format::notes_folder_name));
+    try {
+      const std::optional<format::OpenFolder> open = owner.sub(format::notes_folder_name);
+      if (!open) return;
+      open->for_each_file([&](const std::string& name) {
+        const fs::path note = core::path_from_utf8(open->child(name));
+        try {
+          const std::optional<std::string> bytes = open->read_unless_too_large(name);
+          if (!bytes) {
+            problem(note, "note is larger than " + std::to_string(core::max_project_file_size >> 20) +
+                              " MiB; scripts read it as null");
+          } else if (!format::decode_note_text(*bytes)) {
+            problem(note, "note is not text (not UTF-8); scripts read it as null");
+          }
+        } catch (const std::exception& e) {
+          problem(note, e.what());
         }
-      } catch (const std::exception& e) {
-        problem(entry.path(), e.what());
-      }
+      });
+    } catch (const fs::filesystem_error& e) {
+      problem(notes_folder, "cannot be listed: " + e.code().message());
     }
   }
 

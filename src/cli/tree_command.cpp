@@ -1,6 +1,7 @@
 #include "cli/tree_command.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -171,92 +172,170 @@ void write_tree_json(const store::LocalDB& db, std::ostream& out) {
 
 namespace {
 
-// A key that JSON text holds as it is (printable ASCII, no quote or backslash).
-bool plain_key(const std::string& key) {
-  for (const char c : key) {
-    if (c < 0x20 || c == '"' || c == '\\' || static_cast<unsigned char>(c) >= 0x80) return false;
+using Serializer = nlohmann::detail::serializer<core::Json>;
+
+// `text` as the serializer writes a string (no ASCII escapes of non-ASCII
+// text): ASCII here, byte by byte; anything else through the serializer,
+// which checks the UTF-8 and replaces what is not.
+void append_string(const std::string& text, Serializer& serializer, std::string& out) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      serializer.dump(core::Json(text), false, false, 0);
+      return;
+    }
   }
-  return true;
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  const char* run = text.data();
+  const char* const end = run + text.size();
+  for (const char* at = run; at < end; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(run, at);
+    run = at + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 0xf];
+    }
+  }
+  out.append(run, end);
+  out += '"';
+}
+
+// `value` as `dump()` writes it: texts and structure here, numbers and
+// literals through the serializer.
+void append_compact(const core::Json& value, Serializer& serializer, std::string& out) {
+  switch (value.type()) {
+    case core::Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, member] : value.items()) {
+        if (!first) out += ',';
+        first = false;
+        append_string(key, serializer, out);
+        out += ':';
+        append_compact(member, serializer, out);
+      }
+      out += '}';
+      return;
+    }
+    case core::Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const core::Json& element : value) {
+        if (!first) out += ',';
+        first = false;
+        append_compact(element, serializer, out);
+      }
+      out += ']';
+      return;
+    }
+    case core::Json::value_t::string: append_string(value.get_ref<const std::string&>(), serializer, out); return;
+    default: serializer.dump(value, false, false, 0);
+  }
 }
 
 // The mapping view as compact JSON text, keys in view order, through one
 // serializer (one per value would make a string and look up the locale each).
+// The keys are those of `keys()` without making the list: the object file's
+// own, each with the view's value, then the view's keys the file lacks.
 void append_compact_text(const store::LocalObject& object, std::string& text) {
-  const std::size_t start = text.size();
-  text += '{';
-  nlohmann::detail::serializer<core::Json> serializer(nlohmann::detail::output_adapter<char>(text), ' ',
-                                                      core::Json::error_handler_t::replace);
-  for (const std::string& key : object.keys()) {
-    if (text.size() > start + 1) text += ',';
-    if (plain_key(key)) {
-      text += '"';
-      text += key;
-      text += '"';
-    } else {
-      serializer.dump(core::Json(key), false, false, 0);
+  static constexpr const char* view_keys[] = {"_id", "notes", "parent", "assets", "children", "scripts"};
+  const std::size_t view_count = object.kind() == format::kind_name(format::Kind::container) ? 6 : 3;
+  const auto is_view_key = [&](const std::string& key) {
+    for (std::size_t i = 0; i < view_count; ++i) {
+      if (key == view_keys[i]) return true;
     }
+    return false;
+  };
+  text += '{';
+  Serializer serializer(nlohmann::detail::output_adapter<char>(text), ' ', core::Json::error_handler_t::replace);
+  bool first = true;
+  const auto member = [&](const std::string& key, const core::Json& value) {
+    if (!first) text += ',';
+    first = false;
+    append_string(key, serializer, text);
     text += ':';
-    serializer.dump(object.at(key), false, false, 0);
+    append_compact(value, serializer, text);
+  };
+  const core::Json& meta = object.meta();
+  for (const auto& [key, value] : meta.items()) member(key, is_view_key(key) ? object.at(key) : value);
+  for (std::size_t i = 0; i < view_count; ++i) {
+    if (!meta.contains(view_keys[i])) member(view_keys[i], object.at(view_keys[i]));
   }
   text += '}';
 }
 
 // Compact JSON text written as `dump(4)` writes it, `depth` levels deep: a
-// line per member, empty objects and lists kept on one line.
+// line per member, empty objects and lists kept on one line. What lies
+// between the marks that break lines is copied in runs.
 void append_indented(std::string_view compact, std::size_t depth, std::string& out) {
+  const char* at = compact.data();
+  const char* const end = at + compact.size();
+  const char* run = at;  // not yet copied
   const auto new_line = [&] {
     out += '\n';
     out.append(4 * depth, ' ');
   };
-  bool in_string = false;
-  const std::size_t size = compact.size();
-  for (std::size_t i = 0; i < size; ++i) {
-    const char c = compact[i];
-    if (in_string) {
-      // Copy up to the next quote or backslash at once.
-      std::size_t end = compact.find_first_of("\"\\", i);
-      if (end == std::string_view::npos) end = size;
-      out.append(compact.substr(i, end - i));
-      i = end;
-      if (i >= size) break;
-      if (compact[i] == '\\') {
-        out.append(compact.substr(i, 2));
-        ++i;
-      } else {
-        out += '"';
-        in_string = false;
-      }
-      continue;
-    }
-    switch (c) {
+  while (at < end) {
+    switch (*at) {
       case '"':
-        out += c;
-        in_string = true;
+        // To the closing quote: the next quote not escaped by a backslash.
+        for (++at;;) {
+          const auto* quote = static_cast<const char*>(std::memchr(at, '"', end - at));
+          if (!quote) {
+            at = end;
+            break;
+          }
+          const auto* escape = static_cast<const char*>(std::memchr(at, '\\', quote - at));
+          if (!escape) {
+            at = quote + 1;
+            break;
+          }
+          at = escape + 2;
+        }
         break;
       case '{':
       case '[':
-        out += c;
-        if (i + 1 < size && (compact[i + 1] == '}' || compact[i + 1] == ']')) {
-          out += compact[++i];
-        } else {
-          ++depth;
-          new_line();
+        if (at + 1 < end && (at[1] == '}' || at[1] == ']')) {
+          at += 2;
+          break;
         }
+        out.append(run, ++at);
+        ++depth;
+        new_line();
+        run = at;
         break;
       case '}':
       case ']':
+        out.append(run, at);
         --depth;
         new_line();
-        out += c;
+        run = at++;
         break;
       case ',':
-        out += c;
+        out.append(run, ++at);
         new_line();
+        run = at;
         break;
-      case ':': out += ": "; break;
-      default: out += c;
+      case ':':
+        out.append(run, at);
+        out += ": ";
+        run = ++at;
+        break;
+      default: ++at;
     }
   }
+  out.append(run, end);
 }
 
 // Keeps each object's text in pre-order of its Container: Containers in the

@@ -77,13 +77,29 @@ std::vector<OpenFolder::NoteFile> OpenFolder::note_files() const {
   return files;
 }
 
-std::string OpenFolder::read(const std::string& name) const {
-  return core::read_file(core::path_from_utf8(child(name)));
-}
+std::string OpenFolder::read(const std::string& name) const { return read(name, core::path_from_utf8(child(name))); }
+
+std::string OpenFolder::read(const std::string& name, const fs::path& path) const { return core::read_file(path); }
 
 core::Json OpenFolder::notes(bool* holds_object_file) const {
   if (holds_object_file) *holds_object_file = true;
   return read_notes(core::path_from_utf8(path_));
+}
+
+void OpenFolder::for_each_file(const std::function<void(const std::string&)>& each) const {
+  for (const fs::directory_entry& entry : fs::directory_iterator(core::path_from_utf8(path_))) {
+    std::error_code error;
+    if (entry.is_regular_file(error)) each(core::utf8_from_path(entry.path().filename()));
+  }
+}
+
+std::optional<std::string> OpenFolder::read_unless_too_large(const std::string& name) const {
+  return core::read_file_unless_too_large(core::path_from_utf8(child(name)));
+}
+
+fs::file_status OpenFolder::status(const std::string& name) const {
+  std::error_code error;
+  return fs::status(core::path_from_utf8(child(name)), error);
 }
 #else
 namespace {
@@ -178,7 +194,14 @@ int open_or_throw(const std::string& path) {
 
 OpenFolder::OpenFolder(std::string path, int fd) : path_(std::move(path)), fd_(fd) {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) {
+  // Looking up "." in it needs leave to search it, as every name inside does:
+  // one call tells both that and the identity.
+  int status = ::fstatat(fd_, ".", &info, 0);
+  if (status != 0 && errno == EACCES) {
+    searchable_ = false;
+    status = ::fstat(fd_, &info);
+  }
+  if (status != 0) {
     const int error = errno;
     ::close(fd_);
     fd_ = -1;
@@ -190,7 +213,8 @@ OpenFolder::OpenFolder(std::string path, int fd) : path_(std::move(path)), fd_(f
 OpenFolder::OpenFolder(std::string path) : OpenFolder(path, open_or_throw(path)) {}
 
 OpenFolder::OpenFolder(OpenFolder&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_), listed_(other.listed_), identity_(other.identity_) {
+    : path_(std::move(other.path_)), fd_(other.fd_), listed_(other.listed_), searchable_(other.searchable_),
+      identity_(other.identity_) {
   other.fd_ = -1;
 }
 
@@ -232,6 +256,17 @@ std::optional<OpenFolder> OpenFolder::sub(const std::string& name) const {
 
 FolderListing OpenFolder::probe(ObjectFileTest test) const {
   if (fd_ < 0) return probe_folder(core::path_from_utf8(path_), test);
+#ifdef __linux__
+  // One listing tells what a status call per name looked for would, and a
+  // Container's listing comes with it. A folder that cannot be listed, or
+  // whose listing does not fit one read (a large plain folder, whose listing
+  // would cost more than the names looked for), is probed name by name, as
+  // before, so it fails or passes as it did.
+  if (searchable_) {
+    std::vector<std::pair<std::string, unsigned char>> entries;
+    if (list_in_one_read(entries)) return probe_listed(entries, test);
+  }
+#endif
   FolderListing probe;
   probe.folder = path_;
   // Any entry of the name counts, as in a listing; or a regular file, links followed.
@@ -255,10 +290,77 @@ FolderListing OpenFolder::probe(ObjectFileTest test) const {
   return probe;
 }
 
-std::string OpenFolder::read(const std::string& name) const {
-  const std::string path = child(name);
-  if (fd_ < 0) return core::read_file(core::path_from_utf8(path));
-  return *core::read_file_at(fd_, name, core::path_from_utf8(path), false);
+#ifdef __linux__
+bool OpenFolder::list_in_one_read(std::vector<std::pair<std::string, unsigned char>>& entries) const {
+  if (listed_ && ::lseek(fd_, 0, SEEK_SET) < 0) return false;
+  listed_ = true;
+  alignas(dirent64) char buffer[32768];
+  for (int read = 0; read < 2; ++read) {
+    ssize_t count;
+    while ((count = ::getdents64(fd_, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+    }
+    if (count < 0 || (count > 0 && read == 1)) return false;
+    if (count == 0) return true;
+    for (ssize_t at = 0; at < count;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (!dot_or_dot_dot(entry->d_name)) entries.emplace_back(entry->d_name, entry->d_type);
+    }
+  }
+  return false;
+}
+#endif
+
+FolderListing OpenFolder::probe_listed(const std::vector<std::pair<std::string, unsigned char>>& entries,
+                                       ObjectFileTest test) const {
+  FolderListing probe;
+  probe.folder = path_;
+  // What an entry of the name is, links followed; nothing for no such entry.
+  const auto followed = [&](const char* name) -> std::optional<mode_t> {
+    struct stat info {};
+    if (::fstatat(fd_, name, &info, 0) == 0) return info.st_mode & S_IFMT;
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    throw_unreadable(path_, errno);
+  };
+  // Any entry of the name counts, as in a listing; or a regular file, links followed.
+  const auto counts = [&](const std::string& name, unsigned char type) {
+    if (test == ObjectFileTest::any_entry || type == DT_REG) return true;
+    if (type != DT_LNK && type != DT_UNKNOWN) return false;
+    return followed(name.c_str()) == S_IFREG;
+  };
+  const std::pair<std::string, unsigned char>* notes = nullptr;
+  for (const auto& entry : entries) {
+    if (entry.first == container_file_name) probe.has_container_file = counts(entry.first, entry.second);
+    else if (entry.first == asset_file_name) probe.has_asset_file = counts(entry.first, entry.second);
+    else if (entry.first == notes_folder_name) notes = &entry;
+  }
+  if (probe.object_file_count() != 1) return probe;
+  if (probe.has_container_file) {
+    FolderListing listing;
+    listing.folder = path_;
+    for (const auto& [name, type] : entries) {
+      // A name counts whatever it names, as in a plain listing.
+      note_flags(listing, name);
+      if (is_folder_at(fd_, name.c_str(), type, child(name))) {
+        if (name == notes_folder_name) listing.has_notes_folder = true;
+        listing.folders.push_back(name);
+      }
+    }
+    return listing;
+  }
+  if (notes) {
+    const unsigned char type = notes->second;
+    probe.has_notes_folder =
+        type == DT_DIR || ((type == DT_LNK || type == DT_UNKNOWN) && followed(notes_folder_name) == S_IFDIR);
+  }
+  return probe;
+}
+
+std::string OpenFolder::read(const std::string& name) const { return read(name, core::path_from_utf8(child(name))); }
+
+std::string OpenFolder::read(const std::string& name, const fs::path& path) const {
+  if (fd_ < 0) return core::read_file(path);
+  return *core::read_file_at(fd_, name, path, false);
 }
 
 core::Json OpenFolder::notes(bool* holds_object_file) const {
@@ -287,6 +389,42 @@ core::Json OpenFolder::notes(bool* holds_object_file) const {
     notes.push_back(std::move(note));
   });
   return notes;
+}
+
+void OpenFolder::for_each_file(const std::function<void(const std::string&)>& each) const {
+  if (fd_ < 0) return OpenFolder(path_).for_each_file(each);
+  // The names first: `each` may read the files, which must not disturb the listing.
+  std::vector<std::string> files;
+  for_each_entry(fd_, path_, listed_, [&](const char* name, unsigned char type) {
+    if (is_file_at(fd_, name, type)) files.emplace_back(name);
+  });
+  for (const std::string& name : files) each(name);
+}
+
+std::optional<std::string> OpenFolder::read_unless_too_large(const std::string& name) const {
+  const std::string path = child(name);
+  if (fd_ < 0) return core::read_file_unless_too_large(core::path_from_utf8(path));
+  return core::read_file_at(fd_, name, core::path_from_utf8(path), true);
+}
+
+fs::file_status OpenFolder::status(const std::string& name) const {
+  if (fd_ < 0) {
+    std::error_code error;
+    return fs::status(core::path_from_utf8(child(name)), error);
+  }
+  struct stat info {};
+  if (::fstatat(fd_, name.c_str(), &info, 0) != 0) {
+    return fs::file_status(errno == ENOENT || errno == ENOTDIR ? fs::file_type::not_found : fs::file_type::none);
+  }
+  switch (info.st_mode & S_IFMT) {
+    case S_IFREG: return fs::file_status(fs::file_type::regular);
+    case S_IFDIR: return fs::file_status(fs::file_type::directory);
+    case S_IFIFO: return fs::file_status(fs::file_type::fifo);
+    case S_IFSOCK: return fs::file_status(fs::file_type::socket);
+    case S_IFBLK: return fs::file_status(fs::file_type::block);
+    case S_IFCHR: return fs::file_status(fs::file_type::character);
+    default: return fs::file_status(fs::file_type::unknown);
+  }
 }
 
 std::vector<OpenFolder::NoteFile> OpenFolder::note_files() const {

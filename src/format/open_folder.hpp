@@ -6,8 +6,11 @@
 // from the open folder itself (no second stat). Windows goes through paths.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/json.hpp"
@@ -39,6 +42,8 @@ class OpenFolder {
   std::optional<OpenFolder> sub(const std::string& name) const;
   // File `name` as core::read_file reads it (errors name its path).
   std::string read(const std::string& name) const;
+  // The same, errors naming `path` (the caller's path of the file).
+  std::string read(const std::string& name, const std::filesystem::path& path) const;
   // The note maps of the files in this folder, as read_notes gives them.
   // `holds_object_file`, when given, tells whether the listing held an entry
   // named as an object file (always true where that cannot be told).
@@ -52,15 +57,32 @@ class OpenFolder {
   };
   std::vector<NoteFile> note_files() const;
 
+  // Calls `each(name)` for every regular file in this folder (links
+  // followed), in listing order; a listing that fails throws its error.
+  void for_each_file(const std::function<void(const std::string&)>& each) const;
+  // File `name` as core::read_file_unless_too_large reads it.
+  std::optional<std::string> read_unless_too_large(const std::string& name) const;
+  // What `name` leads to, links followed, as std::filesystem::status tells it
+  // (an error reads as a status that is not known).
+  std::filesystem::file_status status(const std::string& name) const;
+
   // Lets go of the folder: later calls open what they need by path. Keeps
   // the number of folders held open bounded on deep trees.
   void release();
 
  private:
   OpenFolder(std::string path, int fd);
+  // The folder's entries (names and listed kinds) when one read of the
+  // listing gives them all; false when it does not or the listing fails.
+  bool list_in_one_read(std::vector<std::pair<std::string, unsigned char>>& entries) const;
+  // probe() from the folder's entries.
+  FolderListing probe_listed(const std::vector<std::pair<std::string, unsigned char>>& entries,
+                             ObjectFileTest test) const;
   std::string path_;
   int fd_ = -1;
   mutable bool listed_ = false;
+  // Names inside may be looked up (false: listed, but never entered).
+  bool searchable_ = true;
   FolderIdentity identity_;
 };
 

@@ -200,10 +200,10 @@ struct Loader {
   // The folder's object file of `kind`, checked as loading requires; nothing
   // when a reporting load cannot read it (listed against `container`).
   std::optional<Json> read_object(const OpenFolder& folder, format::Kind kind, const std::string& container) const {
-    const std::string file_name = format::object_file_name(kind);
+    const char* file_name = format::object_file_name(kind);
     const fs::path file = core::path_from_utf8(folder.path()) / file_name;
     return read_or_report(unreadable, file, container, [&] {
-      Json content = core::parse_json(folder.read(file_name), file.string());
+      Json content = core::parse_json(folder.read(file_name, file), file.string());
       check_object_content(content, kind, file);
       return content;
     });
@@ -320,23 +320,24 @@ struct Loader {
   Json load_scripts(const OpenFolder& folder, const std::string& project_root) const {
     const std::string& path = folder.path();
     const fs::path file = core::path_from_utf8(path) / format::scripts_file_name;
-    Json scripts = core::parse_json(folder.read(format::scripts_file_name), file.string());
+    Json scripts = core::parse_json(folder.read(format::scripts_file_name, file), file.string());
     if (!scripts.is_array()) throw core::TypeError(core::utf8_from_path(file) + " must hold a JSON list");
     for (std::size_t i = 0; i < scripts.size(); ++i) {
       Json& entry = scripts[i];
-      const std::string where = "entry " + std::to_string(i + 1) + " of " + core::utf8_from_path(file);
-      if (!entry.is_object()) throw core::TypeError("The " + where + " must be a map");
+      // Said only when something is wrong: most lists are fine.
+      const auto where = [&] { return "entry " + std::to_string(i + 1) + " of " + core::utf8_from_path(file); };
+      if (!entry.is_object()) throw core::TypeError("The " + where() + " must be a map");
       auto script = entry.find("script");
-      if (script == entry.end()) throw core::KeyError("script", "'script' missing in the " + where);
-      if (!script->is_string()) throw core::TypeError("The script of the " + where + " must be a text");
+      if (script == entry.end()) throw core::KeyError("script", "'script' missing in the " + where());
+      if (!script->is_string()) throw core::TypeError("The script of the " + where() + " must be a text");
       *script = format::resolve_stored_path(script->get<std::string>(), path, project_root, os);
       // Checked here, before any script runs: a text "false" would read as
       // true, and mixed priority types would fail only midway through a run.
       if (auto priority = entry.find("priority"); priority != entry.end() && !priority->is_number()) {
-        throw core::TypeError("The priority of the " + where + " must be a number, not " + python_repr(*priority));
+        throw core::TypeError("The priority of the " + where() + " must be a number, not " + python_repr(*priority));
       }
       if (auto autorun = entry.find("autorun"); autorun != entry.end() && !autorun->is_boolean()) {
-        throw core::TypeError("The autorun of the " + where + " must be true or false, not " + python_repr(*autorun));
+        throw core::TypeError("The autorun of the " + where() + " must be true or false, not " + python_repr(*autorun));
       }
     }
     return scripts;

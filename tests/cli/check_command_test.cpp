@@ -89,6 +89,18 @@ TEST_F(CheckCommand, EachProblemIsOneLineNamingItsPath) {
        "site/_scripts.json", "scripts/gone.py does not exist"},
       {"data file missing", [](const ProjectFolder& p) { fs::remove(p.path() / "site/day/day.csv"); },
        "site/day/_asset.json", "data file "},
+      {"data file a dangling link",
+       [](const ProjectFolder& p) {
+         fs::remove(p.path() / "site/day/day.csv");
+         fs::create_symlink(p.path() / "gone.csv", p.path() / "site/day/day.csv");
+       },
+       "site/day/_asset.json", "/site/day/day.csv does not exist"},
+      {"data file below the Asset's folder missing",
+       [](const ProjectFolder& p) {
+         p.write("site/day/sub/other.csv", "x");
+         p.asset("site/day", {{"file", "sub/day.csv"}});
+       },
+       "site/day/_asset.json", "/site/day/sub/day.csv does not exist"},
       {"data file a FIFO",
        [](const ProjectFolder& p) {
          fs::remove(p.path() / "site/day/day.csv");

@@ -161,7 +161,8 @@ TEST(TreeJsonStream, SameBytesAsTheLoadedDocumentOnOddProjects) {
          p.write("_container.json",
                  R"({"name": "q\"uote {[,:]} \\ \n \u0001 caf\u00e9 \ud83d\ude00", "children": "mine",
                     "_id": 7, "metadata": {"e": {}, "l": [], "n": [[], {}, [{}], null, 1.5e300, -0, 0.1],
-                    "deep": {"a": {"b": [1, {"c": ""}]}}}, "assets": {"x": []}, "notes": 3})");
+                    "deep": {"a": {"b": [1, {"c": ""}]}}, "k\"e\\y\t\u00e9": "\b\f\u007f\u001f/ \u0000"},
+                    "assets": {"x": []}, "notes": 3})");
          p.scripts("", Json::array({{{"script", "s.py"}, {"priority", 2.5}, {"autorun", false}}}));
          p.asset("a", {{"name", ""}, {"metadata", Json::object()}, {"file", nullptr}});
          p.write("a/_notes/empty.md", "");
