@@ -10,7 +10,6 @@
 //   project_view_bench PROJECT [RUNS]     (QT_QPA_PLATFORM=offscreen; PIECES=0: no pieces)
 #include <QApplication>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QThread>
@@ -90,8 +89,7 @@ int main(int argc, char** argv) {
   long rss_kb = 0;
   std::size_t containers = 0;
   for (int run = 0; run < runs; ++run) {
-    QFileSystemModel model;
-    auto view = std::make_unique<dorv::desktop::DorvProject>(&model);
+    auto view = std::make_unique<dorv::desktop::DorvProject>();
     view->resize(1000, 600);
     view->show();
     QApplication::processEvents();
@@ -111,7 +109,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     last_tick = start;
     ticker.start();
-    model.setRootPath(project);
+    view->document()->open(project);
     while (initialised == 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     paint(*view);
     const double painted = seconds_since(start);

@@ -76,6 +76,8 @@ bool ProjectDocument::load(const QString& path, const std::set<QString>& collaps
 void ProjectDocument::open(const QString& path, const std::set<QString>& collapsed) {
   // No root (the project was closed): nothing to read.
   if (path.isEmpty()) {
+    // Said before the tree goes, as any open says it before its read.
+    set_root_path(path);
     load(path, collapsed);
     return;
   }
@@ -83,6 +85,10 @@ void ProjectDocument::open(const QString& path, const std::set<QString>& collaps
   if (loading_ == 0) collapse_when_read_.clear();
   if (reads_under_way() == 0) emit loadingChanged(true);
   ++loading_;
+  // The root is this one from now on, not once the read arrives: the views
+  // follow it at once, and what they lay over the coming tree (collapse)
+  // waits for it.
+  set_root_path(path);
   // The status is read beside the tree rather than after it: the badges come
   // as soon as both are there.
   session_->project_changed();
@@ -113,7 +119,7 @@ void ProjectDocument::open(const QString& path, const std::set<QString>& collaps
           }
           // A node's menu is open: the tree it acts on stays until it closes.
           // The same project read again keeps what was collapsed meanwhile.
-          auto all = self->root_ && path == self->root_path_ ? self->collapsed_ids() : collapsed;
+          auto all = self->root_ && path == self->tree_path_ ? self->collapsed_ids() : collapsed;
           all.merge(std::exchange(self->collapse_when_read_, {}));
           if (self->held()) {
             self->pending_load_.emplace(path, all);
@@ -138,6 +144,7 @@ void ProjectDocument::collapse(const std::set<QString>& ids) {
 void ProjectDocument::show(const QString& path, std::shared_ptr<controller::Container> parsed,
                            const std::set<QString>& collapsed, bool sorted) {
   set_root_path(path);
+  tree_path_ = path;
   replace_root(std::move(parsed), collapsed, sorted);
   report_unreadable();
   emit loaded();
@@ -313,7 +320,7 @@ void ProjectDocument::report_unreadable() {
     const auto key = std::pair(failure.file, failure.reason);
     now.insert(key);
     if (reported_.count(key)) continue;
-    const QString file = path_from_root(QString::fromStdString(failure.file), root_path_);
+    const QString file = path_from_root(QString::fromStdString(failure.file), tree_path_);
     emit message(Message{QStringLiteral("Could not read %1: %2.").arg(file, QString::fromStdString(failure.reason)),
                          MessageType::error, QString::fromStdString(failure.raw), std::nullopt});
   }
@@ -413,16 +420,16 @@ bool ProjectDocument::contains(const QString& container_id, const std::optional<
 
 std::optional<std::pair<QString, std::optional<QString>>> ProjectDocument::resource_at(const QString& path) const {
   // The ids are the root path and the folders below it as named there.
-  const QString canonical_root = QFileInfo(root_path_).canonicalFilePath();
+  const QString canonical_root = QFileInfo(tree_path_).canonicalFilePath();
   const QString canonical = QFileInfo(path).canonicalFilePath();
-  if (root_path_.isEmpty() || canonical.isEmpty() || canonical_root.isEmpty()) return std::nullopt;
+  if (tree_path_.isEmpty() || canonical.isEmpty() || canonical_root.isEmpty()) return std::nullopt;
   if (canonical != canonical_root && !canonical.startsWith(canonical_root + '/')) return std::nullopt;
-  QString id = root_path_ + canonical.mid(canonical_root.size());
+  QString id = tree_path_ + canonical.mid(canonical_root.size());
   if (!QFileInfo(id).isDir()) id = QFileInfo(id).path();
   // Up to the Asset or Container that holds it (a note, a file in a folder of an Asset).
   std::optional<QString> asset;
   while (!contains(id)) {
-    if (id.size() <= root_path_.size()) return std::nullopt;
+    if (id.size() <= tree_path_.size()) return std::nullopt;
     const QString container = QFileInfo(id).path();
     if (contains(container, id)) asset = id;
     id = container;

@@ -64,8 +64,9 @@ class ProjectDocument : public QObject {
   // failure is reported and keeps the tree as it was (false then). While
   // held, the read waits until resume().
   bool load(const QString& path, const std::set<QString>& collapsed = {});
-  // As load, the reading on the project pool: the tree arrives queued on
-  // this object's thread (a later load or open wins over one under way).
+  // As load, the reading on the project pool: the root path is `path` at
+  // once (rootPathChanged before the read starts), the tree arrives queued
+  // on this object's thread (a later load or open wins over one under way).
   void open(const QString& path, const std::set<QString>& collapsed = {});
   // The open project read again on the pool, keeping the collapsed nodes
   // (Refresh, the end of a run).
@@ -163,6 +164,7 @@ class ProjectDocument : public QObject {
   void prune_selection();
 
  signals:
+  // The open root changed (empty: no project); an open says so before its read.
   void rootPathChanged(const QString& path);
   void rootChanged();
   void subtreeReloaded(const QString& id);
@@ -194,7 +196,12 @@ class ProjectDocument : public QObject {
   void splice_subtree(const QString& id, std::shared_ptr<controller::Container> fresh, bool sorted);
   int reads_under_way() const { return loading_ + subtree_reads_; }
 
+  // The open root, owned here: the window, the file model and the views
+  // take it from rootPathChanged.
   QString root_path_;
+  // The root the tree shown was read from (root_path_ runs ahead while an
+  // open is under way).
+  QString tree_path_;
   AnalysisSession* session_;
   ProjectWatcher* watcher_;
   std::shared_ptr<controller::Container> root_;

@@ -80,8 +80,8 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
                                            RootPrompts prompts, std::optional<QString> start_root)
     : QWidget(window), debug_(debug), window_(window), resources_(resources), prompts_(std::move(prompts)),
       debug_out_(&std::cout) {
+  // Its root is the document's: the File Tree sets it at each rootPathChanged.
   file_model_ = new QFileSystemModel(this);
-  file_model_->setRootPath(QDir::homePath());
 
   window_->setGeometry(100, 100, 1000, 600);
   window_->setWindowTitle(QStringLiteral("Dorv Desktop"));
@@ -127,7 +127,8 @@ DorvDesktopInterface::DorvDesktopInterface(QMainWindow* window, const QString& r
   setStyleSheet(main_style_sheet());
   show();
 
-  connect(file_model_, &QFileSystemModel::rootPathChanged, this, [this](const QString& path) { set_root(path); });
+  // The document owns the root: whoever opens one, the window follows it.
+  connect(project_->document(), &ProjectDocument::rootPathChanged, this, &DorvDesktopInterface::follow_root);
   connect(project_, &DorvProject::message, this, &DorvDesktopInterface::add_message);
   connect(project_, &DorvProject::makeRootContainer, this, &DorvDesktopInterface::make_root_container);
   // The editor shows what the project tree was just read from.
@@ -203,7 +204,7 @@ void DorvDesktopInterface::build_tabs() {
   auto* project_frame = new QFrame;
   project_frame->setObjectName(QStringLiteral("project_frame"));
   auto* project_layout = new QVBoxLayout(project_frame);
-  project_ = new DorvProject(file_model_, project_frame);
+  project_ = new DorvProject(project_frame);
   project_->setObjectName(QStringLiteral("project_view"));
   project_->setStyleSheet(project_tree_style_sheet());
   // An Asset selected in the tree shows its data beside the tree.
@@ -248,7 +249,7 @@ void DorvDesktopInterface::build_tabs() {
             editor_preview->setPreviewVisible(shows_asset(resource));
           });
   // A new root is what an empty selection stands for.
-  connect(file_model_, &QFileSystemModel::rootPathChanged, this, &DorvDesktopInterface::set_properties_resource);
+  connect(project_->document(), &ProjectDocument::rootPathChanged, this, &DorvDesktopInterface::set_properties_resource);
   // A save that renamed the folder: the tree's selection moves to the new
   // path, or the root does when it was the root that was renamed.
   connect(properties_editor_, &DorvPropertiesEditor::resourceRenamed, file_tree_,
@@ -278,12 +279,25 @@ void DorvDesktopInterface::reloadProjectViews() {
   set_properties_resource();
 }
 
-QString DorvDesktopInterface::root() const { return file_model_->rootPath(); }
+QString DorvDesktopInterface::root() const { return project_->document()->root_path(); }
 
 void DorvDesktopInterface::set_root(const QString& root) {
   // No root: the project was closed.
   const QString normal =
       root.isEmpty() ? QString() : QString::fromStdString(controller::normalize_path(root.toStdString()));
+  root_set_ = true;
+  ProjectDocument* document = project_->document();
+  // The document says a new root at once, before its read: follow_root then runs.
+  if (document->root_path() != normal) {
+    document->open(normal);
+  } else {
+    follow_root(normal);
+  }
+}
+
+QString DorvDesktopInterface::prompt_base() const { return root_set_ ? root() : QDir::homePath(); }
+
+void DorvDesktopInterface::follow_root(const QString& normal) {
   DesktopSettings::save_last_root(normal);
   properties_editor_->setRoot(normal);
   if (remembered_root_ != normal) {
@@ -291,8 +305,6 @@ void DorvDesktopInterface::set_root(const QString& root) {
     remember_project();
     UndoSession::instance().open(normal);
   }
-  // The model reports the change and so calls this again with the same path.
-  if (file_model_->rootPath() != normal) file_model_->setRootPath(normal);
   update_title();
   update_recent_menu();
   if (remembered_root_ != normal) {
@@ -348,7 +360,7 @@ void DorvDesktopInterface::close_project() {
 
 bool DorvDesktopInterface::new_project() {
   const auto choose = prompts_.choose_folder ? prompts_.choose_folder : choose_root_folder;
-  const QString folder = choose(this, QString::fromStdString(controller::parent_path(root().toStdString())));
+  const QString folder = choose(this, QString::fromStdString(controller::parent_path(prompt_base().toStdString())));
   if (folder.isEmpty()) return false;
   std::optional<controller::Resource> kind;
   try {
@@ -501,7 +513,7 @@ std::optional<QString> DorvDesktopInterface::make_container_of(const QString& fo
 
 bool DorvDesktopInterface::set_root_from_prompt() {
   const auto choose = prompts_.choose_folder ? prompts_.choose_folder : choose_root_folder;
-  QString start = QString::fromStdString(controller::parent_path(root().toStdString()));
+  QString start = QString::fromStdString(controller::parent_path(prompt_base().toStdString()));
   while (true) {
     const QString folder = choose(this, start);
     if (folder.isEmpty()) return false;

@@ -1,7 +1,7 @@
 #pragma once
-// The main window's central widget: owns the project root, the one file
-// model that the project view and the file tree share, the menus, the two
-// tabs and the messages window.
+// The main window's central widget: asks the project document to open a
+// root and follows the root it says; owns the File Tree's file model, the
+// menus, the two tabs and the messages window.
 #include <QSettings>
 #include <QWidget>
 #include <optional>
@@ -41,7 +41,10 @@ class DorvDesktopInterface : public QWidget {
   // Keeps what the open project's view looks like for its next opening.
   ~DorvDesktopInterface() override;
 
+  // The open root: the document's.
   QString root() const;
+  // Asks the document to open `root` (normalized; empty closes the project);
+  // the window follows the document's rootPathChanged.
   void set_root(const QString& root);
   // Asks for a project root until one is accepted or the chooser is
   // cancelled; true when a root was set ("Open Project...").
@@ -136,6 +139,13 @@ class DorvDesktopInterface : public QWidget {
   // The folder made a Container with the dialog's properties: its path
   // (renamed when the dialog asked so), or nothing when cancelled or refused.
   std::optional<QString> make_container_of(const QString& folder);
+  // What a new root of the document changes here: the last and recent
+  // roots, the editor's root, the undo session, the title and the memory
+  // of the project left and the one opened.
+  void follow_root(const QString& root);
+  // Where the root prompts start, above this: the open root, the home
+  // folder until a root was first set.
+  QString prompt_base() const;
   // Sets the root; the same folder is read again into both tabs.
   void open_root(const QString& root);
   void update_undo_actions();
@@ -164,6 +174,7 @@ class DorvDesktopInterface : public QWidget {
   QAction* folder_order_action_ = nullptr;
   // The root whose view is remembered when another is opened.
   QString remembered_root_;
+  bool root_set_ = false;
   std::optional<QString> properties_resource_;
   // From a save's re-read until it arrives: the editor is reloaded once, at the save.
   bool reloading_ = false;

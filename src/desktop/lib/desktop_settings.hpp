@@ -29,7 +29,7 @@ struct DesktopSettings {
   static inline const QString keep_going_key = QStringLiteral("analysis/keep_going");
   static inline const QString keep_logs_key = QStringLiteral("analysis/keep_logs");
   // The folder opened last, for "Open previous project on start"; the open
-  // root itself is the file model's root path.
+  // root itself is the project document's (ProjectDocument::root_path).
   static inline const QString last_root_key = QStringLiteral("root");
   // The project roots opened last, the newest first, for "Open Recent".
   static inline const QString recent_roots_key = QStringLiteral("project/recent_roots");

@@ -3,7 +3,6 @@
 // those above it too, and every other Container keeps its own status, in the
 // worker's result and on the project view's badges.
 #include <QDir>
-#include <QFileSystemModel>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -90,10 +89,9 @@ class StatusWorkerTest : public QObject {
 
     // The project view: the unreadable Container's own box and the Container
     // holding the unreadable Asset say why; the sibling stays up to date.
-    QFileSystemModel model;
-    DorvProject view(&model, nullptr, 100);
+    DorvProject view(nullptr, 100);
     view.resize(1000, 700);
-    model.setRootPath(study.root());
+    view.document()->open(study.root());
     QVERIFY(testing::wait_until_read(*view.document()));
     QTRY_VERIFY_WITH_TIMEOUT(view.runStatus()->known(), generous_ms);
     QTRY_VERIFY_WITH_TIMEOUT(!view.statusWorker()->busy(), generous_ms);

@@ -95,6 +95,52 @@ class ProjectDocumentTest : public QObject {
     QCOMPARE(f.document.root_path(), f.folder.path());
   }
 
+  // The root is the new one as soon as an open is asked for, with the tree
+  // it replaces still shown; what is collapsed on hearing it goes into the
+  // tree the read brings. The same root read again says nothing; a close
+  // says so before its tree goes.
+  void anOpenSaysItsRootBeforeItsRead() {
+    Fixture f;
+    QVERIFY(f.document.load(f.folder.path()));
+    Fixture other;
+    QSignalSpy roots(&f.document, &ProjectDocument::rootPathChanged);
+    QSignalSpy loaded(&f.document, &ProjectDocument::loaded);
+    QStringList tree_on_signal;
+    connect(&f.document, &ProjectDocument::rootPathChanged, &f.document, [&](const QString&) {
+      tree_on_signal << (f.document.root() ? QString::fromStdString(f.document.root()->id()) : QString());
+      f.document.collapse({other.id("B")});
+    });
+    f.document.open(other.folder.path());
+    QCOMPARE(roots.count(), 1);
+    QCOMPARE(roots.at(0).at(0).toString(), other.folder.path());
+    QCOMPARE(f.document.root_path(), other.folder.path());
+    QCOMPARE(loaded.count(), 0);
+    QCOMPARE(tree_on_signal, QStringList{f.folder.path()});
+    // Until the read arrives, paths resolve in the tree shown.
+    QVERIFY(!f.document.resource_at(other.folder.file("A/x/x.csv")));
+    QVERIFY(f.document.resource_at(f.folder.file("A/x/x.csv")));
+
+    QVERIFY(testing::wait_until_read(f.document));
+    QCOMPARE(QString::fromStdString(f.document.root()->id()), other.folder.path());
+    QVERIFY(!f.document.expanded(other.id("B")));
+    QVERIFY(f.document.expanded(other.id("A")));
+    const auto found = f.document.resource_at(other.folder.file("A/x/x.csv"));
+    QVERIFY(found);
+    QCOMPARE(found->second.value_or(QString()), other.id("A/x"));
+
+    f.document.reread_project();
+    QVERIFY(testing::wait_until_read(f.document));
+    QCOMPARE(roots.count(), 1);
+    QVERIFY(!f.document.expanded(other.id("B")));
+
+    f.document.open(QString());
+    QCOMPARE(roots.count(), 2);
+    QCOMPARE(roots.at(1).at(0).toString(), QString());
+    QCOMPARE(tree_on_signal, (QStringList{f.folder.path(), other.folder.path()}));
+    QVERIFY(f.document.root() == nullptr);
+    QVERIFY(f.document.root_path().isEmpty());
+  }
+
   void aRootThatIsNoContainerLeavesNoTree() {
     Fixture f;
     QVERIFY(f.document.load(f.folder.path()));

@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QStackedLayout>
 #include <QTest>
+#include <QTreeView>
 #include <sstream>
 
 #include "desktop/analysis/run_status.hpp"
@@ -137,7 +138,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(script.starts, QStringList{parent_of(QDir::homePath())});
     QCOMPARE(window.windowTitle(), QStringLiteral("Dorv Desktop"));
     QVERIFY(!QSettings().contains("root"));
-    QCOMPARE(interface.root(), QDir::homePath());
+    // No project is open: the document has no root, and the File Tree shows no folders.
+    QVERIFY(interface.root().isEmpty());
+    QVERIFY(!interface.fileTree()->view()->isVisibleTo(&window));
     QCOMPARE(interface.tabs()->tabText(0), QStringLiteral("Project"));
     QCOMPARE(interface.tabs()->tabText(1), QStringLiteral("File Tree"));
     QCOMPARE(window.geometry(), QRect(100, 100, 1000, 600));

@@ -111,7 +111,6 @@ DorvFileTree::DorvFileTree(QFileSystemModel* model, QWidget* parent) : QWidget(p
     }
   }
 
-  connect(model_, &QFileSystemModel::rootPathChanged, this, &DorvFileTree::follow_root);
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DorvFileTree::updateCommands);
   // The states need the root's entry, which the model gathers in the background.
   connect(model_, &QFileSystemModel::directoryLoaded, this, &DorvFileTree::updateCommands, Qt::SingleShotConnection);
@@ -130,6 +129,9 @@ DorvFileTree::DorvFileTree(QFileSystemModel* model, QWidget* parent) : QWidget(p
 
 void DorvFileTree::setDocument(ProjectDocument* document) {
   document_ = document;
+  // The document owns the root; the model lists what lies below it.
+  connect(document_, &ProjectDocument::rootPathChanged, this, &DorvFileTree::follow_root);
+  if (model_->rootPath() != document_->root_path()) follow_root(document_->root_path());
   // One resource at a time: a row that stands for nothing there stays as it is.
   connect(document_, &ProjectDocument::containerSelectionChanged, this, &DorvFileTree::select_from_document);
   connect(document_, &ProjectDocument::assetSelectionChanged, this,
@@ -210,7 +212,7 @@ void DorvFileTree::select_from_document(const QString& path, bool selected) {
   syncing_ = false;
 }
 
-QString DorvFileTree::root() const { return model_->rootPath(); }
+QString DorvFileTree::root() const { return document_ != nullptr ? document_->root_path() : model_->rootPath(); }
 
 QItemSelectionModel* DorvFileTree::selectionModel() const { return view_->selectionModel(); }
 
@@ -235,6 +237,7 @@ QStringList DorvFileTree::selected_paths() const {
 
 void DorvFileTree::follow_root(const QString& root) {
   view_->clearSelection();
+  if (model_->rootPath() != root) model_->setRootPath(root);
   view_->setRootIndex(model_->index(root));
   // No project open: no folders to show (the model's top would be the whole disk).
   view_->setVisible(!root.isEmpty());

@@ -30,9 +30,12 @@ class DorvFileTree : public QWidget {
   // The model is the main window's; this widget only shows it.
   explicit DorvFileTree(QFileSystemModel* model, QWidget* parent = nullptr);
 
-  // Follows `document` (it outlives this widget); the folders shown stay the model's.
+  // Follows `document` (it outlives this widget): its root becomes the
+  // model's root and the view's, now and at each rootPathChanged; the
+  // folders shown stay the model's.
   void setDocument(ProjectDocument* document);
 
+  // The document's root; the model's without a document.
   QString root() const;
   // The distinct paths of the selected rows; the root when none is selected.
   QStringList selected_paths() const;

@@ -36,8 +36,8 @@ namespace dorv::desktop {
 
 using controller::Resource;
 
-DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeout_ms)
-    : QWidget(parent), model_(model), project_(new ProjectDocument(this, io_timeout_ms)),
+DorvProject::DorvProject(QWidget* parent, int io_timeout_ms)
+    : QWidget(parent), project_(new ProjectDocument(this, io_timeout_ms)),
       runner_(project_->session()->runner()), run_status_(project_->run_status()),
       status_worker_(project_->session()->status_worker()), watcher_(project_->watcher()) {
   auto* layout = new QHBoxLayout(this);
@@ -86,7 +86,7 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   not_found_layout->addStretch(1);
   connect(make_container_, &QPushButton::clicked, this, &DorvProject::makeRootContainer);
   tree_stack_->insertWidget(root_not_found_page, not_found_page);
-  tree_ = new DorvProjectTree(model_, this, project_);
+  tree_ = new DorvProjectTree(this, project_);
   tree_->setMinimumHeight(300);
   tree_stack_->insertWidget(tree_page, tree_);
   tree_stack_->setCurrentIndex(root_not_found_page);
@@ -142,7 +142,7 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
   AnalysisSession* session = project_->session();
   connect(session, &AnalysisSession::analysisStateChanged, analysis_controls_, &AnalysisControls::setState);
   connect(session, &AnalysisSession::analysisStateChanged, this, &DorvProject::update_project_open);
-  connect(model_, &QFileSystemModel::rootPathChanged, this, &DorvProject::update_project_open);
+  connect(project_, &ProjectDocument::rootPathChanged, this, &DorvProject::update_project_open);
   connect(session, &AnalysisSession::runFinished, this, &DorvProject::reinitialize_tree);
   connect(analysis_controls_, &AnalysisControls::analyzeScope, this, &DorvProject::analyzeScope);
   connect(analysis_controls_, &AnalysisControls::onlyOutOfDate, run_status_, &RunStatus::set_only_out_of_date);
@@ -167,15 +167,11 @@ DorvProject::DorvProject(QFileSystemModel* model, QWidget* parent, int io_timeou
 
   tree_->set_node_template<ContainerNode>();
   show();
-  // The model may hold its root already: the tree then draws it now rather
-  // than at the next change of root.
-  const QString path = model_->rootPath();
-  if (!path.isEmpty() && path != QStringLiteral(".")) tree_->init_tree();
   update_project_open();
   center();
 }
 
-QString DorvProject::root() const { return model_->rootPath(); }
+QString DorvProject::root() const { return project_->root_path(); }
 
 QAbstractScrollArea* DorvProject::scrollArea() const { return tree_; }
 

@@ -5,7 +5,6 @@
 // the project or of one selected Container. Everything it has to tell the
 // user leaves on `message`.
 #include <QAbstractScrollArea>
-#include <QFileSystemModel>
 #include <QPoint>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -54,7 +53,7 @@ class DorvProject : public QWidget {
 
   // `io_timeout_ms`: how long the analysis process waits for more output
   // before it reports what it has.
-  explicit DorvProject(QFileSystemModel* model, QWidget* parent = nullptr,
+  explicit DorvProject(QWidget* parent = nullptr,
                        int io_timeout_ms = DorvRunnerProcess::default_io_timeout_ms);
 
   QString root() const;
@@ -175,7 +174,6 @@ class DorvProject : public QWidget {
   // A node's menu or a dialog is open: changes on disk wait.
   bool disk_held() const;
 
-  QFileSystemModel* model_;
   bool project_open_ = false;
   ProjectDocument* project_;
   AnalysisRunner* runner_;

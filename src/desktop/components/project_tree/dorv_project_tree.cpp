@@ -44,14 +44,12 @@ int realize_margin(const QSize& viewport) { return std::max({600, viewport.width
 
 }  // namespace
 
-DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent, ProjectDocument* project)
-    : QAbstractScrollArea(parent), model_(model), project_(project != nullptr ? project : new ProjectDocument(this)) {
+DorvProjectTree::DorvProjectTree(QWidget* parent, ProjectDocument* project)
+    : QAbstractScrollArea(parent), project_(project != nullptr ? project : new ProjectDocument(this)) {
   setFocusPolicy(Qt::StrongFocus);
   horizontalScrollBar()->setSingleStep(20);
   verticalScrollBar()->setSingleStep(20);
   show();
-  // Opening reads on the pool; the tree is drawn when it arrives.
-  connect(model_, &QFileSystemModel::rootPathChanged, this, [this](const QString& path) { project_->open(path); });
   project_->set_hold([this] { return busy(); });
   connect(project_, &ProjectDocument::loaded, this, &DorvProjectTree::treeInitialized);
   connect(project_, &ProjectDocument::message, this, &DorvProjectTree::message);
@@ -125,7 +123,7 @@ DorvProjectTree::DorvProjectTree(QFileSystemModel* model, QWidget* parent, Proje
                          [](const NodeEvent& event, DorvProjectTree& tree) { emit tree.nodeEvent(event); });
 }
 
-QString DorvProjectTree::root_path() const { return model_->rootPath(); }
+QString DorvProjectTree::root_path() const { return project_->root_path(); }
 
 void DorvProjectTree::set_node_template(NodeTemplate node_template) {
   node_template_ = std::move(node_template);
@@ -467,10 +465,10 @@ void DorvProjectTree::on_tree_changed(const NodeEvent& event) {
     return;
   }
   if (action == "properties_updated" && root() && event.data.value("_id", std::string()) == root()->id()) {
-    // A renamed root folder is a new project root: the model's signal
-    // re-initialises the tree.
+    // A renamed root folder is a new project root: the document opens it,
+    // and the window and the views follow its root.
     const std::string new_id = event.data.value("new_id", root()->id());
-    model_->setRootPath(QString::fromStdString(controller::normalize_path(new_id)));
+    project_->open(QString::fromStdString(controller::normalize_path(new_id)));
     return;
   }
   project_->reread_after(action, event.id);

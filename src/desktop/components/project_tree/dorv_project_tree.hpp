@@ -1,15 +1,13 @@
 #pragma once
 // The project's Container tree drawn as boxes, each parent centred over its
 // children and joined to them by lines. A view over the ProjectDocument, which
-// reads the project (on every change of the file model's root path) and holds
-// every state;
+// reads the project (on every root it is asked to open) and holds every state;
 // the tree computes where each Container goes (tree_layout.hpp) and makes node
 // widgets only for those in and around the visible area, dropping them as
 // they scroll away. Zoomed out, it paints every Container as a small box
 // instead. It routes the nodes' events: collapse, reloads and errors it
 // handles itself, clicks go on to the project view.
 #include <QAbstractScrollArea>
-#include <QFileSystemModel>
 #include <QPolygon>
 #include <functional>
 #include <map>
@@ -64,7 +62,7 @@ class DorvProjectTree : public QAbstractScrollArea {
   static constexpr double min_scale = 1e-4;
 
   // Without a `project`, the tree keeps a model of its own.
-  explicit DorvProjectTree(QFileSystemModel* model, QWidget* parent = nullptr, ProjectDocument* project = nullptr);
+  explicit DorvProjectTree(QWidget* parent = nullptr, ProjectDocument* project = nullptr);
 
   ProjectDocument* document() const { return project_; }
   QString root_path() const;
@@ -190,7 +188,6 @@ class DorvProjectTree : public QAbstractScrollArea {
   std::optional<QString> neighbour(const QString& from, int key) const;
   QRect scaled(const QRect& box) const;
 
-  QFileSystemModel* model_;
   ProjectDocument* project_;
   NodeTemplate node_template_;
   std::map<QString, std::vector<NodeEventHandler>> handlers_;

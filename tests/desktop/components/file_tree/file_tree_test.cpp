@@ -193,6 +193,33 @@ class FileTreeTest : public QObject {
     QVERIFY(!document.selection().has_assets());
   }
 
+  // The root is the document's: one opened there roots the model and the
+  // view at once, before its read arrives; no root hides the folders.
+  void theRootIndexFollowsTheDocument() {
+    Fixture f;
+    ProjectDocument document;
+    f.tree->setDocument(&document);
+    QVERIFY(!f.tree->view()->isVisible());
+    testing::TempFolder other;
+    other.write("_container.json", "{}");
+    other.write("inner/.keep", "");
+    f.tree->view()->selectionModel()->select(f.model.index(f.path("plain")), QItemSelectionModel::Select);
+    document.open(other.path());
+    QVERIFY(document.loading());
+    QCOMPARE(f.model.rootPath(), other.path());
+    QCOMPARE(f.tree->root(), other.path());
+    QCOMPARE(f.tree->view()->rootIndex(), f.model.index(other.path()));
+    QVERIFY(f.tree->view()->isVisible());
+    QVERIFY(!f.tree->view()->selectionModel()->hasSelection());
+    QVERIFY(testing::wait_until_read(document));
+    QTRY_VERIFY(f.model.index(other.file("inner")).isValid());
+    QCOMPARE(f.model.index(other.file("inner")).parent(), f.tree->view()->rootIndex());
+
+    document.open(QString());
+    QVERIFY(!f.tree->view()->isVisible());
+    QVERIFY(f.tree->root().isEmpty());
+  }
+
   void firstFolderLoadComputesStates() {
     Fixture f;
     QTRY_COMPARE(f.enabled(), (QStringList{"add_children", "add_assets", "set_scripts", "add_scripts"}));

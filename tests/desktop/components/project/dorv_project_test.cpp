@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -68,16 +67,15 @@ void write_script(const testing::TempFolder& folder, const QString& container, c
 using testing::RealDorvOnPath;
 
 struct Fixture {
-  Fixture() : view(&model, nullptr, io_timeout_ms), messages(&view, &DorvProject::message) {
+  Fixture() : view(nullptr, io_timeout_ms), messages(&view, &DorvProject::message) {
     write_project(folder);
     view.resize(900, 700);
-    model.setRootPath(folder.path());
+    view.document()->open(folder.path());
     testing::wait_until_read(*view.document());
     // Asset labels are shown, so clicks reach them as a user's would.
     view.previewBox()->setCurrentType(ContainerFields::assets);
   }
   testing::TempFolder folder;
-  QFileSystemModel model;
   DorvProject view;
   QSignalSpy messages;
 
@@ -139,12 +137,12 @@ class DorvProjectTest : public QObject {
   void init() { QSettings().clear(); }
 
   void rootNotFoundUntilAContainerIsTheRoot() {
-    QFileSystemModel model;
-    DorvProject view(&model);
+    DorvProject view;
     QCOMPARE(view.treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
     testing::TempFolder plain;
     plain.write("file.txt", "x");
-    model.setRootPath(plain.path());
+    view.document()->open(plain.path());
+    QVERIFY(testing::wait_until_read(*view.document()));
     QCOMPARE(view.treeStack()->currentIndex(), int(DorvProject::root_not_found_page));
     write_project(plain);
     view.reinitialize_tree();
@@ -511,9 +509,9 @@ class DorvProjectTest : public QObject {
     testing::TempFolder folder;
     folder.write("_container.json", R"({"name": "root"})");
     for (int i = 0; i < 40; ++i) folder.write(QString("leaf_%1/_container.json").arg(i, 2, 10, QChar('0')), "{}");
-    QFileSystemModel model;
-    model.setRootPath(folder.path());
-    DorvProject view(&model);
+    DorvProject view;
+    view.document()->open(folder.path());
+    QVERIFY(testing::wait_until_read(*view.document()));
     view.resize(1000, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -575,8 +573,8 @@ class DorvProjectTest : public QObject {
     QCOMPARE(f.view.analysis_state(), AnalysisState::ready);
     QCOMPARE(f.button_text(), QString("Analyze"));
     QVERIFY(!f.view.analysisControls()->busy()->isVisibleTo(&f.view));
-    // The tree was read again and the selection kept.
-    QVERIFY(drawn.count() >= 1);
+    // The tree was read again (on the pool: it may come after the message) and the selection kept.
+    QTRY_VERIFY_WITH_TIMEOUT(drawn.count() >= 1, generous_ms);
     QVERIFY(hasCssClass(f.node("a"), "selected"));
 
     f.view.clear_all_selections();

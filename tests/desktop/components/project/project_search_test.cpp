@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,14 +38,13 @@ void write_project(const testing::TempFolder& folder) {
 }
 
 struct Fixture {
-  Fixture() : view(&model), messages(&view, &DorvProject::message) {
+  Fixture() : messages(&view, &DorvProject::message) {
     write_project(folder);
     view.resize(900, 700);
-    model.setRootPath(folder.path());
+    view.document()->open(folder.path());
     testing::wait_until_read(*view.document());
   }
   testing::TempFolder folder;
-  QFileSystemModel model;
   DorvProject view;
   QSignalSpy messages;
 

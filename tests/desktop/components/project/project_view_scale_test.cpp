@@ -2,7 +2,6 @@
 // the view is, made and dropped as it scrolls and working the moment they
 // appear; the zoomed-out overview; arrow keys and "Go to root".
 #include <QApplication>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,7 +45,7 @@ struct Fixture {
       for (int l = 0; l < leaves; ++l)
         folder.write(QString("g%1/l%2/_container.json").arg(g).arg(l), R"({"name": "leaf", "type": "day"})");
     }
-    model.setRootPath(folder.path());
+    view.document()->open(folder.path());
     testing::wait_until_read(*view.document());
     view.resize(1000, 600);
     view.show();
@@ -74,8 +73,7 @@ struct Fixture {
 
   testing::SettingsScope settings;
   testing::TempFolder folder;
-  QFileSystemModel model;
-  DorvProject view{&model};
+  DorvProject view;
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -50,13 +49,12 @@ void write_example(const testing::TempFolder& folder) {
 
 // A tree on its own model, rooted at the folder and drawn with Container nodes.
 struct Fixture {
-  explicit Fixture(const QString& root) : tree(&model) {
+  explicit Fixture(const QString& root) {
     tree.set_node_template<ContainerNode>();
     tree.setStyleSheet(project_tree_style_sheet());
-    model.setRootPath(root);
+    tree.document()->open(root);
     testing::wait_until_read(*tree.document());
   }
-  QFileSystemModel model;
   DorvProjectTree tree;
 
   QString id(const QString& relative) const {
@@ -662,7 +660,8 @@ class ProjectTreeTest : public QObject {
     QCOMPARE(messages[1][0].value<Message>().message, "Could not open " + f.id("B") + ".");
   }
 
-  void rootPropertiesChangeTheModelRoot() {
+  // A renamed root is opened through the document, which says so before its read.
+  void rootPropertiesChangeTheDocumentRoot() {
     testing::TempFolder folder;
     write_example(folder);
     Fixture f(folder.path());
@@ -670,16 +669,17 @@ class ProjectTreeTest : public QObject {
     QDir(folder.path()).rename("B", "C");
     const auto event = NodeEvent::tree_changed(f.id(""), "properties_updated",
                                                {{"_id", f.id("").toStdString()}, {"new_id", f.id("C/").toStdString()}});
+    QSignalSpy roots(f.tree.document(), &ProjectDocument::rootPathChanged);
     f.tree.on_tree_changed(event);
-    QCOMPARE(f.model.rootPath(), renamed);
+    QCOMPARE(f.tree.document()->root_path(), renamed);
+    QCOMPARE(roots.size(), 1);
     QVERIFY(testing::wait_until_read(*f.tree.document()));
     QVERIFY(f.tree.root());
     QCOMPARE(f.tree.states().size(), std::size_t(3));
   }
 
   void handlersRunInOrderAndUnknownRemovalFails() {
-    QFileSystemModel model;
-    DorvProjectTree tree(&model);
+    DorvProjectTree tree;
     QStringList log;
     NodeEventHandler first = [&](const NodeEvent&, DorvProjectTree&) { log << "first"; };
     NodeEventHandler second = [&](const NodeEvent&, DorvProjectTree&) { log << "second"; };

@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -86,7 +85,7 @@ with open(path, 'w') as f:
 )";
 
 struct Study {
-  explicit Study(const QByteArray& body = script) : view(&model, nullptr, 100), messages(&view, &DorvProject::message) {
+  explicit Study(const QByteArray& body = script) : view(nullptr, 100), messages(&view, &DorvProject::message) {
     qputenv("STUDY_ROOT", root().toUtf8());
     folder.write("script.py", body);
     for (const QString& container : QStringList{"", "site-a", "site-a/day1", "site-a/day2", "site-b", "site-b/day1"}) {
@@ -98,7 +97,7 @@ struct Study {
       if (container.contains("day")) folder.write(prefix + "readings.csv", "t,v\n1,2\n");
     }
     view.resize(1000, 700);
-    model.setRootPath(root());
+    view.document()->open(root());
     testing::wait_until_read(*view.document());
   }
   ~Study() { qunsetenv("STUDY_ROOT"); }
@@ -141,7 +140,6 @@ struct Study {
   AnalysisControls* controls() const { return view.analysisControls(); }
 
   testing::TempFolder folder;
-  QFileSystemModel model;
   DorvProject view;
   QSignalSpy messages;
 };
@@ -386,9 +384,8 @@ class RunStatusTest : public QObject {
       study.run(study.controls()->changedAction());
       QVERIFY(QDir(study.folder.file("study/.dorv/logs")).exists());
       // Another view of the same project, as after a restart: status from the kept logs.
-      QFileSystemModel model;
-      DorvProject again(&model, nullptr, 100);
-      model.setRootPath(study.root());
+      DorvProject again(nullptr, 100);
+      again.document()->open(study.root());
       QVERIFY(testing::wait_until_read(*again.document()));
       QTRY_VERIFY_WITH_TIMEOUT(again.runStatus()->known(), generous_ms);
       const ContainerRunStatus* status = again.runStatus()->get(study.id("site-b/day1"));
