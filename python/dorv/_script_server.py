@@ -14,7 +14,10 @@ the server's ("NAME=value" to set, "NAME" to remove);
 four descriptors ride along: standard input, output and error for the
 script and its working directory. Replies are lines: "ready",
 "error MESSAGE" (start-up), "started ID PID", "exited ID STATUS" (the exit
-status, or minus the signal that ended the script), "failed ID MESSAGE".
+status, or minus the signal that ended the script), "failed ID MESSAGE",
+and, from a script of a recording run before its "exited", "note ID JSON":
+its provenance note, sent by the script itself on a copy of the socket
+that it alone keeps.
 Only low-level modules are used here, so that a script finds few modules
 it did not import itself.
 """
@@ -29,14 +32,18 @@ CONTROL_FD = 3
 _MAX_FDS = 4
 
 
+_NOTE_VARIABLE = b"DORV_PROVENANCE_NOTE="
+
+
 class _Request:
-    __slots__ = ("rid", "path", "env", "fds")
+    __slots__ = ("rid", "path", "env", "fds", "channel")
 
     def __init__(self, rid, path, env, fds):
         self.rid = rid
         self.path = path
         self.env = env
         self.fds = fds
+        self.channel = -1
 
 
 class _Server:
@@ -63,7 +70,14 @@ class _Server:
     def send(self, line):
         self.sock.sendall(line.encode("utf-8", "backslashreplace") + b"\n")
 
-    def close_in_child(self):
+    def close_in_child(self, request):
+        # A script of a recording run keeps a copy of the socket for its note
+        # (one line, sent once at its exit); any other closes it.
+        if any(change.startswith(_NOTE_VARIABLE) for change in request.env):
+            try:
+                request.channel = os.dup(CONTROL_FD)
+            except OSError:
+                pass
         _signal.set_wakeup_fd(-1)
         for fd in (self.wake_r, self.wake_w):
             os.close(fd)
@@ -143,7 +157,7 @@ class _Server:
             self.send("failed %s %s" % (request.rid, error))
             return False
         if pid == 0:
-            self.close_in_child()
+            self.close_in_child(request)
             return True
         for fd in request.fds:
             os.close(fd)
@@ -273,6 +287,12 @@ def _become_script_process(request):
     _reset_signals()
     _reseed()
     _set_environment(request.env)
+    if request.channel >= 0:
+        note_channel = getattr(sys.modules.get("dorv._dorv"), "_note_channel", None)
+        if note_channel is None:
+            os.close(request.channel)  # the note goes to its file
+        else:
+            note_channel(request.channel, request.rid)
     templates = (sys.__stdin__, sys.__stdout__, sys.__stderr__)
     buffered = not getattr(templates[1], "write_through", False)
     sys.stdin = sys.__stdin__ = _std_stream(0, False, templates[0], buffered, "<stdin>")

@@ -5,6 +5,13 @@
 #include <optional>
 #include <system_error>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 #include "core/paths.hpp"
 #include "core/state_folder.hpp"
 #include "format/names.hpp"
@@ -22,11 +29,38 @@ struct Note {
   Json assets = Json::array();
   Json python = Json::object();
   Json modules = Json::object();
+  int channel = -1;
+  std::string request_id;
 };
 
 Note& note() {
   static Note* const instance = new Note;  // outlives the interpreter's exit handlers
   return *instance;
+}
+
+// One send, so that the line reaches the server's reader whole beside the
+// server's own replies; false when it could not be sent.
+bool send_line(int fd, const std::string& request_id, const std::string& text) {
+#ifdef _WIN32
+  (void)fd;
+  (void)request_id;
+  (void)text;
+  return false;
+#else
+  // A dump has no raw newline: the note is one line.
+  std::string line = "note " + request_id + " " + text + "\n";
+  const char* at = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    const ssize_t n = ::send(fd, at, left, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    // Cut short after a part was sent, the run gets a note it cannot read: told as a notice.
+    if (n <= 0) return at != line.data();
+    at += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+#endif
 }
 
 // Called with the note's mutex held.
@@ -38,7 +72,9 @@ void write_note(const Note& n) {
   // A project without its state folder keeps no records; a link there is refused below.
   if (!fs::exists(fs::symlink_status(state, error))) return;
   const Json document{{"assets", n.assets}, {"python", n.python}, {"modules", n.modules}};
-  core::StateFolder(state).write_file(core::path_from_utf8(*relative), document.dump());
+  std::string text = document.dump();
+  if (n.channel >= 0 && text.size() <= max_channel_note && send_line(n.channel, n.request_id, text)) return;
+  core::StateFolder(state).write_file(core::path_from_utf8(*relative), text);
 }
 
 }  // namespace
@@ -73,6 +109,13 @@ void note_modules(const core::Json& modules) {
   if (n.assets.empty()) return;
   n.modules = modules.is_object() ? modules : Json::object();
   write_note(n);
+}
+
+void note_channel(int fd, const std::string& request_id) {
+  Note& n = note();
+  std::lock_guard<std::mutex> lock(n.mutex);
+  n.channel = fd;
+  n.request_id = request_id;
 }
 
 }  // namespace dorv::store
