@@ -6,7 +6,6 @@
 #include <system_error>
 
 #ifndef _WIN32
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,7 +29,6 @@ struct Note {
   Json python = Json::object();
   Json modules = Json::object();
   int channel = -1;
-  std::string request_id;
 };
 
 Note& note() {
@@ -38,24 +36,20 @@ Note& note() {
   return *instance;
 }
 
-// One send, so that the line reaches the server's reader whole beside the
-// server's own replies; false when it could not be sent.
-bool send_line(int fd, const std::string& request_id, const std::string& text) {
+// False when nothing of it could be written.
+bool send_note(int fd, const std::string& text) {
 #ifdef _WIN32
   (void)fd;
-  (void)request_id;
   (void)text;
   return false;
 #else
-  // A dump has no raw newline: the note is one line.
-  std::string line = "note " + request_id + " " + text + "\n";
-  const char* at = line.data();
-  std::size_t left = line.size();
+  const char* at = text.data();
+  std::size_t left = text.size();
   while (left > 0) {
-    const ssize_t n = ::send(fd, at, left, MSG_NOSIGNAL);
+    const ssize_t n = ::write(fd, at, left);
     if (n < 0 && errno == EINTR) continue;
-    // Cut short after a part was sent, the run gets a note it cannot read: told as a notice.
-    if (n <= 0) return at != line.data();
+    // Cut short after a part was written, the run gets a note it cannot read: told as a notice.
+    if (n <= 0) return at != text.data();
     at += n;
     left -= static_cast<std::size_t>(n);
   }
@@ -73,7 +67,7 @@ void write_note(const Note& n) {
   if (!fs::exists(fs::symlink_status(state, error))) return;
   const Json document{{"assets", n.assets}, {"python", n.python}, {"modules", n.modules}};
   std::string text = document.dump();
-  if (n.channel >= 0 && text.size() <= max_channel_note && send_line(n.channel, n.request_id, text)) return;
+  if (n.channel >= 0 && text.size() <= max_channel_note && send_note(n.channel, text)) return;
   core::StateFolder(state).write_file(core::path_from_utf8(*relative), text);
 }
 
@@ -111,11 +105,10 @@ void note_modules(const core::Json& modules) {
   write_note(n);
 }
 
-void note_channel(int fd, const std::string& request_id) {
+void note_channel(int fd) {
   Note& n = note();
   std::lock_guard<std::mutex> lock(n.mutex);
   n.channel = fd;
-  n.request_id = request_id;
 }
 
 }  // namespace dorv::store

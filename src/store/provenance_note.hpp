@@ -27,10 +27,10 @@ bool provenance_noted();
 // note; at the script's exit.
 void note_modules(const core::Json& modules);
 
-// A forked warm script: its note goes to `fd` (a dup of the script server's
-// socket) as one line, "note REQUEST JSON", instead of into a file. A note
-// longer than `max_channel_note` is written to its file as before.
+// A forked warm script: its note goes to `fd` (a pipe its script server
+// reads and passes on to the run) instead of into a file. A note longer than
+// `max_channel_note` is written to its file as before.
 inline constexpr std::size_t max_channel_note = 16 * 1024;
-void note_channel(int fd, const std::string& request_id);
+void note_channel(int fd);
 
 }  // namespace dorv::store

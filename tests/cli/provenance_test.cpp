@@ -370,8 +370,8 @@ TEST_F(Provenance, AWarmRunRecordsWhatAPlainRunRecords) {
   }
 }
 
-// A script of a warm run that sends something else than its note on the
-// channel (here the only socket it holds; the run's first request is 1)
+// A script of a warm run that writes something else than its note where its
+// note goes (the one pipe it holds that dorv does not: the server reads it)
 // gets no record and a notice, and the run goes on.
 TEST_F(Provenance, ANoteOnTheChannelThatCannotBeReadIsANotice) {
   folder.container("p", Json{{"name", "p"}});
@@ -379,27 +379,38 @@ TEST_F(Provenance, ANoteOnTheChannelThatCannotBeReadIsANotice) {
   fs::create_directories(project / ".dorv");
   folder.scripts("p", Json::array({Json{{"script", "make.py"}}}));
   struct Case {
-    const char* line;  // Python text
+    const char* note;  // Python text
     const char* notice;
   };
   const std::vector<Case> cases = {
-      {"b'note 1 {\"assets\": [\\n'", "not recorded: "},
-      {"b'note 1 [1, 2]\\n'", "the note it sent is no JSON object"},
-      {"b'note 1 ' + b'x' * 200000 + b'\\n'", "its note was too large"},
+      {"b'{\"assets\": [\\n'", "not recorded: "},
+      {"b'[1, 2]'", "the note it sent is no JSON object"},
+      {"b'{\"assets\": []}' + b' ' * 200000", "its note was too large"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(c.note);
     folder.write("p/make.py",
                  "import os, dorv\n"
                  "project = dorv.DorvProject()\n"
                  "open(project.add_asset({'name': 'out', 'file': 'out.txt'}), 'w').write('x')\n"
-                 "fds = [f for f in os.listdir('/proc/self/fd') if os.path.exists('/proc/self/fd/' + f)]\n"
-                 "fd = [int(f) for f in fds if os.readlink('/proc/self/fd/' + f).startswith('socket:')][0]\n"
-                 "line = " +
-                     std::string(c.line) +
+                 "def pipes(pid):\n"
+                 "    found = {}\n"
+                 "    for f in os.listdir('/proc/%d/fd' % pid):\n"
+                 "        try:\n"
+                 "            found[int(f)] = os.readlink('/proc/%d/fd/%s' % (pid, f))\n"
+                 "        except OSError:\n"
+                 "            pass\n"
+                 "    return found\n"
+                 "stat = open('/proc/%d/stat' % os.getppid()).read()\n"
+                 "dorv_holds = set(pipes(int(stat.rsplit(')', 1)[1].split()[1])).values())\n"
+                 "fd = [f for f, to in pipes(os.getpid()).items() if f > 2 and to.startswith('pipe:')\n"
+                 "      and to not in dorv_holds]\n"
+                 "assert len(fd) == 1, fd\n"
+                 "note = " +
+                     std::string(c.note) +
                      "\n"
-                     "while line:\n"
-                     "    line = line[os.write(fd, line):]\n"
+                     "while note:\n"
+                     "    note = note[os.write(fd[0], note):]\n"
                      "os._exit(0)  # no note of its own\n");
     const Outcome run = dorv({"run", "--warm"}, project);
     EXPECT_EQ(run.status, 0) << run.err;
