@@ -330,6 +330,96 @@ TEST_F(Provenance, ARecordThatCannotBeWrittenIsToldAndTheOthersAreKept) {
   }
 }
 
+// What a record says that does not depend on when it was made, nor on the
+// stamps of files the run itself rewrote.
+std::map<std::string, Json> lasting_fields(const fs::path& project) {
+  std::map<std::string, Json> found;
+  for (const auto& entry : fs::directory_iterator(project / ".dorv/provenance")) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    Json record = Json::parse(in);
+    for (const char* key : {"run", "started", "ended"}) record.erase(key);
+    for (auto& input : record["inputs"]) input.erase("stamp");
+    const std::string asset = record["asset"].get<std::string>();
+    found[asset] = std::move(record);
+  }
+  return found;
+}
+
+// A warm script sends its note over its server's channel: the records are
+// the ones a plain run writes, also where no note file could be written.
+TEST_F(Provenance, AWarmRunRecordsWhatAPlainRunRecords) {
+  make_study();
+  const std::map<std::string, Json> plain = lasting_fields(study);
+  ASSERT_EQ(plain.size(), 17u);
+  const fs::path notes = study / ".dorv/provenance/notes";
+  fs::remove_all(notes);
+  std::ofstream(notes) << "no folder for note files";
+  // Both warm launchers: the thread pool's, one and two at a time, and the event loop's.
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{DORV_EXE, "run", "--force", "--warm"},
+                                             {DORV_EXE, "run", "--force", "--warm", "--multithread", "2"},
+                                             {DORV_RUN_FIXTURE, "async", "run", "--force", "--warm"}}) {
+    SCOPED_TRACE(args[1] + " " + args.back());
+    fs::remove(study / ".dorv/provenance" / analysis::provenance_file_name("north/day-1/summary"));
+    const Outcome run = program(args, study);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::map<std::string, Json> warm = lasting_fields(study);
+    ASSERT_EQ(warm.size(), plain.size());
+    for (const auto& [asset, record] : plain) EXPECT_EQ(warm.at(asset), record) << asset;
+  }
+}
+
+// A script of a warm run that writes something else than its note where its
+// note goes (the one pipe it holds that dorv does not: the server reads it)
+// gets no record and a notice, and the run goes on.
+TEST_F(Provenance, ANoteOnTheChannelThatCannotBeReadIsANotice) {
+  folder.container("p", Json{{"name", "p"}});
+  const fs::path project = folder.path() / "p";
+  fs::create_directories(project / ".dorv");
+  folder.scripts("p", Json::array({Json{{"script", "make.py"}}}));
+  struct Case {
+    const char* note;  // Python text
+    const char* notice;
+  };
+  const std::vector<Case> cases = {
+      {"b'{\"assets\": [\\n'", "not recorded: "},
+      {"b'[1, 2]'", "the note it sent is no JSON object"},
+      {"b'{\"assets\": []}' + b' ' * 200000", "its note was too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    folder.write("p/make.py",
+                 "import os, dorv\n"
+                 "project = dorv.DorvProject()\n"
+                 "open(project.add_asset({'name': 'out', 'file': 'out.txt'}), 'w').write('x')\n"
+                 "def pipes(pid):\n"
+                 "    found = {}\n"
+                 "    for f in os.listdir('/proc/%d/fd' % pid):\n"
+                 "        try:\n"
+                 "            found[int(f)] = os.readlink('/proc/%d/fd/%s' % (pid, f))\n"
+                 "        except OSError:\n"
+                 "            pass\n"
+                 "    return found\n"
+                 "stat = open('/proc/%d/stat' % os.getppid()).read()\n"
+                 "dorv_holds = set(pipes(int(stat.rsplit(')', 1)[1].split()[1])).values())\n"
+                 "fd = [f for f, to in pipes(os.getpid()).items() if f > 2 and to.startswith('pipe:')\n"
+                 "      and to not in dorv_holds]\n"
+                 "assert len(fd) == 1, fd\n"
+                 "note = " +
+                     std::string(c.note) +
+                     "\n"
+                     "while note:\n"
+                     "    note = note[os.write(fd[0], note):]\n"
+                     "os._exit(0)  # no note of its own\n");
+    const Outcome run = dorv({"run", "--warm"}, project);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("The provenance of what make.py made was not recorded: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.notice), std::string::npos) << run.err;
+    EXPECT_FALSE(analysis::read_provenance(project.string(), "out"));
+  }
+}
+
 TEST(DistributionVersion, IsTakenFromTheNameOfTheMetadataFolder) {
   const std::vector<std::string> site = {"numpy-1.24.2.dist-info", "PyYAML-6.0.1.dist-info",
                                          "zope.interface-6.1-py3.11.egg-info", "typing_extensions-4.9.0.dist-info",
