@@ -7,7 +7,10 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <exception>
+#include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "analysis/file_snapshot.hpp"
 #include "controller/parser/asset.hpp"
@@ -21,8 +24,7 @@ namespace dorv::desktop {
 
 namespace {
 
-// What the worker needs of one Container, copied so that it never touches
-// the parsed tree the window goes on using.
+// What the listings need of one Container, made on the worker.
 struct Folder {
   QString id;
   bool failed = false;
@@ -32,28 +34,72 @@ struct Folder {
   QStringList unreadable;
 };
 
-// Parents before their children. `root` resolves files stored in root form.
-void collect(const controller::Container& node, const std::string& root, std::vector<Folder>& out) {
-  Folder folder;
-  folder.id = QString::fromStdString(node.id());
-  folder.failed = node.read_failure().has_value();
-  if (!folder.failed) {
+// A Container as the tree holds it, copied on the window's thread so that the
+// worker never touches the parsed tree the window goes on using; resolving
+// and the QStrings (most of the cost) are the worker's.
+struct Copied {
+  std::string id;
+  bool failed = false;
+  std::vector<std::string> assets;
+  // Each Asset's stored file, "" where it has none.
+  std::vector<std::string> stored_files;
+  std::vector<std::string> unreadable;
+};
+
+// Parents before their children.
+void collect(const controller::Container& node, std::vector<Copied>& out) {
+  Copied copied;
+  copied.id = node.id();
+  copied.failed = node.read_failure().has_value();
+  if (!copied.failed) {
+    copied.assets.reserve(node.assets.size());
+    copied.stored_files.reserve(node.assets.size());
     for (const auto& asset : node.assets) {
-      folder.assets << QString::fromStdString(asset->id());
-      if (!asset->file.is_string() || asset->file.get_ref<const std::string&>().empty()) continue;
+      copied.assets.push_back(asset->id());
+      copied.stored_files.push_back(asset->file.is_string() ? asset->file.get<std::string>() : std::string());
+    }
+    for (const auto& failure : node.unreadable_assets) copied.unreadable.push_back(failure.file);
+  }
+  out.push_back(std::move(copied));
+  if (out.back().failed) return;
+  for (const auto& child : node.children) collect(*child, out);
+}
+
+// `root` resolves files stored in root form.
+std::vector<Folder> resolve(const std::vector<Copied>& copied, const std::string& root) {
+  std::vector<Folder> folders;
+  folders.reserve(copied.size());
+  for (const Copied& node : copied) {
+    Folder folder;
+    folder.id = QString::fromStdString(node.id);
+    folder.failed = node.failed;
+    for (std::size_t i = 0; i < node.assets.size(); ++i) {
+      folder.assets << QString::fromStdString(node.assets[i]);
+      if (node.stored_files[i].empty()) continue;
       try {
         folder.asset_files << QString::fromStdString(
-            format::resolve_stored_path(asset->file.get<std::string>(), asset->id(), root, core::host_os()));
+            format::resolve_stored_path(node.stored_files[i], node.assets[i], root, core::host_os()));
       } catch (const std::exception&) {
         // A path that resolves to nothing is the Asset's form's to report; nothing to watch.
       }
     }
-    for (const auto& failure : node.unreadable_assets) folder.unreadable << QString::fromStdString(failure.file);
+    for (const std::string& file : node.unreadable) folder.unreadable << QString::fromStdString(file);
+    folders.push_back(std::move(folder));
   }
-  out.push_back(std::move(folder));
-  if (out.back().failed) return;
-  for (const auto& child : node.children) collect(*child, root, out);
+  return folders;
 }
+
+// The copy, resolved once by whichever listing comes first.
+struct Pending {
+  std::vector<Copied> copied;
+  std::string root;
+  std::once_flag resolved;
+  std::vector<Folder> folders;
+  const std::vector<Folder>& get() {
+    std::call_once(resolved, [this] { folders = resolve(copied, root); });
+    return folders;
+  }
+};
 
 QHash<QString, QString> list_paths(const std::vector<Folder>& folders) {
   QHash<QString, QString> owner;
@@ -270,14 +316,16 @@ void ProjectWatcher::list(const controller::Container& top, const QString& subtr
     whole_generation_ = generation;
     full_ = false;
   }
-  auto folders = std::make_shared<std::vector<Folder>>();
-  collect(top, root_id_.toStdString(), *folders);
-  const auto on_worker = [this, folders, generation, subtree](bool data) {
+  auto pending = std::make_shared<Pending>();
+  collect(top, pending->copied);
+  pending->root = root_id_.toStdString();
+  const auto on_worker = [this, pending, generation, subtree](bool data) {
     ++pending_lists_;
     std::weak_ptr<bool> alive = alive_;
-    background_pool(Background::project).start([this, alive, folders, generation, subtree, data] {
+    background_pool(Background::project).start([this, alive, pending, generation, subtree, data] {
+      const std::vector<Folder>& folders = pending->get();
       auto listed = std::make_shared<Listed>(
-          Listed{generation, subtree, data ? list_data(*folders, max_data_files) : list_paths(*folders), data});
+          Listed{generation, subtree, data ? list_data(folders, max_data_files) : list_paths(folders), data});
       QMetaObject::invokeMethod(
           QCoreApplication::instance(),
           [this, alive, listed] {
@@ -288,10 +336,14 @@ void ProjectWatcher::list(const controller::Container& top, const QString& subtr
           Qt::QueuedConnection);
     });
   };
+  // A few Containers are watched at once: resolved here before the data
+  // listing may start on it.
+  const bool at_once = static_cast<int>(pending->copied.size()) <= at_once_;
+  if (at_once) pending->get();
   // Data files are always listed on the worker: a few folders can hold many.
   on_worker(true);
-  if (static_cast<int>(folders->size()) <= at_once_) {
-    apply(Listed{generation, subtree, list_paths(*folders)}, true);
+  if (at_once) {
+    apply(Listed{generation, subtree, list_paths(pending->get())}, true);
   } else {
     on_worker(false);
   }
@@ -327,9 +379,13 @@ void ProjectWatcher::apply(const Listed& listed, bool at_once) {
       if (!shard_of_.contains(it.key()) && !owner_.contains(it.key())) queue_ << it.key();
     }
   }
-  do {
-    register_batch();
-  } while (at_once && !queue_.isEmpty());
+  // A listing from the worker has cost the window its queue already: its
+  // first batch waits for the next turn of the event loop.
+  if (at_once || queue_.isEmpty()) {
+    do {
+      register_batch();
+    } while (at_once && !queue_.isEmpty());
+  }
   if (!queue_.isEmpty()) batches_.start();
 }
 
