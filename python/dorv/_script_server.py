@@ -14,11 +14,7 @@ the server's ("NAME=value" to set, "NAME" to remove);
 four descriptors ride along: standard input, output and error for the
 script and its working directory. Replies are lines: "ready",
 "error MESSAGE" (start-up), "started ID PID", "exited ID STATUS" (the exit
-status, or minus the signal that ended the script), "failed ID MESSAGE",
-and, for a script of a recording run before its "exited", "note ID JSON":
-its provenance note, which the script wrote to a pipe of its own that
-this server reads (it never holds the socket, so dorv sees at once when
-the server is gone).
+status, or minus the signal that ended the script), "failed ID MESSAGE".
 Only low-level modules are used here, so that a script finds few modules
 it did not import itself.
 """
@@ -33,20 +29,14 @@ CONTROL_FD = 3
 _MAX_FDS = 4
 
 
-_NOTE_VARIABLE = b"DORV_PROVENANCE_NOTE="
-# A longer note is not passed on (dorv keeps none longer than 64 KiB).
-_MAX_NOTE = 65536
-
-
 class _Request:
-    __slots__ = ("rid", "path", "env", "fds", "channel")
+    __slots__ = ("rid", "path", "env", "fds")
 
     def __init__(self, rid, path, env, fds):
         self.rid = rid
         self.path = path
         self.env = env
         self.fds = fds
-        self.channel = -1
 
 
 class _Server:
@@ -62,9 +52,6 @@ class _Server:
         os.set_blocking(self.wake_r, False)
         self.buffer = b""
         self.pending_fds = []
-        self.poller = None
-        self.notes = {}  # read end of a script's note pipe -> [request id, bytes read, too large, watched]
-        self.note_of = {}  # pid -> read end
 
     def socket_intact(self):
         try:
@@ -78,8 +65,6 @@ class _Server:
 
     def close_in_child(self):
         _signal.set_wakeup_fd(-1)
-        for fd in self.notes:
-            os.close(fd)
         for fd in (self.wake_r, self.wake_w):
             os.close(fd)
         self.sock.close()
@@ -97,43 +82,8 @@ class _Server:
             if pid == 0:
                 return
             rid = self.children.pop(pid, None)
-            note = self.note_of.pop(pid, None)
-            if note is not None:
-                self.send_note(note)
             if rid is not None:
                 self.send("exited %s %d" % (rid, _returncode(status)))
-
-    def read_note(self, fd):
-        """Reads what a script's note pipe holds; at its end it is watched no more."""
-        entry = self.notes[fd]
-        while True:
-            try:
-                data = os.read(fd, 65536)
-            except (BlockingIOError, InterruptedError):
-                return
-            except OSError:
-                data = b""
-            if not data:
-                if entry[3]:
-                    self.poller.unregister(fd)
-                    entry[3] = False
-                return
-            if not entry[2]:
-                entry[1] += data
-                if len(entry[1]) > _MAX_NOTE:
-                    entry[1], entry[2] = b"", True  # dorv is told it was too large
-
-    def send_note(self, fd):
-        entry = self.notes[fd]
-        self.read_note(fd)
-        if entry[3]:
-            self.poller.unregister(fd)  # still held open by what the script left running
-        del self.notes[fd]
-        os.close(fd)
-        rid, note, too_large = entry[0], bytes(entry[1]), entry[2]
-        if note or too_large:
-            # One line: a newline in it (no JSON dump has one) makes it unreadable, as it should be.
-            self.sock.sendall(b"note %s %s\n" % (rid.encode("ascii"), note.replace(b"\n", b" ")))
 
     def read_more(self):
         """Reads what the socket holds; False at its end."""
@@ -160,7 +110,7 @@ class _Server:
 
     def serve(self):
         """Serves until the socket closes; returns a request in a forked child."""
-        poller = self.poller = select.poll()
+        poller = select.poll()
         poller.register(self.sock.fileno(), select.POLLIN)
         poller.register(self.wake_r, select.POLLIN)
         self.watch_children()
@@ -172,9 +122,6 @@ class _Server:
                 if fd == self.wake_r:
                     _drain(self.wake_r)
                     self.reap()
-                    continue
-                if fd in self.notes:
-                    self.read_note(fd)
                     continue
                 if not self.read_more():
                     return None
@@ -188,34 +135,18 @@ class _Server:
 
     def start(self, request):
         """Forks the script's process; True in the child."""
-        note = None
-        if any(change.startswith(_NOTE_VARIABLE) for change in request.env):
-            # A script of a recording run writes its note here (else to its file).
-            try:
-                note = os.pipe()
-                os.set_blocking(note[0], False)
-            except OSError:
-                note = None
         try:
             pid = os.fork()
         except OSError as error:
-            for fd in request.fds + list(note or ()):
+            for fd in request.fds:
                 os.close(fd)
             self.send("failed %s %s" % (request.rid, error))
             return False
         if pid == 0:
-            if note is not None:
-                os.close(note[0])
-                request.channel = note[1]
             self.close_in_child()
             return True
         for fd in request.fds:
             os.close(fd)
-        if note is not None:
-            os.close(note[1])
-            self.notes[note[0]] = [request.rid, bytearray(), False, True]
-            self.note_of[pid] = note[0]
-            self.poller.register(note[0], select.POLLIN)
         self.children[pid] = request.rid
         self.send("started %s %d" % (request.rid, pid))
         return False
@@ -342,12 +273,6 @@ def _become_script_process(request):
     _reset_signals()
     _reseed()
     _set_environment(request.env)
-    if request.channel >= 0:
-        note_channel = getattr(sys.modules.get("dorv._dorv"), "_note_channel", None)
-        if note_channel is None:
-            os.close(request.channel)  # the note goes to its file
-        else:
-            note_channel(request.channel)
     templates = (sys.__stdin__, sys.__stdout__, sys.__stderr__)
     buffered = not getattr(templates[1], "write_through", False)
     sys.stdin = sys.__stdin__ = _std_stream(0, False, templates[0], buffered, "<stdin>")

@@ -234,8 +234,6 @@ void bind_project(py::module_& module) {
         return added;
       },
       py::arg("before"), "The names in sys.modules that are not in `before`, in their order there.");
-  module.def("_note_channel", &store::note_channel, py::arg("fd"),
-             "Sends the provenance note over a warm script server's channel instead of a file.");
   module.def(
       "_note_modules", [](const py::dict& modules) { store::note_modules(to_json(modules)); }, py::arg("modules"),
       "Adds the versioned modules (name -> version) to the run's provenance note.");

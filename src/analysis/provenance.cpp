@@ -270,14 +270,13 @@ void ProvenanceRecorder::prepare(runners::ScriptLaunch& launch, const std::strin
   runners::set_env(launch.env, store::provenance_note_variable, note);
 }
 
-void ProvenanceRecorder::ended(const runners::ScriptLaunch& launch, std::optional<int> exit_status,
-                               std::optional<std::string> sent) {
+void ProvenanceRecorder::ended(const runners::ScriptLaunch& launch, std::optional<int> exit_status) {
   const std::string prefix = std::string(store::provenance_note_variable) + "=";
   std::string note;
   for (const auto& entry : launch.env) {
     if (entry.compare(0, prefix.size(), prefix) == 0) note = entry.substr(prefix.size());
   }
-  Ended ended{note, std::move(sent), {}, exit_status, std::chrono::system_clock::now()};
+  Ended ended{note, {}, exit_status, std::chrono::system_clock::now()};
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = started_.find(note);
@@ -350,17 +349,10 @@ void ProvenanceRecorder::write_records(const Ended& ended) {
     const core::StateFolder* folder = this->state();
     if (!folder) return;
     const core::StateFolder& state = *folder;
-    Json noted;
-    if (ended.sent) {
-      if (ended.sent->empty()) throw core::ValueError("its note was too large to send.");
-      noted = core::parse_json(*ended.sent, "the note it sent");
-      if (!noted.is_object()) throw core::ValueError("the note it sent is no JSON object.");
-    } else {
-      const std::optional<std::string> text = state.read_file(core::path_from_utf8(note));
-      if (!text) return;  // it made no Asset
-      state.remove_file(core::path_from_utf8(note));
-      noted = core::parse_json(*text, core::utf8_from_path(state.path() / core::path_from_utf8(note)));
-    }
+    const std::optional<std::string> text = state.read_file(core::path_from_utf8(note));
+    if (!text) return;  // it made no Asset
+    state.remove_file(core::path_from_utf8(note));
+    const Json noted = core::parse_json(*text, core::utf8_from_path(state.path() / core::path_from_utf8(note)));
     Json inputs = Json::array();
     for (const ProvenanceInput& input : started.inputs) {
       Json entry{{"path", input.stamp.path},

@@ -64,11 +64,8 @@ class ProvenanceRecorder {
   // The script ended with `exit_status` (none when it could not start): a
   // record for each Asset its note names, written on a thread of the
   // recorder's own, so the next script need not wait for it. A later script
-  // of the same Container starts (prepare) once they are written. `note`: the
-  // note the script sent over a warm channel ("" when it was too large); none:
-  // its note is read from its file.
-  void ended(const runners::ScriptLaunch& launch, std::optional<int> exit_status,
-             std::optional<std::string> note = std::nullopt);
+  // of the same Container starts (prepare) once they are written.
+  void ended(const runners::ScriptLaunch& launch, std::optional<int> exit_status);
   // Once every queued record is written: why one was not.
   std::vector<std::string> notices() const;
   // After the run, once every queued record is written: the records of Assets
@@ -85,7 +82,6 @@ class ProvenanceRecorder {
   };
   struct Ended {
     std::string note;
-    std::optional<std::string> sent;  // the note's text, when it came over the channel
     Started started;
     std::optional<int> exit_status;
     std::chrono::system_clock::time_point end;

@@ -1,7 +1,5 @@
 #include "analysis/run_control.hpp"
 
-#include <memory>
-#include <optional>
 #include <variant>
 
 #include "core/paths.hpp"
@@ -91,11 +89,9 @@ class ControlledLoopLauncher final : public rn::LoopScriptLauncher {
     control_->prepare(launch);
     auto done = std::move(events.done);
     const unsigned long stops = rn::stops_requested();
-    auto note = std::make_shared<std::optional<std::string>>();
-    events.noted = [note](std::string text) { *note = std::move(text); };
-    events.done = [control = control_, launch, done, stops, note](int returncode, std::string output,
-                                                                  std::string error_output) {
-      rn::ScriptResult result{returncode, std::move(output), std::move(error_output), std::move(*note)};
+    events.done = [control = control_, launch, done, stops](int returncode, std::string output,
+                                                            std::string error_output) {
+      rn::ScriptResult result{returncode, std::move(output), std::move(error_output)};
       if (!(returncode < 0 && rn::stops_requested() != stops)) {
         control->ended(launch, &result);
         // This evaluator judges a script by its error output; one that a signal ended failed all the same.

@@ -255,10 +255,7 @@ void RunJournal::ended(const runners::ScriptLaunch& launch, const runners::Scrip
     options_.events->script_ended(launch.container_id, launch.script_id,
                                   result ? std::optional<int>(result->returncode) : std::nullopt, seconds, log);
   }
-  if (provenance_) {
-    provenance_->ended(launch, result ? std::optional<int>(result->returncode) : std::nullopt,
-                       result ? result->provenance_note : std::nullopt);
-  }
+  if (provenance_) provenance_->ended(launch, result ? std::optional<int>(result->returncode) : std::nullopt);
   // The files as they stand when the Container's last script ended, before
   // its parent's scripts start: what its scripts made is part of its result.
   if (last && options_.record) {

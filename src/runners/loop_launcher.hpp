@@ -20,8 +20,6 @@ struct LoopScriptEvents {
   // The process ended and its output is read; called once, never after a
   // start that threw.
   std::function<void(int returncode, std::string output, std::string error_output)> done;
-  // The script's provenance note came over a warm server's channel: called before `done`.
-  std::function<void(std::string note)> noted;
   // The launcher lost the script (LaunchFailure): called instead of `done`.
   std::function<void(std::exception_ptr)> failed;
   // Everything is closed; nothing is called after this, and it is called

@@ -28,9 +28,6 @@ struct ScriptResult {
   // concurrent one reads it apart, in `error_output`.
   std::string output;
   std::string error_output;
-  // The provenance note a warm script sent over its server's channel ("" when
-  // it was too large to keep); none when it wrote its note to a file, or none.
-  std::optional<std::string> provenance_note;
 };
 
 // The launcher itself can start no more scripts (a script server that

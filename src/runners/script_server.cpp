@@ -14,8 +14,8 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -374,30 +374,7 @@ bool ScriptServer::read_available() {
 
 std::deque<ScriptServer::Reply>& ScriptServer::replies() {
   const bool ended = !alive_ || !read_available();
-  for (;;) {
-    std::size_t end = input_.find('\n');
-    if (skipping_line_) {
-      input_.erase(0, end == std::string::npos ? input_.size() : end + 1);
-      if (end == std::string::npos) break;
-      skipping_line_ = false;
-      continue;
-    }
-    if (end == std::string::npos || end > max_note_line) {
-      if (end == std::string::npos && input_.size() <= max_note_line) break;
-      // A script's note too long to keep: the run is told, the line is dropped.
-      Reply dropped;
-      dropped.kind = Reply::Kind::noted;
-      const std::size_t space = input_.find(' ', 5);
-      bool known = input_.rfind("note ", 0) == 0 && space != std::string::npos;
-      try {
-        if (known) dropped.id = std::stoull(input_.substr(5, space - 5));
-      } catch (const std::exception&) {
-        known = false;
-      }
-      if (known) replies_.push_back(std::move(dropped));
-      skipping_line_ = true;
-      continue;
-    }
+  for (std::size_t end; (end = input_.find('\n')) != std::string::npos;) {
     const std::string line = input_.substr(0, end);
     input_.erase(0, end + 1);
     const std::size_t first = line.find(' ');
@@ -415,9 +392,6 @@ std::deque<ScriptServer::Reply>& ScriptServer::replies() {
       reply.kind = Reply::Kind::started;
     } else if (word == "exited") {
       reply.kind = Reply::Kind::exited;
-    } else if (word == "note") {
-      reply.kind = Reply::Kind::noted;
-      reply.message = line.substr(second + 1);
     } else if (word == "failed") {
       reply.kind = Reply::Kind::failed;
       reply.message = line.substr(second + 1);

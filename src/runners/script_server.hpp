@@ -6,7 +6,6 @@
 // package that interpreter imports. It listens only on its end of a socket
 // pair made here; it ends, and kills what it still runs, when this end
 // closes, however the program ends. POSIX only (it forks).
-#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -42,11 +41,11 @@ class ScriptServerError : public LaunchFailure {
 class ScriptServer {
  public:
   struct Reply {
-    enum class Kind { started, exited, failed, noted };
+    enum class Kind { started, exited, failed };
     Kind kind = Kind::started;
     std::uint64_t id = 0;
     long long value = 0;  // pid, or the exit status (minus the signal)
-    std::string message;  // failed; noted: the script's provenance note, "" when it was too large
+    std::string message;  // failed
   };
 
   // Starts the server with `env` and waits until it has imported what it
@@ -71,9 +70,6 @@ class ScriptServer {
   Reply wait_for(std::uint64_t id, Reply::Kind kind);
   bool alive() const { return alive_; }
 
-  // A note line longer than this is dropped (its reply says so).
-  static constexpr std::size_t max_note_line = 64 * 1024;
-
  private:
   // False at the end of the socket.
   bool read_available();
@@ -85,7 +81,6 @@ class ScriptServer {
   std::uint64_t next_id_ = 1;
   std::map<std::string, std::string> base_;  // the environment it started with
   std::string input_;
-  bool skipping_line_ = false;  // the rest of a note line too long to keep
   std::deque<Reply> replies_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <system_error>
 
 #include "runners/output_capture.hpp"
@@ -145,9 +144,6 @@ class WarmScript final : public LoopScript, public std::enable_shared_from_this<
     release();
   }
 
-  // Its note, which it sent before it ended.
-  void noted(std::string note) { note_ = std::move(note); }
-
   // The server is gone: the script's end will never be known, so it ends now.
   void lost(std::exception_ptr error) {
     hub_->waiting.erase(id_);
@@ -181,7 +177,6 @@ class WarmScript final : public LoopScript, public std::enable_shared_from_this<
       if (events_.failed) events_.failed(lost_);
       return;
     }
-    if (note_ && events_.noted) events_.noted(std::move(*note_));
     if (events_.done) events_.done(returncode_, pipes_.take(0), pipes_.take(1));
   }
 
@@ -196,7 +191,6 @@ class WarmScript final : public LoopScript, public std::enable_shared_from_this<
   bool completed_ = false;
   int returncode_ = 0;
   std::exception_ptr lost_;
-  std::optional<std::string> note_;
 };
 
 }  // namespace
@@ -245,16 +239,11 @@ void WarmLoopLauncher::Hub::dispatch() {
       lose_all(std::current_exception());
       return;
     }
-    const bool noted = reply.kind == ScriptServer::Reply::Kind::noted;
-    if (reply.kind != ScriptServer::Reply::Kind::exited && !noted) continue;
+    if (reply.kind != ScriptServer::Reply::Kind::exited) continue;
     auto found = waiting.find(reply.id);
     if (found == waiting.end()) continue;
     auto script = found->second->shared_from_this();
-    if (noted) {
-      script->noted(std::move(reply.message));
-    } else {
-      script->ended(static_cast<int>(reply.value));
-    }
+    script->ended(static_cast<int>(reply.value));
   }
 }
 

@@ -99,23 +99,16 @@ ScriptResult WarmProcessLauncher::run(const ScriptLaunch& launch, const std::fun
   OutputCapture output(launch.keep_output);
   bool reading = true;
   std::optional<long long> status;
-  std::optional<std::string> note;
   try {
     for (;;) {
       // Replies may wait in the queue already (read with the one before).
       auto& replies = server->replies();
-      for (auto it = replies.begin(); it != replies.end();) {
-        if (it->id == id && it->kind == ScriptServer::Reply::Kind::noted) {
-          note = std::move(it->message);
-          it = replies.erase(it);
-          continue;
-        }
+      for (auto it = replies.begin(); it != replies.end(); ++it) {
         if (it->id == id && it->kind == ScriptServer::Reply::Kind::exited) {
           status = it->value;
           replies.erase(it);
           break;
         }
-        ++it;
       }
       if (status) break;
       pollfd watched[2] = {{server->fd(), POLLIN, 0}, {reading ? reader.get() : -1, POLLIN, 0}};
@@ -133,7 +126,7 @@ ScriptResult WarmProcessLauncher::run(const ScriptLaunch& launch, const std::fun
   if (reading) read_now(reader.get(), output);
   running_scripts::ended(pid);
   give_back(std::move(server));
-  return ScriptResult{static_cast<int>(*status), output.take(), {}, std::move(note)};
+  return ScriptResult{static_cast<int>(*status), output.take(), {}};
 }
 
 #endif

@@ -5,12 +5,6 @@
 #include <optional>
 #include <system_error>
 
-#ifndef _WIN32
-#include <unistd.h>
-
-#include <cerrno>
-#endif
-
 #include "core/paths.hpp"
 #include "core/state_folder.hpp"
 #include "format/names.hpp"
@@ -28,33 +22,11 @@ struct Note {
   Json assets = Json::array();
   Json python = Json::object();
   Json modules = Json::object();
-  int channel = -1;
 };
 
 Note& note() {
   static Note* const instance = new Note;  // outlives the interpreter's exit handlers
   return *instance;
-}
-
-// False when nothing of it could be written.
-bool send_note(int fd, const std::string& text) {
-#ifdef _WIN32
-  (void)fd;
-  (void)text;
-  return false;
-#else
-  const char* at = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    // Cut short after a part was written, the run gets a note it cannot read: told as a notice.
-    if (n <= 0) return at != text.data();
-    at += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-#endif
 }
 
 // Called with the note's mutex held.
@@ -66,9 +38,7 @@ void write_note(const Note& n) {
   // A project without its state folder keeps no records; a link there is refused below.
   if (!fs::exists(fs::symlink_status(state, error))) return;
   const Json document{{"assets", n.assets}, {"python", n.python}, {"modules", n.modules}};
-  std::string text = document.dump();
-  if (n.channel >= 0 && text.size() <= max_channel_note && send_note(n.channel, text)) return;
-  core::StateFolder(state).write_file(core::path_from_utf8(*relative), text);
+  core::StateFolder(state).write_file(core::path_from_utf8(*relative), document.dump());
 }
 
 }  // namespace
@@ -103,12 +73,6 @@ void note_modules(const core::Json& modules) {
   if (n.assets.empty()) return;
   n.modules = modules.is_object() ? modules : Json::object();
   write_note(n);
-}
-
-void note_channel(int fd) {
-  Note& n = note();
-  std::lock_guard<std::mutex> lock(n.mutex);
-  n.channel = fd;
 }
 
 }  // namespace dorv::store

@@ -4,7 +4,6 @@
 // imported. The run passes the note's place in the project's .dorv folder
 // (DORV_PROVENANCE_NOTE) and writes each Asset's provenance record from it
 // once the script has ended. A script run any other way notes nothing.
-#include <cstddef>
 #include <string>
 
 #include "core/json.hpp"
@@ -26,11 +25,5 @@ bool provenance_noted();
 // Adds the modules (name -> [folder, __version__ or null]) and writes the
 // note; at the script's exit.
 void note_modules(const core::Json& modules);
-
-// A forked warm script: its note goes to `fd` (a pipe its script server
-// reads and passes on to the run) instead of into a file. A note longer than
-// `max_channel_note` is written to its file as before.
-inline constexpr std::size_t max_channel_note = 16 * 1024;
-void note_channel(int fd);
 
 }  // namespace dorv::store
