@@ -98,7 +98,7 @@ void Runner::eval(const std::string& root, const EvalOptions& options) {
                          int(set_and_true(options.processes));
   if (true_count > 1) {
     throw core::ValueError(
-        "Invalid evaluation specification. Only one of multithread, asynchronous, or multiprocess can evaluate to "
+        "Invalid evaluation choice. Only one of multithread, asynchronous, or multiprocess can evaluate to "
         "True.");
   }
   if (options.asynchronous) throw core::DorvError("Asynchronous evaluation is not yet implemented.");

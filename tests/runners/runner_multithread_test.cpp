@@ -161,10 +161,10 @@ TEST_F(ThreadPoolRunner, OptionChecksAndMissingHooks) {
   };
   const Case cases[] = {
       {{{"multithread", true}, {"asynchronous", true}},
-       "Invalid evaluation specification. Only one of multithread, asynchronous, or multiprocess can evaluate to "
+       "Invalid evaluation choice. Only one of multithread, asynchronous, or multiprocess can evaluate to "
        "True."},
       {{{"multithread", 2}, {"multiprocess", 1}},
-       "Invalid evaluation specification. Only one of multithread, asynchronous, or multiprocess can evaluate to "
+       "Invalid evaluation choice. Only one of multithread, asynchronous, or multiprocess can evaluate to "
        "True."},
       {{{"asynchronous", true}}, "Asynchronous evaluation is not yet implemented."},
       {{{"multiprocess", 0}}, "Multiprocess evaluation is not yet implemented."},
