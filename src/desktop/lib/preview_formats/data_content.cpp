@@ -57,6 +57,19 @@ qint64 block_side(qint64 n, int table, const DataLimits& limits) {
   return std::min<qint64>(n, std::max(table, limits.image_side));
 }
 
+bool claim_values(qint64 total, qint64 points, DataValues& values, DataContent& content, const DataLimits& limits) {
+  if (total == 0 || points == 0) {
+    values.all = true;
+    return false;
+  }
+  if (points * 8 > limits.byte_cap - content.bytes_read) {
+    values.note = QStringLiteral("Values not read: the preview has read enough of this file.");
+    return false;
+  }
+  content.bytes_read += points * 8;
+  return true;
+}
+
 QByteArray same_file(int handle, const QString& path) {
 #ifdef __linux__
   if (handle >= 0) {

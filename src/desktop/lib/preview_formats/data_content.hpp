@@ -91,6 +91,11 @@ void set_numeric_block(DataValues& values, const std::vector<double>& block, qin
 // The rows (or columns) of a 2-D array read for its table and picture.
 qint64 block_side(qint64 n, int table, const DataLimits& limits);
 
+// Takes the bytes of `points` values (8 each) from what the preview may read,
+// before they are read. False when there is nothing to read: an empty array
+// (`values.all` set) or a preview that has read enough (`values.note` says so).
+bool claim_values(qint64 total, qint64 points, DataValues& values, DataContent& content, const DataLimits& limits);
+
 // What a library opens to read the same file as `handle` (an open
 // descriptor, or -1): on Linux its place in /proc, so a file swapped in
 // after it was checked is never the one read.

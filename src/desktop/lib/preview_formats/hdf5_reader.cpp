@@ -166,15 +166,7 @@ DataValues read_values(hid_t dataset, hid_t type, const std::vector<qint64>& sha
   }
   hsize_t points = 1;
   for (hsize_t c : count) points *= c;
-  if (total == 0 || points == 0) {
-    values.all = true;
-    return values;
-  }
-  if (qint64(points) * 8 > limits.byte_cap - content.bytes_read) {
-    values.note = QStringLiteral("Values not read: the preview has read enough of this file.");
-    return values;
-  }
-  content.bytes_read += qint64(points) * 8;
+  if (!claim_values(total, qint64(points), values, content, limits)) return values;
   hid_t memory = H5S_ALL;
   Handle memory_space(shape.empty() ? -1 : H5Screate_simple(int(count.size()), count.data(), nullptr));
   if (!shape.empty()) {

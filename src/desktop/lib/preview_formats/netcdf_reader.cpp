@@ -106,15 +106,7 @@ DataValues read_values(int group, int variable, nc_type type, const std::vector<
   }
   size_t points = 1;
   for (size_t c : count) points *= c;
-  if (total == 0 || points == 0) {
-    values.all = true;
-    return values;
-  }
-  if (qint64(points) * 8 > limits.byte_cap - content.bytes_read) {
-    values.note = QStringLiteral("Values not read: the preview has read enough of this file.");
-    return values;
-  }
-  content.bytes_read += qint64(points) * 8;
+  if (!claim_values(total, qint64(points), values, content, limits)) return values;
   if (type == NC_CHAR) {
     // Characters along the last dimension make one text.
     std::vector<char> chars(points + 1, '\0');
